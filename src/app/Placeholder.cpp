@@ -1,0 +1,1 @@
+// The start-up of the program lives in this folder.

@@ -1,0 +1,13 @@
+#include "Schema.h"
+
+namespace common {
+
+std::vector<platform::Migration> mainMigrations() {
+    QStringList first;
+    first << startupTables() << memberTables();
+    return {{1, first}};
+}
+
+std::vector<platform::Migration> reportsMigrations() { return {}; }
+
+} // namespace common

@@ -1,0 +1,18 @@
+#pragma once
+// The schema of the two database files, as a list of migrations each.
+#include "platform/Database.h"
+
+namespace common {
+
+// QtSql connection names of the main database and of the reports database.
+inline constexpr const char* kMainConnection = "main";
+inline constexpr const char* kReportsConnection = "reports";
+
+std::vector<platform::Migration> mainMigrations();
+std::vector<platform::Migration> reportsMigrations();
+
+// The tables of each area, put together into the first migration of the main database.
+QStringList startupTables(); // SchemaStartup.cpp
+QStringList memberTables();  // SchemaMembers.cpp
+
+} // namespace common

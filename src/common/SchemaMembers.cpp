@@ -1,0 +1,7 @@
+#include "Schema.h"
+
+namespace common {
+
+QStringList memberTables() { return {}; }
+
+} // namespace common

@@ -1,0 +1,7 @@
+#include "Schema.h"
+
+namespace common {
+
+QStringList startupTables() { return {}; }
+
+} // namespace common

@@ -1,0 +1,112 @@
+#include "Dialogs.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace platform {
+
+namespace {
+
+WidgetDialogs realDialogs;
+Dialogs* installed = nullptr;
+QString title = QStringLiteral("Gestione Centro Sportivo");
+
+struct ButtonSpec {
+    QMessageBox::StandardButton standard;
+    Answer answer;
+};
+
+std::vector<ButtonSpec> buttonsOf(Buttons buttons) {
+    switch (buttons) {
+    case Buttons::Ok:
+        return {{QMessageBox::Ok, Answer::Ok}};
+    case Buttons::OkCancel:
+        return {{QMessageBox::Ok, Answer::Ok}, {QMessageBox::Cancel, Answer::Cancel}};
+    case Buttons::AbortRetryIgnore:
+        return {{QMessageBox::Abort, Answer::Abort}, {QMessageBox::Retry, Answer::Retry},
+                {QMessageBox::Ignore, Answer::Ignore}};
+    case Buttons::YesNoCancel:
+        return {{QMessageBox::Yes, Answer::Yes}, {QMessageBox::No, Answer::No}, {QMessageBox::Cancel, Answer::Cancel}};
+    case Buttons::YesNo:
+        return {{QMessageBox::Yes, Answer::Yes}, {QMessageBox::No, Answer::No}};
+    case Buttons::RetryCancel:
+        return {{QMessageBox::Retry, Answer::Retry}, {QMessageBox::Cancel, Answer::Cancel}};
+    }
+    return {{QMessageBox::Ok, Answer::Ok}};
+}
+
+QMessageBox::Icon iconOf(Icon icon) {
+    switch (icon) {
+    case Icon::Critical:
+        return QMessageBox::Critical;
+    case Icon::Question:
+        return QMessageBox::Question;
+    case Icon::Exclamation:
+        return QMessageBox::Warning;
+    case Icon::Information:
+        return QMessageBox::Information;
+    case Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+Answer WidgetDialogs::message(const MessageRequest& request) {
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(request.title.isEmpty() ? programTitle() : request.title);
+    box.setText(request.text);
+    box.setIcon(iconOf(request.icon));
+    const auto specs = buttonsOf(request.buttons);
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        QPushButton* b = box.addButton(specs[i].standard);
+        if (static_cast<int>(i) + 1 == request.defaultButton)
+            box.setDefaultButton(b);
+    }
+    // Italian captions for the standard buttons.
+    static const std::pair<QMessageBox::StandardButton, const char*> captions[] = {
+        {QMessageBox::Yes, "Sì"},      {QMessageBox::No, "No"},         {QMessageBox::Cancel, "Annulla"},
+        {QMessageBox::Abort, "Interrompi"}, {QMessageBox::Retry, "Riprova"}, {QMessageBox::Ignore, "Ignora"}};
+    for (const auto& [which, caption] : captions)
+        if (QAbstractButton* b = box.button(which))
+            b->setText(QString::fromUtf8(caption));
+    box.exec();
+    const auto pressed = box.standardButton(box.clickedButton());
+    for (const auto& s : specs)
+        if (s.standard == pressed)
+            return s.answer;
+    // Closed with Escape or the window's close box: the cancelling answer, else the only one.
+    for (const auto& s : specs)
+        if (s.answer == Answer::Cancel || s.answer == Answer::No)
+            return s.answer;
+    return specs.front().answer;
+}
+
+std::optional<QString> WidgetDialogs::input(const InputRequest& request) {
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(QApplication::activeWindow(), request.title.isEmpty() ? programTitle() : request.title,
+                              request.prompt, QLineEdit::Normal, request.defaultText, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+Dialogs& dialogs() { return installed ? *installed : realDialogs; }
+void setDialogs(Dialogs* service) { installed = service; }
+
+QString programTitle() { return title; }
+void setProgramTitle(const QString& t) { title = t; }
+
+Answer msgBox(const QString& text, Buttons buttons, Icon icon, const QString& boxTitle, int defaultButton) {
+    return dialogs().message({text, buttons, icon, defaultButton, boxTitle});
+}
+
+std::optional<QString> inputBox(const QString& prompt, const QString& boxTitle, const QString& defaultText) {
+    return dialogs().input({prompt, boxTitle, defaultText});
+}
+
+} // namespace platform

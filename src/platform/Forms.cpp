@@ -1,0 +1,7 @@
+#include "Forms.h"
+
+namespace platform {
+
+void Forms::unloadAll() {}
+
+} // namespace platform

@@ -1,0 +1,103 @@
+#pragma once
+// The base of the program's windows. Positions and sizes are typed in twips as the window tables
+// give them (15 twips to a pixel at 96 dpi). Each window exists once and is loaded, shown, hidden
+// and unloaded by its name; controls are found by their name (objectName).
+//
+// Reactions: connect a control's *change* signal (QCheckBox::toggled, QLineEdit::textChanged,
+// QComboBox::currentIndexChanged, ...) so a value set from code runs the reaction as a user's
+// change would, and setting the value the control already holds runs nothing.
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class QLineEdit;
+class QComboBox;
+
+namespace platform {
+
+constexpr int kTwipsPerPixel = 15;
+constexpr int twipsToPixels(int twips) { return twips / kTwipsPerPixel; }
+constexpr int pixelsToTwips(int pixels) { return pixels * kTwipsPerPixel; }
+
+// Places a widget from twips relative to its parent.
+void placeTwips(QWidget* widget, int left, int top, int width, int height);
+
+class Form : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form(const QString& name, QWidget* parent = nullptr);
+    ~Form() override;
+
+    // Window position and size in twips (the frame's outer rectangle, as the window tables give it).
+    void setTwipsGeometry(int left, int top, int width, int height);
+    int leftTwips() const;
+    int topTwips() const;
+    int widthTwips() const;
+    int heightTwips() const;
+    void moveTwips(int left, int top);
+    void resizeTwips(int width, int height);
+
+    QWidget* control(const QString& name) const;
+    template <class T> T* control(const QString& name) const { return qobject_cast<T*>(control(name)); }
+
+    // Makes the window the active one (as a click on it would); runs the activation reaction when it
+    // comes from another window of the program or at its first show.
+    void activate();
+
+protected:
+    // Runs once, when the window is loaded by name (after construction).
+    virtual void onLoad() {}
+    // Runs when the window becomes the active window at its first show or coming back from another
+    // window of the program; never when one of its own message or input boxes closes.
+    virtual void onActivate() {}
+    // Runs when the window is unloaded; return false to refuse the unload.
+    virtual bool onQueryUnload() { return true; }
+    virtual void onUnload() {}
+
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    friend class Forms;
+    void runActivation();
+    bool m_loaded = false;
+};
+
+// The registry of windows by name.
+class Forms {
+public:
+    using Factory = std::function<Form*()>;
+    static void registerForm(const QString& name, Factory factory);
+
+    // The window, loading it (construct + onLoad) when it is not loaded. Nullptr for an unknown name.
+    static Form* load(const QString& name);
+    template <class T> static T* load(const QString& name) { return qobject_cast<T*>(load(name)); }
+    // The window when loaded, else nullptr.
+    static Form* find(const QString& name);
+    template <class T> static T* find(const QString& name) { return qobject_cast<T*>(find(name)); }
+    static bool isLoaded(const QString& name);
+    static Form* show(const QString& name); // loads when needed
+    static void hide(const QString& name);
+    // Runs onQueryUnload/onUnload and destroys the window; false when it refused.
+    static bool unload(const QString& name);
+    static void unloadAll();
+    // The window of the program that was last active (message and input boxes do not count).
+    static Form* activeForm();
+};
+
+// Key-press hook: handler receives the typed character's code (Unicode) and may set it to 0 to
+// cancel the key or to another code to replace it. Pasted text goes through the handler one
+// character at a time. Keys that type no character (arrows, Delete) pass untouched.
+using KeyPressHandler = std::function<void(int& keyAscii)>;
+void setKeyPressHandler(QWidget* box, KeyPressHandler handler);
+
+// A locked box or combo keeps focus and selection but refuses input.
+void setLocked(QWidget* control, bool locked);
+bool isLocked(const QWidget* control);
+
+// The database field a control shows (its tag), carried as a property.
+void setDataField(QWidget* control, const QString& field);
+QString dataField(const QWidget* control);
+
+} // namespace platform

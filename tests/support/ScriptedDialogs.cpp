@@ -1,0 +1,54 @@
+#include "ScriptedDialogs.h"
+
+#include <gtest/gtest.h>
+
+ScriptedDialogs& ScriptedDialogs::expectMessage(const QString& text, platform::Answer answer) {
+    m_script.push_back({false, text, answer, std::nullopt});
+    return *this;
+}
+
+ScriptedDialogs& ScriptedDialogs::expectInput(const QString& prompt, std::optional<QString> answer) {
+    m_script.push_back({true, prompt, platform::Answer::Ok, std::move(answer)});
+    return *this;
+}
+
+platform::Answer ScriptedDialogs::message(const platform::MessageRequest& request) {
+    m_messages.push_back(request);
+    if (m_script.empty() || m_script.front().isInput || m_script.front().text != request.text) {
+        ADD_FAILURE() << "unexpected message box: \"" << request.text.toStdString() << "\""
+                      << (m_script.empty() ? std::string(" (none expected)")
+                                           : " (expected \"" + m_script.front().text.toStdString() + "\")");
+        return request.buttons == platform::Buttons::YesNo || request.buttons == platform::Buttons::YesNoCancel
+                   ? platform::Answer::No
+                   : platform::Answer::Cancel;
+    }
+    const auto answer = m_script.front().answer;
+    m_script.pop_front();
+    return answer;
+}
+
+std::optional<QString> ScriptedDialogs::input(const platform::InputRequest& request) {
+    m_inputs.push_back(request);
+    if (m_script.empty() || !m_script.front().isInput || m_script.front().text != request.prompt) {
+        ADD_FAILURE() << "unexpected input box: \"" << request.prompt.toStdString() << "\""
+                      << (m_script.empty() ? std::string(" (none expected)")
+                                           : " (expected \"" + m_script.front().text.toStdString() + "\")");
+        return std::nullopt;
+    }
+    auto answer = m_script.front().inputAnswer;
+    m_script.pop_front();
+    return answer;
+}
+
+QStringList ScriptedDialogs::messageTexts() const {
+    QStringList texts;
+    for (const auto& m : m_messages)
+        texts << m.text;
+    return texts;
+}
+
+void ScriptedDialogs::clear() {
+    m_script.clear();
+    m_messages.clear();
+    m_inputs.clear();
+}
