@@ -2,6 +2,8 @@
 
 namespace common {
 
-QStringList memberTables() { return {}; }
+QStringList memberTables() {
+    return {};
+}
 
 } // namespace common
