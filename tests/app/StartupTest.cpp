@@ -31,6 +31,8 @@ protected:
         common::resetImpostazioniProgramma();
         common::resetProcessState();
         app::resetProgramEnded();
+        ends = 0;
+        unlocked.clear();
         app::setEndProgramHandler([this](int) { ++ends; });
         app::registerForms();
         FrmTrelossa::setUnlockHandler([this](int reader) { unlocked.push_back(reader); });
