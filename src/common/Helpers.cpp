@@ -4,8 +4,10 @@
 #include "platform/Sound.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QLineEdit>
 #include <QScreen>
+#include <QSqlDatabase>
 #include <QSqlField>
 #include <QWidget>
 #include <cmath>
@@ -321,6 +323,47 @@ void copiaRecord(const QSqlRecord& origine, const QSqlRecord& destinazione,
         throw platform::DatabaseError(primo->number(),
                                       QStringLiteral("Campi non copiati: %1 (%2)")
                                           .arg(rifiutati.join(QStringLiteral(", ")), primo->description()));
+}
+
+namespace {
+
+// The destination's fields, with the auto-number of their tables marked as such: the control's
+// row comes from a query, which does not tell which column numbers the rows by itself.
+QSqlRecord campiDestinazione(const platform::DataControl& destinazione) {
+    QSqlRecord campi = destinazione.record();
+    const QSqlDatabase db = QSqlDatabase::database(destinazione.connection(), false);
+    if (!db.isOpen())
+        return campi;
+    QHash<QString, QSqlRecord> tabelle;
+    for (int i = 0; i < campi.count(); ++i) {
+        QSqlField campo = campi.field(i);
+        if (campo.isAutoValue() || campo.tableName().isEmpty())
+            continue;
+        const auto it = tabelle.find(campo.tableName());
+        const QSqlRecord& tabella =
+            it != tabelle.end() ? *it : *tabelle.insert(campo.tableName(), db.record(campo.tableName()));
+        const int t = tabella.indexOf(campo.name());
+        if (t >= 0 && tabella.field(t).isAutoValue()) {
+            campo.setAutoValue(true);
+            campi.replace(i, campo);
+        }
+    }
+    return campi;
+}
+
+} // namespace
+
+void CopiaRecordDaoDao(const platform::DataControl& origine, platform::DataControl& destinazione) {
+    copiaRecord(origine.record(), campiDestinazione(destinazione),
+                [&destinazione](const QString& campo, const QVariant& valore) {
+                    destinazione.setValue(campo, valore);
+                });
+}
+void CopiaRecordAdoDao(const platform::DataControl& origine, platform::DataControl& destinazione) {
+    CopiaRecordDaoDao(origine, destinazione);
+}
+void CopiaRecordDaoAdo(const platform::DataControl& origine, platform::DataControl& destinazione) {
+    CopiaRecordDaoDao(origine, destinazione);
 }
 
 // ---- Windows ------------------------------------------------------------------------------------

@@ -114,19 +114,11 @@ void copiaRecord(const QSqlRecord& origine, const QSqlRecord& destinazione,
                  const std::function<void(const QString& campo, const QVariant& valore)>& imposta);
 
 // The current row of `origine` copied into the pending row of `destinazione`, which the caller has
-// put into add or edit mode and saves afterwards. The three names are the one copy.
-inline void CopiaRecordDaoDao(const platform::DataControl& origine, platform::DataControl& destinazione) {
-    copiaRecord(origine.record(), destinazione.record(),
-                [&destinazione](const QString& campo, const QVariant& valore) {
-                    destinazione.setValue(campo, valore);
-                });
-}
-inline void CopiaRecordAdoDao(const platform::DataControl& origine, platform::DataControl& destinazione) {
-    CopiaRecordDaoDao(origine, destinazione);
-}
-inline void CopiaRecordDaoAdo(const platform::DataControl& origine, platform::DataControl& destinazione) {
-    CopiaRecordDaoDao(origine, destinazione);
-}
+// put into add or edit mode and saves afterwards. A field that is its table's auto-number (an
+// INTEGER PRIMARY KEY) counts as one the destination cannot take. The three names are the one copy.
+void CopiaRecordDaoDao(const platform::DataControl& origine, platform::DataControl& destinazione);
+void CopiaRecordAdoDao(const platform::DataControl& origine, platform::DataControl& destinazione);
+void CopiaRecordDaoAdo(const platform::DataControl& origine, platform::DataControl& destinazione);
 
 // ---- Windows ------------------------------------------------------------------------------------
 

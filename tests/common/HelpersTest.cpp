@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 #include <QSqlField>
+#include <QSqlQuery>
 #include <QWidget>
 
 using namespace common;
@@ -324,6 +325,75 @@ TEST_F(HelpersTest, RecordCopyReportsARefusedValueAfterCopyingTheRest) {
         EXPECT_TRUE(e.description().contains("B, D")) << e.description().toStdString();
     }
     EXPECT_EQ(scritti, QStringList({"A", "C"}));
+}
+
+namespace {
+
+// Two tables that share some fields by name, each numbered by its own auto-number.
+class RecordCopyTest : public Fixture {
+protected:
+    void SetUp() override {
+        Fixture::SetUp();
+        db = platform::openDatabase(
+            "copia", path("copia.db"),
+            {{1,
+              {"CREATE TABLE Tipi (Codice INTEGER PRIMARY KEY, Nome TEXT, Importo REAL, Solo TEXT)",
+               "CREATE TABLE Clienti (Codice INTEGER PRIMARY KEY, nome TEXT, IMPORTO REAL, "
+               "Resta INTEGER DEFAULT 9)",
+               "INSERT INTO Tipi VALUES (41, 'Mensile', 30.5, 'x')",
+               "INSERT INTO Clienti VALUES (7, 'Vecchio', 1, 3)"}}});
+        for (auto* c : {&origine, &destinazione})
+            c->setConnection("copia");
+        origine.setRecordSource("Tipi");
+        origine.refresh();
+        destinazione.setRecordSource("Clienti");
+        destinazione.refresh();
+    }
+    void TearDown() override {
+        db = {};
+        platform::closeDatabase("copia");
+        Fixture::TearDown();
+    }
+    // The rows of the destination table as "Codice|nome|IMPORTO|Resta".
+    std::vector<std::string> clienti() const {
+        QSqlQuery q = platform::exec(db, "SELECT Codice, nome, IMPORTO, Resta FROM Clienti ORDER BY Codice");
+        std::vector<std::string> out;
+        while (q.next())
+            out.push_back(QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                      q.value(3).toString()}
+                              .join('|')
+                              .toStdString());
+        return out;
+    }
+
+    QSqlDatabase db;
+    platform::DataControl origine;
+    platform::DataControl destinazione;
+};
+
+} // namespace
+
+TEST_F(RecordCopyTest, AddedRowTakesTheSharedFieldsAndItsOwnNumber) {
+    destinazione.addNew();
+    CopiaRecordDaoAdo(origine, destinazione);
+    destinazione.update();
+    EXPECT_EQ(clienti(), (std::vector<std::string>{"7|Vecchio|1|3", "8|Mensile|30.5|9"}));
+}
+
+TEST_F(RecordCopyTest, EditedRowKeepsItsNumberAndTheFieldsTheSourceLacks) {
+    destinazione.edit();
+    CopiaRecordDaoDao(origine, destinazione);
+    destinazione.update();
+    EXPECT_EQ(clienti(), (std::vector<std::string>{"7|Mensile|30.5|3"}));
+}
+
+TEST_F(RecordCopyTest, ADestinationNotInEditIsReported) {
+    try {
+        CopiaRecordAdoDao(origine, destinazione);
+        FAIL() << "the copy must not be dropped silently";
+    } catch (const platform::DatabaseError& e) {
+        EXPECT_EQ(e.number(), platform::dberr::NotEditing);
+    }
 }
 
 // ---- Windows ------------------------------------------------------------------------------------
