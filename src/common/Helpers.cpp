@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QSqlDatabase>
 #include <QSqlField>
@@ -125,6 +126,17 @@ void FiltraTastoImporto(QLineEdit* box, int& keyAscii, int larghezza, int decima
     if (nuovo != box->text())
         box->setText(nuovo);
     box->setCursorPosition(static_cast<int>(box->text().size()));
+}
+
+void installFiltroCifre(QLineEdit* box) {
+    platform::setKeyPressHandler(box, [](int& key) { FiltraTasto(key, QStringLiteral("0123456789"), true); });
+}
+
+void installFiltroImporto(QLineEdit* box, int larghezza, int decimali) {
+    platform::setKeyPressHandler(box, [target = QPointer<QLineEdit>(box), larghezza, decimali](int& key) {
+        if (target)
+            FiltraTastoImporto(target, key, larghezza, decimali);
+    });
 }
 
 // ---- Amounts ------------------------------------------------------------------------------------
@@ -368,13 +380,15 @@ void CopiaRecordDaoAdo(const platform::DataControl& origine, platform::DataContr
 
 // ---- Windows ------------------------------------------------------------------------------------
 
-QRect areaSchermoTwips(const QWidget& window) {
-    const QScreen* schermo = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+void CentraForm(platform::Form& form) {
+    const QScreen* schermo = form.screen() ? form.screen() : QGuiApplication::primaryScreen();
     if (!schermo)
-        return {};
-    const QRect a = schermo->availableGeometry();
-    return {platform::pixelsToTwips(a.left()), platform::pixelsToTwips(a.top()),
-            platform::pixelsToTwips(a.width()), platform::pixelsToTwips(a.height())};
+        return;
+    const QRect area = schermo->availableGeometry();
+    using platform::pixelsToTwips;
+    form.moveTwips(
+        coordinataCentrata(pixelsToTwips(area.left()), pixelsToTwips(area.width()), form.widthTwips()),
+        coordinataCentrata(pixelsToTwips(area.top()), pixelsToTwips(area.height()), form.heightTwips()));
 }
 
 void ImpostaPrimoPiano(QWidget* window, int modo) {

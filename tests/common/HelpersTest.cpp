@@ -2,9 +2,13 @@
 #include "Fixture.h"
 #include "platform/Sound.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <QTest>
 #include <QWidget>
 
 using namespace common;
@@ -112,6 +116,36 @@ TEST_F(HelpersTest, AmountFilterIsSilent) {
     QLineEdit box;
     digita(box, "1x,,9");
     EXPECT_TRUE(platform::sound::history().empty());
+}
+
+TEST_F(HelpersTest, InstalledFiltersWorkOnTypedAndPastedKeys) {
+    platform::Form form("FrmProva");
+    auto* cifre = new QLineEdit(&form);
+    auto* importo = new QLineEdit(&form);
+    installFiltroCifre(cifre);
+    installFiltroImporto(importo);
+    form.show();
+
+    QTest::keyClicks(cifre, "12a3");
+    QTest::keyClick(cifre, Qt::Key_Backspace);
+    EXPECT_EQ(cifre->text(), "12");
+    QGuiApplication::clipboard()->setText("4-5,6");
+    QTest::keyClick(cifre, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(cifre->text(), "12456");
+    const SoundEvent beep{SoundEvent::Kind::Beep, {}, 3000, 100};
+    EXPECT_EQ(platform::sound::history(), std::vector<SoundEvent>(3, beep)); // a, -, ,
+
+    QTest::keyClicks(importo, "1234,05");
+    EXPECT_EQ(importo->text(), "1.234,05");
+    QTest::keyClick(importo, Qt::Key_Backspace);
+    QTest::keyClick(importo, Qt::Key_Backspace);
+    QTest::keyClick(importo, Qt::Key_Backspace);
+    QTest::keyClick(importo, Qt::Key_Backspace);
+    EXPECT_EQ(importo->text(), "123");
+    QGuiApplication::clipboard()->setText("4,5.6");
+    QTest::keyClick(importo, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(importo->text(), "1.234,56");
+    EXPECT_EQ(importo->cursorPosition(), importo->text().size());
 }
 
 // ---- Amounts ------------------------------------------------------------------------------------
@@ -409,6 +443,28 @@ TEST_F(HelpersTest, CentringHalvesTheDifferenceDroppingTheFraction) {
     for (const Case& c : cases)
         EXPECT_EQ(coordinataCentrata(c.origine, c.schermo, c.finestra), c.atteso)
             << c.schermo << " " << c.finestra;
+}
+
+TEST_F(HelpersTest, CentredWindowLiesInTheMiddleOfTheScreenOrBeyondItsCorner) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const int larghezza = platform::pixelsToTwips(area.width());
+    const int altezza = platform::pixelsToTwips(area.height());
+
+    platform::Form piccola("FrmPiccola");
+    piccola.setTwipsGeometry(0, 0, larghezza / 2, altezza / 2);
+    piccola.show();
+    CentraForm(piccola);
+    EXPECT_EQ(piccola.leftTwips(),
+              platform::pixelsToTwips(area.left()) + (larghezza - piccola.widthTwips()) / 2);
+    EXPECT_EQ(piccola.topTwips(),
+              platform::pixelsToTwips(area.top()) + (altezza - piccola.heightTwips()) / 2);
+
+    platform::Form grande("FrmGrande");
+    grande.setTwipsGeometry(0, 0, larghezza + 3000, altezza + 1500);
+    grande.show();
+    CentraForm(grande);
+    EXPECT_LT(grande.leftTwips(), platform::pixelsToTwips(area.left()));
+    EXPECT_LT(grande.topTwips(), platform::pixelsToTwips(area.top()));
 }
 
 TEST_F(HelpersTest, OnTopModeKeepsPlaceAndVisibility) {
