@@ -301,6 +301,18 @@ TEST_F(StartupTest, SplashSlidesTheLogoThenOpensTheMembersCard) {
     ASSERT_TRUE(platform::Forms::isLoaded("FrmSchedeUtenti"));
     EXPECT_TRUE(platform::Forms::find("FrmSchedeUtenti")->isVisible());
     EXPECT_TRUE(platform::Forms::isLoaded(FrmTrelossa::kName)); // stays loaded for its data controls
+
+    // Shown again (as the console's exit does), the window re-arms the splash: one tick, the pause,
+    // and the members' card comes back by itself.
+    platform::Forms::hide("FrmSchedeUtenti");
+    w->setEnabled(true);
+    platform::Forms::show(FrmTrelossa::kName);
+    EXPECT_TRUE(timer1->isActive());
+    timer1->stop();
+    w->splashTick();
+    EXPECT_EQ(fixedClock->pausedMilliseconds(), 2000);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(platform::Forms::find("FrmSchedeUtenti")->isVisible());
 }
 
 TEST_F(StartupTest, UnlockKey) {
