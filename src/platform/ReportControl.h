@@ -16,8 +16,8 @@
 
 namespace platform {
 
+// A QObject only so a window can own it; it has no signals (and so no meta-object).
 class ReportControl : public QObject {
-    Q_OBJECT
 public:
     explicit ReportControl(QObject* parent = nullptr);
     ~ReportControl() override;

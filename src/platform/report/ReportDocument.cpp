@@ -110,10 +110,10 @@ public:
         : m_t(t), m_rows(rows), m_formulas(formulas) {}
 
     void run(std::vector<Band>& bands, ChartData& chart, QString& title, QString& subtitle) {
-        title = heading(m_t.title);
-        subtitle = heading(m_t.subtitle);
         for (const Column& c : m_t.columns)
             m_columnFields.push_back(m_rows.indexOf(c.field));
+        title = heading(m_t.title);
+        subtitle = heading(m_t.subtitle);
         for (const Group& g : m_t.groups) {
             GroupState s;
             s.field = m_rows.indexOf(g.field);
