@@ -476,6 +476,7 @@ void ReportDocument::paintPage(QPainter& painter, int page, double k) const {
     painter.setPen(thick);
     painter.drawLine(QPointF(left, y + kCaptionsHeight * k - 0.5 * k),
                      QPointF(tableRight, y + kCaptionsHeight * k - 0.5 * k));
+    y += kCaptionsHeight * k;
 
     const auto cells = [&](const QFont& f, const Band& b, double top, double h) {
         for (size_t c = 0; c < m_columns.size() && c < static_cast<size_t>(b.cells.size()); ++c)
@@ -548,6 +549,7 @@ void ReportDocument::paintChart(QPainter& painter, const QRectF& rect) const {
     values->setLabelFormat(QStringLiteral("%.0f"));
     chart->addAxis(values, Qt::AlignLeft);
     series->attachAxis(values);
+    values->applyNiceNumbers();
     scene.addItem(chart);
     const QSizeF screen(900, 900 * rect.height() / rect.width());
     chart->setGeometry(QRectF(QPointF(0, 0), screen));
