@@ -150,14 +150,26 @@ FieldKind kindOfMetaType(int id) {
     }
 }
 
+bool isNumeric(const QVariant& v) {
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
 int compareValues(const QVariant& a, const QVariant& b) {
     const bool an = !a.isValid() || a.isNull(), bn = !b.isValid() || b.isNull();
     if (an || bn)
         return an == bn ? 0 : (an ? -1 : 1); // empty values first
-    bool aok = false, bok = false;
-    const double x = a.toDouble(&aok), y = b.toDouble(&bok);
-    if (aok && bok && a.metaType().id() != QMetaType::QString && b.metaType().id() != QMetaType::QString)
+    if (isNumeric(a) && isNumeric(b)) {
+        const double x = a.toDouble(), y = b.toDouble();
         return x < y ? -1 : (x > y ? 1 : 0);
+    }
     return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
 }
 

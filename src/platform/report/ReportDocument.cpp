@@ -13,6 +13,8 @@
 #include <QPdfWriter>
 #include <QValueAxis>
 #include <cmath>
+#include <map>
+#include <memory>
 
 namespace platform::report {
 
@@ -56,6 +58,81 @@ std::optional<double> numberOf(const QVariant& v) {
         return std::nullopt;
     return d;
 }
+
+} // namespace
+
+// Draws single lines of text in boxes. Thousands of cells go through here, so it keeps the font
+// set on the painter and the metrics of each font instead of asking for them at every cell.
+class TextPainter {
+public:
+    explicit TextPainter(QPainter& painter) : m_painter(painter) {}
+
+    // One line vertically centred in its box, cut short with "…" when too wide.
+    void draw(const QFont& f, double x, double y, double w, double h, const QString& s,
+              bool alignRight = false) {
+        if (s.isEmpty())
+            return;
+        Metrics& m = use(f);
+        QString shown = s;
+        double width = -1;
+        if (alignRight || s.size() * m.average * 1.5 > w) {
+            width = advance(m, s);
+            if (width > w) {
+                shown = m.fm.elidedText(s, Qt::ElideRight, w);
+                width = m.fm.horizontalAdvance(shown);
+            }
+        }
+        const double baseline = y + (h - m.height) / 2 + m.ascent;
+        m_painter.drawText(QPointF(alignRight ? x + w - width : x, baseline), shown);
+    }
+
+private:
+    struct Metrics {
+        explicit Metrics(const QFontMetricsF& metrics)
+            : fm(metrics), average(metrics.averageCharWidth()), height(metrics.height()),
+              ascent(metrics.ascent()) {}
+        QFontMetricsF fm;
+        double average, height, ascent;
+        QHash<char16_t, double> figures; // advances of the characters of numbers
+    };
+
+    Metrics& use(const QFont& f) {
+        if (m_current != &f) {
+            m_painter.setFont(f);
+            m_current = &f;
+        }
+        auto it = m_metrics.find(&f);
+        if (it == m_metrics.end())
+            it = m_metrics.emplace(&f, std::make_unique<Metrics>(m_painter.fontMetrics())).first;
+        return *it->second;
+    }
+
+    // Numbers are measured by adding their figures' advances, which saves shaping each amount twice.
+    static double advance(Metrics& m, const QString& s) {
+        static const QString figures = QStringLiteral("0123456789.,-");
+        double width = 0;
+        for (const QChar c : s) {
+            if (!figures.contains(c))
+                return m.fm.horizontalAdvance(s);
+            auto it = m.figures.find(c.unicode());
+            if (it == m.figures.end())
+                it = m.figures.insert(c.unicode(), m.fm.horizontalAdvance(c));
+            width += *it;
+        }
+        return width;
+    }
+
+    QPainter& m_painter;
+    const QFont* m_current = nullptr;
+    std::map<const QFont*, std::unique_ptr<Metrics>> m_metrics;
+};
+
+struct Fonts {
+    QFont title = font(14, true), subtitle = font(10), caption = font(9, true), detail = font(9),
+          group = font(10, true), footer = font(9, true), totals = font(10, true);
+};
+
+namespace {
 
 QString pageText(int page) {
     return QStringLiteral("Pagina %1").arg(page);
@@ -417,42 +494,29 @@ QString ReportDocument::dump() const {
 
 void ReportDocument::paint(QPainter& painter, QPagedPaintDevice& device) const {
     const double pxPerMm = device.logicalDpiY() / 25.4;
+    const Fonts fonts;
+    TextPainter text(painter);
     for (size_t p = 0; p < m_pages.size(); ++p) {
         if (p > 0)
             device.newPage();
-        paintPage(painter, static_cast<int>(p), pxPerMm);
+        paintPage(painter, text, fonts, static_cast<int>(p), pxPerMm);
     }
 }
 
-void ReportDocument::paintPage(QPainter& painter, int page, double k) const {
+void ReportDocument::paintPage(QPainter& painter, TextPainter& textPainter, const Fonts& fonts, int page,
+                               double k) const {
     const QSizeF paper = pageLayout().fullRect(QPageLayout::Millimeter).size();
     const double left = kMargin * k;
     const double right = (paper.width() - kMargin) * k;
     const double pad = kCellPadding * k;
 
-    const QFont titleFont = font(14, true), subtitleFont = font(10), captionFont = font(9, true),
-                detailFont = font(9), groupFont = font(10, true), footerFont = font(9, true),
-                totalsFont = font(10, true);
+    const QFont &titleFont = fonts.title, &subtitleFont = fonts.subtitle, &captionFont = fonts.caption,
+                &detailFont = fonts.detail, &groupFont = fonts.group, &footerFont = fonts.footer,
+                &totalsFont = fonts.totals;
     const QPen thin(Qt::black, 0.2 * k), thick(Qt::black, 0.4 * k);
-
-    // Draws one line of text in a box, vertically centred, cut short with "…" when too wide.
-    const auto text = [&](const QFont& f, double x, double y, double w, double h, const QString& s,
-                          bool alignRight = false) {
-        if (s.isEmpty())
-            return;
-        painter.setFont(f);
-        const QFontMetricsF fm = painter.fontMetrics();
-        QString shown = s;
-        double width = -1;
-        if (alignRight || s.size() * fm.averageCharWidth() * 1.5 > w) {
-            width = fm.horizontalAdvance(s);
-            if (width > w) {
-                shown = fm.elidedText(s, Qt::ElideRight, w);
-                width = fm.horizontalAdvance(shown);
-            }
-        }
-        const double baseline = y + (h - fm.height()) / 2 + fm.ascent();
-        painter.drawText(QPointF(alignRight ? x + w - width : x, baseline), shown);
+    const auto text = [&textPainter](const QFont& f, double x, double y, double w, double h, const QString& s,
+                                     bool alignRight = false) {
+        textPainter.draw(f, x, y, w, h, s, alignRight);
     };
 
     double y = kMargin * k;

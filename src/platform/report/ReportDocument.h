@@ -13,6 +13,10 @@ class QPagedPaintDevice;
 
 namespace platform::report {
 
+// Painting helpers of ReportDocument.cpp.
+class TextPainter;
+struct Fonts;
+
 QString formatValue(const QVariant& value, ColumnFormat format);
 // 1234.5 -> "1.234,50"
 QString formatAmount(double value);
@@ -49,7 +53,7 @@ public:
     void writePdf(const QString& path, const QString& documentTitle) const;
 
 private:
-    void paintPage(QPainter& painter, int page, double pxPerMm) const;
+    void paintPage(QPainter& painter, TextPainter& text, const Fonts& fonts, int page, double pxPerMm) const;
     void paintChart(QPainter& painter, const QRectF& rect) const;
 
     std::vector<Column> m_columns;
