@@ -102,7 +102,8 @@ public:
     Connection(const QString& name, const QString& file) : m_name(name) {
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         m_db.setDatabaseName(file);
-        m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        // Wait a little for a writer of the work table rather than fail at once.
+        m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
     }
     ~Connection() {
         m_db.close();
