@@ -3,7 +3,19 @@
 // connection, as the windows bind them. Rows are read at refresh; a table walks its rows in stored
 // order (rowid). A control bound to a table, or to a query that reads one table, can add, edit and
 // delete rows; its changes are written with bound parameters only.
+//
+// A query counts as reading one table when it is a plain SELECT whose FROM names a single table
+// (an alias allowed) with no join, DISTINCT, GROUP BY, compound or aggregate at its top level;
+// subqueries in its WHERE are fine. Any other query is read-only: addNew, edit and deleteCurrent
+// throw DatabaseError(dberr::NotUpdatable).
+//
+// Table and field names given to the control compare without regard to case, non-ASCII letters
+// included. Inside a query text the database matches the names itself, and it folds the case of
+// ASCII letters only: write accented letters there as the schema does. Moving the
+// control (or refreshing it) drops a pending edit or added row, as a recordset does.
+// Failures throw DatabaseError with the numbers listed in Database.h.
 #include <QObject>
+#include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
@@ -37,7 +49,8 @@ public:
 
     bool bof() const;
     bool eof() const;
-    bool hasCurrent() const { return !bof() && !eof(); }
+    // False at BOF/EOF and after deleteCurrent(), until the control is moved.
+    bool hasCurrent() const;
     int recordCount() const { return static_cast<int>(m_rows.size()); }
     int position() const { return m_pos; } // 0-based, -1 before the first row
 
@@ -48,9 +61,14 @@ public:
 
     // The current row (an empty record at BOF/EOF). In edit or add mode: the pending values.
     QSqlRecord record() const;
-    QVariant value(const QString& field) const; // field names compare without regard to case
+    // Field names compare without regard to case; an unknown field throws DatabaseError
+    // (dberr::UnknownField). With no current row (and nothing pending) the value is invalid.
+    QVariant value(const QString& field) const;
     QStringList fieldNames() const;
-    // Sets a field of the pending row (edit or add mode only; throws DatabaseError otherwise).
+    // Sets a field of the pending row (edit or add mode only; throws DatabaseError otherwise). Any
+    // field of the written table may be set, even one the query does not read. At update() a value
+    // for an INTEGER or REAL column is converted (Booleans to 0/1, blank text to null); text that is
+    // not a number is refused with dberr::Constraint.
     void setValue(const QString& field, const QVariant& value);
 
     // Searches from the first row (findFirst) or after the current one (findNext); on a match the
@@ -59,15 +77,20 @@ public:
     bool findNext(const Predicate& match);
     bool findLast(const Predicate& match);
     bool findPrevious(const Predicate& match);
-    bool findFirst(const QString& field, const QVariant& value); // value comparison, case-insensitive text
+    // field = value: numbers compare as numbers, text without regard to case, null matches null.
+    bool findFirst(const QString& field, const QVariant& value);
+    bool findNext(const QString& field, const QVariant& value);
+    bool findLast(const QString& field, const QVariant& value);
+    bool findPrevious(const QString& field, const QVariant& value);
     bool noMatch() const { return m_noMatch; }
 
     // Editing. update() writes the pending row; after an added row is written it is current.
     void addNew();
     void edit();
-    void update();       // throws DatabaseError; the pending row stays pending on failure
-    void cancelUpdate(); // drops the pending row
-    void deleteCurrent(); // the control then stands on no row until moved
+    void update();        // throws DatabaseError; the pending row stays pending on failure
+    void cancelUpdate();  // drops the pending row
+    void deleteCurrent(); // the control then stands on no row until moved: moveNext goes to the
+                          // row that followed, movePrevious to the one before
     EditMode editMode() const { return m_mode; }
 
     Bookmark bookmark() const;
@@ -83,25 +106,40 @@ signals:
     void enabledChanged(bool enabled);
 
 private:
+    struct Column {
+        QString name;
+        QString type; // as declared
+    };
     struct Row {
         qint64 key; // rowid, or position
-        QSqlRecord record;
+        QVariantList values;
     };
-    void position(int index);
+    void moveTo(int index);
     void requireCurrent() const;
+    void requireUpdatable() const;
     QString updatableTable() const;
+    QSqlDatabase database() const;
+    QSqlRecord rowRecord(int index) const;
+    QSqlRecord readTableRow(qint64 rowid) const;
+    void storeTableRow(Row& row, const QSqlRecord& tableRow) const;
+    bool find(const Predicate& match, int from, int step);
+    Predicate fieldEquals(const QString& field, const QVariant& value) const;
+    void dropPending();
 
     QString m_connection;
     QString m_source;
     QVariantList m_params;
-    QString m_table; // the table written to, empty when read-only
+    QString m_table;               // the table written to, empty when read-only
+    std::vector<Column> m_columns; // of m_table
+    QSqlRecord m_fields;           // the fields the source reads, without values
     std::vector<Row> m_rows;
     int m_pos = -1;
-    bool m_eof = true;
+    bool m_deleted = false; // the row at m_pos was deleted: no current row until moved
     bool m_noMatch = false;
     bool m_enabled = true;
     EditMode m_mode = EditMode::None;
-    QSqlRecord m_pending;
+    QSqlRecord m_pending; // every column of m_table
+    std::vector<bool> m_changed;
 };
 
 } // namespace platform

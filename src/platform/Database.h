@@ -3,10 +3,12 @@
 // Opening a missing or empty file creates the schema; PRAGMA user_version numbers it and every
 // later change is a migration, applied in order inside one transaction.
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 namespace platform {
@@ -15,6 +17,23 @@ struct Migration {
     int version;            // the user_version after this step, 1, 2, 3, ...
     QStringList statements; // run in order
 };
+
+// The numbers a DatabaseError carries, one per kind of failure. They are stable: callers may test
+// them, and they never change meaning.
+namespace dberr {
+inline constexpr int OpenFailed = 101;        // the file cannot be opened or is not a database,
+                                              // or the connection is not open
+inline constexpr int StatementFailed = 102;   // a statement could not be prepared or run
+inline constexpr int MigrationFailed = 103;   // a migration failed; the file keeps its old version
+inline constexpr int TransactionFailed = 104; // begin/commit failed, or an inner unit was abandoned
+inline constexpr int NoCurrentRow = 105;      // a data control stands on no row (BOF, EOF, deleted)
+inline constexpr int NotUpdatable = 106;      // the control reads several tables (or aggregates)
+inline constexpr int UnknownField = 107;      // the table or the control has no such field
+inline constexpr int Constraint = 108;        // the database refused the row (constraint, type)
+inline constexpr int NotEditing = 109;        // setValue/update outside edit or add mode
+inline constexpr int RowMissing = 110;        // the row a bookmark or an edit refers to is gone
+inline constexpr int UnknownTable = 111;      // the database has no such table
+} // namespace dberr
 
 class DatabaseError : public std::runtime_error {
 public:
@@ -41,7 +60,10 @@ QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& p
 QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {});
 
 // A unit of work: begun on construction, rolled back on destruction unless committed.
-// Nested units on the same connection join the outer one.
+// Nested units on the same connection join the outer one: only the outermost unit commits or rolls
+// back. An inner unit's commit() just marks it complete; an inner unit destroyed uncommitted (an
+// exception went through it) dooms the whole unit: the outer commit() then rolls everything back
+// and throws DatabaseError(dberr::TransactionFailed), so half a unit of work is never committed.
 class Transaction {
 public:
     explicit Transaction(const QSqlDatabase& db);

@@ -1,0 +1,373 @@
+#include "Helpers.h"
+
+#include "platform/Clock.h"
+#include "platform/Sound.h"
+
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QSqlField>
+#include <QWidget>
+#include <cmath>
+#include <limits>
+
+namespace common {
+
+ErroreEsecuzione::ErroreEsecuzione(int numero, const QString& descrizione)
+    : std::runtime_error(QStringLiteral("%1 %2").arg(numero).arg(descrizione).toStdString()),
+      m_numero(numero), m_descrizione(descrizione) {}
+
+namespace {
+
+[[noreturn]] void argomentoNonValido() {
+    throw ErroreEsecuzione(kErroreArgomentoNonValido,
+                           QStringLiteral("Chiamata di routine o argomento non validi"));
+}
+
+// "1234567" -> "1.234.567"; the digits are taken as they stand.
+QString raggruppaMigliaia(const QString& cifre) {
+    QString out;
+    const qsizetype n = cifre.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            out += QLatin1Char('.');
+        out += cifre[i];
+    }
+    return out;
+}
+
+QString soloCifre(QStringView testo) {
+    QString out;
+    for (const QChar c : testo)
+        if (c.isDigit() && c.unicode() < 128)
+            out += c;
+    return out;
+}
+
+bool tutteCifre(QStringView testo) {
+    if (testo.isEmpty())
+        return false;
+    for (const QChar c : testo)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+// The integer part of an amount being typed: its digits without grouping and leading zeros,
+// grouped again; "" stays "" so a text that begins with the comma keeps it.
+QString parteInteraRaggruppata(QStringView intera) {
+    QString cifre = soloCifre(intera);
+    while (cifre.size() > 1 && cifre.startsWith(QLatin1Char('0')))
+        cifre.remove(0, 1);
+    return raggruppaMigliaia(cifre);
+}
+
+} // namespace
+
+// ---- Key filters --------------------------------------------------------------------------------
+
+int FiltraTasto(int& keyAscii, const QString& consentiti, bool backspaceConsentito) {
+    QString insieme = consentiti.toUpper();
+    if (backspaceConsentito)
+        insieme += QChar(kTastoBackspace);
+    const QString tasto = QString(QChar(static_cast<char16_t>(keyAscii))).toUpper();
+    if (keyAscii <= 0 || keyAscii > 0xFFFF || !insieme.contains(tasto, Qt::CaseInsensitive)) {
+        platform::sound::beep(3000, 100);
+        keyAscii = 0;
+    }
+    return keyAscii;
+}
+
+void FiltraTastoImporto(QLineEdit* box, int& keyAscii, int larghezza, int decimali) {
+    const int tasto = keyAscii;
+    keyAscii = 0; // the box never receives the typed character itself
+    if (!box)
+        return;
+    const QString t = box->text().trimmed();
+    const qsizetype virgola = t.indexOf(QLatin1Char(','));
+
+    // Right-aligned in the width, when there is one.
+    const auto allinea = [larghezza](const QString& testo) {
+        return larghezza > 0 && testo.size() < larghezza
+                   ? QString(larghezza - testo.size(), QLatin1Char(' ')) + testo
+                   : testo;
+    };
+    const auto componi = [](QStringView intera, const QString& resto) {
+        return parteInteraRaggruppata(intera) + resto;
+    };
+
+    QString nuovo = box->text();
+    if (tasto == kTastoBackspace) {
+        if (!t.isEmpty()) {
+            const QString corto = t.left(t.size() - 1);
+            const qsizetype v = corto.indexOf(QLatin1Char(','));
+            nuovo = allinea(v < 0 ? componi(corto, {}) : componi(QStringView(corto).left(v), corto.mid(v)));
+        }
+    } else {
+        const bool pieno = larghezza > 0 && t.size() >= larghezza;
+        const bool decimaliFiniti = virgola >= 0 && t.size() - virgola - 1 >= decimali;
+        const bool cifra = tasto >= '0' && tasto <= '9';
+        if (!pieno && !decimaliFiniti) {
+            if (cifra) {
+                const QChar c(static_cast<char16_t>(tasto));
+                // A digit after a leading comma gets its zero: ",5" is shown 0,5.
+                nuovo = virgola < 0 ? allinea(componi(t + c, {}))
+                                    : allinea(componi(QStringView(t).left(virgola), t.mid(virgola) + c));
+                if (nuovo.trimmed().startsWith(QLatin1Char(',')))
+                    nuovo = allinea(QLatin1Char('0') + nuovo.trimmed());
+            } else if (tasto == ',' && virgola < 0) {
+                nuovo = allinea(t + QLatin1Char(','));
+            }
+        }
+    }
+    if (nuovo != box->text())
+        box->setText(nuovo);
+    box->setCursorPosition(static_cast<int>(box->text().size()));
+}
+
+// ---- Amounts ------------------------------------------------------------------------------------
+
+QString formattaImporto(double importo) {
+    if (!std::isfinite(importo))
+        return {};
+    const QString fisso = QString::number(std::abs(importo), 'f', 2); // "1234.56", locale-independent
+    const qsizetype punto = fisso.indexOf(QLatin1Char('.'));
+    QString testo = raggruppaMigliaia(fisso.left(punto)) + QLatin1Char(',') + fisso.mid(punto + 1);
+    if (importo < 0 && testo != QLatin1String("0,00"))
+        testo.prepend(QLatin1Char('-'));
+    return testo;
+}
+
+std::optional<double> leggiImporto(const QString& testo) {
+    QString t = testo.trimmed();
+    bool negativo = false;
+    if (t.startsWith(QLatin1Char('-'))) {
+        negativo = true;
+        t.remove(0, 1);
+    }
+    const qsizetype virgola = t.indexOf(QLatin1Char(','));
+    const QString intera = virgola < 0 ? t : t.left(virgola);
+    const QString decimali = virgola < 0 ? QString() : t.mid(virgola + 1);
+    if (intera.isEmpty() && decimali.isEmpty())
+        return std::nullopt;
+    if (!decimali.isEmpty() && !tutteCifre(decimali))
+        return std::nullopt;
+
+    QString cifre;
+    if (intera.contains(QLatin1Char('.'))) {
+        // Grouped: 1 to 3 digits, then groups of exactly three.
+        const QStringList gruppi = intera.split(QLatin1Char('.'));
+        for (qsizetype i = 0; i < gruppi.size(); ++i) {
+            const QString& g = gruppi[i];
+            if (!tutteCifre(g) || (i == 0 ? g.size() > 3 : g.size() != 3))
+                return std::nullopt;
+            cifre += g;
+        }
+    } else {
+        if (!intera.isEmpty() && !tutteCifre(intera))
+            return std::nullopt;
+        cifre = intera;
+    }
+    const QString numero = (cifre.isEmpty() ? QStringLiteral("0") : cifre) + QLatin1Char('.') +
+                           (decimali.isEmpty() ? QStringLiteral("0") : decimali);
+    bool ok = false;
+    const double valore = numero.toDouble(&ok); // QString::toDouble reads the C format
+    if (!ok || !std::isfinite(valore))
+        return std::nullopt;
+    return negativo ? -valore : valore;
+}
+
+// ---- Dates --------------------------------------------------------------------------------------
+
+namespace {
+
+// The number at the start of a text, as far as its digits go (after leading blanks); 0 for none.
+int numeroIniziale(QStringView testo) {
+    qsizetype i = 0;
+    while (i < testo.size() && testo[i] == QLatin1Char(' '))
+        ++i;
+    int n = 0;
+    for (; i < testo.size() && testo[i] >= QLatin1Char('0') && testo[i] <= QLatin1Char('9'); ++i) {
+        n = n * 10 + (testo[i].unicode() - '0');
+        if (n > 9999)
+            return n; // well beyond any month
+    }
+    return n;
+}
+
+// Day, month and optional year, each all digits; the year of one or two digits falls in 1930-2029.
+std::optional<QDate> convertiData(const QString& testo) {
+    const QStringList parti = testo.trimmed().split(QLatin1Char('/'));
+    if (parti.size() < 2 || parti.size() > 3)
+        return std::nullopt;
+    int valori[3] = {0, 0, 0};
+    for (qsizetype i = 0; i < parti.size(); ++i) {
+        const QString p = parti[i].trimmed();
+        if (!tutteCifre(p) || p.size() > (i == 2 ? 4 : 2))
+            return std::nullopt;
+        valori[i] = p.toInt();
+    }
+    int anno = platform::clock().today().year();
+    if (parti.size() == 3) {
+        const qsizetype cifreAnno = parti[2].trimmed().size();
+        if (cifreAnno == 3)
+            return std::nullopt;
+        anno = valori[2];
+        if (cifreAnno <= 2)
+            anno += anno < 30 ? 2000 : 1900;
+        else if (anno < 100)
+            return std::nullopt;
+    }
+    const QDate data(anno, valori[1], valori[0]);
+    if (!data.isValid())
+        return std::nullopt;
+    return data;
+}
+
+} // namespace
+
+bool VerificaData(const QString& testo) {
+    if (testo.isEmpty())
+        return true;
+    const qsizetype p = testo.indexOf(QLatin1Char('/'));
+    if (p < 0)
+        return false;
+    // The month is read from as many characters after the first "/" as precede it.
+    const int mese = numeroIniziale(QStringView(testo).mid(p + 1, p + 1));
+    if (mese < 1 || mese > 12)
+        return false;
+    return convertiData(testo).has_value();
+}
+
+std::optional<QDate> leggiData(const QString& testo) {
+    if (testo.trimmed().isEmpty() || !VerificaData(testo))
+        return std::nullopt;
+    return convertiData(testo);
+}
+
+QString mostraData(const QDate& data) {
+    return data.isValid() ? data.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
+
+void InserisciDataOdierna(QLineEdit* box) {
+    if (box)
+        box->setText(mostraData(platform::clock().today()));
+}
+
+QString FormattaDataSql(const QDate& data) {
+    return QLatin1Char('#') + data.toString(QStringLiteral("MM/dd/yy")) + QLatin1Char('#');
+}
+
+QString RaddoppiaApici(const QString& testo) {
+    QString out = testo;
+    return out.replace(QLatin1Char('\''), QLatin1String("''"));
+}
+
+// ---- Bases 2 to 36 ------------------------------------------------------------------------------
+
+qint32 ConvertiDaBase(const QString& cifre, int base) {
+    if (base < 2 || base > 36)
+        argomentoNonValido();
+    qint64 valore = 0;
+    for (const QChar c : cifre) {
+        const char16_t u = c.toUpper().unicode();
+        int cifra = -1;
+        if (u >= '0' && u <= '9')
+            cifra = u - '0';
+        else if (u >= 'A' && u <= 'Z')
+            cifra = u - 'A' + 10;
+        if (cifra < 0 || cifra >= base)
+            argomentoNonValido();
+        valore = valore * base + cifra;
+        if (valore > std::numeric_limits<qint32>::max())
+            throw ErroreEsecuzione(kErroreOverflow, QStringLiteral("Overflow"));
+    }
+    return static_cast<qint32>(valore);
+}
+
+QString ConvertiInBase(qint32 valore, int base) {
+    if (base < 2 || base > 36 || valore < 0)
+        argomentoNonValido();
+    static const char cifre[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    QString out;
+    for (qint32 v = valore; v > 0; v /= base)
+        out.prepend(QLatin1Char(cifre[v % base]));
+    return out;
+}
+
+// ---- Record copies ------------------------------------------------------------------------------
+
+void copiaRecord(const QSqlRecord& origine, const QSqlRecord& destinazione,
+                 const std::function<void(const QString&, const QVariant&)>& imposta) {
+    QStringList rifiutati;
+    std::optional<platform::DatabaseError> primo;
+    for (int i = 0; i < origine.count(); ++i) {
+        const QString nome = origine.fieldName(i);
+        const int d = destinazione.indexOf(nome); // field names compare without regard to case
+        if (d < 0)
+            continue;
+        const QSqlField campo = destinazione.field(d);
+        if (campo.isAutoValue() || campo.isReadOnly())
+            continue;
+        try {
+            imposta(destinazione.fieldName(d), origine.value(i));
+        } catch (const platform::DatabaseError& e) {
+            rifiutati << nome;
+            if (!primo)
+                primo = e;
+        }
+    }
+    if (primo)
+        throw platform::DatabaseError(primo->number(),
+                                      QStringLiteral("Campi non copiati: %1 (%2)")
+                                          .arg(rifiutati.join(QStringLiteral(", ")), primo->description()));
+}
+
+// ---- Windows ------------------------------------------------------------------------------------
+
+QRect areaSchermoTwips(const QWidget& window) {
+    const QScreen* schermo = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (!schermo)
+        return {};
+    const QRect a = schermo->availableGeometry();
+    return {platform::pixelsToTwips(a.left()), platform::pixelsToTwips(a.top()),
+            platform::pixelsToTwips(a.width()), platform::pixelsToTwips(a.height())};
+}
+
+void ImpostaPrimoPiano(QWidget* window, int modo) {
+    if (!window)
+        return;
+    if (modo == -1 || modo == 0) {
+        const bool sopra = modo == -1;
+        if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != sopra) {
+            // Changing a window flag hides the window and may lose its place: put both back.
+            const bool visibile = window->isVisible();
+            const QRect posto = window->geometry();
+            window->setWindowFlag(Qt::WindowStaysOnTopHint, sopra);
+            window->setGeometry(posto);
+            if (visibile)
+                window->show();
+        }
+    }
+    if (window->isVisible())
+        window->raise();
+}
+
+void EmettiTono(int frequenza, float durataMs) {
+    const qint64 durata =
+        std::isfinite(durataMs) && durataMs > 0
+            ? static_cast<qint64>(std::min<double>(std::round(durataMs), 24.0 * 3600 * 1000))
+            : 0;
+    if (durata <= 0)
+        return;
+    // Below 37 Hz the speaker's divisor no longer fits its 16 bits: such a tone is left silent.
+    if (frequenza >= 37)
+        platform::sound::tone(frequenza, static_cast<int>(durata));
+    // An absolute end, so a tone that runs across midnight still ends after its duration.
+    platform::Clock& orologio = platform::clock();
+    const QDateTime fine = orologio.now().addMSecs(durata);
+    for (qint64 resto = orologio.now().msecsTo(fine); resto > 0; resto = orologio.now().msecsTo(fine))
+        orologio.pause(static_cast<int>(std::min<qint64>(resto, 10)));
+}
+
+} // namespace common

@@ -1,0 +1,199 @@
+#include "Database.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlError>
+
+namespace platform {
+
+namespace {
+
+// SQLite's primary result codes for a refused row: a violated constraint, a datatype mismatch.
+constexpr int kSqliteConstraint = 19;
+constexpr int kSqliteMismatch = 20;
+
+bool isRefusal(const QSqlError& error) {
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    // The driver may report an extended code; its low byte is the primary one.
+    return ok && ((code & 0xff) == kSqliteConstraint || (code & 0xff) == kSqliteMismatch);
+}
+
+QString driverText(const QSqlError& error) {
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return text.trimmed();
+}
+
+// Units of work open on each connection: how many are alive and whether an inner one was abandoned.
+struct UnitState {
+    int depth = 0;
+    bool doomed = false;
+};
+
+QHash<QString, UnitState>& units() {
+    static QHash<QString, UnitState> map;
+    return map;
+}
+
+} // namespace
+
+DatabaseError::DatabaseError(int number, const QString& description)
+    : std::runtime_error(QStringLiteral("%1: %2").arg(number).arg(description).toStdString()),
+      m_number(number), m_description(description) {}
+
+QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& params) {
+    if (!db.isOpen())
+        throw DatabaseError(dberr::OpenFailed,
+                            QStringLiteral("Il database '%1' non è aperto.").arg(db.connectionName()));
+    QSqlQuery query(db);
+    if (!query.prepare(sql)) {
+        const QSqlError error = query.lastError();
+        throw DatabaseError(dberr::StatementFailed,
+                            QStringLiteral("Istruzione non valida (%1): %2").arg(driverText(error), sql));
+    }
+    for (const QVariant& value : params)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        const QSqlError error = query.lastError();
+        if (isRefusal(error))
+            throw DatabaseError(dberr::Constraint,
+                                QStringLiteral("Il database ha rifiutato i dati: %1").arg(driverText(error)));
+        throw DatabaseError(dberr::StatementFailed,
+                            QStringLiteral("Istruzione non riuscita (%1): %2").arg(driverText(error), sql));
+    }
+    return query;
+}
+
+QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& params) {
+    QSqlQuery query = exec(db, sql, params);
+    if (!query.isSelect() || !query.next())
+        return {};
+    return query.value(0);
+}
+
+int schemaVersion(const QSqlDatabase& db) {
+    return scalar(db, QStringLiteral("PRAGMA user_version")).toInt();
+}
+
+QSqlDatabase openDatabase(const QString& connectionName, const QString& filePath,
+                          const std::vector<Migration>& migrations) {
+    QSqlDatabase db = QSqlDatabase::contains(connectionName)
+                          ? QSqlDatabase::database(connectionName, false)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    if (db.isOpen())
+        db.close();
+    units().remove(connectionName);
+    db.setDatabaseName(filePath);
+    const auto openFailed = [&](const QString& why) {
+        db.close();
+        return DatabaseError(dberr::OpenFailed,
+                             QStringLiteral("Impossibile aprire il database '%1': %2").arg(filePath, why));
+    };
+    if (QFileInfo(filePath).isDir() || !db.open())
+        throw openFailed(driverText(db.lastError()));
+
+    // SQLite opens lazily: a file that is not a database only shows it at the first read.
+    int version = 0;
+    try {
+        version = schemaVersion(db);
+    } catch (const DatabaseError& e) {
+        throw openFailed(e.description());
+    }
+
+    std::vector<const Migration*> pending;
+    for (const Migration& m : migrations)
+        if (m.version > version)
+            pending.push_back(&m);
+    if (pending.empty())
+        return db;
+
+    try {
+        Transaction unit(db);
+        for (const Migration* m : pending) {
+            for (const QString& statement : m->statements) {
+                try {
+                    exec(db, statement);
+                } catch (const DatabaseError& e) {
+                    throw DatabaseError(dberr::MigrationFailed,
+                                        QStringLiteral("Aggiornamento del database alla versione %1 non "
+                                                       "riuscito: %2")
+                                            .arg(m->version)
+                                            .arg(e.description()));
+                }
+            }
+            // A pragma takes no bound parameter; the number comes from the program, never from input.
+            exec(db, QStringLiteral("PRAGMA user_version = %1").arg(m->version));
+        }
+        unit.commit();
+    } catch (const DatabaseError& e) {
+        db.close();
+        if (e.number() == dberr::MigrationFailed)
+            throw;
+        throw DatabaseError(dberr::MigrationFailed, e.description());
+    }
+    return db;
+}
+
+void closeDatabase(const QString& connectionName) {
+    if (!QSqlDatabase::contains(connectionName))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        db.close();
+    }
+    units().remove(connectionName);
+    QSqlDatabase::removeDatabase(connectionName);
+}
+
+Transaction::Transaction(const QSqlDatabase& db) : m_db(db) {
+    UnitState& state = units()[m_db.connectionName()];
+    if (state.depth == 0) {
+        if (!m_db.isOpen() || !m_db.transaction()) {
+            units().remove(m_db.connectionName());
+            throw DatabaseError(
+                dberr::TransactionFailed,
+                QStringLiteral("Impossibile iniziare la transazione: %1").arg(driverText(m_db.lastError())));
+        }
+        state.doomed = false;
+        m_outer = true;
+    }
+    ++state.depth;
+}
+
+Transaction::~Transaction() {
+    auto it = units().find(m_db.connectionName());
+    if (it == units().end())
+        return; // the connection was closed or reopened meanwhile
+    if (!m_done) {
+        if (m_outer)
+            m_db.rollback();
+        else
+            it->doomed = true;
+    }
+    if (--it->depth <= 0)
+        units().erase(it);
+}
+
+void Transaction::commit() {
+    if (m_done)
+        return;
+    if (!m_outer) {
+        m_done = true;
+        return;
+    }
+    auto it = units().find(m_db.connectionName());
+    if (it != units().end() && it->doomed) {
+        m_db.rollback();
+        m_done = true;
+        throw DatabaseError(dberr::TransactionFailed,
+                            QStringLiteral("Una parte dell'operazione non è stata completata: nessuna "
+                                           "modifica è stata salvata."));
+    }
+    if (!m_db.commit())
+        throw DatabaseError(
+            dberr::TransactionFailed,
+            QStringLiteral("Impossibile salvare le modifiche: %1").arg(driverText(m_db.lastError())));
+    m_done = true;
+}
+
+} // namespace platform

@@ -1,0 +1,386 @@
+#include "common/Helpers.h"
+#include "Fixture.h"
+#include "platform/Sound.h"
+
+#include <QLineEdit>
+#include <QSqlField>
+#include <QWidget>
+
+using namespace common;
+using platform::SoundEvent;
+
+class HelpersTest : public Fixture {};
+
+// ---- Key filters --------------------------------------------------------------------------------
+
+TEST_F(HelpersTest, DigitFilterKeepsDigitsAndBackspaceAndBeepsOnTheRest) {
+    struct Case {
+        int key;
+        bool backspace;
+        int kept;
+    } const cases[] = {
+        {'7', true, '7'}, {'0', true, '0'}, {8, true, 8},   {8, false, 0},  {'a', true, 0}, {'A', true, 0},
+        {13, true, 0},    {'-', true, 0},   {'.', true, 0}, {',', true, 0}, {22, true, 0}, // Ctrl+V
+    };
+    for (const Case& c : cases) {
+        platform::sound::clearHistory();
+        int key = c.key;
+        EXPECT_EQ(FiltraTasto(key, "0123456789", c.backspace), c.kept) << c.key;
+        EXPECT_EQ(key, c.kept) << c.key;
+        const std::vector<SoundEvent> beep{{SoundEvent::Kind::Beep, {}, 3000, 100}};
+        EXPECT_EQ(platform::sound::history(), c.kept ? std::vector<SoundEvent>{} : beep) << c.key;
+    }
+}
+
+TEST_F(HelpersTest, DigitFilterComparesLettersWithoutCase) {
+    int lower = 'x';
+    int upper = 'X';
+    EXPECT_EQ(FiltraTasto(lower, "xyz", false), 'x');
+    EXPECT_EQ(FiltraTasto(upper, "xyz", false), 'X');
+}
+
+namespace {
+
+// Types the keys into the box through the amount filter and returns the box's text.
+QString digita(QLineEdit& box, const QString& tasti, int larghezza = 0, int decimali = 2) {
+    for (const QChar c : tasti) {
+        int key = c.unicode();
+        FiltraTastoImporto(&box, key, larghezza, decimali);
+        EXPECT_EQ(key, 0) << "the typed key must always be cancelled";
+        EXPECT_EQ(box.cursorPosition(), box.text().size());
+    }
+    return box.text();
+}
+
+} // namespace
+
+TEST_F(HelpersTest, AmountFilterBuildsTheTextKeyByKey) {
+    const QString bs = QString(QChar(kTastoBackspace));
+    struct Case {
+        QString start, keys, text;
+    } const cases[] = {
+        {"", "1", "1"},
+        {"", "12", "12"},
+        {"", "123", "123"},
+        {"", "1234", "1.234"},
+        {"", "1234,", "1.234,"},
+        {"", "1234,5", "1.234,5"},
+        {"", "1234,56", "1.234,56"},
+        {"", "1234,567", "1.234,56"}, // beyond the decimals
+        {"", "1234567", "1.234.567"},
+        {"", "12,05", "12,05"}, // the zero after the comma stays
+        {"", "12,0", "12,0"},
+        {"", "12,00", "12,00"},
+        {"", "05", "5"}, // no leading zero
+        {"", "0", "0"},
+        {"", "0,5", "0,5"},
+        {"", ",5", "0,5"},
+        {"", "12.3", "123"},      // "." is ignored
+        {"", "1a2", "12"},        // so are letters
+        {"", "12,,5", "12,5"},    // a second comma too
+        {"", "1234" + bs, "123"}, // backspace re-groups
+        {"", "12,0" + bs, "12,"},
+        {"", "12," + bs, "12"},
+        {"", "1" + bs + bs, ""},
+        {"1.234,56", bs, "1.234,5"}, // backspace works with the decimals full
+        {"1.234,56", "7", "1.234,56"},
+        {" 1.234 ", "5", "12.345"}, // blanks around are dropped
+    };
+    for (const Case& c : cases) {
+        QLineEdit box;
+        box.setText(c.start);
+        EXPECT_EQ(digita(box, c.keys), c.text) << c.start.toStdString() << " + " << c.keys.toStdString();
+    }
+}
+
+TEST_F(HelpersTest, AmountFilterHonoursWidthAndDecimals) {
+    QLineEdit box;
+    EXPECT_EQ(digita(box, "12,345", 0, 1), "12,3");
+    box.clear();
+    EXPECT_EQ(digita(box, "12,3", 0, 0), "12,");
+    box.clear();
+    EXPECT_EQ(digita(box, "12", 6), "    12"); // right-aligned in the width
+    EXPECT_EQ(digita(box, ",", 6), "   12,");
+    EXPECT_EQ(digita(box, "5", 6), "  12,5");
+    box.setText("123456");
+    EXPECT_EQ(digita(box, "7", 6), "123456");                             // full
+    EXPECT_EQ(digita(box, QString(QChar(kTastoBackspace)), 6), "12.345"); // re-grouped, fills the width
+}
+
+TEST_F(HelpersTest, AmountFilterIsSilent) {
+    QLineEdit box;
+    digita(box, "1x,,9");
+    EXPECT_TRUE(platform::sound::history().empty());
+}
+
+// ---- Amounts ------------------------------------------------------------------------------------
+
+TEST_F(HelpersTest, AmountsAreWrittenInTheItalianFormat) {
+    const std::pair<double, QString> cases[] = {
+        {0, "0,00"},
+        {0.5, "0,50"},
+        {12.05, "12,05"},
+        {999.999, "1.000,00"},
+        {1234.56, "1.234,56"},
+        {1234567.8, "1.234.567,80"},
+        {-1234.5, "-1.234,50"},
+        {-0.001, "0,00"},
+    };
+    for (const auto& [valore, testo] : cases)
+        EXPECT_EQ(formattaImporto(valore), testo) << valore;
+    EXPECT_EQ(formattaImporto(std::numeric_limits<double>::quiet_NaN()), "");
+}
+
+TEST_F(HelpersTest, AmountsAreReadInTheItalianFormat) {
+    const std::pair<QString, std::optional<double>> cases[] = {
+        {"1.234,56", 1234.56},
+        {"1234,56", 1234.56},
+        {"12", 12.0},
+        {"12,", 12.0},
+        {"12,5", 12.5},
+        {"0,05", 0.05},
+        {",5", 0.5},
+        {" 1.234.567,8 ", 1234567.8},
+        {"-3,00", -3.0},
+        {"", std::nullopt},
+        {" ", std::nullopt},
+        {",", std::nullopt},
+        {"12.5", std::nullopt},
+        {"1.23,4", std::nullopt},
+        {"1234.567", std::nullopt},
+        {"12,3,4", std::nullopt},
+        {"12a", std::nullopt},
+        {"1,2a", std::nullopt},
+        {"-", std::nullopt},
+        {"1 234", std::nullopt},
+    };
+    for (const auto& [testo, valore] : cases) {
+        const auto letto = leggiImporto(testo);
+        ASSERT_EQ(letto.has_value(), valore.has_value()) << testo.toStdString();
+        if (valore) {
+            EXPECT_DOUBLE_EQ(*letto, *valore) << testo.toStdString();
+        }
+    }
+}
+
+TEST_F(HelpersTest, AmountsSurviveARoundTrip) {
+    for (const double v : {0.0, 0.01, 7.1, 1000.0, 98765.43, -42.42})
+        EXPECT_DOUBLE_EQ(leggiImporto(formattaImporto(v)).value(), v);
+}
+
+// ---- Dates --------------------------------------------------------------------------------------
+
+TEST_F(HelpersTest, TypedDatesAreCheckedDayFirst) {
+    // The clock stands at 15/03/2024.
+    const std::pair<QString, std::optional<QDate>> cases[] = {
+        {"31/12/2024", QDate(2024, 12, 31)},
+        {"1/2/2024", QDate(2024, 2, 1)},
+        {"01/02/24", QDate(2024, 2, 1)},
+        {"1/2/29", QDate(2029, 2, 1)}, // the century window is 1930-2029
+        {"1/2/30", QDate(1930, 2, 1)},
+        {"1/2/99", QDate(1999, 2, 1)},
+        {"5/6", QDate(2024, 6, 5)}, // no year: this year
+        {"29/02/2024", QDate(2024, 2, 29)},
+        {"29/02/2023", std::nullopt},
+        {"5/13/2024", std::nullopt},
+        {"05/13/2024", std::nullopt}, // not read month-first
+        {"12-05-2024", std::nullopt},
+        {"15/1a/2024", std::nullopt},
+        {"15/0/2024", std::nullopt},
+        {"32/01/2024", std::nullopt},
+        {"1/2/2024/3", std::nullopt},
+        {"/2/2024", std::nullopt},
+        {"1//2024", std::nullopt},
+        {"1/2/024", std::nullopt},
+        {"abc", std::nullopt},
+        {"/", std::nullopt},
+    };
+    for (const auto& [testo, data] : cases) {
+        EXPECT_EQ(VerificaData(testo), data.has_value()) << testo.toStdString();
+        EXPECT_EQ(leggiData(testo), data) << testo.toStdString();
+    }
+    // An empty text is acceptable, but it is no date.
+    EXPECT_TRUE(VerificaData(""));
+    EXPECT_EQ(leggiData(""), std::nullopt);
+}
+
+TEST_F(HelpersTest, DatesAreShownAndQuoted) {
+    EXPECT_EQ(mostraData(QDate(2024, 3, 5)), "05/03/2024");
+    EXPECT_EQ(mostraData(QDate()), "");
+    EXPECT_EQ(FormattaDataSql(QDate(2024, 3, 5)), "#03/05/24#");
+    EXPECT_EQ(FormattaDataSql(QDate(1999, 12, 31)), "#12/31/99#");
+
+    QLineEdit box("qualcosa");
+    InserisciDataOdierna(&box);
+    EXPECT_EQ(box.text(), "15/03/2024");
+}
+
+TEST_F(HelpersTest, ApostrophesAreDoubled) {
+    const std::pair<QString, QString> cases[] = {
+        {"D'Angelo", "D''Angelo"}, {"''", "''''"}, {"Rossi", "Rossi"}, {"", ""}, {"'a'b'", "''a''b''"},
+    };
+    for (const auto& [testo, atteso] : cases)
+        EXPECT_EQ(RaddoppiaApici(testo), atteso);
+}
+
+// ---- Bases --------------------------------------------------------------------------------------
+
+TEST_F(HelpersTest, NumbersConvertToAndFromBases) {
+    struct Case {
+        qint32 valore;
+        int base;
+        QString cifre;
+    } const cases[] = {
+        {255, 16, "FF"},
+        {0, 16, ""},
+        {1, 2, "1"},
+        {10, 2, "1010"},
+        {35, 36, "Z"},
+        {36, 36, "10"},
+        {2147483647, 16, "7FFFFFFF"},
+        {2147483647, 2, "1111111111111111111111111111111"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ConvertiInBase(c.valore, c.base), c.cifre) << c.valore;
+        EXPECT_EQ(ConvertiDaBase(c.cifre, c.base), c.valore) << c.cifre.toStdString();
+    }
+    EXPECT_EQ(ConvertiDaBase("ff", 16), 255);
+    EXPECT_EQ(ConvertiDaBase("00ff", 16), 255);
+    EXPECT_EQ(ConvertiDaBase("z", 36), 35);
+}
+
+TEST_F(HelpersTest, BadBaseArgumentsFailWithTheirErrorNumbers) {
+    const auto numero = [](auto&& chiamata) {
+        try {
+            chiamata();
+        } catch (const ErroreEsecuzione& e) {
+            return e.numero();
+        }
+        return 0;
+    };
+    EXPECT_EQ(numero([] { ConvertiDaBase("1", 1); }), 5);
+    EXPECT_EQ(numero([] { ConvertiDaBase("1", 37); }), 5);
+    EXPECT_EQ(numero([] { ConvertiDaBase("G", 16); }), 5);
+    EXPECT_EQ(numero([] { ConvertiDaBase("2", 2); }), 5);
+    EXPECT_EQ(numero([] { ConvertiDaBase("-1", 10); }), 5);
+    EXPECT_EQ(numero([] { ConvertiDaBase(" 1", 10); }), 5);
+    EXPECT_EQ(numero([] { ConvertiDaBase("80000000", 16); }), 6);
+    EXPECT_EQ(numero([] { ConvertiDaBase("FFFFFFFFFFFFFFFFFFFF", 16); }), 6);
+    EXPECT_EQ(numero([] { ConvertiInBase(1, 1); }), 5);
+    EXPECT_EQ(numero([] { ConvertiInBase(1, 37); }), 5);
+    EXPECT_EQ(numero([] { ConvertiInBase(-1, 16); }), 5);
+    EXPECT_EQ(numero([] { ConvertiInBase(0, 0); }), 5);
+}
+
+// ---- Record copies ------------------------------------------------------------------------------
+
+namespace {
+
+QSqlRecord riga(std::initializer_list<std::pair<const char*, QVariant>> campi) {
+    QSqlRecord r;
+    for (const auto& [nome, valore] : campi) {
+        QSqlField f(nome, valore.metaType());
+        f.setValue(valore);
+        r.append(f);
+    }
+    return r;
+}
+
+} // namespace
+
+TEST_F(HelpersTest, RecordCopySkipsOnlyWhatTheDestinationCannotTake) {
+    const QSqlRecord origine =
+        riga({{"Codice", 7}, {"Nome", "Anna"}, {"Solo", "x"}, {"Calcolo", 3}, {"importo", 9.5}});
+    QSqlRecord destinazione =
+        riga({{"codice", 0}, {"NOME", QString()}, {"Calcolo", 0}, {"Importo", 0.0}, {"Resta", 1}});
+    QSqlField chiave = destinazione.field(0);
+    chiave.setAutoValue(true);
+    destinazione.replace(0, chiave);
+    QSqlField calcolato = destinazione.field(2);
+    calcolato.setReadOnly(true);
+    destinazione.replace(2, calcolato);
+
+    std::vector<std::pair<QString, QVariant>> scritti;
+    copiaRecord(origine, destinazione,
+                [&](const QString& campo, const QVariant& valore) { scritti.emplace_back(campo, valore); });
+    // Source order, destination's spelling; the key, the read-only field and the missing one skipped.
+    const std::vector<std::pair<QString, QVariant>> attesi{{"NOME", "Anna"}, {"Importo", 9.5}};
+    EXPECT_EQ(scritti, attesi);
+}
+
+TEST_F(HelpersTest, RecordCopyReportsARefusedValueAfterCopyingTheRest) {
+    const QSqlRecord origine = riga({{"A", 1}, {"B", 2}, {"C", 3}, {"D", 4}});
+    const QSqlRecord destinazione = riga({{"A", 0}, {"B", 0}, {"C", 0}, {"D", 0}});
+    QStringList scritti;
+    try {
+        copiaRecord(origine, destinazione, [&](const QString& campo, const QVariant&) {
+            if (campo == "B" || campo == "D")
+                throw platform::DatabaseError(3163, "valore troppo lungo");
+            scritti << campo;
+        });
+        FAIL() << "a refused value must be reported";
+    } catch (const platform::DatabaseError& e) {
+        EXPECT_EQ(e.number(), 3163);
+        EXPECT_TRUE(e.description().contains("B, D")) << e.description().toStdString();
+    }
+    EXPECT_EQ(scritti, QStringList({"A", "C"}));
+}
+
+// ---- Windows ------------------------------------------------------------------------------------
+
+TEST_F(HelpersTest, CentringHalvesTheDifferenceDroppingTheFraction) {
+    struct Case {
+        int origine, schermo, finestra, atteso;
+    } const cases[] = {
+        {0, 15360, 9600, 2880},  {0, 15361, 9600, 2880},  {0, 9600, 9600, 0},
+        {0, 9600, 12001, -1200}, // larger than the screen: negative, fraction dropped toward zero
+        {0, 9600, 9601, 0},      {450, 9000, 6000, 1950},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(coordinataCentrata(c.origine, c.schermo, c.finestra), c.atteso)
+            << c.schermo << " " << c.finestra;
+}
+
+TEST_F(HelpersTest, OnTopModeKeepsPlaceAndVisibility) {
+    QWidget finestra;
+    finestra.setGeometry(100, 120, 300, 200);
+    finestra.show();
+    const QRect posto = finestra.geometry();
+
+    ImpostaPrimoPiano(&finestra, -1);
+    EXPECT_TRUE(finestra.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(finestra.isVisible());
+    EXPECT_EQ(finestra.geometry(), posto);
+
+    ImpostaPrimoPiano(&finestra, 1); // plain top: the flag stays as it is
+    EXPECT_TRUE(finestra.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+    ImpostaPrimoPiano(&finestra, 0);
+    EXPECT_FALSE(finestra.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(finestra.isVisible());
+    EXPECT_EQ(finestra.geometry(), posto);
+
+    QWidget nascosta;
+    ImpostaPrimoPiano(&nascosta, -1);
+    EXPECT_TRUE(nascosta.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(nascosta.isVisible());
+}
+
+TEST_F(HelpersTest, ToneLastsItsDurationEvenAcrossMidnight) {
+    fixedClock->set(QDateTime(QDate(2024, 3, 15), QTime(23, 59, 59, 800)));
+    EmettiTono(1000, 500);
+    EXPECT_EQ(fixedClock->now(), QDateTime(QDate(2024, 3, 16), QTime(0, 0, 0, 300)));
+    EXPECT_EQ(fixedClock->pausedMilliseconds(), 500);
+    const std::vector<SoundEvent> tono{{SoundEvent::Kind::Tone, {}, 1000, 500}};
+    EXPECT_EQ(platform::sound::history(), tono);
+}
+
+TEST_F(HelpersTest, ToneBelowTheSpeakerRangeIsSilentButWaits) {
+    for (const int frequenza : {0, -5, 36}) {
+        const qint64 prima = fixedClock->pausedMilliseconds();
+        EmettiTono(frequenza, 200);
+        EXPECT_EQ(fixedClock->pausedMilliseconds() - prima, 200) << frequenza;
+    }
+    EmettiTono(37, 0);
+    EXPECT_TRUE(platform::sound::history().empty());
+}

@@ -1,0 +1,156 @@
+#include "platform/Database.h"
+#include "Fixture.h"
+
+#include <QFile>
+
+using platform::DatabaseError;
+using platform::Migration;
+namespace dberr = platform::dberr;
+
+namespace {
+
+const QString kConn = QStringLiteral("dbtest");
+
+const std::vector<Migration> kTwoSteps{
+    {1,
+     {"CREATE TABLE Soci (Id INTEGER PRIMARY KEY, Nome TEXT NOT NULL)",
+      "INSERT INTO Soci VALUES (1, 'Anna')"}},
+    {2, {"ALTER TABLE Soci ADD COLUMN Credito REAL"}},
+};
+
+int errorNumber(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const DatabaseError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+} // namespace
+
+class DatabaseTest : public Fixture {
+protected:
+    void TearDown() override {
+        platform::closeDatabase(kConn);
+        Fixture::TearDown();
+    }
+    QSqlDatabase open(const std::vector<Migration>& migrations = kTwoSteps) {
+        return platform::openDatabase(kConn, path("archivio.db"), migrations);
+    }
+    int count(const QSqlDatabase& db) { return platform::scalar(db, "SELECT count(*) FROM Soci").toInt(); }
+};
+
+TEST_F(DatabaseTest, MissingFileGetsTheWholeSchema) {
+    const QSqlDatabase db = open();
+    EXPECT_EQ(platform::schemaVersion(db), 2);
+    EXPECT_EQ(platform::scalar(db, "SELECT Nome FROM Soci WHERE Id = ?", {1}).toString(), "Anna");
+    EXPECT_FALSE(platform::scalar(db, "SELECT Credito FROM Soci WHERE Id = ?", {99}).isValid());
+}
+
+TEST_F(DatabaseTest, OlderFileIsUpgradedWithoutRerunningEarlierSteps) {
+    open({kTwoSteps[0]});
+    platform::closeDatabase(kConn);
+    const QSqlDatabase db = open(); // step 1 again would fail: the table exists
+    EXPECT_EQ(platform::schemaVersion(db), 2);
+    EXPECT_EQ(count(db), 1);
+    platform::exec(db, "UPDATE Soci SET Credito = ? WHERE Id = ?", {12.5, 1});
+}
+
+TEST_F(DatabaseTest, FailingMigrationLeavesThePreviousVersion) {
+    open({kTwoSteps[0]});
+    platform::closeDatabase(kConn);
+    std::vector<Migration> broken = kTwoSteps;
+    broken.push_back({3, {"CREATE TABLE Nuova (X INTEGER)", "INSERT INTO Tabellainesistente VALUES (1)"}});
+    EXPECT_EQ(errorNumber([&] { open(broken); }), dberr::MigrationFailed);
+
+    const QSqlDatabase db = open({});
+    EXPECT_EQ(platform::schemaVersion(db), 1);
+    // Step 2 and the first half of step 3 were undone together.
+    EXPECT_EQ(platform::scalar(db, "SELECT count(*) FROM sqlite_master WHERE name = ?", {"Nuova"}).toInt(),
+              0);
+    EXPECT_EQ(errorNumber([&] { platform::exec(db, "SELECT Credito FROM Soci"); }), dberr::StatementFailed);
+}
+
+TEST_F(DatabaseTest, UnopenableFilesFailWithOpenFailed) {
+    writeFile("testo.db", "questo non è un database, solo testo lungo abbastanza da avere un'intestazione");
+    const QStringList paths{path("cartella/inesistente/a.db"), path("testo.db"), path("")};
+    for (const QString& p : paths)
+        EXPECT_EQ(errorNumber([&] { platform::openDatabase(kConn, p, kTwoSteps); }), dberr::OpenFailed)
+            << p.toStdString();
+}
+
+TEST_F(DatabaseTest, ValuesAreBoundNeverSpliced) {
+    const QSqlDatabase db = open();
+    const QString name = "D'Angelo'); DROP TABLE Soci; --";
+    platform::exec(db, "INSERT INTO Soci (Nome) VALUES (?)", {name});
+    EXPECT_EQ(platform::scalar(db, "SELECT Nome FROM Soci WHERE Nome = ?", {name}).toString(), name);
+    EXPECT_EQ(count(db), 2);
+}
+
+TEST_F(DatabaseTest, RefusedRowsAndBadStatementsHaveTheirOwnNumbers) {
+    const QSqlDatabase db = open();
+    EXPECT_EQ(errorNumber([&] {
+                  platform::exec(db, "INSERT INTO Soci (Id, Nome) VALUES (?, ?)", {1, "Doppio"});
+              }),
+              dberr::Constraint);
+    EXPECT_EQ(errorNumber([&] { platform::exec(db, "INSERT INTO Soci (Nome) VALUES (?)", {QVariant()}); }),
+              dberr::Constraint);
+    EXPECT_EQ(errorNumber([&] { platform::exec(db, "SELEC 1"); }), dberr::StatementFailed);
+}
+
+TEST_F(DatabaseTest, TransactionCommitsOnlyWhenCommitted) {
+    const QSqlDatabase db = open();
+    {
+        platform::Transaction unit(db);
+        platform::exec(db, "INSERT INTO Soci (Nome) VALUES (?)", {"Bruno"});
+        unit.commit();
+    }
+    EXPECT_EQ(count(db), 2);
+    try {
+        platform::Transaction unit(db);
+        platform::exec(db, "INSERT INTO Soci (Nome) VALUES (?)", {"Carla"});
+        platform::exec(db, "INSERT INTO Soci (Id, Nome) VALUES (?, ?)", {1, "Doppio"}); // throws
+        unit.commit();
+    } catch (const DatabaseError&) {
+    }
+    EXPECT_EQ(count(db), 2);
+}
+
+TEST_F(DatabaseTest, NestedUnitsJoinTheOuterOne) {
+    const QSqlDatabase db = open();
+    {
+        platform::Transaction outer(db);
+        {
+            platform::Transaction inner(db);
+            platform::exec(db, "INSERT INTO Soci (Nome) VALUES (?)", {"Bruno"});
+            inner.commit(); // not yet written: the outer unit decides
+        }
+        platform::exec(db, "INSERT INTO Soci (Nome) VALUES (?)", {"Carla"});
+    } // outer not committed: both rows go
+    EXPECT_EQ(count(db), 1);
+
+    {
+        platform::Transaction outer(db);
+        platform::exec(db, "INSERT INTO Soci (Nome) VALUES (?)", {"Bruno"});
+        { platform::Transaction abandoned(db); }
+        EXPECT_EQ(errorNumber([&] { outer.commit(); }), dberr::TransactionFailed);
+    }
+    EXPECT_EQ(count(db), 1);
+
+    {
+        platform::Transaction outer(db);
+        {
+            platform::Transaction inner(db);
+            platform::exec(db, "INSERT INTO Soci (Nome) VALUES (?)", {"Bruno"});
+            inner.commit();
+        }
+        outer.commit();
+    }
+    EXPECT_EQ(count(db), 2);
+    // The next unit starts clean.
+    platform::Transaction after(db);
+    platform::exec(db, "INSERT INTO Soci (Nome) VALUES (?)", {"Carla"});
+    after.commit();
+    EXPECT_EQ(count(db), 3);
+}

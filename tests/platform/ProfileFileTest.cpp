@@ -1,0 +1,117 @@
+#include "platform/ProfileFile.h"
+#include "Fixture.h"
+
+#include <QFile>
+
+using platform::ProfileFile;
+
+class ProfileFileTest : public Fixture {
+protected:
+    QByteArray content(const QString& fileName) const {
+        QFile f(path(fileName));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+TEST_F(ProfileFileTest, ReadsIgnoringCaseBlanksAndQuotes) {
+    writeFile("s.ini", "; settings\r\n"
+                       "[Opzioni]\r\n"
+                       "NomiNuovi = Vero  \r\n"
+                       "[Impostazioni]\r\n"
+                       "  Polling=  12\r\n"
+                       "Nome=\"  abc \"\r\n"
+                       "Vuoto=\r\n"
+                       ";Seriale=5\r\n"
+                       "Seriale=3\r\n"
+                       "Seriale=4\r\n"
+                       "Citt\xe0=perch\xe9\r\n"); // 8-bit text
+    const ProfileFile ini(path("s.ini"));
+    struct Case {
+        const char* section;
+        QString key;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"opzioni", "NOMINUOVI", "Vero"},
+        {"IMPOSTAZIONI", "polling", "12"},
+        {"Impostazioni", "Nome", "  abc "},
+        {"Impostazioni", "Vuoto", ""},
+        {"Impostazioni", "Seriale", "3"}, // the first of two keys, the commented one skipped
+        {"Impostazioni", QString::fromUtf8("CITTÀ"), QString::fromUtf8("perché")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ini.read(c.section, c.key, "def"), c.expected) << c.section << " " << c.key.toStdString();
+}
+
+TEST_F(ProfileFileTest, MissingFileSectionOrKeyGivesTheDefault) {
+    writeFile("s.ini", "[Server]\nDirDB=C:\\dati\n");
+    EXPECT_EQ(ProfileFile(path("none.ini")).read("Server", "DirDB", "def"), "def");
+    const ProfileFile ini(path("s.ini"));
+    EXPECT_EQ(ini.read("Altro", "DirDB", "def"), "def");
+    EXPECT_EQ(ini.read("Server", "Altro", "def"), "def");
+    EXPECT_EQ(ini.read("Server", "Altro"), "");
+    // A key of another section is not found in this one.
+    writeFile("t.ini", "[A]\nk=1\n[B]\nj=2\n");
+    EXPECT_EQ(ProfileFile(path("t.ini")).read("B", "k", "def"), "def");
+}
+
+TEST_F(ProfileFileTest, LongValueIsCutTo255Characters) {
+    const QByteArray longValue(300, 'x');
+    writeFile("s.ini", "[S]\nk=" + longValue + "\n");
+    EXPECT_EQ(ProfileFile(path("s.ini")).read("S", "k"), QString(255, u'x'));
+}
+
+TEST_F(ProfileFileTest, WriteKeepsEveryOtherByte) {
+    const QByteArray before = "; header comment\r\n"
+                              "\r\n"
+                              "[Estranea]\r\n"
+                              "; a comment of its own\r\n"
+                              "Chiave=valore ; not a comment here\r\n"
+                              "\r\n"
+                              "[Impostazioni]\r\n"
+                              "OnLine = Si\r\n"
+                              "Sconosciuta=1\r\n"
+                              "\r\n"
+                              "[Coda]\n"
+                              "x=y";
+    writeFile("s.ini", before);
+    ProfileFile ini(path("s.ini"));
+    ASSERT_TRUE(ini.write("IMPOSTAZIONI", "online", "No"));
+    QByteArray expected = before;
+    expected.replace("OnLine = Si", "OnLine=No");
+    EXPECT_EQ(content("s.ini"), expected);
+    EXPECT_EQ(ini.read("Impostazioni", "OnLine"), "No");
+}
+
+TEST_F(ProfileFileTest, WriteCreatesFileSectionAndKey) {
+    ProfileFile ini(path("nuovo.ini"));
+    ASSERT_TRUE(ini.write("Impostazioni", "CodiceChip", "AB12"));
+    EXPECT_EQ(content("nuovo.ini"), "[Impostazioni]\r\nCodiceChip=AB12\r\n");
+
+    // A missing key goes at the end of its section, before the blank line that closes it; a
+    // missing section goes at the end, with the file's own line ends.
+    writeFile("lf.ini", "[A]\nk=1\n\n; about B\n[B]\nj=2");
+    ProfileFile lf(path("lf.ini"));
+    ASSERT_TRUE(lf.write("a", "Nome", "***abcde"));
+    ASSERT_TRUE(lf.write("C", "z", "3"));
+    ASSERT_TRUE(lf.write("B", "w", "4"));
+    EXPECT_EQ(content("lf.ini"), "[A]\nk=1\nNome=***abcde\n\n; about B\n[B]\nj=2\nw=4\n\n[C]\nz=3\n");
+}
+
+TEST_F(ProfileFileTest, WriteRoundTripsAccentedTextAsEightBit) {
+    ProfileFile ini(path("s.ini"));
+    const QString value = QString::fromUtf8("Città è già");
+    ASSERT_TRUE(ini.write("S", "k", value));
+    EXPECT_EQ(content("s.ini"), "[S]\r\nk=Citt\xe0 \xe8 gi\xe0\r\n");
+    EXPECT_EQ(ini.read("S", "k"), value);
+}
+
+TEST_F(ProfileFileTest, WriteRefusesTextThatWouldBreakTheFile) {
+    writeFile("s.ini", "[S]\r\nk=1\r\n");
+    ProfileFile ini(path("s.ini"));
+    EXPECT_FALSE(ini.write("S", "k", "1\r\n[Altro]"));
+    EXPECT_FALSE(ini.write("S", "a=b", "1"));
+    EXPECT_FALSE(ini.write("S]", "k", "1"));
+    EXPECT_FALSE(ini.write("", "k", "1"));
+    EXPECT_EQ(content("s.ini"), "[S]\r\nk=1\r\n");
+}
