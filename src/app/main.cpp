@@ -1,11 +1,36 @@
+// The program: the main window's load runs the whole start.
+#include "FrmTrelossa.h"
+#include "Startup.h"
+#include "platform/SystemInfo.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QCommandLineParser>
+#include <QDir>
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Gestione Centro Sportivo"));
-    w.resize(800, 600);
-    w.show();
-    return app.exec();
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("RidevoRereruza"));
+    QApplication::setApplicationVersion(app::programVersion());
+
+    QCommandLineParser parser;
+    const QCommandLineOption folderOption(
+        QStringLiteral("folder"),
+        QStringLiteral("La cartella del programma (impostazioni, database report, "
+                       "modelli, suoni)."),
+        QStringLiteral("DIR"));
+    parser.addOption(folderOption);
+    parser.addHelpOption();
+    parser.process(application);
+    if (parser.isSet(folderOption)) {
+        const QString folder = parser.value(folderOption);
+        QDir().mkpath(folder);
+        platform::setProgramFolder(folder);
+    }
+
+    app::registerForms();
+    platform::Forms::load(QString::fromLatin1(app::FrmTrelossa::kName));
+    if (app::programEnded())
+        return 0;
+    platform::Forms::show(QString::fromLatin1(app::FrmTrelossa::kName));
+    return application.exec();
 }

@@ -1,0 +1,473 @@
+#include "FrmTrelossa.h"
+
+#include "ReceiptStart.h"
+#include "Startup.h"
+#include "common/Helpers.h"
+#include "common/ProcessState.h"
+#include "common/Schema.h"
+#include "common/Settings.h"
+#include "platform/Clock.h"
+#include "platform/DataControl.h"
+#include "platform/Database.h"
+#include "platform/Dialogs.h"
+#include "platform/SystemInfo.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QTimer>
+#include <exception>
+
+namespace app {
+
+namespace {
+
+std::function<void(int)> unlockHandler;
+std::function<void()> lineStateHandler;
+
+// From the removable-disk folder on, a step that fails is passed over and the start goes on.
+template <class Step> void attempt(Step&& step) {
+    try {
+        step();
+    } catch (const std::exception&) {
+    }
+}
+
+constexpr QRgb kBlue = 0x0000FF;
+constexpr QRgb kGrey = 0xC0C0C0;
+
+void setBackground(QWidget* w, QColor colour) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, colour);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+QPixmap twipsPixmap(int widthTwips, int heightTwips) {
+    QPixmap pixmap(platform::twipsToPixels(widthTwips), platform::twipsToPixels(heightTwips));
+    pixmap.fill(Qt::transparent);
+    return pixmap;
+}
+
+// The logo: a white plate with the centre's name and a running track.
+QPixmap logoPixmap(int widthTwips, int heightTwips) {
+    QPixmap pixmap = twipsPixmap(widthTwips, heightTwips);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(0.5, 0.5, pixmap.width() - 1, pixmap.height() - 1);
+    p.setPen(QPen(QColor(0xFFD000), 2));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(r, 8, 8);
+    p.setPen(QPen(QColor(0x0050C8), 3));
+    p.setBrush(Qt::NoBrush);
+    const qreal h = r.height();
+    p.drawEllipse(QRectF(8, h * 0.22, h * 0.56 * 1.6, h * 0.56));
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPixelSize(static_cast<int>(h * 0.42));
+    p.setFont(f);
+    p.setPen(QColor(0x0050C8));
+    p.drawText(r.adjusted(h * 1.1, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft,
+               QStringLiteral("CENTRO SPORTIVO"));
+    return pixmap;
+}
+
+// The splash picture: sky to sea, a sun and a swimmer's wave, with the program's name.
+QPixmap splashPixmap(int widthTwips, int heightTwips) {
+    QPixmap pixmap = twipsPixmap(widthTwips, heightTwips);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = pixmap.rect();
+    QLinearGradient sky(r.topLeft(), r.bottomLeft());
+    sky.setColorAt(0, QColor(0x87CEFA));
+    sky.setColorAt(1, QColor(0x1E64C8));
+    p.fillRect(r, sky);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xFFD000));
+    p.drawEllipse(QPointF(r.width() * 0.8, r.height() * 0.25), r.height() * 0.12, r.height() * 0.12);
+    QPainterPath wave;
+    wave.moveTo(0, r.height() * 0.7);
+    for (int i = 0; i < 4; ++i) {
+        const qreal x = r.width() * i / 4;
+        wave.cubicTo(x + r.width() / 12, r.height() * 0.62, x + r.width() / 6, r.height() * 0.78,
+                     x + r.width() / 4, r.height() * 0.7);
+    }
+    wave.lineTo(r.width(), r.height());
+    wave.lineTo(0, r.height());
+    wave.closeSubpath();
+    p.setBrush(QColor(0x0A3C8C));
+    p.drawPath(wave);
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPixelSize(static_cast<int>(r.height() * 0.11));
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(r.adjusted(0, r.height() * 0.35, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
+               QStringLiteral("Gestione Centro Sportivo"));
+    return pixmap;
+}
+
+QPixmap plainPixmap(int widthTwips, int heightTwips, QColor colour) {
+    QPixmap pixmap = twipsPixmap(widthTwips, heightTwips);
+    pixmap.fill(colour);
+    return pixmap;
+}
+
+QLabel* picture(QWidget* parent, const char* name, int left, int top, int width, int height,
+                const QPixmap& pixmap, bool visible) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setPixmap(pixmap);
+    label->setScaledContents(true);
+    platform::placeTwips(label, left, top, width, height);
+    label->setVisible(visible);
+    return label;
+}
+
+QPushButton* command(QWidget* parent, const char* name, const QString& caption, int left) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    platform::placeTwips(button, left, 120, 2040, 1215);
+    return button;
+}
+
+platform::DataControl* dataControl(QObject* parent, const QString& name) {
+    auto* control = new platform::DataControl(parent);
+    control->setObjectName(name);
+    return control;
+}
+
+} // namespace
+
+FrmTrelossa::FrmTrelossa() : platform::Form(QString::fromLatin1(kName)) {
+    // Fixed border, title bar without system menu or maximise button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(platform::twipsToPixels(8370), platform::twipsToPixels(4065));
+    setWindowTitle(QString::fromLatin1(kEditionTitle));
+    buildControls();
+
+    m_dataRicevute = dataControl(this, QStringLiteral("DataRicevute"));
+    m_data2 = dataControl(this, QStringLiteral("Data2"));
+    m_dataAnagrafica = dataControl(this, QStringLiteral("DataAnagrafica"));
+    m_adoAbbonamentiUtenti = dataControl(this, QStringLiteral("AdoAbbonamentiUtenti"));
+    m_adoIscrizioniAttivita = dataControl(this, QStringLiteral("AdoIscrizioniAttività"));
+    m_adoTurni = dataControl(this, QStringLiteral("AdoTurni"));
+
+    // Polling sets the interval of Timer2 at every load of the settings.
+    QPointer<QTimer> timer2 = m_timer2;
+    common::setPollingIntervalReceiver([timer2](int ms) {
+        if (timer2)
+            timer2->setInterval(ms);
+    });
+}
+
+FrmTrelossa::~FrmTrelossa() {
+    common::setPollingIntervalReceiver(nullptr);
+}
+
+void FrmTrelossa::setUnlockHandler(std::function<void(int)> handler) {
+    unlockHandler = std::move(handler);
+}
+
+void FrmTrelossa::setLineStateHandler(std::function<void()> handler) {
+    lineStateHandler = std::move(handler);
+}
+
+void FrmTrelossa::buildControls() {
+    auto* frame1 = new QFrame(this);
+    frame1->setObjectName(QStringLiteral("Frame1"));
+    frame1->setFrameShape(QFrame::NoFrame);
+    setBackground(frame1, QColor(kBlue));
+    platform::placeTwips(frame1, 0, 0, 8370, 4095);
+
+    m_picture4 =
+        picture(frame1, "Picture4", -120, 1680, 8955, 1875, plainPixmap(8955, 1875, QColor(0x4080FF)), false);
+    m_picture3 = picture(frame1, "Picture3", 1200, 0, 6000, 3810, splashPixmap(6000, 3810), false);
+    auto* picture2 = new QFrame(frame1);
+    picture2->setObjectName(QStringLiteral("Picture2"));
+    platform::placeTwips(picture2, 120, 120, 7935, 3060);
+    picture2->hide();
+    picture(frame1, "Image5", 0, 4140, 8355, 45, plainPixmap(8355, 45, Qt::white), true);
+    picture(frame1, "Image2", 0, 0, 1500, 1500, plainPixmap(1500, 1500, Qt::white), false);
+    // The logo slides over the splash picture.
+    m_picture1 = picture(frame1, "Picture1", 3840, 3360, 2700, 570, logoPixmap(2700, 570), true);
+    m_picture1Left = 3840;
+    m_picture4Left = -120;
+
+    m_picture1Azzurra = picture(this, "Picture1Azzurra", 840, 3120, 1920, 795,
+                                plainPixmap(1920, 795, QColor(0x87CEFA)), true);
+    m_picture1AzzurraLeft = 840;
+
+    // The button bar lies below the client area: its buttons are reached by the keyboard only.
+    auto* frame2 = new QFrame(this);
+    frame2->setObjectName(QStringLiteral("Frame2"));
+    setBackground(frame2, QColor(kGrey));
+    platform::placeTwips(frame2, 0, 4080, 8355, 1410);
+    m_command1 = command(frame2, "Command1", QStringLiteral("Gestione Soci"), 0);
+    QFont bold = m_command1->font();
+    bold.setBold(true);
+    bold.setPointSizeF(9.75);
+    m_command1->setFont(bold);
+    auto* command3 = command(frame2, "Command3", QStringLiteral("   Passaggi"), 2140);
+    auto* command4 = command(frame2, "Command4", QStringLiteral("Numero ID"), 4220);
+    auto* command2 = command(frame2, "Command2", QStringLiteral("Uscita dal programma"), 6300);
+    connect(m_command1, &QPushButton::clicked, this, &FrmTrelossa::gestioneSoci);
+    connect(command3, &QPushButton::clicked, this, &FrmTrelossa::passaggi);
+    connect(command4, &QPushButton::clicked, this, &FrmTrelossa::numeroId);
+    connect(command2, &QPushButton::clicked, this,
+            [] { platform::Forms::unload(QString::fromLatin1(kName)); });
+
+    m_timer1 = new QTimer(this);
+    m_timer1->setObjectName(QStringLiteral("Timer1"));
+    m_timer1->setTimerType(Qt::PreciseTimer);
+    m_timer1->setInterval(kSplashStepMs);
+    connect(m_timer1, &QTimer::timeout, this, &FrmTrelossa::splashTick);
+
+    m_timer2 = new QTimer(this);
+    m_timer2->setObjectName(QStringLiteral("Timer2"));
+    m_timer2->setInterval(100);
+    connect(m_timer2, &QTimer::timeout, m_timer2, &QTimer::stop);
+
+    // A menu entry nothing shows; it only flips a flag nobody reads.
+    m_mnuDebug = new QAction(QStringLiteral("DebugOff"), this);
+    m_mnuDebug->setObjectName(QStringLiteral("MnuDEbug"));
+    m_mnuDebug->setVisible(false);
+    addAction(m_mnuDebug);
+    connect(m_mnuDebug, &QAction::triggered, this, [this] {
+        m_debug = !m_debug;
+        m_mnuDebug->setText(m_debug ? QStringLiteral("DebugOn") : QStringLiteral("DebugOff"));
+    });
+}
+
+void FrmTrelossa::onLoad() {
+    startSequence();
+}
+
+void FrmTrelossa::startSequence() {
+    auto& settings = common::ImpostazioniProgramma;
+
+    // A second copy ends before it reads or opens anything.
+    if (!acquireSingleStart()) {
+        m_refused = true;
+        platform::msgBox(QStringLiteral("PROGRAMMA GIA' ATTIVO"), platform::Buttons::Ok);
+        endProgram(0);
+        return;
+    }
+
+    common::VersioneSistema = platform::systemVersion();
+
+    common::BeepAttivo = true;
+    common::SuonoAttivo = false;
+    settings.UsaDiscoMobile = false;
+    settings.OnLine = true;
+    settings.DiscoMobilePresente = false;
+    setWindowTitle(QString::fromLatin1(kEditionTitle));
+    settings.CartellaDiscoMobile.clear();
+
+    // The removable-disk folder is remembered only; no copy of the database there is ever used, so
+    // nothing is probed.
+    attempt([&] {
+        QFile file(QDir(platform::programFolder()).filePath(QStringLiteral("Windows/percorso.txt")));
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            return;
+        const QString content = QString::fromLocal8Bit(file.readAll());
+        QString item = content.section(QLatin1Char('\n'), 0, 0).trimmed();
+        if (item.startsWith(QLatin1Char('"'))) {
+            const qsizetype close = item.indexOf(QLatin1Char('"'), 1);
+            item = close < 0 ? item.mid(1) : item.mid(1, close - 1);
+        } else {
+            item = item.section(QLatin1Char(','), 0, 0).trimmed();
+        }
+        settings.CartellaDiscoMobile = item;
+    });
+
+    placePictures();
+
+    attempt([] { common::LeggiPercorsiDB(); });
+
+    attempt([&] {
+        platform::openDatabase(QString::fromLatin1(common::kMainConnection), settings.PercorsoDBPrincipale,
+                               common::mainMigrations());
+        for (auto* control : {m_data2, m_dataAnagrafica, m_dataRicevute})
+            control->setConnection(QString::fromLatin1(common::kMainConnection));
+        m_data2->setRecordSource(QStringLiteral("Transiti"));
+        m_data2->refresh();
+        m_dataAnagrafica->setRecordSource(QStringLiteral("Anagrafica"));
+        m_dataRicevute->setRecordSource(QStringLiteral("Varie"));
+        m_dataRicevute->refresh();
+    });
+    attempt([&] {
+        platform::openDatabase(QString::fromLatin1(common::kReportsConnection), settings.PercorsoDBReport,
+                               common::reportsMigrations());
+    });
+
+    const struct {
+        platform::DataControl* control;
+        QString query;
+    } queries[] = {
+        {m_adoAbbonamentiUtenti, QStringLiteral("select * from Abbonamenticlienti  order by codicecliente")},
+        {m_adoIscrizioniAttivita, QStringLiteral("select * from IscrizioniAttività  ")},
+        {m_adoTurni, QStringLiteral("select * from Turni  ")},
+    };
+    for (const auto& q : queries) {
+        attempt([&] {
+            q.control->setRecordSource(q.query);
+            q.control->setConnection(QString::fromLatin1(common::kMainConnection));
+            q.control->refresh();
+        });
+    }
+
+    setWindowTitle(QString::fromLatin1(kEditionTitle) + QStringLiteral(" Versione ") + programVersion());
+
+    attempt([] { common::CaricaImpostazioni(); });
+
+    attempt([&] { m_dataRicevute->edit(); });
+
+    const auto header = receiptHeaderLines(
+        QDir(platform::programFolder()).filePath(QString::fromLatin1(kReceiptHeaderFileName)));
+    for (int i = 0; i < 4; ++i)
+        attempt([&] { m_dataRicevute->setValue(QStringLiteral("riga%1IntRicevuta").arg(i + 1), header[i]); });
+
+    reconcileNumbering();
+
+    attempt([&] { m_dataRicevute->update(); });
+
+    attempt([] {
+        if (lineStateHandler)
+            lineStateHandler();
+    });
+
+    m_picture3->move(
+        platform::twipsToPixels((widthTwips() - platform::pixelsToTwips(m_picture3->width())) / 2),
+        m_picture3->y());
+
+    // The member register opens once the window has finished loading.
+    QTimer::singleShot(0, this, [this] { attempt([this] { m_dataAnagrafica->refresh(); }); });
+}
+
+void FrmTrelossa::reconcileNumbering() {
+    auto& settings = common::ImpostazioniProgramma;
+    const int N = settings.InizioRicevute;
+    std::optional<int> S;
+    QString U;
+    if (m_dataRicevute->hasCurrent()) {
+        attempt([&] {
+            S = m_dataRicevute->value(QStringLiteral("InizioRicevute")).toInt();
+            U = m_dataRicevute->value(QStringLiteral("ultimaricevuta")).toString();
+        });
+    }
+    const int year = platform::clock().today().year();
+    const auto question = numberingQuestion(N, S, U, year);
+    if (!question)
+        return;
+    if (platform::msgBox(*question, platform::Buttons::YesNo) == platform::Answer::Yes) {
+        attempt([&] {
+            m_dataRicevute->setValue(QStringLiteral("InizioRicevute"), N);
+            m_dataRicevute->setValue(QStringLiteral("ultimaricevuta"), restartedLastReceipt(N, year));
+        });
+    } else if (S) {
+        // Until the program ends; the settings file keeps its value and asks again next time.
+        settings.InizioRicevute = static_cast<qint16>(*S);
+    }
+}
+
+void FrmTrelossa::placePictures() {
+    // The logo starts beyond the window's right edge.
+    m_picture1Left = 8500;
+    m_picture1AzzurraLeft = 8500;
+    m_picture4Left = 7500;
+    m_picture1->move(platform::twipsToPixels(m_picture1Left), m_picture1->y());
+    m_picture1Azzurra->move(platform::twipsToPixels(m_picture1AzzurraLeft), m_picture1Azzurra->y());
+    m_picture4->move(platform::twipsToPixels(m_picture4Left), m_picture4->y());
+}
+
+void FrmTrelossa::onActivate() {
+    m_timer1->start();
+    m_timer2->start();
+    common::CentraForm(*this);
+}
+
+void FrmTrelossa::splashTick() {
+    if (m_picture1Left > 550) {
+        m_picture1Left -= 70;
+        m_picture4Left -= 20;
+        m_picture1->move(platform::twipsToPixels(m_picture1Left), m_picture1->y());
+        m_picture4->move(platform::twipsToPixels(m_picture4Left), m_picture4->y());
+        return;
+    }
+    m_timer1->stop();
+    m_picture3->show();
+    platform::clock().processEvents();
+    platform::clock().pause(1000);
+    m_command1->click();
+}
+
+void FrmTrelossa::gestioneSoci() {
+    setEnabled(false);
+    hide();
+    platform::Form* card = platform::Forms::show(QStringLiteral("FrmSchedeUtenti"));
+    if (!card)
+        return;
+    if (auto* members = card->findChild<platform::DataControl*>(QStringLiteral("DataAnagrafica")))
+        attempt([members] { members->refresh(); });
+}
+
+void FrmTrelossa::passaggi() {
+    // The console comes with the readers; until it is registered the button does nothing.
+    if (!platform::Forms::load(QStringLiteral("Form3")))
+        return;
+    setEnabled(false);
+    hide();
+    platform::Forms::show(QStringLiteral("Form3"));
+}
+
+void FrmTrelossa::numeroId() {
+    if (!common::ImpostazioniProgramma.Chip) {
+        platform::msgBox(QStringLiteral("Il funzionamento con carta chip non è attivo."),
+                         platform::Buttons::Ok, platform::Icon::Information, QStringLiteral("Messaggio"));
+        return;
+    }
+    // The site-identifier dialog comes with the chip cards.
+    platform::Forms::show(QStringLiteral("Form18"));
+}
+
+void FrmTrelossa::unlockKey() {
+    const int readers = common::ImpostazioniProgramma.NumeroLettori;
+    if (readers <= 0)
+        return;
+    int reader = 1;
+    if (readers > 1) {
+        const auto answer = platform::inputBox(QStringLiteral("Inserire il numero del lettore da sbloccare"));
+        const double value = common::settings_text::leadingNumber(answer.value_or(QString()).trimmed());
+        if (value < 1 || value > readers)
+            return;
+        reader = static_cast<int>(common::settings_text::roundHalfEven(value));
+    }
+    if (unlockHandler)
+        unlockHandler(reader);
+}
+
+// None of the window's controls takes a letter, so every key typed while the window is active ends
+// up here. The key is not consumed.
+void FrmTrelossa::keyPressEvent(QKeyEvent* event) {
+    if (event->text() == QLatin1String("A") || event->text() == QLatin1String("a"))
+        unlockKey();
+    platform::Form::keyPressEvent(event);
+}
+
+void FrmTrelossa::onUnload() {
+    const auto& settings = common::ImpostazioniProgramma;
+    if (!settings.DiscoMobilePresente)
+        common::writeOnLineSetting(settings.OnLine);
+    endProgram(0);
+}
+
+} // namespace app

@@ -1,0 +1,87 @@
+#pragma once
+// The main window: loading it runs the start of the program; after a short splash it opens the
+// members' card and stays loaded, hidden, until the program ends (its data controls serve the
+// receipts, the desk entry and the member deletion).
+#include "platform/Forms.h"
+
+#include <functional>
+
+class QTimer;
+class QLabel;
+class QPushButton;
+class QAction;
+
+namespace platform {
+class DataControl;
+}
+
+namespace app {
+
+class FrmTrelossa : public platform::Form {
+    Q_OBJECT
+public:
+    static constexpr const char* kName = "FrmTrelossa";
+    // The logo's slide is paced so the splash stays about two seconds on screen.
+    static constexpr int kSplashStepMs = 9;
+
+    FrmTrelossa();
+    ~FrmTrelossa() override;
+
+    // The unlock of reader n and the colouring of the console's line indicator belong to the
+    // readers; until they are installed the calls do nothing.
+    static void setUnlockHandler(std::function<void(int reader)> handler);
+    static void setLineStateHandler(std::function<void()> handler);
+
+    // True when another copy was running: the load stopped at once and the program ended.
+    bool startRefused() const { return m_refused; }
+
+    platform::DataControl* dataRicevute() const { return m_dataRicevute; }
+    platform::DataControl* data2() const { return m_data2; }
+    platform::DataControl* dataAnagrafica() const { return m_dataAnagrafica; }
+
+    // One step of the splash (the tick of Timer1).
+    void splashTick();
+    int picture1LeftTwips() const { return m_picture1Left; }
+    int picture4LeftTwips() const { return m_picture4Left; }
+
+    // The unlock key: "A" or "a" typed while the window is active.
+    void unlockKey();
+
+protected:
+    void onLoad() override;
+    void onActivate() override;
+    void onUnload() override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void buildControls();
+    void startSequence();
+    void reconcileNumbering();
+    void placePictures();
+    void gestioneSoci();
+    void passaggi();
+    void numeroId();
+
+    QLabel* m_picture1 = nullptr;
+    QLabel* m_picture4 = nullptr;
+    QLabel* m_picture3 = nullptr;
+    QLabel* m_picture1Azzurra = nullptr;
+    QPushButton* m_command1 = nullptr;
+    QTimer* m_timer1 = nullptr;
+    QTimer* m_timer2 = nullptr;
+    QAction* m_mnuDebug = nullptr;
+    platform::DataControl* m_dataRicevute = nullptr;
+    platform::DataControl* m_data2 = nullptr;
+    platform::DataControl* m_dataAnagrafica = nullptr;
+    platform::DataControl* m_adoAbbonamentiUtenti = nullptr;
+    platform::DataControl* m_adoIscrizioniAttivita = nullptr;
+    platform::DataControl* m_adoTurni = nullptr;
+
+    int m_picture1Left = 0; // twips
+    int m_picture4Left = 0;
+    int m_picture1AzzurraLeft = 0;
+    bool m_refused = false;
+    bool m_debug = false;
+};
+
+} // namespace app

@@ -1,1 +1,0 @@
-// The start-up of the program lives in this folder.

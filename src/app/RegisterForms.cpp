@@ -1,0 +1,13 @@
+#include "FrmTrelossa.h"
+#include "Startup.h"
+#include "members/FrmSchedeUtenti.h"
+
+namespace app {
+
+void registerForms() {
+    using platform::Forms;
+    Forms::registerForm(QString::fromLatin1(FrmTrelossa::kName), [] { return new FrmTrelossa; });
+    Forms::registerForm(QStringLiteral("FrmSchedeUtenti"), [] { return new members::FrmSchedeUtenti; });
+}
+
+} // namespace app

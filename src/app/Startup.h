@@ -1,0 +1,30 @@
+#pragma once
+// Process-level pieces of the start and the end of the program.
+#include <QString>
+#include <functional>
+
+namespace app {
+
+// The fixed title in front of " Versione " in the main window's caption.
+inline constexpr const char* kEditionTitle = "Gestione Centro Sportivo - Reception - Edizione FD";
+
+// The program's version as the caption shows it: major.minor.revision.
+QString programVersion();
+
+// The lock file that keeps a second copy from starting on the same program folder.
+QString singleStartLockPath();
+// Takes the single-start lock for the rest of the run; false when another copy holds it.
+bool acquireSingleStart();
+void releaseSingleStart();
+
+// Ends the program at once: no window is asked anything further. The handler is QApplication's
+// exit unless a test installed another (nullptr restores it).
+void endProgram(int exitCode = 0);
+void setEndProgramHandler(std::function<void(int)> handler);
+bool programEnded();
+void resetProgramEnded();
+
+// Registers the factory of every window of the program with platform::Forms.
+void registerForms();
+
+} // namespace app
