@@ -1,7 +1,562 @@
 #include "Forms.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <map>
+#include <vector>
+
 namespace platform {
 
-void Forms::unloadAll() {}
+namespace {
+
+struct Registry {
+    std::map<QString, Forms::Factory> factories;
+    std::map<QString, QPointer<Form>> loaded;
+    // The last Form that became active; message and input boxes never take its place, so a Form
+    // getting the focus back from one of its own boxes is recognised and left alone.
+    QPointer<Form> lastActive;
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+void forget(const Form* form) {
+    auto& loaded = registry().loaded;
+    for (auto it = loaded.begin(); it != loaded.end();) {
+        if (it->second.isNull() || it->second == form)
+            it = loaded.erase(it);
+        else
+            ++it;
+    }
+    if (registry().lastActive == form)
+        registry().lastActive = nullptr;
+}
+
+const char* const kKeyFilterName = "platform_keyPressFilter";
+const char* const kLockFilterName = "platform_lockFilter";
+const char* const kLockedProperty = "locked";
+const char* const kDataFieldProperty = "dataField";
+
+// The line edit that takes the text of a box: the box itself, or the one inside a combo or spin box.
+QLineEdit* lineEditOf(QWidget* box) {
+    if (auto* edit = qobject_cast<QLineEdit*>(box))
+        return edit;
+    return box->findChild<QLineEdit*>();
+}
+
+bool isMultiLine(const QWidget* box) {
+    return qobject_cast<const QTextEdit*>(box) || qobject_cast<const QPlainTextEdit*>(box);
+}
+
+// The character code a key press types, or -1 for keys that type none (arrows, Delete, Home,
+// shortcuts with Ctrl).
+int typedCode(const QKeyEvent* e) {
+    switch (e->key()) {
+    case Qt::Key_Backspace:
+        return 8;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Escape:
+        return 27;
+    default:
+        break;
+    }
+    const QString text = e->text();
+    if (text.isEmpty())
+        return -1;
+    const char16_t c = text.at(0).unicode();
+    if (c < 32 || c == 127)
+        return -1;
+    // Ctrl alone makes a shortcut; Ctrl with Alt is AltGr on some keyboards and types a character.
+    const auto mods = e->modifiers();
+    if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier))
+        return -1;
+    return c;
+}
+
+class KeyPressFilter : public QObject {
+public:
+    KeyPressFilter(QWidget* box, KeyPressHandler handler)
+        : QObject(box), m_box(box), m_handler(std::move(handler)) {
+        setObjectName(kKeyFilterName);
+    }
+
+    void setHandler(KeyPressHandler handler) { m_handler = std::move(handler); }
+
+    // Text that arrives by pasting is typed one character at a time, so the handler sees every
+    // character that could reach the box.
+    void feed(const QString& text) {
+        const QPointer<KeyPressFilter> self(this);
+        for (const QChar ch : text) {
+            int code = ch.unicode();
+            if (code == '\r')
+                continue;
+            if (code == '\n')
+                code = isMultiLine(m_box) ? 13 : -1;
+            if (code < 32 && code != 13)
+                continue; // tabs and line breaks are not typed into a single-line box
+            m_handler(code);
+            if (!self)
+                return;
+            if (code != 0)
+                type(code);
+            if (!self)
+                return;
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (m_feeding)
+            return false;
+        switch (e->type()) {
+        case QEvent::KeyPress:
+            return watched == m_box && keyPress(static_cast<QKeyEvent*>(e));
+        case QEvent::ContextMenu:
+            return contextMenu(static_cast<QContextMenuEvent*>(e));
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+            return middleClick(static_cast<QMouseEvent*>(e));
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool keyPress(QKeyEvent* e) {
+        if (e->matches(QKeySequence::Paste)) {
+            feed(QGuiApplication::clipboard()->text());
+            return true;
+        }
+        const int original = typedCode(e);
+        if (original < 0)
+            return false;
+        int code = original;
+        const QPointer<KeyPressFilter> self(this);
+        m_handler(code);
+        if (!self)
+            return true;
+        if (code == original)
+            return false;
+        if (code != 0)
+            type(code);
+        return true;
+    }
+
+    // The box's usual menu, with its Paste typing the clipboard through the handler.
+    bool contextMenu(QContextMenuEvent* e) {
+        QMenu* menu = nullptr;
+        if (auto* text = qobject_cast<QTextEdit*>(m_box))
+            menu = text->createStandardContextMenu(e->pos());
+        else if (auto* plain = qobject_cast<QPlainTextEdit*>(m_box))
+            menu = plain->createStandardContextMenu(e->pos());
+        else if (QLineEdit* edit = lineEditOf(m_box))
+            menu = edit->createStandardContextMenu();
+        if (!menu)
+            return false;
+        QAction* original = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (isPasteAction(action))
+                original = action;
+        }
+        if (!original) {
+            // A Paste we cannot recognise would bypass the handler: no menu rather than that.
+            delete menu;
+            return true;
+        }
+        auto* paste = new QAction(original->text(), menu);
+        paste->setObjectName(QStringLiteral("edit-paste"));
+        paste->setEnabled(original->isEnabled());
+        connect(paste, &QAction::triggered, this, [this] { feed(QGuiApplication::clipboard()->text()); });
+        menu->insertAction(original, paste);
+        menu->removeAction(original);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(e->globalPos());
+        return true;
+    }
+
+    // The standard menus name their Paste action, or at least caption it as their class translates it.
+    static bool isPasteAction(const QAction* action) {
+        if (action->objectName() == QLatin1String("edit-paste"))
+            return true;
+        const QString caption = action->text().section(u'\t', 0, 0);
+        return caption == QLineEdit::tr("&Paste") || caption == QTextEdit::tr("&Paste");
+    }
+
+    // Where the window system pastes the selection with the middle button, do it through the handler.
+    bool middleClick(QMouseEvent* e) {
+        if (e->button() != Qt::MiddleButton || !QGuiApplication::clipboard()->supportsSelection())
+            return false;
+        if (e->type() == QEvent::MouseButtonRelease)
+            feed(QGuiApplication::clipboard()->text(QClipboard::Selection));
+        return true;
+    }
+
+    void type(int code) {
+        int key = Qt::Key_unknown;
+        QString text;
+        switch (code) {
+        case 8:
+            key = Qt::Key_Backspace;
+            text = QStringLiteral("\b");
+            break;
+        case 13:
+            key = Qt::Key_Return;
+            text = QStringLiteral("\r");
+            break;
+        case 27:
+            key = Qt::Key_Escape;
+            text = QStringLiteral("\x1b");
+            break;
+        default: {
+            const auto ucs4 = static_cast<char32_t>(code);
+            text = QString::fromUcs4(&ucs4, 1);
+            if (code < 256)
+                key = QChar(code).toUpper().unicode();
+            break;
+        }
+        }
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        const QPointer<KeyPressFilter> self(this);
+        m_feeding = true;
+        QCoreApplication::sendEvent(m_box, &press);
+        if (self)
+            m_feeding = false;
+    }
+
+    QWidget* m_box;
+    KeyPressHandler m_handler;
+    bool m_feeding = false;
+};
+
+// Swallows whatever would change a locked combo or button while leaving it focusable.
+class LockFilter : public QObject {
+public:
+    explicit LockFilter(QWidget* control) : QObject(control) { setObjectName(kLockFilterName); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::Shortcut:
+            return true;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            const int key = static_cast<QKeyEvent*>(e)->key();
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+                return false;
+            // Arrows only move the focus between buttons; in a combo they change the choice.
+            const bool arrow =
+                key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+            return !(arrow && qobject_cast<QAbstractButton*>(watched));
+        }
+        default:
+            return false;
+        }
+    }
+};
+
+template <class T> T* directChild(QObject* parent, const char* name) {
+    return dynamic_cast<T*>(parent->findChild<QObject*>(QLatin1String(name), Qt::FindDirectChildrenOnly));
+}
+
+} // namespace
+
+void placeTwips(QWidget* widget, int left, int top, int width, int height) {
+    widget->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
+}
+
+// ---- Form
+
+Form::Form(const QString& name, QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName(name);
+}
+
+Form::~Form() {
+    forget(this);
+}
+
+void Form::setTwipsGeometry(int left, int top, int width, int height) {
+    const QRect frame(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
+    if (isVisible())
+        m_pendingFrame.reset();
+    else
+        m_pendingFrame = frame;
+    applyFrame(frame);
+}
+
+void Form::applyFrame(const QRect& frame) {
+    if (!isWindow()) {
+        setGeometry(frame);
+        return;
+    }
+    // The frame's margins are known once the window is on screen (they may be 0 without a window
+    // manager); before that the whole rectangle goes to the client area and is fixed at the show.
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    move(frame.topLeft());
+    resize(qMax(0, frame.width() - (outer.width() - inner.width())),
+           qMax(0, frame.height() - (outer.height() - inner.height())));
+}
+
+int Form::leftTwips() const {
+    return pixelsToTwips(frameGeometry().x());
+}
+int Form::topTwips() const {
+    return pixelsToTwips(frameGeometry().y());
+}
+int Form::widthTwips() const {
+    return pixelsToTwips(frameGeometry().width());
+}
+int Form::heightTwips() const {
+    return pixelsToTwips(frameGeometry().height());
+}
+
+void Form::moveTwips(int left, int top) {
+    setTwipsGeometry(left, top, widthTwips(), heightTwips());
+}
+void Form::resizeTwips(int width, int height) {
+    setTwipsGeometry(leftTwips(), topTwips(), width, height);
+}
+
+QWidget* Form::control(const QString& name) const {
+    return name.isEmpty() ? nullptr : findChild<QWidget*>(name);
+}
+
+void Form::activate() {
+    const QPointer<Form> self(this);
+    if (!isVisible())
+        show();
+    if (!isActiveWindow()) {
+        raise();
+        activateWindow();
+    }
+    // Let the window system deliver the activation; where it does not (no window manager), the
+    // reaction runs here all the same. It runs once either way.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (self)
+        runActivation();
+}
+
+void Form::runActivation() {
+    auto& reg = registry();
+    if (reg.lastActive == this)
+        return;
+    reg.lastActive = this;
+    onActivate();
+}
+
+bool Form::event(QEvent* e) {
+    if (e->type() == QEvent::Show && m_pendingFrame) {
+        const QRect frame = *m_pendingFrame;
+        m_pendingFrame.reset();
+        applyFrame(frame);
+    }
+    const bool result = QWidget::event(e);
+    switch (e->type()) {
+    case QEvent::WindowActivate:
+        runActivation();
+        break;
+    case QEvent::Hide:
+        // Hidden by the program (not minimised): showing it again is a fresh activation.
+        if (!e->spontaneous() && registry().lastActive == this)
+            registry().lastActive = nullptr;
+        break;
+    default:
+        break;
+    }
+    return result;
+}
+
+void Form::closeEvent(QCloseEvent* e) {
+    if (m_unloading || unloadSelf(true))
+        e->accept();
+    else
+        e->ignore();
+}
+
+bool Form::unloadSelf(bool askFirst) {
+    if (m_unloading) {
+        forget(this);
+        return true;
+    }
+    if (askFirst && !onQueryUnload())
+        return false;
+    m_unloading = true;
+    const QPointer<Form> self(this);
+    onUnload();
+    if (!self)
+        return true;
+    m_loaded = false;
+    forget(this);
+    hide();
+    if (m_ownedByRegistry) {
+        // Later, because the unload may come from one of this window's own reactions.
+        deleteLater();
+    } else {
+        m_unloading = false;
+    }
+    return true;
+}
+
+// ---- Forms
+
+void Forms::registerForm(const QString& name, Factory factory) {
+    registry().factories[name] = std::move(factory);
+}
+
+Form* Forms::find(const QString& name) {
+    auto& loaded = registry().loaded;
+    const auto it = loaded.find(name);
+    if (it == loaded.end())
+        return nullptr;
+    if (it->second.isNull()) {
+        loaded.erase(it);
+        return nullptr;
+    }
+    return it->second;
+}
+
+Form* Forms::load(const QString& name) {
+    if (Form* form = find(name))
+        return form;
+    const auto it = registry().factories.find(name);
+    if (it == registry().factories.end() || !it->second)
+        return nullptr;
+    Form* form = it->second();
+    if (!form)
+        return nullptr;
+    form->m_ownedByRegistry = true;
+    form->m_loaded = true;
+    registry().loaded[name] = form;
+    form->onLoad();
+    return find(name); // onLoad may have unloaded it again
+}
+
+bool Forms::isLoaded(const QString& name) {
+    return find(name) != nullptr;
+}
+
+Form* Forms::show(const QString& name) {
+    const QPointer<Form> form = load(name);
+    if (!form)
+        return nullptr;
+    form->show();
+    if (form)
+        form->activate();
+    return form;
+}
+
+void Forms::hide(const QString& name) {
+    if (Form* form = find(name))
+        form->hide();
+}
+
+bool Forms::unload(const QString& name) {
+    Form* form = find(name);
+    return !form || form->unloadSelf(true);
+}
+
+void Forms::unloadAll() {
+    auto& loaded = registry().loaded;
+    // A window's onUnload may load or unload others; go on until none is left.
+    for (int guard = 0; !loaded.empty() && guard < 1000; ++guard) {
+        const QPointer<Form> form = loaded.begin()->second;
+        if (form.isNull())
+            loaded.erase(loaded.begin());
+        else
+            form->unloadSelf(false);
+    }
+    loaded.clear();
+    registry().lastActive = nullptr;
+}
+
+Form* Forms::activeForm() {
+    return registry().lastActive;
+}
+
+// ---- Controls
+
+void setKeyPressHandler(QWidget* box, KeyPressHandler handler) {
+    if (!box)
+        return;
+    auto* filter = directChild<KeyPressFilter>(box, kKeyFilterName);
+    QList<QWidget*> targets{box};
+    if (auto* text = qobject_cast<QAbstractScrollArea*>(box); text && isMultiLine(box))
+        targets.append(text->viewport());
+    else if (QLineEdit* inner = lineEditOf(box); inner && inner != box)
+        targets.append(inner);
+
+    if (!handler) {
+        delete filter;
+        for (QWidget* target : targets)
+            target->setAcceptDrops(true);
+        return;
+    }
+    if (filter) {
+        filter->setHandler(std::move(handler));
+        return;
+    }
+    filter = new KeyPressFilter(box, std::move(handler));
+    for (QWidget* target : targets) {
+        target->installEventFilter(filter);
+        // A drop would put text in the box without the handler seeing it.
+        target->setAcceptDrops(false);
+    }
+}
+
+void setLocked(QWidget* control, bool locked) {
+    if (!control)
+        return;
+    control->setProperty(kLockedProperty, locked);
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        edit->setReadOnly(locked);
+    } else if (auto* text = qobject_cast<QTextEdit*>(control)) {
+        text->setReadOnly(locked);
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) {
+        plain->setReadOnly(locked);
+    } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(control)) {
+        spin->setReadOnly(locked);
+    } else {
+        if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->lineEdit())
+            combo->lineEdit()->setReadOnly(locked);
+        auto* filter = directChild<LockFilter>(control, kLockFilterName);
+        if (locked && !filter)
+            control->installEventFilter(new LockFilter(control));
+        else if (!locked)
+            delete filter;
+    }
+}
+
+bool isLocked(const QWidget* control) {
+    return control && control->property(kLockedProperty).toBool();
+}
+
+void setDataField(QWidget* control, const QString& field) {
+    if (control)
+        control->setProperty(kDataFieldProperty, field);
+}
+
+QString dataField(const QWidget* control) {
+    return control ? control->property(kDataFieldProperty).toString() : QString();
+}
 
 } // namespace platform

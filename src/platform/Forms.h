@@ -7,9 +7,11 @@
 // QComboBox::currentIndexChanged, ...) so a value set from code runs the reaction as a user's
 // change would, and setting the value the control already holds runs nothing.
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QLineEdit;
 class QComboBox;
@@ -61,7 +63,14 @@ protected:
 private:
     friend class Forms;
     void runActivation();
+    void applyFrame(const QRect& frame);
+    // Runs the unload reactions (asking onQueryUnload first when askFirst); false when refused.
+    bool unloadSelf(bool askFirst);
     bool m_loaded = false;
+    bool m_ownedByRegistry = false; // created by Forms::load, so destroyed at unload
+    bool m_unloading = false;
+    // The frame asked for before the first show, applied again once the frame margins are known.
+    std::optional<QRect> m_pendingFrame;
 };
 
 // The registry of windows by name.

@@ -4,6 +4,7 @@
 #include "platform/Sound.h"
 #include "platform/SystemInfo.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -19,6 +20,8 @@ void Fixture::SetUp() {
 
 void Fixture::TearDown() {
     platform::Forms::unloadAll();
+    // Unloaded windows are deleted later; no event loop runs here, so delete them now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(dialogs.pending(), 0) << "announced dialog boxes that never appeared";
     platform::setDialogs(nullptr);
     platform::setClock(nullptr);
