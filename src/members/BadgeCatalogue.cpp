@@ -6,7 +6,9 @@
 
 namespace members {
 
-QString formattaBadge(const QString& testo) { return (QStringLiteral("0000") + testo).right(4); }
+QString formattaBadge(const QString& testo) {
+    return (QStringLiteral("0000") + testo).right(4);
+}
 
 int valoreBadge(const QString& testo) {
     int valore = 0;
@@ -22,8 +24,9 @@ int valoreBadge(const QString& testo) {
 
 std::optional<int> primoBadgeLibero(const QSqlDatabase& db) {
     // The catalogue in ascending order: the first gap is the answer.
-    QSqlQuery q = platform::exec(db, QStringLiteral("SELECT DISTINCT CAST(Num_Badge AS INTEGER) AS n FROM catalogo_badge "
-                                                    "WHERE CAST(Num_Badge AS INTEGER) > 0 ORDER BY n"));
+    QSqlQuery q = platform::exec(
+        db, QStringLiteral("SELECT DISTINCT CAST(Num_Badge AS INTEGER) AS n FROM catalogo_badge "
+                           "WHERE CAST(Num_Badge AS INTEGER) > 0 ORDER BY n"));
     int atteso = 1;
     while (q.next()) {
         const int n = q.value(0).toInt();
@@ -38,13 +41,16 @@ std::optional<int> primoBadgeLibero(const QSqlDatabase& db) {
 }
 
 bool badgeAssegnato(const QSqlDatabase& db, int numero) {
-    return platform::scalar(db, QStringLiteral("SELECT 1 FROM catalogo_badge WHERE CAST(Num_Badge AS INTEGER) = ? LIMIT 1"),
-                            {numero})
+    return platform::scalar(
+               db,
+               QStringLiteral("SELECT 1 FROM catalogo_badge WHERE CAST(Num_Badge AS INTEGER) = ? LIMIT 1"),
+               {numero})
         .isValid();
 }
 
 void liberaBadge(const QSqlDatabase& db, int numero) {
-    platform::exec(db, QStringLiteral("DELETE FROM catalogo_badge WHERE CAST(Num_Badge AS INTEGER) = ?"), {numero});
+    platform::exec(db, QStringLiteral("DELETE FROM catalogo_badge WHERE CAST(Num_Badge AS INTEGER) = ?"),
+                   {numero});
 }
 
 void catalogaBadge(const QSqlDatabase& db, int numero) {

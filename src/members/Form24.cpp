@@ -29,7 +29,9 @@ Form24::Form24() : platform::Form(QStringLiteral("Form24")) {
     setFixedSize(320, 90);
 }
 
-void Form24::onLoad() { common::CentraForm(*this); }
+void Form24::onLoad() {
+    common::CentraForm(*this);
+}
 
 void mostraAttesa(int giri) {
     platform::Forms::show(QStringLiteral("Form24"));

@@ -47,9 +47,13 @@ const QString kModificaDati = QStringLiteral("Modifica Dati");
 const QString kSalvaDati = QStringLiteral("Salva Dati");
 const QString kAttenzione = QStringLiteral("Attenzione");
 
-QSqlDatabase databasePrincipale() { return QSqlDatabase::database(QLatin1String(common::kMainConnection)); }
+QSqlDatabase databasePrincipale() {
+    return QSqlDatabase::database(QLatin1String(common::kMainConnection));
+}
 
-bool vero(const QVariant& v) { return !v.isNull() && v.toLongLong() != 0; }
+bool vero(const QVariant& v) {
+    return !v.isNull() && v.toLongLong() != 0;
+}
 
 } // namespace
 
@@ -214,11 +218,12 @@ void FrmSchedeUtenti::costruisciSchedaSocio(QVBoxLayout* colonna) {
     griglia->addWidget(testo("TxtTelefono", "Telefono", 22), r++, 3);
 
     etichetta(r, 0, QStringLiteral("Professione :"));
-    griglia->addWidget(combo("CmbProfessione", "Professione", 50,
-                             {QStringLiteral("Altro"), QStringLiteral("Casalinga"), QStringLiteral("Disoccupato/a"),
-                              QStringLiteral("Lavoro Dipendente"), QStringLiteral("Pensionato/a"),
-                              QStringLiteral("Professionista"), QStringLiteral("Studente")}),
-                       r, 1);
+    griglia->addWidget(
+        combo("CmbProfessione", "Professione", 50,
+              {QStringLiteral("Altro"), QStringLiteral("Casalinga"), QStringLiteral("Disoccupato/a"),
+               QStringLiteral("Lavoro Dipendente"), QStringLiteral("Pensionato/a"),
+               QStringLiteral("Professionista"), QStringLiteral("Studente")}),
+        r, 1);
     etichetta(r, 2, QStringLiteral("Tesseramento :"));
     auto* rigaTessera = new QHBoxLayout;
     rigaTessera->addWidget(testo("TxtTesseramento", "Tesseramento", 50), 1);
@@ -228,8 +233,8 @@ void FrmSchedeUtenti::costruisciSchedaSocio(QVBoxLayout* colonna) {
     etichetta(r, 0, QStringLiteral("Certificato :"));
     auto* rigaCertificato = new QHBoxLayout;
     rigaCertificato->addWidget(combo("CmbCertificato", "DesCertificato", 50,
-                                     {QStringLiteral("Idoneità non agonistica"), QStringLiteral("Idoneità agonistica"),
-                                      QStringLiteral("Altro")}),
+                                     {QStringLiteral("Idoneità non agonistica"),
+                                      QStringLiteral("Idoneità agonistica"), QStringLiteral("Altro")}),
                                1);
     rigaCertificato->addWidget(check("CheOkCert", QStringLiteral("Presente")));
     griglia->addLayout(rigaCertificato, r, 1);
@@ -240,7 +245,8 @@ void FrmSchedeUtenti::costruisciSchedaSocio(QVBoxLayout* colonna) {
     griglia->addWidget(testo("TxtDataInizioIscrizione", "DataInizioIscrizione", 10), r, 1);
     etichetta(r, 2, QStringLiteral("Fine iscrizione :"));
     griglia->addLayout(
-        conLuci(testo("TxtDataFineIscrizione", "DataFineIscrizione", 10), "ShapeFineiscr1", "ShapeFineiscr2"), r++, 3);
+        conLuci(testo("TxtDataFineIscrizione", "DataFineIscrizione", 10), "ShapeFineiscr1", "ShapeFineiscr2"),
+        r++, 3);
 
     griglia->addWidget(check("ChkPersonalePalestra", QStringLiteral("Personale ")), r, 1);
     etichetta(r, 2, QStringLiteral("Stato Abbonamenti"));
@@ -262,9 +268,6 @@ void FrmSchedeUtenti::costruisciSchedaSocio(QVBoxLayout* colonna) {
     m_frameComandi->setObjectName(QStringLiteral("FrameComandiAnagrafica"));
     layout->addWidget(m_frameComandi);
     costruisciComandi(m_frameComandi);
-
-    for (QCheckBox* c : m_frameAnagrafica->findChildren<QCheckBox*>())
-        c->installEventFilter(this);
 }
 
 void FrmSchedeUtenti::costruisciComandi(QGroupBox* frame) {
@@ -296,8 +299,10 @@ void FrmSchedeUtenti::costruisciComandi(QGroupBox* frame) {
     }
     pulsante(QStringLiteral("CmdPagamento"))->setVisible(false);
 
-    connect(pulsante(QStringLiteral("CmdIscrizione")), &QPushButton::clicked, this, [this] { CmdIscrizione_Click(); });
-    connect(pulsante(QStringLiteral("CmdSalvaNuovo")), &QPushButton::clicked, this, [this] { CmdSalvaNuovo_Click(); });
+    connect(pulsante(QStringLiteral("CmdIscrizione")), &QPushButton::clicked, this,
+            [this] { CmdIscrizione_Click(); });
+    connect(pulsante(QStringLiteral("CmdSalvaNuovo")), &QPushButton::clicked, this,
+            [this] { CmdSalvaNuovo_Click(); });
     connect(pulsante(QStringLiteral("CmdModificaDati")), &QPushButton::clicked, this,
             [this] { CmdModificaDati_Click(); });
     connect(pulsante(QStringLiteral("Command3")), &QPushButton::clicked, this, [this] { Command3_Click(); });
@@ -365,8 +370,8 @@ void FrmSchedeUtenti::costruisciPannelloAbbonamenti(QVBoxLayout* colonna) {
         colonna->addWidget(g);
         return g;
     };
-    const auto testo = [](QWidget* parent, QGridLayout* griglia, int riga, const QString& caption, const char* name,
-                          const char* campo) {
+    const auto testo = [](QWidget* parent, QGridLayout* griglia, int riga, const QString& caption,
+                          const char* name, const char* campo) {
         auto* e = new QLineEdit(parent);
         e->setObjectName(QLatin1String(name));
         if (*campo)
@@ -381,9 +386,12 @@ void FrmSchedeUtenti::costruisciPannelloAbbonamenti(QVBoxLayout* colonna) {
     auto* g = new QGridLayout(abbonamenti);
     int r = 0;
     testo(abbonamenti, g, r++, QStringLiteral("Abbonamento"), "TxtNomeAbbonamento", "NomeAbbonamento");
-    testo(abbonamenti, g, r++, QStringLiteral("Data Inizio Abbonamento :"), "TxtDataInizioAbb", "DataInizioAbbonamento");
-    testo(abbonamenti, g, r++, QStringLiteral("Data Fine Abbonamento :"), "TxtDataFineAbb", "DataFineAbbonamento");
-    testo(abbonamenti, g, r++, QStringLiteral("Data Ultimo Ingresso :"), "TxtDataUltimoIngresso", "DataUltimoIngresso");
+    testo(abbonamenti, g, r++, QStringLiteral("Data Inizio Abbonamento :"), "TxtDataInizioAbb",
+          "DataInizioAbbonamento");
+    testo(abbonamenti, g, r++, QStringLiteral("Data Fine Abbonamento :"), "TxtDataFineAbb",
+          "DataFineAbbonamento");
+    testo(abbonamenti, g, r++, QStringLiteral("Data Ultimo Ingresso :"), "TxtDataUltimoIngresso",
+          "DataUltimoIngresso");
     auto* permessi = testo(abbonamenti, g, r, QString(), "TxtIngressiPermessi", "IngressiConsentitiPeriodo");
     auto* lbl = new QLabel(QStringLiteral("Ingressi Permessi :"), abbonamenti);
     lbl->setObjectName(QStringLiteral("LblIngressiPermessi"));
@@ -394,7 +402,8 @@ void FrmSchedeUtenti::costruisciPannelloAbbonamenti(QVBoxLayout* colonna) {
     Q_UNUSED(permessi);
     testo(abbonamenti, g, r++, QStringLiteral("Ingressi Utilizzatii :"), "TxtIngressiEffettuatiPeriodo",
           "IngressiEffettuatiPeriodo");
-    auto* tolleranza = testo(abbonamenti, g, r++, QStringLiteral("Giorni Tolleranza Normali"), "TxtGiorniTolleranza", "");
+    auto* tolleranza =
+        testo(abbonamenti, g, r++, QStringLiteral("Giorni Tolleranza Normali"), "TxtGiorniTolleranza", "");
     tolleranza->setMaxLength(4);
     auto* aggiuntivi = testo(abbonamenti, g, r++, QStringLiteral("Giorni Tolleranza Aggiuntivi"),
                              "TxtGiorniTolleranzaAggiuntivi", "giornitolleranza");
@@ -407,8 +416,8 @@ void FrmSchedeUtenti::costruisciPannelloAbbonamenti(QVBoxLayout* colonna) {
     quote->setObjectName(QStringLiteral("ChkVisualizzaquote"));
     g->addWidget(quote, r++, 0, 1, 2);
     auto* luci = new QHBoxLayout;
-    for (const char* name :
-         {"Shape1", "Shape2", "Shape3", "Shape4", "Shape7", "Shape8", "ShpImportoResiduo1", "ShpImportoResiduo2"})
+    for (const char* name : {"Shape1", "Shape2", "Shape3", "Shape4", "Shape7", "Shape8", "ShpImportoResiduo1",
+                             "ShpImportoResiduo2"})
         luci->addWidget(new Semaforo(QLatin1String(name), abbonamenti));
     g->addLayout(luci, r++, 0, 1, 2);
 
@@ -426,7 +435,8 @@ void FrmSchedeUtenti::costruisciPannelloAbbonamenti(QVBoxLayout* colonna) {
     auto* conferma = new QPushButton(QStringLiteral("Scegli Abbonamento "), nuovo);
     conferma->setObjectName(QStringLiteral("CmdConfermaSceltaAbbonamento"));
     n->addWidget(conferma, 1, 1);
-    for (const auto& [name, caption] : {std::pair{"Command10", "Seleziona"}, std::pair{"Command11", "Fasce "}}) {
+    for (const auto& [name, caption] :
+         {std::pair{"Command10", "Seleziona"}, std::pair{"Command11", "Fasce "}}) {
         auto* b = new QPushButton(QLatin1String(caption), nuovo);
         b->setObjectName(QLatin1String(name));
         b->setVisible(false);
@@ -518,13 +528,19 @@ void FrmSchedeUtenti::costruisciMenu() {
     const Gruppo gruppi[] = {
         {"r_mensile",
          "report mensile",
-         {{"clienti_mensile", "dettaglio clienti"}, {"abbon_mensile", "abbonamenti"}, {"rata_mensile", "per tipologia di rate"}}},
+         {{"clienti_mensile", "dettaglio clienti"},
+          {"abbon_mensile", "abbonamenti"},
+          {"rata_mensile", "per tipologia di rate"}}},
         {"r_annuale",
          "report annuale",
-         {{"anno_clienti", "dettaglio clienti "}, {"tipologia_anno", "abbonamenti"}, {"rate_annuali", "per tipologia di rate"}}},
+         {{"anno_clienti", "dettaglio clienti "},
+          {"tipologia_anno", "abbonamenti"},
+          {"rate_annuali", "per tipologia di rate"}}},
         {"r_periodo",
          "report periodo",
-         {{"clienti_periodo", "dettaglio clienti"}, {"abbon_periodo", "abbonamenti"}, {"rata_periodo", "per tipologia di rate"}}},
+         {{"clienti_periodo", "dettaglio clienti"},
+          {"abbon_periodo", "abbonamenti"},
+          {"rata_periodo", "per tipologia di rate"}}},
         {"r_periodo_pre",
          "report periodo (anno pre)",
          {{"periodo_pre_clienti", "dettaglio clienti"},
@@ -562,10 +578,18 @@ void FrmSchedeUtenti::costruisciMenu() {
 
 // ---- Small accessors ----------------------------------------------------------------------------
 
-QPushButton* FrmSchedeUtenti::pulsante(const QString& name) const { return findChild<QPushButton*>(name); }
-QLineEdit* FrmSchedeUtenti::casella(const QString& name) const { return findChild<QLineEdit*>(name); }
-QCheckBox* FrmSchedeUtenti::spunta(const QString& name) const { return findChild<QCheckBox*>(name); }
-Semaforo* FrmSchedeUtenti::luce(const QString& name) const { return findChild<Semaforo*>(name); }
+QPushButton* FrmSchedeUtenti::pulsante(const QString& name) const {
+    return findChild<QPushButton*>(name);
+}
+QLineEdit* FrmSchedeUtenti::casella(const QString& name) const {
+    return findChild<QLineEdit*>(name);
+}
+QCheckBox* FrmSchedeUtenti::spunta(const QString& name) const {
+    return findChild<QCheckBox*>(name);
+}
+Semaforo* FrmSchedeUtenti::luce(const QString& name) const {
+    return findChild<Semaforo*>(name);
+}
 
 // ---- Load and activation ------------------------------------------------------------------------
 
@@ -590,9 +614,11 @@ void FrmSchedeUtenti::onLoad() {
             c->setRecordSource(origine);
     };
     imposta(m_dataAnagrafica, principale, QStringLiteral("Anagrafica"));
-    imposta(m_dataAbbonamenti, principale, QStringLiteral("SELECT * FROM Abbonamenti ORDER BY NOMEABBONAMENTO"));
-    imposta(m_dataPagamenti_1, principale,
-            QStringLiteral("select * from pagamenti_1 where Ricevutaannullata = 0 order by data, cognome,nome"));
+    imposta(m_dataAbbonamenti, principale,
+            QStringLiteral("SELECT * FROM Abbonamenti ORDER BY NOMEABBONAMENTO"));
+    imposta(
+        m_dataPagamenti_1, principale,
+        QStringLiteral("select * from pagamenti_1 where Ricevutaannullata = 0 order by data, cognome,nome"));
     imposta(m_dataPagamenti_1Sel, principale, QStringLiteral("pagamenti_1"));
     imposta(m_dataPagamenti2, report, QStringLiteral("pagamenti2"));
     imposta(m_dataReport, principale, QString());
@@ -631,11 +657,15 @@ void FrmSchedeUtenti::onLoad() {
     common::CentraForm(*this);
 }
 
-void FrmSchedeUtenti::onActivate() { applicaRegoleAttivazione(); }
+void FrmSchedeUtenti::onActivate() {
+    applicaRegoleAttivazione();
+}
 
 void FrmSchedeUtenti::applicaRegoleAttivazione() {
     const common::Impostazioni& s = common::ImpostazioniProgramma;
-    const auto voce = [this](const char* name) { return m_menu->findChild<QAction*>(QString::fromUtf8(name)); };
+    const auto voce = [this](const char* name) {
+        return m_menu->findChild<QAction*>(QString::fromUtf8(name));
+    };
     voce("mnusocinonattivi")->setVisible(s.Inattivi);
     for (const char* name : {"carta_chip", "visioneprepagato", "prepagato"})
         voce(name)->setEnabled(s.Chip);
@@ -727,23 +757,10 @@ void FrmSchedeUtenti::Unlock_FrameAnagrafica() {
     bloccaSpunte(false);
 }
 
-void FrmSchedeUtenti::bloccaSpunte(bool bloccate) { m_spunteBloccate = bloccate; }
-
-bool FrmSchedeUtenti::eventFilter(QObject* watched, QEvent* event) {
-    // A locked check box of the member frame takes neither clicks nor the space bar.
-    if (m_spunteBloccate && qobject_cast<QCheckBox*>(watched)) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-            return true;
-        default:
-            break;
-        }
-    }
-    return platform::Form::eventFilter(watched, event);
+void FrmSchedeUtenti::bloccaSpunte(bool bloccate) {
+    // The member frame's tick boxes are locked with its boxes: a click in browse mode changes nothing.
+    for (QCheckBox* c : m_frameAnagrafica->findChildren<QCheckBox*>())
+        platform::setLocked(c, bloccate);
 }
 
 // ---- The member record --------------------------------------------------------------------------
@@ -781,11 +798,13 @@ void FrmSchedeUtenti::CaricaSchedaSocio() {
     common::AbbonamentoSelezionato = -1;
     try {
         m_adoAbbonamentiUtenti->setRecordSource(
-            QStringLiteral("select * from AbbonamenticlientI where codicecliente = ?"), {common::SocioCorrente.Codice});
+            QStringLiteral("select * from AbbonamenticlientI where codicecliente = ?"),
+            {common::SocioCorrente.Codice});
         m_adoAbbonamentiUtenti->refresh();
         common::SocioCorrente.NumeroAbbonamenti = static_cast<qint16>(m_adoAbbonamentiUtenti->recordCount());
         if (m_adoAbbonamentiUtenti->recordCount() == 1)
-            common::AbbonamentoSelezionato = m_adoAbbonamentiUtenti->value(QStringLiteral("CodiceAbbonamento")).toInt();
+            common::AbbonamentoSelezionato =
+                m_adoAbbonamentiUtenti->value(QStringLiteral("CodiceAbbonamento")).toInt();
     } catch (const platform::DatabaseError&) {
         // A card without its subscriptions still shows the member.
     }
@@ -873,14 +892,16 @@ bool FrmSchedeUtenti::ControllaDatiAnagrafici() {
     dati.certificatoPresente = spunta(QStringLiteral("CheOkCert"))->isChecked();
     if (controllaDati(dati))
         return true;
-    platform::msgBox(QStringLiteral("Dati Immessi Errati."), platform::Buttons::Ok, platform::Icon::Exclamation,
-                     kAttenzione);
+    platform::msgBox(QStringLiteral("Dati Immessi Errati."), platform::Buttons::Ok,
+                     platform::Icon::Exclamation, kAttenzione);
     return false;
 }
 
-bool FrmSchedeUtenti::controlla_socio(const QString& cognome, const QString& nome, const QString& dataNascita) {
+bool FrmSchedeUtenti::controlla_socio(const QString& cognome, const QString& nome,
+                                      const QString& dataNascita) {
     const std::optional<QString> data = dataPerArchivio(dataNascita);
-    return cercaSocio(databasePrincipale(), cognome.trimmed(), nome.trimmed(), data ? QVariant(*data) : QVariant())
+    return cercaSocio(databasePrincipale(), cognome.trimmed(), nome.trimmed(),
+                      data ? QVariant(*data) : QVariant())
         .has_value();
 }
 
@@ -898,8 +919,10 @@ int FrmSchedeUtenti::TrovaPrimoBadgeLibero() {
     }
     chiudiAttesa();
     if (!libero) {
-        platform::msgBox(QStringLiteral("Tutti i numeri di badge sono assegnati: il nuovo socio riceve 0000 (nessuna carta)."),
-                         platform::Buttons::Ok, platform::Icon::Information, kAttenzione);
+        platform::msgBox(
+            QStringLiteral(
+                "Tutti i numeri di badge sono assegnati: il nuovo socio riceve 0000 (nessuna carta)."),
+            platform::Buttons::Ok, platform::Icon::Information, kAttenzione);
         return 0;
     }
     return *libero;
@@ -965,7 +988,8 @@ void FrmSchedeUtenti::nuovoIscritto() {
 }
 
 void FrmSchedeUtenti::schedaVuota() {
-    for (const char* name : {"CmdModificaDati", "CmdSalvaNuovo", "Command3", "CmdRicercaIscritto", "CmdMostraAbbonamenti"})
+    for (const char* name :
+         {"CmdModificaDati", "CmdSalvaNuovo", "Command3", "CmdRicercaIscritto", "CmdMostraAbbonamenti"})
         pulsante(QLatin1String(name))->setEnabled(false);
     m_dataAnagrafica->setEnabled(false);
     PulisciScheda();
@@ -1021,7 +1045,8 @@ void FrmSchedeUtenti::CmdSalvaNuovo_Click() {
         if (controlla_socio(cognome, nome, casella(QStringLiteral("TxtDataNascita"))->text())) {
             chiudiAttesa();
             if (platform::msgBox(QStringLiteral("Il socio è già presente nel database. Continuare ?"),
-                                 platform::Buttons::YesNo, platform::Icon::Question, kAttenzione) != platform::Answer::Yes)
+                                 platform::Buttons::YesNo, platform::Icon::Question,
+                                 kAttenzione) != platform::Answer::Yes)
                 return;
             mostraAttesa(100);
         }
@@ -1099,13 +1124,13 @@ void FrmSchedeUtenti::salvaDati() {
     auto* badge = casella(QStringLiteral("TxtNumeroBadge"));
     badge->setText(formattaBadge(badge->text().trimmed()));
     try {
-        const Esito esito =
-            salvaModificheSocio(databasePrincipale(), m_codiceInModifica, campiDaSalvare(), m_badgePrecedente);
+        const Esito esito = salvaModificheSocio(databasePrincipale(), m_codiceInModifica, campiDaSalvare(),
+                                                m_badgePrecedente);
         rinfrescaSenzaErrori(*m_dataBadges);
         if (esito == Esito::BadgeAssegnato) {
             chiudiAttesa();
-            platform::msgBox(QStringLiteral("Il numero di badge è già stato assegnato."), platform::Buttons::Ok,
-                             platform::Icon::Exclamation, kAttenzione);
+            platform::msgBox(QStringLiteral("Il numero di badge è già stato assegnato."),
+                             platform::Buttons::Ok, platform::Icon::Exclamation, kAttenzione);
             return;
         }
         tornaAConsultazione();
@@ -1131,12 +1156,13 @@ void FrmSchedeUtenti::Command3_Click() {
         return;
     FrameAnagrafica_Locked();
     const qint64 codice = m_dataAnagrafica->value(QStringLiteral("Codice")).toLongLong();
-    const QString domanda = QStringLiteral("Eliminare DEFINITIVAMENTE E TOTALMENTE il socio : ") +
-                            casella(QStringLiteral("TxtCognome"))->text() + u' ' +
-                            casella(QStringLiteral("TxtNome"))->text() + QStringLiteral(" ?") + u'\n' +
-                            QStringLiteral("N.B. Verranno cancellati anche tutti i pagamenti registrati per questo socio");
-    const bool confermato = platform::msgBox(domanda, platform::Buttons::YesNo, platform::Icon::Critical, kAttenzione,
-                                             2) == platform::Answer::Yes;
+    const QString domanda =
+        QStringLiteral("Eliminare DEFINITIVAMENTE E TOTALMENTE il socio : ") +
+        casella(QStringLiteral("TxtCognome"))->text() + u' ' + casella(QStringLiteral("TxtNome"))->text() +
+        QStringLiteral(" ?") + u'\n' +
+        QStringLiteral("N.B. Verranno cancellati anche tutti i pagamenti registrati per questo socio");
+    const bool confermato = platform::msgBox(domanda, platform::Buttons::YesNo, platform::Icon::Critical,
+                                             kAttenzione, 2) == platform::Answer::Yes;
     if (confermato) {
         mostraAttesa(1000);
         try {
@@ -1182,15 +1208,16 @@ void FrmSchedeUtenti::CmdRicercaIscritto_Click() {
     FrameAnagrafica_Locked();
     const platform::DataControl::Bookmark prima = m_dataAnagrafica->bookmark();
 
-    const std::optional<QString> risposta =
-        platform::inputBox(QStringLiteral("Inserire il cognome o il numero di carta del socio da ricercare :"),
-                           QStringLiteral("Ricerca"), QString());
+    const std::optional<QString> risposta = platform::inputBox(
+        QStringLiteral("Inserire il cognome o il numero di carta del socio da ricercare :"),
+        QStringLiteral("Ricerca"), QString());
     const std::optional<RicercaSocio> ricerca = risposta ? interpretaRicerca(*risposta) : std::nullopt;
     if (!ricerca)
         return;
 
     if (!m_dataAnagrafica->findFirst(criterioRicerca(*ricerca))) {
-        platform::msgBox(ricerca->messaggioNessuno, platform::Buttons::Ok, platform::Icon::Critical, kAttenzione);
+        platform::msgBox(ricerca->messaggioNessuno, platform::Buttons::Ok, platform::Icon::Critical,
+                         kAttenzione);
         try {
             m_dataAnagrafica->setBookmark(prima);
         } catch (const platform::DatabaseError&) {

@@ -86,7 +86,6 @@ public:
 protected:
     void onLoad() override;
     void onActivate() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void costruisciSchedaSocio(QVBoxLayout* colonna);
@@ -147,7 +146,6 @@ private:
     QGroupBox* m_frameComandi = nullptr;
     QLabel* m_foto = nullptr;
 
-    bool m_spunteBloccate = false;
     // The visible number the new member will take, and the badge shown when an edit began.
     qint32 m_prossimoCodiceVisivo = 0;
     int m_badgePrecedente = 0;

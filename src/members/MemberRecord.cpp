@@ -17,7 +17,9 @@ namespace {
 
 const QString kFormatoArchivio = QStringLiteral("yyyy-MM-dd");
 
-QString quoted(const QString& identifier) { return QLatin1Char('"') + identifier + QLatin1Char('"'); }
+QString quoted(const QString& identifier) {
+    return QLatin1Char('"') + identifier + QLatin1Char('"');
+}
 
 // Only fields the table really has reach a statement, so a stray tag cannot shape the SQL.
 QStringList colonneValide(const QSqlDatabase& db, const QVariantMap& campi) {
@@ -47,7 +49,8 @@ QVariant valoreCampo(const QVariantMap& campi, const QString& colonna) {
 
 bool campoData(const QString& campo) {
     static const QStringList date = {QStringLiteral("DataNascita"), QStringLiteral("DataFineCer"),
-                                     QStringLiteral("DataInizioIscrizione"), QStringLiteral("DataFineIscrizione")};
+                                     QStringLiteral("DataInizioIscrizione"),
+                                     QStringLiteral("DataFineIscrizione")};
     return date.contains(campo, Qt::CaseInsensitive);
 }
 
@@ -172,7 +175,8 @@ qint32 ultimoCodiceVisivo(const QSqlDatabase& db) {
 std::optional<qint64> cercaSocio(const QSqlDatabase& db, const QString& cognome, const QString& nome,
                                  const QVariant& dataNascita) {
     QSqlQuery q = platform::exec(
-        db, QStringLiteral("SELECT Codice, Cognome, Nome FROM Anagrafica WHERE DataNascita = ? ORDER BY Codice"),
+        db,
+        QStringLiteral("SELECT Codice, Cognome, Nome FROM Anagrafica WHERE DataNascita = ? ORDER BY Codice"),
         {dataNascita});
     while (q.next()) {
         if (q.value(1).toString().compare(cognome, Qt::CaseInsensitive) == 0 &&
@@ -198,7 +202,8 @@ NuovoSocio salvaNuovoSocio(const QSqlDatabase& db, const QVariantMap& campi) {
         valori << valoreCampo(campi, c);
     }
     const QSqlQuery inserimento = platform::exec(
-        db, QStringLiteral("INSERT INTO Anagrafica (%1) VALUES (%2)").arg(nomi.join(u','), segnaposti.join(u',')),
+        db,
+        QStringLiteral("INSERT INTO Anagrafica (%1) VALUES (%2)").arg(nomi.join(u','), segnaposti.join(u',')),
         valori);
     const qint64 codice = inserimento.lastInsertId().toLongLong();
     catalogaBadge(db, badge);
@@ -209,7 +214,8 @@ NuovoSocio salvaNuovoSocio(const QSqlDatabase& db, const QVariantMap& campi) {
     return {Esito::Salvato, codice};
 }
 
-Esito salvaModificheSocio(const QSqlDatabase& db, qint64 codice, const QVariantMap& campi, int badgePrecedente) {
+Esito salvaModificheSocio(const QSqlDatabase& db, qint64 codice, const QVariantMap& campi,
+                          int badgePrecedente) {
     platform::Transaction lavoro(db);
     const int badge = valoreBadge(valoreCampo(campi, QStringLiteral("NumeroBadge")).toString());
     liberaBadge(db, badgePrecedente);
@@ -225,18 +231,19 @@ Esito salvaModificheSocio(const QSqlDatabase& db, qint64 codice, const QVariantM
         valori << valoreCampo(campi, c);
     }
     valori << codice;
-    platform::exec(db, QStringLiteral("UPDATE Anagrafica SET %1 WHERE Codice = ?").arg(assegnazioni.join(u',')),
-                   valori);
+    platform::exec(
+        db, QStringLiteral("UPDATE Anagrafica SET %1 WHERE Codice = ?").arg(assegnazioni.join(u',')), valori);
     lavoro.commit();
     return Esito::Salvato;
 }
 
 void eliminaSocio(const QSqlDatabase& db, qint64 codice) {
     platform::Transaction lavoro(db);
-    QSqlQuery socio =
-        platform::exec(db, QStringLiteral("SELECT CodiceVisivo, NumeroBadge FROM Anagrafica WHERE Codice = ?"), {codice});
+    QSqlQuery socio = platform::exec(
+        db, QStringLiteral("SELECT CodiceVisivo, NumeroBadge FROM Anagrafica WHERE Codice = ?"), {codice});
     if (!socio.next())
-        throw platform::DatabaseError(platform::dberr::RowMissing, QStringLiteral("Il socio non è più in archivio."));
+        throw platform::DatabaseError(platform::dberr::RowMissing,
+                                      QStringLiteral("Il socio non è più in archivio."));
     const qint64 codiceVisivo = socio.value(0).toLongLong();
     const int badge = valoreBadge(socio.value(1).toString());
     socio.finish();

@@ -80,7 +80,8 @@ NuovoSocio salvaNuovoSocio(const QSqlDatabase& db, const QVariantMap& campi);
 
 // Writes the member's fields and moves its badge from `badgePrecedente` to the one in the fields,
 // in one transaction. BadgeAssegnato (and nothing written) when the new number is held by another.
-Esito salvaModificheSocio(const QSqlDatabase& db, qint64 codice, const QVariantMap& campi, int badgePrecedente);
+Esito salvaModificheSocio(const QSqlDatabase& db, qint64 codice, const QVariantMap& campi,
+                          int badgePrecedente);
 
 // Deletes the member with its badge, prepaid rows, payments (annulled ones too), subscriptions and
 // current and future enrolments, in one transaction; the transits stay.

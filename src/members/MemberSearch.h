@@ -10,8 +10,8 @@ namespace members {
 
 struct RicercaSocio {
     bool perBadge = false;
-    QString badge;    // four digits; empty when the digits make no card number (above 9999)
-    QString prefisso; // the beginning of the surname as typed
+    QString badge;            // four digits; empty when the digits make no card number (above 9999)
+    QString prefisso;         // the beginning of the surname as typed
     QString messaggioNessuno; // shown when nobody matches
 };
 
