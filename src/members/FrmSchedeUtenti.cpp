@@ -83,6 +83,8 @@ void Semaforo::paintEvent(QPaintEvent*) {
 
 FrmSchedeUtenti::FrmSchedeUtenti() : platform::Form(QStringLiteral("FrmSchedeUtenti")) {
     setWindowTitle(QStringLiteral("Gestione Soci"));
+    // The wait window belongs with the card, however the card itself was registered.
+    platform::Forms::registerForm(QStringLiteral("Form24"), [] { return new Form24(); });
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
     const auto nuovoControllo = [this](const char* name) {

@@ -30,7 +30,8 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, FirstFreeBadge,
                          ::testing::Values(CatalogueCase{{"0001", "0002", "0003", "0005"}, 4},
                                            CatalogueCase{{}, 1}, CatalogueCase{{"0002"}, 1},
                                            CatalogueCase{{"0002", "0003"}, 1},
-                                           CatalogueCase{{"0003", "0001", "0002"}, 4}));
+                                           CatalogueCase{{"0003", "0001", "0002"}, 4}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(MembersFixture, EveryNumberTakenGivesNoProposal) {
     platform::exec(
