@@ -139,6 +139,7 @@ void FrmSchedeUtenti::costruisciSchedaSocio(QVBoxLayout* colonna) {
     m_frameAnagrafica = new QGroupBox(QStringLiteral("Dati Anagrafici"), this);
     m_frameAnagrafica->setObjectName(QStringLiteral("FrameAnagrafica"));
     colonna->addWidget(m_frameAnagrafica);
+    colonna->addStretch(1);
     auto* griglia = new QGridLayout;
     auto* layout = new QVBoxLayout(m_frameAnagrafica);
     layout->addLayout(griglia);
@@ -850,7 +851,9 @@ void FrmSchedeUtenti::PreparaNuovaScheda(qint32 codiceVisivo, int numeroBadge) {
     };
     luce(QStringLiteral("ShapeStatoAbbonamenti"))->setColore(kGiallo);
     imposta("TxtCodiceVisivo", QString::number(codiceVisivo));
-    for (const char* name : {"TxtCognome", "TxtNome", "TxtDataNascita", "TxtIndirizzo", "TxtTelefono"})
+    // The tax code goes too: a new member must not inherit the one of the member shown before.
+    for (const char* name :
+         {"TxtCognome", "TxtNome", "TxtDataNascita", "TxtIndirizzo", "TxtTelefono", "Text1"})
         imposta(name, QString());
     imposta("TxtDataInizioIscrizione", oggi);
     imposta("TxtDataFineIscrizione", oggi);

@@ -198,8 +198,12 @@ TEST_F(CardTest, NewMemberCardShowsDefaultsAndSavesThemTrimmed) {
     seed();
     platform::exec(
         db(), QStringLiteral("UPDATE AnagDefault SET CittaNascita = 'Roma', Cap = '00100', Citta = 'Roma'"));
+    platform::exec(db(), QStringLiteral("UPDATE Anagrafica SET CF = 'RSSMRA80E10H501Z' WHERE Codice = ?"),
+                   {rossi});
     open();
+    ASSERT_EQ(shown("Text1"), QStringLiteral("RSSMRA80E10H501Z"));
     click("CmdIscrizione");
+    EXPECT_EQ(shown("Text1"), QString()); // nothing of the member shown before is carried over
     EXPECT_EQ(shown("TxtCodiceVisivo"), QStringLiteral("42"));
     EXPECT_EQ(shown("TxtNumeroBadge"), QStringLiteral("0003"));
     EXPECT_EQ(shown("TxtCittaNascita"), QStringLiteral("Roma "));
@@ -228,6 +232,7 @@ TEST_F(CardTest, NewMemberCardShowsDefaultsAndSavesThemTrimmed) {
     EXPECT_EQ(value(row.arg("CittaNascita")).toString(), QStringLiteral("Roma"));
     EXPECT_EQ(value(row.arg("Cap")).toString(), QStringLiteral("00100"));
     EXPECT_EQ(value(row.arg("Telefono")).toString(), QString());
+    EXPECT_EQ(value(row.arg("CF")).toString(), QString());
     EXPECT_EQ(value(row.arg("NumeroBadge")).toString(), QStringLiteral("0003"));
     EXPECT_EQ(value(row.arg("Abilitato")).toInt(), 1);
     EXPECT_EQ(value(row.arg("OkCertificato")).toInt(), 0);
