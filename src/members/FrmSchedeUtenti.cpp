@@ -600,7 +600,7 @@ void FrmSchedeUtenti::ApriDB() {
     m_adoAbbonamentiUtenti->setConnection(QLatin1String(common::kMainConnection));
     m_adoAbbonamentiUtenti->setRecordSource(
         QStringLiteral("select * from Abbonamenticlienti  order by codicecliente, nomeabbonamento"));
-    rinfrescaSenzaErrori(*m_adoAbbonamentiUtenti);
+    // Not read here: every member load points the control at that member's rows and reads them.
 }
 
 void FrmSchedeUtenti::onLoad() {
@@ -1220,7 +1220,16 @@ void FrmSchedeUtenti::CmdRicercaIscritto_Click() {
     if (!ricerca)
         return;
 
-    if (!m_dataAnagrafica->findFirst(criterioRicerca(*ricerca))) {
+    bool trovato = false;
+    try {
+        if (const std::optional<qint64> codice = cercaPrimoSocio(databasePrincipale(), *ricerca)) {
+            m_dataAnagrafica->setBookmark(*codice);
+            trovato = true;
+        }
+    } catch (const platform::DatabaseError&) {
+        // A member the control does not hold yet is not shown: the search reports no match.
+    }
+    if (!trovato) {
         platform::msgBox(ricerca->messaggioNessuno, platform::Buttons::Ok, platform::Icon::Critical,
                          kAttenzione);
         try {

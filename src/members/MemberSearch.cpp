@@ -3,8 +3,11 @@
 #include "BadgeCatalogue.h"
 #include "MemberRecord.h"
 
+#include "platform/Database.h"
+
+#include <QSqlQuery>
 #include <QSqlRecord>
-#include <memory>
+#include <algorithm>
 
 namespace members {
 
@@ -28,23 +31,33 @@ std::optional<RicercaSocio> interpretaRicerca(const QString& risposta) {
     return r;
 }
 
-platform::DataControl::Predicate criterioRicerca(const RicercaSocio& ricerca) {
-    // The field's position is looked up once: the search may walk the whole register.
-    auto indice = std::make_shared<int>(-1);
+std::optional<qint64> cercaPrimoSocio(const QSqlDatabase& db, const RicercaSocio& ricerca) {
     if (ricerca.perBadge) {
         if (ricerca.badge.isEmpty())
-            return [](const QSqlRecord&) { return false; };
-        return [badge = ricerca.badge, indice](const QSqlRecord& riga) {
-            if (*indice < 0)
-                *indice = riga.indexOf(QStringLiteral("NumeroBadge"));
-            return riga.value(*indice).toString() == badge;
-        };
+            return std::nullopt;
+        const QVariant codice = platform::scalar(
+            db, QStringLiteral("SELECT Codice FROM Anagrafica WHERE NumeroBadge = ? ORDER BY Codice LIMIT 1"),
+            {ricerca.badge});
+        return codice.isValid() ? std::optional<qint64>(codice.toLongLong()) : std::nullopt;
     }
-    return [prefisso = ricerca.prefisso, indice](const QSqlRecord& riga) {
-        if (*indice < 0)
-            *indice = riga.indexOf(QStringLiteral("Cognome"));
-        return riga.value(*indice).toString().startsWith(prefisso, Qt::CaseInsensitive);
-    };
+    // LIKE ignores case for ASCII letters only: an ASCII prefix narrows the rows through the index,
+    // and every candidate is still compared here, where accented letters fold too.
+    const bool ascii = std::all_of(ricerca.prefisso.cbegin(), ricerca.prefisso.cend(),
+                                   [](QChar c) { return c.unicode() < 128; });
+    QString prefisso = ricerca.prefisso;
+    prefisso.replace(u'\\', QStringLiteral("\\\\"))
+        .replace(u'%', QStringLiteral("\\%"))
+        .replace(u'_', QStringLiteral("\\_"));
+    QSqlQuery q =
+        ascii ? platform::exec(db,
+                               QStringLiteral("SELECT Codice, Cognome FROM Anagrafica "
+                                              "WHERE Cognome LIKE ? ESCAPE '\\' ORDER BY Codice"),
+                               {prefisso + u'%'})
+              : platform::exec(db, QStringLiteral("SELECT Codice, Cognome FROM Anagrafica ORDER BY Codice"));
+    while (q.next())
+        if (q.value(1).toString().startsWith(ricerca.prefisso, Qt::CaseInsensitive))
+            return q.value(0).toLongLong();
+    return std::nullopt;
 }
 
 } // namespace members

@@ -6,7 +6,6 @@
 #include "members/MemberSearch.h"
 #include "platform/Database.h"
 
-#include <QSqlField>
 #include <QSqlRecord>
 
 using namespace members;
@@ -137,17 +136,27 @@ TEST(MemberSearchAnswer, DigitsAreACardNumberAnythingElseASurname) {
     EXPECT_FALSE(interpretaRicerca(QString()));
 }
 
-TEST(MemberSearchAnswer, SurnamePrefixIgnoresCaseAccentsIncluded) {
-    QSqlRecord riga;
-    riga.append(QSqlField(QStringLiteral("Cognome"), QMetaType(QMetaType::QString)));
-    riga.append(QSqlField(QStringLiteral("NumeroBadge"), QMetaType(QMetaType::QString)));
-    riga.setValue(0, QStringLiteral("Ègidi"));
-    riga.setValue(1, QStringLiteral("0002"));
-    EXPECT_TRUE(criterioRicerca(*interpretaRicerca(QStringLiteral("ègi")))(riga));
-    EXPECT_TRUE(criterioRicerca(*interpretaRicerca(QStringLiteral("ÈGIDI")))(riga));
-    EXPECT_FALSE(criterioRicerca(*interpretaRicerca(QStringLiteral("egi")))(riga));
-    EXPECT_TRUE(criterioRicerca(*interpretaRicerca(QStringLiteral("2")))(riga));
-    EXPECT_FALSE(criterioRicerca(*interpretaRicerca(QStringLiteral("20")))(riga));
+TEST_F(MembersFixture, SearchTakesTheFirstMemberInKeyOrder) {
+    seed();
+    platform::exec(db(), QStringLiteral("INSERT INTO Anagrafica (CodiceVisivo, Cognome, Nome, NumeroBadge) "
+                                        "VALUES (50, 'Rosa', 'Ada', '0000'), (51, 'Ro%si', 'Eva', '0000')"));
+    const auto first = [this](const char* answer) {
+        return cercaPrimoSocio(db(), *interpretaRicerca(QString::fromUtf8(answer)));
+    };
+    EXPECT_EQ(first("ros"), rossi);
+    EXPECT_EQ(first("ROSA"), first("rosa"));
+    EXPECT_NE(first("rosa"), std::nullopt);
+    EXPECT_EQ(first("d'am"), damico);
+    EXPECT_EQ(first("ègi"), egidi); // accented letters fold too
+    EXPECT_EQ(first("ÈGIDI"), egidi);
+    EXPECT_EQ(first("egi"), std::nullopt);
+    EXPECT_EQ(first("ro%"), first("Ro%si")); // typed wildcards are plain characters
+    EXPECT_NE(first("ro%"), std::nullopt);
+    EXPECT_EQ(first("r_ssi"), std::nullopt);
+    EXPECT_EQ(first("12"), damico);
+    EXPECT_EQ(first("2"), egidi);
+    EXPECT_EQ(first("20"), std::nullopt);
+    EXPECT_EQ(first("012345"), std::nullopt);
 }
 
 TEST_F(MembersFixture, DeleteRemovesEverythingButTheTransits) {
