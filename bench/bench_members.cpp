@@ -106,6 +106,28 @@ void BM_CardShown_PlainQuery(benchmark::State& state) {
 }
 BENCHMARK(BM_CardShown_PlainQuery)->Unit(benchmark::kMillisecond);
 
+// What the card's open spends most on: the member control reads every row at a refresh (also after
+// a save, a delete and a cancelled entry), beside the same rows read by one query.
+void BM_RefreshMemberControl(benchmark::State& state) {
+    members::FrmSchedeUtenti* c = card();
+    for (auto _ : state)
+        c->DataAnagrafica().refresh();
+    platform::Forms::unload(QStringLiteral("FrmSchedeUtenti"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+BENCHMARK(BM_RefreshMemberControl)->Unit(benchmark::kMillisecond);
+
+void BM_RefreshMemberControl_PlainQuery(benchmark::State& state) {
+    for (auto _ : state) {
+        QSqlQuery q = platform::exec(db(), QStringLiteral("SELECT * FROM Anagrafica ORDER BY Codice"));
+        int rows = 0;
+        while (q.next())
+            ++rows;
+        benchmark::DoNotOptimize(rows);
+    }
+}
+BENCHMARK(BM_RefreshMemberControl_PlainQuery)->Unit(benchmark::kMillisecond);
+
 // ---- Move to the next member (the card's reload) ----
 
 void BM_MoveNext(benchmark::State& state) {
@@ -158,9 +180,8 @@ BENCHMARK(BM_SearchSurnamePrefix)->Unit(benchmark::kMillisecond);
 void BM_SearchSurnamePrefix_PlainQuery(benchmark::State& state) {
     for (auto _ : state) {
         QSqlQuery q = platform::exec(
-            db(),
-            QStringLiteral("SELECT * FROM Anagrafica WHERE Cognome LIKE ? || '%' ORDER BY Codice LIMIT 1"),
-            {QStringLiteral("zan")});
+            db(), QStringLiteral("SELECT * FROM Anagrafica WHERE Cognome LIKE ? ORDER BY Codice LIMIT 1"),
+            {QStringLiteral("zan%")});
         q.next();
         benchmark::DoNotOptimize(q.value(0));
     }
