@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -69,13 +70,19 @@ QPixmap logoPixmap(int widthTwips, int heightTwips) {
     p.setBrush(Qt::NoBrush);
     const qreal h = r.height();
     p.drawEllipse(QRectF(8, h * 0.22, h * 0.56 * 1.6, h * 0.56));
+    const QRectF textArea = r.adjusted(h * 1.1, 0, -6, 0);
+    const QString name = QStringLiteral("CENTRO SPORTIVO");
     QFont f = p.font();
     f.setBold(true);
-    f.setPixelSize(static_cast<int>(h * 0.42));
+    // The largest size at which the name fits the plate.
+    for (int size = static_cast<int>(h * 0.45); size > 6; --size) {
+        f.setPixelSize(size);
+        if (QFontMetricsF(f).horizontalAdvance(name) <= textArea.width())
+            break;
+    }
     p.setFont(f);
     p.setPen(QColor(0x0050C8));
-    p.drawText(r.adjusted(h * 1.1, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft,
-               QStringLiteral("CENTRO SPORTIVO"));
+    p.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft, name);
     return pixmap;
 }
 

@@ -4,8 +4,11 @@
 #include "platform/Sound.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScreen>
+#include <QSqlDatabase>
 #include <QSqlField>
 #include <QWidget>
 #include <cmath>
@@ -123,6 +126,17 @@ void FiltraTastoImporto(QLineEdit* box, int& keyAscii, int larghezza, int decima
     if (nuovo != box->text())
         box->setText(nuovo);
     box->setCursorPosition(static_cast<int>(box->text().size()));
+}
+
+void installFiltroCifre(QLineEdit* box) {
+    platform::setKeyPressHandler(box, [](int& key) { FiltraTasto(key, QStringLiteral("0123456789"), true); });
+}
+
+void installFiltroImporto(QLineEdit* box, int larghezza, int decimali) {
+    platform::setKeyPressHandler(box, [target = QPointer<QLineEdit>(box), larghezza, decimali](int& key) {
+        if (target)
+            FiltraTastoImporto(target, key, larghezza, decimali);
+    });
 }
 
 // ---- Amounts ------------------------------------------------------------------------------------
@@ -323,15 +337,58 @@ void copiaRecord(const QSqlRecord& origine, const QSqlRecord& destinazione,
                                           .arg(rifiutati.join(QStringLiteral(", ")), primo->description()));
 }
 
+namespace {
+
+// The destination's fields, with the auto-number of their tables marked as such: the control's
+// row comes from a query, which does not tell which column numbers the rows by itself.
+QSqlRecord campiDestinazione(const platform::DataControl& destinazione) {
+    QSqlRecord campi = destinazione.record();
+    const QSqlDatabase db = QSqlDatabase::database(destinazione.connection(), false);
+    if (!db.isOpen())
+        return campi;
+    QHash<QString, QSqlRecord> tabelle;
+    for (int i = 0; i < campi.count(); ++i) {
+        QSqlField campo = campi.field(i);
+        if (campo.isAutoValue() || campo.tableName().isEmpty())
+            continue;
+        const auto it = tabelle.find(campo.tableName());
+        const QSqlRecord& tabella =
+            it != tabelle.end() ? *it : *tabelle.insert(campo.tableName(), db.record(campo.tableName()));
+        const int t = tabella.indexOf(campo.name());
+        if (t >= 0 && tabella.field(t).isAutoValue()) {
+            campo.setAutoValue(true);
+            campi.replace(i, campo);
+        }
+    }
+    return campi;
+}
+
+} // namespace
+
+void CopiaRecordDaoDao(const platform::DataControl& origine, platform::DataControl& destinazione) {
+    copiaRecord(origine.record(), campiDestinazione(destinazione),
+                [&destinazione](const QString& campo, const QVariant& valore) {
+                    destinazione.setValue(campo, valore);
+                });
+}
+void CopiaRecordAdoDao(const platform::DataControl& origine, platform::DataControl& destinazione) {
+    CopiaRecordDaoDao(origine, destinazione);
+}
+void CopiaRecordDaoAdo(const platform::DataControl& origine, platform::DataControl& destinazione) {
+    CopiaRecordDaoDao(origine, destinazione);
+}
+
 // ---- Windows ------------------------------------------------------------------------------------
 
-QRect areaSchermoTwips(const QWidget& window) {
-    const QScreen* schermo = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+void CentraForm(platform::Form& form) {
+    const QScreen* schermo = form.screen() ? form.screen() : QGuiApplication::primaryScreen();
     if (!schermo)
-        return {};
-    const QRect a = schermo->availableGeometry();
-    return {platform::pixelsToTwips(a.left()), platform::pixelsToTwips(a.top()),
-            platform::pixelsToTwips(a.width()), platform::pixelsToTwips(a.height())};
+        return;
+    const QRect area = schermo->availableGeometry();
+    using platform::pixelsToTwips;
+    form.moveTwips(
+        coordinataCentrata(pixelsToTwips(area.left()), pixelsToTwips(area.width()), form.widthTwips()),
+        coordinataCentrata(pixelsToTwips(area.top()), pixelsToTwips(area.height()), form.heightTwips()));
 }
 
 void ImpostaPrimoPiano(QWidget* window, int modo) {

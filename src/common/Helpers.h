@@ -9,8 +9,6 @@
 
 #include <QDate>
 #include <QLineEdit>
-#include <QPointer>
-#include <QRect>
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
@@ -55,15 +53,8 @@ int FiltraTasto(int& keyAscii, const QString& consentiti, bool backspaceConsenti
 void FiltraTastoImporto(QLineEdit* box, int& keyAscii, int larghezza, int decimali);
 
 // Hook a box to the filters through its key-press handler (typed and pasted characters alike).
-inline void installFiltroCifre(QLineEdit* box) {
-    platform::setKeyPressHandler(box, [](int& key) { FiltraTasto(key, QStringLiteral("0123456789"), true); });
-}
-inline void installFiltroImporto(QLineEdit* box, int larghezza = 0, int decimali = 2) {
-    platform::setKeyPressHandler(box, [target = QPointer<QLineEdit>(box), larghezza, decimali](int& key) {
-        if (target)
-            FiltraTastoImporto(target, key, larghezza, decimali);
-    });
-}
+void installFiltroCifre(QLineEdit* box);
+void installFiltroImporto(QLineEdit* box, int larghezza = 0, int decimali = 2);
 
 // ---- Amounts ------------------------------------------------------------------------------------
 
@@ -114,19 +105,11 @@ void copiaRecord(const QSqlRecord& origine, const QSqlRecord& destinazione,
                  const std::function<void(const QString& campo, const QVariant& valore)>& imposta);
 
 // The current row of `origine` copied into the pending row of `destinazione`, which the caller has
-// put into add or edit mode and saves afterwards. The three names are the one copy.
-inline void CopiaRecordDaoDao(const platform::DataControl& origine, platform::DataControl& destinazione) {
-    copiaRecord(origine.record(), destinazione.record(),
-                [&destinazione](const QString& campo, const QVariant& valore) {
-                    destinazione.setValue(campo, valore);
-                });
-}
-inline void CopiaRecordAdoDao(const platform::DataControl& origine, platform::DataControl& destinazione) {
-    CopiaRecordDaoDao(origine, destinazione);
-}
-inline void CopiaRecordDaoAdo(const platform::DataControl& origine, platform::DataControl& destinazione) {
-    CopiaRecordDaoDao(origine, destinazione);
-}
+// put into add or edit mode and saves afterwards. A field that is its table's auto-number (an
+// INTEGER PRIMARY KEY) counts as one the destination cannot take. The three names are the one copy.
+void CopiaRecordDaoDao(const platform::DataControl& origine, platform::DataControl& destinazione);
+void CopiaRecordAdoDao(const platform::DataControl& origine, platform::DataControl& destinazione);
+void CopiaRecordDaoAdo(const platform::DataControl& origine, platform::DataControl& destinazione);
 
 // ---- Windows ------------------------------------------------------------------------------------
 
@@ -136,14 +119,8 @@ inline void CopiaRecordDaoAdo(const platform::DataControl& origine, platform::Da
 constexpr int coordinataCentrata(int origine, int schermo, int finestra) {
     return origine + (schermo - finestra) / 2;
 }
-// The area of the window's screen left free by task bars, in twips.
-QRect areaSchermoTwips(const QWidget& window);
 // Moves the window to the centre of the available area of its screen.
-inline void CentraForm(platform::Form& form) {
-    const QRect area = areaSchermoTwips(form);
-    form.moveTwips(coordinataCentrata(area.left(), area.width(), form.widthTwips()),
-                   coordinataCentrata(area.top(), area.height(), form.heightTwips()));
-}
+void CentraForm(platform::Form& form);
 
 // Mode -1 keeps the window always on top, 0 ends that, any other value just raises it. The window
 // keeps its place, its size and its visibility.

@@ -92,7 +92,7 @@ bool isWord(const Token& t, std::initializer_list<const char*> words) {
 
 struct SingleTable {
     QString name;      // as the query writes it
-    QString qualifier; // the alias, or the table name, as the query writes it (quotes kept)
+    QString qualifier; // the alias, or the table name, quoted
     qsizetype fromAt = -1;
 };
 
@@ -124,8 +124,7 @@ std::optional<SingleTable> singleTable(const QString& sql) {
     if (table.kind != Token::Word && table.kind != Token::Identifier)
         return std::nullopt;
     found.name = table.text;
-    const qsizetype tableEnd = i + 1 < t.size() ? t[i + 1].start : sql.size();
-    found.qualifier = sql.mid(table.start, tableEnd - table.start).trimmed();
+    found.qualifier = quoted(table.text);
     ++i;
     const std::initializer_list<const char*> clauses{"WHERE", "ORDER", "LIMIT"};
     if (i < t.size() && isWord(t[i], {"AS"}) && i + 1 < t.size()) {

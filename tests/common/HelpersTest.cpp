@@ -2,8 +2,13 @@
 #include "Fixture.h"
 #include "platform/Sound.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSqlField>
+#include <QSqlQuery>
+#include <QTest>
 #include <QWidget>
 
 using namespace common;
@@ -111,6 +116,36 @@ TEST_F(HelpersTest, AmountFilterIsSilent) {
     QLineEdit box;
     digita(box, "1x,,9");
     EXPECT_TRUE(platform::sound::history().empty());
+}
+
+TEST_F(HelpersTest, InstalledFiltersWorkOnTypedAndPastedKeys) {
+    platform::Form form("FrmProva");
+    auto* cifre = new QLineEdit(&form);
+    auto* importo = new QLineEdit(&form);
+    installFiltroCifre(cifre);
+    installFiltroImporto(importo);
+    form.show();
+
+    QTest::keyClicks(cifre, "12a3");
+    QTest::keyClick(cifre, Qt::Key_Backspace);
+    EXPECT_EQ(cifre->text(), "12");
+    QGuiApplication::clipboard()->setText("4-5,6");
+    QTest::keyClick(cifre, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(cifre->text(), "12456");
+    const SoundEvent beep{SoundEvent::Kind::Beep, {}, 3000, 100};
+    EXPECT_EQ(platform::sound::history(), std::vector<SoundEvent>(3, beep)); // a, -, ,
+
+    QTest::keyClicks(importo, "1234,05");
+    EXPECT_EQ(importo->text(), "1.234,05");
+    QTest::keyClick(importo, Qt::Key_Backspace);
+    QTest::keyClick(importo, Qt::Key_Backspace);
+    QTest::keyClick(importo, Qt::Key_Backspace);
+    QTest::keyClick(importo, Qt::Key_Backspace);
+    EXPECT_EQ(importo->text(), "123");
+    QGuiApplication::clipboard()->setText("4,5.6");
+    QTest::keyClick(importo, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(importo->text(), "1.234,56");
+    EXPECT_EQ(importo->cursorPosition(), importo->text().size());
 }
 
 // ---- Amounts ------------------------------------------------------------------------------------
@@ -326,6 +361,75 @@ TEST_F(HelpersTest, RecordCopyReportsARefusedValueAfterCopyingTheRest) {
     EXPECT_EQ(scritti, QStringList({"A", "C"}));
 }
 
+namespace {
+
+// Two tables that share some fields by name, each numbered by its own auto-number.
+class RecordCopyTest : public Fixture {
+protected:
+    void SetUp() override {
+        Fixture::SetUp();
+        db = platform::openDatabase(
+            "copia", path("copia.db"),
+            {{1,
+              {"CREATE TABLE Tipi (Codice INTEGER PRIMARY KEY, Nome TEXT, Importo REAL, Solo TEXT)",
+               "CREATE TABLE Clienti (Codice INTEGER PRIMARY KEY, nome TEXT, IMPORTO REAL, "
+               "Resta INTEGER DEFAULT 9)",
+               "INSERT INTO Tipi VALUES (41, 'Mensile', 30.5, 'x')",
+               "INSERT INTO Clienti VALUES (7, 'Vecchio', 1, 3)"}}});
+        for (auto* c : {&origine, &destinazione})
+            c->setConnection("copia");
+        origine.setRecordSource("Tipi");
+        origine.refresh();
+        destinazione.setRecordSource("Clienti");
+        destinazione.refresh();
+    }
+    void TearDown() override {
+        db = {};
+        platform::closeDatabase("copia");
+        Fixture::TearDown();
+    }
+    // The rows of the destination table as "Codice|nome|IMPORTO|Resta".
+    std::vector<std::string> clienti() const {
+        QSqlQuery q = platform::exec(db, "SELECT Codice, nome, IMPORTO, Resta FROM Clienti ORDER BY Codice");
+        std::vector<std::string> out;
+        while (q.next())
+            out.push_back(QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                      q.value(3).toString()}
+                              .join('|')
+                              .toStdString());
+        return out;
+    }
+
+    QSqlDatabase db;
+    platform::DataControl origine;
+    platform::DataControl destinazione;
+};
+
+} // namespace
+
+TEST_F(RecordCopyTest, AddedRowTakesTheSharedFieldsAndItsOwnNumber) {
+    destinazione.addNew();
+    CopiaRecordDaoAdo(origine, destinazione);
+    destinazione.update();
+    EXPECT_EQ(clienti(), (std::vector<std::string>{"7|Vecchio|1|3", "8|Mensile|30.5|9"}));
+}
+
+TEST_F(RecordCopyTest, EditedRowKeepsItsNumberAndTheFieldsTheSourceLacks) {
+    destinazione.edit();
+    CopiaRecordDaoDao(origine, destinazione);
+    destinazione.update();
+    EXPECT_EQ(clienti(), (std::vector<std::string>{"7|Mensile|30.5|3"}));
+}
+
+TEST_F(RecordCopyTest, ADestinationNotInEditIsReported) {
+    try {
+        CopiaRecordAdoDao(origine, destinazione);
+        FAIL() << "the copy must not be dropped silently";
+    } catch (const platform::DatabaseError& e) {
+        EXPECT_EQ(e.number(), platform::dberr::NotEditing);
+    }
+}
+
 // ---- Windows ------------------------------------------------------------------------------------
 
 TEST_F(HelpersTest, CentringHalvesTheDifferenceDroppingTheFraction) {
@@ -339,6 +443,28 @@ TEST_F(HelpersTest, CentringHalvesTheDifferenceDroppingTheFraction) {
     for (const Case& c : cases)
         EXPECT_EQ(coordinataCentrata(c.origine, c.schermo, c.finestra), c.atteso)
             << c.schermo << " " << c.finestra;
+}
+
+TEST_F(HelpersTest, CentredWindowLiesInTheMiddleOfTheScreenOrBeyondItsCorner) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const int larghezza = platform::pixelsToTwips(area.width());
+    const int altezza = platform::pixelsToTwips(area.height());
+
+    platform::Form piccola("FrmPiccola");
+    piccola.setTwipsGeometry(0, 0, larghezza / 2, altezza / 2);
+    piccola.show();
+    CentraForm(piccola);
+    EXPECT_EQ(piccola.leftTwips(),
+              platform::pixelsToTwips(area.left()) + (larghezza - piccola.widthTwips()) / 2);
+    EXPECT_EQ(piccola.topTwips(),
+              platform::pixelsToTwips(area.top()) + (altezza - piccola.heightTwips()) / 2);
+
+    platform::Form grande("FrmGrande");
+    grande.setTwipsGeometry(0, 0, larghezza + 3000, altezza + 1500);
+    grande.show();
+    CentraForm(grande);
+    EXPECT_LT(grande.leftTwips(), platform::pixelsToTwips(area.left()));
+    EXPECT_LT(grande.topTwips(), platform::pixelsToTwips(area.top()));
 }
 
 TEST_F(HelpersTest, OnTopModeKeepsPlaceAndVisibility) {

@@ -304,6 +304,7 @@ TEST_F(DataControlTest, OnlyPlainSingleTableQueriesAreUpdatable) {
          "1",
          true},
         {"select Nome from \"soci\" s order by Nome, Id", true},
+        {"SELECT Nome FROM Soci -- i soci, tutti\nWHERE Id > 0", true},
         {"SELECT Soci.Nome, attività FROM Soci JOIN IscrizioniAttività ON IdSocio = Id", false},
         {"SELECT Soci.Nome, attività FROM Soci, IscrizioniAttività WHERE IdSocio = Id", false},
         {"SELECT Nome, count(*) AS N FROM Soci GROUP BY Nome", false},

@@ -1,0 +1,393 @@
+#include "app/Startup.h"
+#include "Fixture.h"
+#include "app/FrmTrelossa.h"
+#include "app/ReceiptStart.h"
+#include "common/ProcessState.h"
+#include "common/Schema.h"
+#include "common/Settings.h"
+#include "platform/DataControl.h"
+#include "platform/Database.h"
+#include "platform/ProfileFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
+
+using app::FrmTrelossa;
+using common::ImpostazioniProgramma;
+using platform::Answer;
+
+namespace {
+
+const QString kMainDb = QStringLiteral("RidevoRereruza.mdb");
+
+class StartupTest : public Fixture {
+protected:
+    void SetUp() override {
+        Fixture::SetUp();
+        common::resetImpostazioniProgramma();
+        common::resetProcessState();
+        app::resetProgramEnded();
+        ends = 0;
+        unlocked.clear();
+        app::setEndProgramHandler([this](int) { ++ends; });
+        app::registerForms();
+        FrmTrelossa::setUnlockHandler([this](int reader) { unlocked.push_back(reader); });
+    }
+    void TearDown() override {
+        Fixture::TearDown();
+        FrmTrelossa::setUnlockHandler(nullptr);
+        app::setEndProgramHandler(nullptr);
+        app::releaseSingleStart();
+        platform::closeDatabase(QString::fromLatin1(common::kMainConnection));
+        platform::closeDatabase(QString::fromLatin1(common::kReportsConnection));
+        common::resetImpostazioniProgramma();
+    }
+
+    // A new start on an empty program folder, within one test.
+    void restart() {
+        TearDown();
+        for (const QString& f : QDir(folder.path()).entryList(QDir::Files))
+            QFile::remove(path(f));
+        dialogs.clear();
+        SetUp();
+    }
+
+    void writeIni(const QByteArray& content) {
+        writeFile(QString::fromLatin1(common::kSettingsFileName), content);
+    }
+
+    // A main database whose Varie row holds the stored first number and last receipt.
+    void makeVarie(int S, const QString& U) {
+        {
+            auto db = platform::openDatabase("setup", path(kMainDb), common::mainMigrations());
+            platform::exec(db, "UPDATE Varie SET InizioRicevute = ?, ultimaricevuta = ?", {S, U});
+        }
+        platform::closeDatabase("setup");
+    }
+
+    QVariantList varie(const QString& columns) {
+        auto db = QSqlDatabase::database(QString::fromLatin1(common::kMainConnection));
+        QSqlQuery q = platform::exec(db, "SELECT " + columns + " FROM Varie");
+        QVariantList values;
+        while (q.next())
+            for (int i = 0; i < q.record().count(); ++i)
+                values << q.value(i);
+        return values;
+    }
+
+    FrmTrelossa* load() { return platform::Forms::load<FrmTrelossa>(FrmTrelossa::kName); }
+
+    int ends = 0;
+    std::vector<int> unlocked;
+};
+
+} // namespace
+
+TEST_F(StartupTest, SecondStartIsRefusedBeforeAnythingIsOpened) {
+    platform::SingleStartLock firstCopy;
+    ASSERT_TRUE(firstCopy.acquire(app::singleStartLockPath()));
+
+    dialogs.expectMessage("PROGRAMMA GIA' ATTIVO");
+    FrmTrelossa* w = load();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->startRefused());
+    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(app::programEnded());
+    EXPECT_EQ(dialogs.messages().front().buttons, platform::Buttons::Ok);
+    EXPECT_EQ(dialogs.messages().front().icon, platform::Icon::None);
+    EXPECT_FALSE(QFile::exists(path(kMainDb)));
+    EXPECT_FALSE(QSqlDatabase::contains(QString::fromLatin1(common::kMainConnection)) &&
+                 QSqlDatabase::database(QString::fromLatin1(common::kMainConnection), false).isOpen());
+
+    // The first copy keeps its lock.
+    platform::SingleStartLock third;
+    EXPECT_FALSE(third.acquire(app::singleStartLockPath()));
+    platform::Forms::unload(FrmTrelossa::kName);
+}
+
+TEST_F(StartupTest, FreshStartCreatesTheDatabaseAndFillsTheWindow) {
+    writeIni("[Impostazioni]\nPolling=3\nOnLine=No\n");
+    FrmTrelossa* w = load();
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->startRefused());
+    EXPECT_TRUE(dialogs.messages().empty());
+    EXPECT_TRUE(w->windowTitle().endsWith(" Versione " + app::programVersion()));
+    EXPECT_TRUE(w->windowTitle().startsWith(QString::fromLatin1(app::kEditionTitle)));
+    EXPECT_TRUE(common::BeepAttivo);
+    EXPECT_FALSE(common::SuonoAttivo);
+    EXPECT_FALSE(ImpostazioniProgramma.OnLine); // from the settings file
+
+    auto db = QSqlDatabase::database(QString::fromLatin1(common::kMainConnection));
+    for (const char* table :
+         {"Varie", "Transiti", "Anagrafica", "AbbonamentiClienti", "IscrizioniAttività", "Turni", "Lettori"})
+        EXPECT_TRUE(db.tables().contains(QString::fromUtf8(table))) << table;
+    EXPECT_EQ(varie("riga1IntRicevuta, riga2IntRicevuta, riga3IntRicevuta, riga4IntRicevuta, InizioRicevute"),
+              (QVariantList{" ", " ", " ", " ", 1}));
+
+    EXPECT_TRUE(w->dataRicevute()->hasCurrent());
+    EXPECT_EQ(w->data2()->recordSource(), "Transiti");
+    EXPECT_EQ(w->findChild<platform::DataControl*>("AdoTurni")->recordSource(), "select * from Turni  ");
+    EXPECT_EQ(w->findChild<QTimer*>("Timer2")->interval(), 3000);
+    EXPECT_EQ(w->picture1LeftTwips(), 8500);
+    EXPECT_EQ(w->picture4LeftTwips(), 7500);
+    EXPECT_TRUE(w->control("Picture3")->isHidden());
+}
+
+// From the removable-disk folder on, a failing step is skipped without a message.
+TEST_F(StartupTest, UnopenableDatabaseIsPassedOverSilently) {
+    writeFile("blocco", "not a folder");
+    writeIni("[Server]\nDirDB=" + path("blocco").toUtf8() + "\n[Impostazioni]\nChip=Si\n");
+    // No Varie row to read: the question still comes, as for an earlier year, and changes nothing.
+    dialogs.expectMessage(
+        "Richiesta modifica numero inizio ricevute per l' anno in corso a 1. Ciò provocherà mancato "
+        "utilizzo delle numerazioni da 1 a 0. Modifica confermata ? ",
+        Answer::No);
+    FrmTrelossa* w = load();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(ImpostazioniProgramma.Chip);
+    EXPECT_EQ(ImpostazioniProgramma.InizioRicevute, 1);
+    EXPECT_TRUE(w->windowTitle().contains(" Versione "));
+    EXPECT_FALSE(w->dataRicevute()->hasCurrent());
+}
+
+TEST_F(StartupTest, RemovableDiskFolderIsRememberedButNotUsed) {
+    QDir(folder.path()).mkpath("Windows");
+    writeFile("Windows/percorso.txt", "\"E:\\dati, copia\",altro\r\nseconda\r\n");
+    load();
+    EXPECT_EQ(ImpostazioniProgramma.CartellaDiscoMobile, "E:\\dati, copia");
+    EXPECT_EQ(ImpostazioniProgramma.PercorsoDBPrincipale, path(kMainDb));
+    EXPECT_FALSE(ImpostazioniProgramma.DiscoMobilePresente);
+}
+
+TEST_F(StartupTest, HeaderLinesAreCopiedIntoVarie) {
+    const QByteArray longLine(60, 'x');
+    writeFile("IntestazioneRicevute.txt", "Palestra Azzurra\r\n" + longLine + "\r\n");
+    load();
+    EXPECT_EQ(varie("riga1IntRicevuta, riga2IntRicevuta, riga3IntRicevuta, riga4IntRicevuta"),
+              (QVariantList{"Palestra Azzurra", QString(50, 'x'), " ", " "}));
+}
+
+TEST(ReceiptHeader, LinesOfTheFile) {
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath("h.txt");
+    EXPECT_EQ(app::receiptHeaderLines(file), (std::array<QString, 4>{" ", " ", " ", " "}));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("uno\n\ntre\rquattro\ncinque\n");
+    f.close();
+    EXPECT_EQ(app::receiptHeaderLines(file), (std::array<QString, 4>{"uno", "", "tre", "quattro"}));
+}
+
+namespace {
+
+// The start with the stored first number S and last receipt U against N in the settings; the clock
+// stands in 2024.
+struct NumberingCase {
+    const char* name;
+    int N;
+    int S;
+    const char* U;
+    const char* question;
+};
+
+const NumberingCase kNumbering[] = {
+    {"earlier year", 100, 1, "57/2023",
+     "Richiesta modifica numero inizio ricevute per l' anno in corso a 100. Ciò provocherà mancato utilizzo "
+     "delle numerazioni da 1 a 99. Modifica confermata ? "},
+    {"same year, skipping", 100, 1, "57/2024",
+     "Richiesta di continuare numerazione ricevute a partire da 100. Ciò provocherà mancato utilizzo delle "
+     "numerazioni da 58 a 99. Modifica confermata ? "},
+    {"same year, reusing", 20, 1, "57/2024",
+     "Richiesta di continuare numerazione ricevute a partire da 20. Ciò provocherà riutilizzo delle "
+     "numerazioni "
+     "da 20 a 57. Modifica confermata ? "},
+};
+
+} // namespace
+
+TEST_F(StartupTest, NumberingReconciliationWithYesAndNo) {
+    for (const auto& c : kNumbering) {
+        for (const Answer answer : {Answer::Yes, Answer::No}) {
+            SCOPED_TRACE(std::string(c.name) + (answer == Answer::Yes ? " / Yes" : " / No"));
+            restart();
+            writeIni("[Impostazioni]\nInizioRicevute=" + QByteArray::number(c.N) + "\n");
+            makeVarie(c.S, QString::fromLatin1(c.U));
+            dialogs.expectMessage(QString::fromUtf8(c.question), answer);
+            load();
+            ASSERT_EQ(dialogs.messages().size(), 1u);
+            EXPECT_EQ(dialogs.messages()[0].buttons, platform::Buttons::YesNo);
+            EXPECT_EQ(dialogs.messages()[0].icon, platform::Icon::None);
+            EXPECT_TRUE(dialogs.messages()[0].title.isEmpty());
+            if (answer == Answer::Yes) {
+                EXPECT_EQ(varie("InizioRicevute, ultimaricevuta"),
+                          (QVariantList{c.N, QString::number(c.N - 1) + "/2024"}));
+                EXPECT_EQ(ImpostazioniProgramma.InizioRicevute, c.N);
+            } else {
+                EXPECT_EQ(varie("InizioRicevute, ultimaricevuta"),
+                          (QVariantList{c.S, QString::fromLatin1(c.U)}));
+                EXPECT_EQ(ImpostazioniProgramma.InizioRicevute, c.S);
+                // The file keeps its value, so a reload brings it back.
+                EXPECT_EQ(
+                    platform::ProfileFile(common::settingsFilePath()).read("Impostazioni", "InizioRicevute"),
+                    QString::number(c.N));
+            }
+        }
+    }
+}
+
+TEST_F(StartupTest, SameNumberAsksNothingAndStillSavesTheRow) {
+    writeIni("[Impostazioni]\nInizioRicevute=40\n");
+    makeVarie(40, "12/2024");
+    writeFile("IntestazioneRicevute.txt", "Riga\n");
+    load();
+    EXPECT_TRUE(dialogs.messages().empty());
+    EXPECT_EQ(varie("riga1IntRicevuta, InizioRicevute, ultimaricevuta"),
+              (QVariantList{"Riga", 40, "12/2024"}));
+}
+
+TEST(NumberingQuestion, RangesOfEveryForm) {
+    const struct {
+        int N;
+        std::optional<int> S;
+        const char* U;
+        const char* tail;
+    } cases[] = {
+        {20, 30, "57/2024", "riutilizzo delle numerazioni da 30 a 57"},
+        {20, 30, "25/2024", "riutilizzo delle numerazioni da 20 a 25"},
+        {20, 10, "25/2024", "riutilizzo delle numerazioni da 20 a 25"},
+        {1, 5, "57/2023", "mancato utilizzo delle numerazioni da 1 a 0"},
+        {100, 1, "57", "mancato utilizzo delle numerazioni da 1 a 99"},
+        {100, 1, "", "mancato utilizzo delle numerazioni da 1 a 99"},
+        {100, 1, "abc/2024", "mancato utilizzo delle numerazioni da 1 a 99"},
+        {100, 1, "57/2025", "mancato utilizzo delle numerazioni da 58 a 99"},
+        {10, std::nullopt, "", "mancato utilizzo delle numerazioni da 1 a 9"},
+    };
+    for (const auto& c : cases) {
+        const auto q = app::numberingQuestion(c.N, c.S, QString::fromLatin1(c.U), 2024);
+        ASSERT_TRUE(q.has_value()) << c.U;
+        EXPECT_TRUE(q->endsWith(QStringLiteral(". Ciò provocherà ") + QString::fromUtf8(c.tail) +
+                                QStringLiteral(". Modifica confermata ? ")))
+            << q->toStdString();
+    }
+    EXPECT_TRUE(app::numberingQuestion(100, 1, "abc/2024", 2024)->startsWith("Richiesta di continuare"));
+    EXPECT_TRUE(app::numberingQuestion(100, 1, "57", 2024)->startsWith("Richiesta modifica"));
+    EXPECT_FALSE(app::numberingQuestion(7, 7, "3/2020", 2024).has_value());
+}
+
+TEST_F(StartupTest, SplashSlidesTheLogoThenOpensTheMembersCard) {
+    FrmTrelossa* w = load();
+    platform::Forms::show(FrmTrelossa::kName);
+    auto* timer1 = w->findChild<QTimer*>("Timer1");
+    EXPECT_TRUE(timer1->isActive());
+    EXPECT_TRUE(w->findChild<QTimer*>("Timer2")->isActive());
+    timer1->stop(); // the test drives the ticks
+
+    for (int i = 0; i < 114; ++i)
+        w->splashTick();
+    EXPECT_EQ(w->picture1LeftTwips(), 520);
+    EXPECT_EQ(w->picture4LeftTwips(), 5220);
+    EXPECT_TRUE(w->control("Picture3")->isHidden());
+    EXPECT_FALSE(platform::Forms::isLoaded("FrmSchedeUtenti"));
+
+    w->splashTick();
+    EXPECT_TRUE(w->control("Picture3")->isVisibleTo(w));
+    EXPECT_EQ(fixedClock->pausedMilliseconds(), 1000);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(w->isEnabled());
+    ASSERT_TRUE(platform::Forms::isLoaded("FrmSchedeUtenti"));
+    EXPECT_TRUE(platform::Forms::find("FrmSchedeUtenti")->isVisible());
+    EXPECT_TRUE(platform::Forms::isLoaded(FrmTrelossa::kName)); // stays loaded for its data controls
+
+    // Shown again (as the console's exit does), the window re-arms the splash: one tick, the pause,
+    // and the members' card comes back by itself.
+    platform::Forms::hide("FrmSchedeUtenti");
+    w->setEnabled(true);
+    platform::Forms::show(FrmTrelossa::kName);
+    EXPECT_TRUE(timer1->isActive());
+    timer1->stop();
+    w->splashTick();
+    EXPECT_EQ(fixedClock->pausedMilliseconds(), 2000);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(platform::Forms::find("FrmSchedeUtenti")->isVisible());
+}
+
+TEST_F(StartupTest, UnlockKey) {
+    FrmTrelossa* w = load();
+    const struct {
+        int readers;
+        std::optional<QString> answer; // the input box's answer; no box when the key needs none
+        std::vector<int> unlocked;
+    } cases[] = {
+        {0, std::nullopt, {}}, {1, std::nullopt, {1}}, {3, "0", {}},    {3, "4", {}},    {3, "abc", {}},
+        {3, "", {}},           {3, "2", {2}},          {3, "2.5", {2}}, {3, "1.5", {2}}, {3, "3", {3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.readers);
+        SCOPED_TRACE(c.answer.value_or("<none>").toStdString());
+        ImpostazioniProgramma.NumeroLettori = static_cast<qint16>(c.readers);
+        unlocked.clear();
+        if (c.readers > 1)
+            dialogs.expectInput("Inserire il numero del lettore da sbloccare", c.answer);
+        QTest::keyClick(w, Qt::Key_A, c.readers == 3 ? Qt::NoModifier : Qt::ShiftModifier);
+        EXPECT_EQ(unlocked, c.unlocked);
+        EXPECT_EQ(dialogs.pending(), 0);
+    }
+    // A cancelled box counts 0; another key is left alone.
+    ImpostazioniProgramma.NumeroLettori = 3;
+    unlocked.clear();
+    dialogs.expectInput("Inserire il numero del lettore da sbloccare", std::nullopt);
+    QTest::keyClick(w, Qt::Key_A);
+    QTest::keyClick(w, Qt::Key_B);
+    EXPECT_TRUE(unlocked.empty());
+}
+
+TEST_F(StartupTest, ExitWritesTheLineMode) {
+    for (const bool onLine : {true, false}) {
+        restart();
+        FrmTrelossa* w = load();
+        ImpostazioniProgramma.OnLine = onLine;
+        w->findChild<QPushButton*>("Command2")->click();
+        EXPECT_FALSE(platform::Forms::isLoaded(FrmTrelossa::kName));
+        EXPECT_EQ(ends, 1);
+        EXPECT_EQ(platform::ProfileFile(common::settingsFilePath()).read("Impostazioni", "OnLine"),
+                  onLine ? "Si" : "No");
+    }
+}
+
+TEST_F(StartupTest, ChipOptionOffAnswersNumeroId) {
+    FrmTrelossa* w = load();
+    dialogs.expectMessage("Il funzionamento con carta chip non è attivo.");
+    w->findChild<QPushButton*>("Command4")->click();
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    EXPECT_EQ(dialogs.messages()[0].icon, platform::Icon::Information);
+    EXPECT_EQ(dialogs.messages()[0].title, "Messaggio");
+}
+
+TEST_F(StartupTest, ControlTable) {
+    FrmTrelossa* w = load();
+    EXPECT_EQ(w->width() * platform::kTwipsPerPixel, 8370);
+    EXPECT_EQ(w->height() * platform::kTwipsPerPixel, 4065);
+    const struct {
+        const char* name;
+        const char* caption;
+        int left;
+    } buttons[] = {{"Command1", "Gestione Soci", 0},
+                   {"Command3", "   Passaggi", 2140},
+                   {"Command4", "Numero ID", 4220},
+                   {"Command2", "Uscita dal programma", 6300}};
+    for (const auto& b : buttons) {
+        auto* button = w->findChild<QPushButton*>(b.name);
+        ASSERT_NE(button, nullptr) << b.name;
+        EXPECT_EQ(button->text(), b.caption);
+        EXPECT_EQ(button->parentWidget()->objectName(), "Frame2");
+        EXPECT_EQ(button->x(), platform::twipsToPixels(b.left)) << b.name;
+    }
+    EXPECT_TRUE(w->findChild<QPushButton*>("Command1")->font().bold());
+    EXPECT_EQ(w->control("Frame2")->y(), platform::twipsToPixels(4080));
+    EXPECT_EQ(w->control("Picture1")->parentWidget()->objectName(), "Frame1");
+    EXPECT_EQ(w->control("Frame1")->palette().color(QPalette::Window), QColor(0, 0, 255));
+}
