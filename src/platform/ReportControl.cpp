@@ -1,0 +1,159 @@
+#include "ReportControl.h"
+
+#include "platform/report/ReportData.h"
+#include "platform/report/ReportDocument.h"
+#include "platform/report/ReportFormula.h"
+#include "platform/report/ReportTemplate.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+std::function<void(QPrintPreviewDialog*)>& previewObserver() {
+    static std::function<void(QPrintPreviewDialog*)> observer;
+    return observer;
+}
+
+// The printer must outlive the dialog that paints on it, so it is built first (a base before
+// the dialog) and goes with the dialog.
+struct PrinterHolder {
+    QPrinter reportPrinter{QPrinter::HighResolution};
+};
+
+class ReportPreview : private PrinterHolder, public QPrintPreviewDialog {
+public:
+    explicit ReportPreview(std::shared_ptr<const report::ReportDocument> document)
+        : QPrintPreviewDialog(&reportPrinter), m_document(std::move(document)) {
+        setAttribute(Qt::WA_DeleteOnClose);
+        reportPrinter.setFullPage(true);
+        reportPrinter.setPageLayout(m_document->pageLayout());
+        reportPrinter.setDocName(m_document->title());
+        connect(this, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
+            QPainter painter(target);
+            m_document->paint(painter, *target);
+        });
+    }
+
+private:
+    std::shared_ptr<const report::ReportDocument> m_document;
+};
+
+QString connectionName() {
+    static QAtomicInt counter;
+    return QStringLiteral("report-data-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+ReportError invalidSetting(const QString& what) {
+    return ReportError(ReportErrorKind::InvalidSetting, what);
+}
+
+} // namespace
+
+ReportControl::ReportControl(QObject* parent) : QObject(parent) {}
+
+ReportControl::~ReportControl() {
+    // The previews belong to the control that opened them.
+    for (const auto& preview : m_previews)
+        delete preview.data();
+}
+
+void ReportControl::setPreviewObserver(std::function<void(QPrintPreviewDialog*)> observer) {
+    previewObserver() = std::move(observer);
+}
+
+void ReportControl::setReportFile(const QString& path) {
+    m_reportFile = path;
+}
+
+void ReportControl::setWindowTitle(const QString& title) {
+    m_windowTitle = title;
+}
+
+void ReportControl::setDataFile(int index, const QString& path) {
+    if (index < 0)
+        throw invalidSetting(QStringLiteral("Indice del file di dati non valido: %1").arg(index));
+    m_dataFiles[index] = path;
+}
+
+void ReportControl::setFormula(int index, const QString& text) {
+    if (index < 0)
+        throw invalidSetting(QStringLiteral("Indice della formula non valido: %1").arg(index));
+    if (text.isEmpty())
+        m_formulas.remove(index);
+    else
+        m_formulas[index] = text;
+    report::parseNamedFormula(text);
+}
+
+void ReportControl::setSelectionFormula(const QString& text) {
+    m_selection = text;
+    report::SelectionFormula::parse(text);
+}
+
+void ReportControl::setDestination(int destination) {
+    if (destination != 0)
+        throw invalidSetting(QStringLiteral("Destinazione non prevista: %1").arg(destination));
+    m_destination = destination;
+}
+
+void ReportControl::setWindowState(int state) {
+    if (state < 0 || state > 2)
+        throw invalidSetting(QStringLiteral("Stato della finestra non previsto: %1").arg(state));
+    m_windowState = state;
+}
+
+void ReportControl::setEngineSetting(int number, int value) {
+    m_engineSettings[number] = value;
+}
+
+void ReportControl::setAction(int action) {
+    if (action != 1)
+        throw invalidSetting(QStringLiteral("Azione non prevista: %1").arg(action));
+    run();
+}
+
+void ReportControl::run() {
+    const QString templatePath =
+        QDir::fromNativeSeparators(QString(m_reportFile).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    const report::ReportTemplate t = report::loadTemplate(templatePath);
+
+    QHash<QString, QString> formulas;
+    for (const QString& text : std::as_const(m_formulas))
+        if (const auto f = report::parseNamedFormula(text))
+            formulas.insert(f->name.toLower(), f->value);
+
+    const report::ReportRows rows = report::readRows(m_dataFiles.value(0), t, m_selection, connectionName());
+    auto document =
+        std::make_shared<const report::ReportDocument>(report::ReportDocument::build(t, rows, formulas));
+
+    if (!m_pdfOutput.isEmpty()) {
+        document->writePdf(m_pdfOutput, m_windowTitle);
+    } else {
+        auto* preview = new ReportPreview(document); // deletes itself on close, or with the control
+        preview->setWindowTitle(m_windowTitle.isEmpty() ? document->title() : m_windowTitle);
+        m_preview = preview;
+        m_previews.erase(
+            std::remove_if(m_previews.begin(), m_previews.end(), [](const auto& p) { return p.isNull(); }),
+            m_previews.end());
+        m_previews.emplace_back(preview);
+        if (m_windowState == 2)
+            preview->showMaximized();
+        else if (m_windowState == 1)
+            preview->showMinimized();
+        else
+            preview->show();
+        if (previewObserver())
+            previewObserver()(preview);
+    }
+    m_lastDump = document->dump();
+    m_lastPageCount = document->pageCount();
+}
+
+} // namespace platform

@@ -1,0 +1,68 @@
+#pragma once
+// A report laid out in bands and pages. The same pages are painted on the preview's printer and
+// on a PDF file, and written out as text (the dump) so that a report can be checked by what it
+// shows.
+#include "ReportData.h"
+#include "ReportTemplate.h"
+
+#include <QHash>
+#include <QPageLayout>
+
+class QPainter;
+class QPagedPaintDevice;
+
+namespace platform::report {
+
+// Painting helpers of ReportDocument.cpp.
+class TextPainter;
+struct Fonts;
+
+QString formatValue(const QVariant& value, ColumnFormat format);
+// 1234.5 -> "1.234,50"
+QString formatAmount(double value);
+
+struct Band {
+    enum Kind { GroupHeader, Detail, GroupFooter, Totals, Chart } kind = Detail;
+    double heightMm = 0;
+    QString label;     // group header / footer / totals text
+    QStringList cells; // one per column (detail rows; sums under their columns in footers)
+    int level = 0;     // group level of a header or footer
+};
+
+struct ChartData {
+    QString title;
+    QStringList categories;
+    std::vector<double> values;
+};
+
+class ReportDocument {
+public:
+    // formulas: the values passed by the program, by name in lower case.
+    static ReportDocument build(const ReportTemplate& t, const ReportRows& rows,
+                                const QHash<QString, QString>& formulas);
+
+    QString title() const { return m_title; }
+    int pageCount() const { return static_cast<int>(m_pages.size()); }
+    QPageLayout pageLayout() const;
+    // Rows and totals as printed, page by page.
+    QString dump() const;
+
+    // Paints every page on the device, which must already carry pageLayout() (full page, no margins).
+    void paint(QPainter& painter, QPagedPaintDevice& device) const;
+    // Writes the report as a PDF file. Throws ReportError(OutputFailed).
+    void writePdf(const QString& path, const QString& documentTitle) const;
+
+private:
+    void paintPage(QPainter& painter, TextPainter& text, const Fonts& fonts, int page, double pxPerMm) const;
+    void paintChart(QPainter& painter, const QRectF& rect) const;
+
+    std::vector<Column> m_columns;
+    QString m_title;
+    QString m_subtitle;
+    bool m_landscape = false;
+    std::vector<Band> m_bands;
+    std::vector<std::vector<int>> m_pages; // indices into m_bands
+    ChartData m_chart;
+};
+
+} // namespace platform::report

@@ -1,0 +1,53 @@
+#pragma once
+// The two kinds of formula text the program hands the report control: named values such as
+// `Titolo = "…"` shown in a template's headings, and selection formulas such as
+// `{IscrizioniTurni.IdUtente}=12` that keep or drop each row.
+#include <QDate>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace platform::report {
+
+// `Titolo = "text"`, `DATI RICERCA= 'text'`: a name, an equals sign, a quoted text kept as it
+// stands. The empty (or blank) text gives nothing. Throws ReportError(FormulaSyntax).
+struct NamedFormula {
+    QString name;
+    QString value;
+};
+std::optional<NamedFormula> parseNamedFormula(const QString& text);
+
+// What the rows' columns hold, as far as a selection needs to know.
+enum class FieldKind { Unknown, Number, Boolean, Text, Date };
+struct FieldInfo {
+    QString name;
+    FieldKind kind = FieldKind::Unknown;
+};
+using Row = std::vector<QVariant>;
+
+// A date as the databases keep it ("YYYY-MM-DD", possibly followed by a time) or as the program
+// writes it ("dd/mm/yyyy"); an invalid date for anything else.
+QDate dateOf(const QVariant& value);
+
+class SelectionFormula {
+public:
+    struct Node;
+
+    // The empty (or blank) text selects every row. Throws ReportError(SelectionSyntax).
+    static SelectionFormula parse(const QString& text);
+    bool isEmpty() const { return !m_root; }
+
+    // Resolves every {Table.Field} against the rows' table and fields (names without regard to
+    // case) and checks each field's use. Throws ReportError(UnknownTableOrField) or
+    // ReportError(SelectionFieldType).
+    void bind(const QString& tableName, const std::vector<FieldInfo>& fields);
+    bool matches(const Row& row) const;
+
+private:
+    QString m_text;
+    std::shared_ptr<Node> m_root;
+};
+
+} // namespace platform::report
