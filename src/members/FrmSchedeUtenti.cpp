@@ -104,6 +104,8 @@ FrmSchedeUtenti::FrmSchedeUtenti() : platform::Form(QStringLiteral("FrmSchedeUte
     m_dataNumeroCodice = nuovoControllo("DataNumeroCodice");
     m_dataPrepagato = nuovoControllo("DataPrepagato");
     m_dataAnaDefault = nuovoControllo("DataAnaDefault");
+    m_report1 = new platform::ReportControl(this);
+    m_report1->setObjectName(QStringLiteral("Report1"));
 
     auto* principale = new QVBoxLayout(this);
     principale->setContentsMargins(6, 4, 6, 6);

@@ -3,6 +3,7 @@
 // owns the data controls that the other windows position, read and write.
 #include "platform/DataControl.h"
 #include "platform/Forms.h"
+#include "platform/ReportControl.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -56,6 +57,8 @@ public:
     platform::DataControl& DataNumeroCodice() const { return *m_dataNumeroCodice; }
     platform::DataControl& DataPrepagato() const { return *m_dataPrepagato; }
     platform::DataControl& DataAnaDefault() const { return *m_dataAnaDefault; }
+    // The report control through which the other windows print.
+    platform::ReportControl& Report1() const { return *m_report1; }
 
     // The public operations other windows and the subscription panel call.
     void ApriDB();
@@ -140,6 +143,7 @@ private:
     platform::DataControl* m_dataNumeroCodice = nullptr;
     platform::DataControl* m_dataPrepagato = nullptr;
     platform::DataControl* m_dataAnaDefault = nullptr;
+    platform::ReportControl* m_report1 = nullptr;
 
     QMenuBar* m_menu = nullptr;
     QGroupBox* m_frameAnagrafica = nullptr;
