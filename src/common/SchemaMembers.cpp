@@ -59,7 +59,8 @@ QStringList memberTables() {
 
         // Badge numbers in use; 12 and 0012 are one number, so uniqueness is on the value.
         QStringLiteral("CREATE TABLE catalogo_badge (Num_Badge TEXT NOT NULL)"),
-        QStringLiteral("CREATE UNIQUE INDEX catalogo_badge_valore ON catalogo_badge (CAST(Num_Badge AS INTEGER))"),
+        QStringLiteral(
+            "CREATE UNIQUE INDEX catalogo_badge_valore ON catalogo_badge (CAST(Num_Badge AS INTEGER))"),
 
         // The last visible member number issued: a single row.
         QStringLiteral("CREATE TABLE numero_codice (Codice INTEGER NOT NULL)"),

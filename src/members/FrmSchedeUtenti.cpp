@@ -1,9 +1,1294 @@
 #include "FrmSchedeUtenti.h"
 
+#include "BadgeCatalogue.h"
+#include "Form24.h"
+#include "MemberRecord.h"
+#include "MemberSearch.h"
+#include "common/Helpers.h"
+#include "common/MemberState.h"
+#include "common/Schema.h"
+#include "common/Settings.h"
+#include "platform/Clock.h"
+#include "platform/Database.h"
+#include "platform/Dialogs.h"
+#include "platform/SystemInfo.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlField>
+#include <QTabBar>
+#include <QVBoxLayout>
+
 namespace members {
 
+namespace {
+
+const QColor kRosso(255, 0, 0);
+const QColor kGiallo(255, 255, 0);
+
+const QString kNuovoIscritto = QStringLiteral("Nuovo Iscritto");
+const QString kAnnullaIscrizione = QStringLiteral("Annulla Iscrizione");
+const QString kAnnullaModifica = QStringLiteral("Annulla Modifica");
+const QString kModificaDati = QStringLiteral("Modifica Dati");
+const QString kSalvaDati = QStringLiteral("Salva Dati");
+const QString kAttenzione = QStringLiteral("Attenzione");
+
+QSqlDatabase databasePrincipale() {
+    return QSqlDatabase::database(QLatin1String(common::kMainConnection));
+}
+
+bool vero(const QVariant& v) {
+    return !v.isNull() && v.toLongLong() != 0;
+}
+
+} // namespace
+
+// ---- Semaforo -------------------------------------------------------------------------------------
+
+Semaforo::Semaforo(const QString& name, QWidget* parent) : QWidget(parent) {
+    setObjectName(name);
+    setFixedSize(14, 14);
+}
+
+void Semaforo::setColore(const QColor& colore) {
+    if (colore == m_colore)
+        return;
+    m_colore = colore;
+    update();
+}
+
+void Semaforo::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(m_colore);
+    p.drawEllipse(rect().adjusted(1, 1, -1, -1));
+}
+
+// ---- Construction -------------------------------------------------------------------------------
+
 FrmSchedeUtenti::FrmSchedeUtenti() : platform::Form(QStringLiteral("FrmSchedeUtenti")) {
-    setWindowTitle(QStringLiteral("Schede Utenti"));
+    setWindowTitle(QStringLiteral("Gestione Soci"));
+    // The wait window belongs with the card, however the card itself was registered.
+    platform::Forms::registerForm(QStringLiteral("Form24"), [] { return new Form24(); });
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+
+    const auto nuovoControllo = [this](const char* name) {
+        auto* c = new platform::DataControl(this);
+        c->setObjectName(QLatin1String(name));
+        return c;
+    };
+    m_dataAnagrafica = nuovoControllo("DataAnagrafica");
+    m_adoAbbonamentiUtenti = nuovoControllo("AdoAbbonamentiUtenti");
+    m_dataAbbonamenti = nuovoControllo("DataAbbonamenti");
+    m_dataPagamenti_1 = nuovoControllo("DataPagamenti_1");
+    m_dataPagamenti_1Sel = nuovoControllo("DataPagamenti_1Sel");
+    m_dataPagamenti2 = nuovoControllo("DataPagamenti2");
+    m_dataReport = nuovoControllo("DataReport");
+    m_dataToReport = nuovoControllo("DataToReport");
+    m_dataBadges = nuovoControllo("DataBadges");
+    m_dataNumeroCodice = nuovoControllo("DataNumeroCodice");
+    m_dataPrepagato = nuovoControllo("DataPrepagato");
+    m_dataAnaDefault = nuovoControllo("DataAnaDefault");
+    m_report1 = new platform::ReportControl(this);
+    m_report1->setObjectName(QStringLiteral("Report1"));
+
+    auto* principale = new QVBoxLayout(this);
+    principale->setContentsMargins(6, 4, 6, 6);
+    costruisciMenu();
+    principale->setMenuBar(m_menu);
+
+    auto* corpo = new QHBoxLayout;
+    principale->addLayout(corpo);
+    auto* sinistra = new QVBoxLayout;
+    auto* destra = new QVBoxLayout;
+    corpo->addLayout(sinistra, 3);
+    corpo->addLayout(destra, 1);
+    costruisciSchedaSocio(sinistra);
+
+    m_foto = new QLabel(this);
+    m_foto->setObjectName(QStringLiteral("Picture1"));
+    m_foto->setFixedSize(180, 220);
+    m_foto->setFrameShape(QFrame::StyledPanel);
+    m_foto->setAlignment(Qt::AlignCenter);
+    destra->addWidget(m_foto, 0, Qt::AlignHCenter);
+    costruisciPannelloAbbonamenti(destra);
+    destra->addStretch(1);
+
+    connect(m_dataAnagrafica, &platform::DataControl::repositioned, this, [this] { riposizionato(); });
+    connect(spunta(QStringLiteral("CheOkCert")), &QCheckBox::toggled, this, [this] { Set_Semafori(); });
+
+    setFixedSize(1010, 700);
+}
+
+FrmSchedeUtenti::~FrmSchedeUtenti() = default;
+
+void FrmSchedeUtenti::costruisciSchedaSocio(QVBoxLayout* colonna) {
+    m_frameAnagrafica = new QGroupBox(QStringLiteral("Dati Anagrafici"), this);
+    m_frameAnagrafica->setObjectName(QStringLiteral("FrameAnagrafica"));
+    colonna->addWidget(m_frameAnagrafica);
+    colonna->addStretch(1);
+    auto* griglia = new QGridLayout;
+    auto* layout = new QVBoxLayout(m_frameAnagrafica);
+    layout->addLayout(griglia);
+
+    QWidget* f = m_frameAnagrafica;
+    const auto testo = [f](const char* name, const char* campo, int massimo) {
+        auto* e = new QLineEdit(f);
+        e->setObjectName(QLatin1String(name));
+        platform::setDataField(e, QLatin1String(campo));
+        if (massimo > 0)
+            e->setMaxLength(massimo);
+        return e;
+    };
+    const auto combo = [f](const char* name, const char* campo, int massimo, const QStringList& voci) {
+        auto* c = new QComboBox(f);
+        c->setObjectName(QLatin1String(name));
+        c->setEditable(true);
+        c->setInsertPolicy(QComboBox::NoInsert);
+        c->addItems(voci);
+        c->setCurrentIndex(-1);
+        c->lineEdit()->setMaxLength(massimo);
+        platform::setDataField(c, QLatin1String(campo));
+        return c;
+    };
+    const auto check = [f](const char* name, const QString& caption) {
+        auto* c = new QCheckBox(caption, f);
+        c->setObjectName(QLatin1String(name));
+        return c;
+    };
+    // A box between its two lights.
+    const auto conLuci = [f](QWidget* box, const char* prima, const char* seconda) {
+        auto* riga = new QHBoxLayout;
+        riga->setSpacing(4);
+        riga->addWidget(new Semaforo(QLatin1String(prima), f));
+        riga->addWidget(box, 1);
+        riga->addWidget(new Semaforo(QLatin1String(seconda), f));
+        return riga;
+    };
+    int r = 0;
+    const auto etichetta = [f, griglia](int riga, int colonna, const QString& caption) {
+        griglia->addWidget(new QLabel(caption, f), riga, colonna);
+    };
+
+    auto* codice = testo("TxtCodiceVisivo", "CodiceVisivo", 10);
+    codice->setEnabled(false);
+    etichetta(r, 0, QStringLiteral("Codice :"));
+    griglia->addWidget(codice, r, 1);
+    auto* badge = testo("TxtNumeroBadge", "NumeroBadge", 4);
+    common::installFiltroCifre(badge);
+    etichetta(r, 2, QStringLiteral("Numero Badge :"));
+    auto* rigaBadge = new QHBoxLayout;
+    rigaBadge->addWidget(badge, 1);
+    rigaBadge->addWidget(check("ChkBadgeAbilitato", QStringLiteral("   Badge abilitato")));
+    griglia->addLayout(rigaBadge, r++, 3);
+
+    etichetta(r, 0, QStringLiteral("Cognome :"));
+    griglia->addWidget(testo("TxtCognome", "Cognome", 35), r, 1);
+    etichetta(r, 2, QStringLiteral("Nome :"));
+    griglia->addWidget(testo("TxtNome", "Nome", 35), r++, 3);
+
+    etichetta(r, 0, QStringLiteral("Data di nascita :"));
+    griglia->addWidget(testo("TxtDataNascita", "DataNascita", 10), r, 1);
+    etichetta(r, 2, QStringLiteral("Luogo di nascita :"));
+    griglia->addWidget(testo("TxtCittaNascita", "CittaNascita", 50), r++, 3);
+
+    etichetta(r, 0, QStringLiteral("Sesso :"));
+    griglia->addWidget(combo("CmbSesso", "Sesso", 1, {QStringLiteral("M"), QStringLiteral("F")}), r, 1);
+    etichetta(r, 2, QStringLiteral("Codice fiscale :"));
+    griglia->addWidget(testo("Text1", "CF", 16), r++, 3);
+
+    etichetta(r, 0, QStringLiteral("Indirizzo :"));
+    griglia->addWidget(testo("TxtIndirizzo", "Indirizzo", 35), r, 1);
+    etichetta(r, 2, QStringLiteral("CAP :"));
+    griglia->addWidget(testo("TxtCap", "Cap", 5), r++, 3);
+
+    etichetta(r, 0, QStringLiteral("Città :"));
+    griglia->addWidget(testo("TxtCitta", "Citta", 50), r, 1);
+    etichetta(r, 2, QStringLiteral("Telefono :"));
+    griglia->addWidget(testo("TxtTelefono", "Telefono", 22), r++, 3);
+
+    etichetta(r, 0, QStringLiteral("Professione :"));
+    griglia->addWidget(
+        combo("CmbProfessione", "Professione", 50,
+              {QStringLiteral("Altro"), QStringLiteral("Casalinga"), QStringLiteral("Disoccupato/a"),
+               QStringLiteral("Lavoro Dipendente"), QStringLiteral("Pensionato/a"),
+               QStringLiteral("Professionista"), QStringLiteral("Studente")}),
+        r, 1);
+    etichetta(r, 2, QStringLiteral("Tesseramento :"));
+    auto* rigaTessera = new QHBoxLayout;
+    rigaTessera->addWidget(testo("TxtTesseramento", "Tesseramento", 50), 1);
+    rigaTessera->addWidget(check("ChkTesseramento", QString()));
+    griglia->addLayout(rigaTessera, r++, 3);
+
+    etichetta(r, 0, QStringLiteral("Certificato :"));
+    auto* rigaCertificato = new QHBoxLayout;
+    rigaCertificato->addWidget(combo("CmbCertificato", "DesCertificato", 50,
+                                     {QStringLiteral("Idoneità non agonistica"),
+                                      QStringLiteral("Idoneità agonistica"), QStringLiteral("Altro")}),
+                               1);
+    rigaCertificato->addWidget(check("CheOkCert", QStringLiteral("Presente")));
+    griglia->addLayout(rigaCertificato, r, 1);
+    etichetta(r, 2, QStringLiteral("Scadenza certificato :"));
+    griglia->addLayout(conLuci(testo("TxtDataFineCer", "DataFineCer", 10), "Shape5", "Shape6"), r++, 3);
+
+    etichetta(r, 0, QStringLiteral("Socio da :"));
+    griglia->addWidget(testo("TxtDataInizioIscrizione", "DataInizioIscrizione", 10), r, 1);
+    etichetta(r, 2, QStringLiteral("Fine iscrizione :"));
+    griglia->addLayout(
+        conLuci(testo("TxtDataFineIscrizione", "DataFineIscrizione", 10), "ShapeFineiscr1", "ShapeFineiscr2"),
+        r++, 3);
+
+    griglia->addWidget(check("ChkPersonalePalestra", QStringLiteral("Personale ")), r, 1);
+    etichetta(r, 2, QStringLiteral("Stato Abbonamenti"));
+    auto* rigaStato = new QHBoxLayout;
+    rigaStato->addWidget(new Semaforo(QStringLiteral("ShapeStatoAbbonamenti"), f));
+    rigaStato->addStretch(1);
+    griglia->addLayout(rigaStato, r++, 3);
+
+    etichetta(r, 0, QStringLiteral("Note :"));
+    auto* note = new QPlainTextEdit(f);
+    note->setObjectName(QStringLiteral("TxtNote"));
+    platform::setDataField(note, QStringLiteral("NoteParticolari"));
+    note->setFixedHeight(70);
+    griglia->addWidget(note, r++, 1, 1, 3);
+    griglia->setColumnStretch(1, 1);
+    griglia->setColumnStretch(3, 1);
+
+    m_frameComandi = new QGroupBox(QStringLiteral("Comandi"), f);
+    m_frameComandi->setObjectName(QStringLiteral("FrameComandiAnagrafica"));
+    layout->addWidget(m_frameComandi);
+    costruisciComandi(m_frameComandi);
+}
+
+void FrmSchedeUtenti::costruisciComandi(QGroupBox* frame) {
+    auto* layout = new QVBoxLayout(frame);
+    auto* griglia = new QGridLayout;
+    layout->addLayout(griglia);
+    struct Voce {
+        const char* name;
+        const char* caption;
+    };
+    const Voce voci[] = {{"CmdIscrizione", "Nuovo Iscritto"},
+                         {"CmdSalvaNuovo", "Salva Nuovo"},
+                         {"CmdModificaDati", "Modifica Dati"},
+                         {"Command3", "Elimina  Record"},
+                         {"CmdEsci", "Esci"},
+                         {"CmdRicercaIscritto", "Ricerca Iscritto"},
+                         {"CmdRicercaParametrica", "Ricerca Parametrica"},
+                         {"CmdMostraAbbonamenti", "Situazione Abbonamenti"},
+                         {"CmdLeggiBadgedachip", "Leggi carta"},
+                         {"CmdStampaIscritti", "Situazione soci"},
+                         {"CmdPagamento", "Pagamento Quota"}};
+    int i = 0;
+    for (const Voce& v : voci) {
+        auto* b = new QPushButton(QString::fromUtf8(v.caption), frame);
+        b->setObjectName(QLatin1String(v.name));
+        b->setMinimumHeight(30);
+        griglia->addWidget(b, i / 5, i % 5);
+        ++i;
+    }
+    pulsante(QStringLiteral("CmdPagamento"))->setVisible(false);
+
+    connect(pulsante(QStringLiteral("CmdIscrizione")), &QPushButton::clicked, this,
+            [this] { CmdIscrizione_Click(); });
+    connect(pulsante(QStringLiteral("CmdSalvaNuovo")), &QPushButton::clicked, this,
+            [this] { CmdSalvaNuovo_Click(); });
+    connect(pulsante(QStringLiteral("CmdModificaDati")), &QPushButton::clicked, this,
+            [this] { CmdModificaDati_Click(); });
+    connect(pulsante(QStringLiteral("Command3")), &QPushButton::clicked, this, [this] { Command3_Click(); });
+    connect(pulsante(QStringLiteral("CmdRicercaIscritto")), &QPushButton::clicked, this,
+            [this] { CmdRicercaIscritto_Click(); });
+    connect(pulsante(QStringLiteral("CmdEsci")), &QPushButton::clicked, this, [this] { CmdEsci_Click(); });
+
+    // The navigation arrows of the member control.
+    auto* navigazione = new QWidget(frame);
+    navigazione->setObjectName(QStringLiteral("DataAnagrafica"));
+    auto* riga = new QHBoxLayout(navigazione);
+    riga->setContentsMargins(0, 0, 0, 0);
+    const auto freccia = [navigazione, riga](const char* name, const QString& caption) {
+        auto* b = new QPushButton(caption, navigazione);
+        b->setObjectName(QLatin1String(name));
+        b->setFixedWidth(36);
+        riga->addWidget(b);
+        return b;
+    };
+    auto* primo = freccia("DataAnagraficaPrimo", QStringLiteral("|<"));
+    auto* precedente = freccia("DataAnagraficaPrecedente", QStringLiteral("<"));
+    auto* didascalia = new QLabel(QStringLiteral("  Scorri Soci"), navigazione);
+    didascalia->setAlignment(Qt::AlignCenter);
+    riga->addWidget(didascalia, 1);
+    auto* successivo = freccia("DataAnagraficaSuccessivo", QStringLiteral(">"));
+    auto* ultimo = freccia("DataAnagraficaUltimo", QStringLiteral(">|"));
+    connect(primo, &QPushButton::clicked, this, [this] { m_dataAnagrafica->moveFirst(); });
+    connect(ultimo, &QPushButton::clicked, this, [this] { m_dataAnagrafica->moveLast(); });
+    // The arrows stop at either end of the register.
+    connect(precedente, &QPushButton::clicked, this, [this] {
+        if (m_dataAnagrafica->position() > 0)
+            m_dataAnagrafica->movePrevious();
+    });
+    connect(successivo, &QPushButton::clicked, this, [this] {
+        if (m_dataAnagrafica->position() < m_dataAnagrafica->recordCount() - 1)
+            m_dataAnagrafica->moveNext();
+    });
+    connect(m_dataAnagrafica, &platform::DataControl::enabledChanged, navigazione, &QWidget::setEnabled);
+
+    auto* basso = new QHBoxLayout;
+    basso->addWidget(navigazione, 1);
+    auto* prepagato = new QGroupBox(frame);
+    prepagato->setObjectName(QStringLiteral("FramePrepagato"));
+    auto* rigaPrepagato = new QHBoxLayout(prepagato);
+    rigaPrepagato->addWidget(new QLabel(QStringLiteral("Valore prepagato"), prepagato));
+    auto* valore = new QLabel(prepagato);
+    valore->setObjectName(QStringLiteral("LblValorePrepagato"));
+    rigaPrepagato->addWidget(valore);
+    prepagato->setVisible(false);
+    basso->addWidget(prepagato);
+    layout->addLayout(basso);
+}
+
+void FrmSchedeUtenti::costruisciPannelloAbbonamenti(QVBoxLayout* colonna) {
+    // The subscription panel and the fee frames stay hidden until the panel's commands show them.
+    auto* schede = new QTabBar(this);
+    schede->setObjectName(QStringLiteral("TabAbbonamenti"));
+    schede->setVisible(false);
+    colonna->addWidget(schede);
+
+    const auto cornice = [this, colonna](const char* name, const QString& caption) {
+        auto* g = new QGroupBox(caption, this);
+        g->setObjectName(QLatin1String(name));
+        g->setVisible(false);
+        colonna->addWidget(g);
+        return g;
+    };
+    const auto testo = [](QWidget* parent, QGridLayout* griglia, int riga, const QString& caption,
+                          const char* name, const char* campo) {
+        auto* e = new QLineEdit(parent);
+        e->setObjectName(QLatin1String(name));
+        if (*campo)
+            platform::setDataField(e, QLatin1String(campo));
+        if (!caption.isEmpty())
+            griglia->addWidget(new QLabel(caption, parent), riga, 0);
+        griglia->addWidget(e, riga, 1);
+        return e;
+    };
+
+    QGroupBox* abbonamenti = cornice("FrameAbbonamenti", QStringLiteral("Situazione Abbonamento"));
+    auto* g = new QGridLayout(abbonamenti);
+    int r = 0;
+    testo(abbonamenti, g, r++, QStringLiteral("Abbonamento"), "TxtNomeAbbonamento", "NomeAbbonamento");
+    testo(abbonamenti, g, r++, QStringLiteral("Data Inizio Abbonamento :"), "TxtDataInizioAbb",
+          "DataInizioAbbonamento");
+    testo(abbonamenti, g, r++, QStringLiteral("Data Fine Abbonamento :"), "TxtDataFineAbb",
+          "DataFineAbbonamento");
+    testo(abbonamenti, g, r++, QStringLiteral("Data Ultimo Ingresso :"), "TxtDataUltimoIngresso",
+          "DataUltimoIngresso");
+    auto* permessi = testo(abbonamenti, g, r, QString(), "TxtIngressiPermessi", "IngressiConsentitiPeriodo");
+    auto* lbl = new QLabel(QStringLiteral("Ingressi Permessi :"), abbonamenti);
+    lbl->setObjectName(QStringLiteral("LblIngressiPermessi"));
+    g->addWidget(lbl, r++, 0);
+    auto* illimitati = new QLineEdit(abbonamenti);
+    illimitati->setObjectName(QStringLiteral("TxtIllimitati"));
+    illimitati->setVisible(false);
+    Q_UNUSED(permessi);
+    testo(abbonamenti, g, r++, QStringLiteral("Ingressi Utilizzatii :"), "TxtIngressiEffettuatiPeriodo",
+          "IngressiEffettuatiPeriodo");
+    auto* tolleranza =
+        testo(abbonamenti, g, r++, QStringLiteral("Giorni Tolleranza Normali"), "TxtGiorniTolleranza", "");
+    tolleranza->setMaxLength(4);
+    auto* aggiuntivi = testo(abbonamenti, g, r++, QStringLiteral("Giorni Tolleranza Aggiuntivi"),
+                             "TxtGiorniTolleranzaAggiuntivi", "giornitolleranza");
+    aggiuntivi->setMaxLength(4);
+    testo(abbonamenti, g, r++, QStringLiteral("Residuo da pagare"), "TxtImportoResiduo", "");
+    auto* sospeso = new QCheckBox(QStringLiteral("Abbonamento Sospeso"), abbonamenti);
+    sospeso->setObjectName(QStringLiteral("ChkAbbonaMentoSospeso"));
+    g->addWidget(sospeso, r++, 0, 1, 2);
+    auto* quote = new QCheckBox(QStringLiteral("Visualizza quote"), abbonamenti);
+    quote->setObjectName(QStringLiteral("ChkVisualizzaquote"));
+    g->addWidget(quote, r++, 0, 1, 2);
+    auto* luci = new QHBoxLayout;
+    for (const char* name : {"Shape1", "Shape2", "Shape3", "Shape4", "Shape7", "Shape8", "ShpImportoResiduo1",
+                             "ShpImportoResiduo2"})
+        luci->addWidget(new Semaforo(QLatin1String(name), abbonamenti));
+    g->addLayout(luci, r++, 0, 1, 2);
+
+    QGroupBox* nuovo = cornice("FrameNuovoAbbonamento", QStringLiteral("Scegli nuovo abbonamento"));
+    auto* n = new QGridLayout(nuovo);
+    n->addWidget(new QLabel(QStringLiteral("Abbonamento/Attività:"), nuovo), 0, 0);
+    auto* nomi = new QComboBox(nuovo);
+    nomi->setObjectName(QStringLiteral("CmbNomeAbbonamento"));
+    nomi->setEditable(true);
+    nomi->setInsertPolicy(QComboBox::NoInsert);
+    n->addWidget(nomi, 0, 1);
+    auto* numeri = new QComboBox(nuovo);
+    numeri->setObjectName(QStringLiteral("CmbNumeroAbbonamento"));
+    numeri->setVisible(false);
+    auto* conferma = new QPushButton(QStringLiteral("Scegli Abbonamento "), nuovo);
+    conferma->setObjectName(QStringLiteral("CmdConfermaSceltaAbbonamento"));
+    n->addWidget(conferma, 1, 1);
+    for (const auto& [name, caption] :
+         {std::pair{"Command10", "Seleziona"}, std::pair{"Command11", "Fasce "}}) {
+        auto* b = new QPushButton(QLatin1String(caption), nuovo);
+        b->setObjectName(QLatin1String(name));
+        b->setVisible(false);
+    }
+
+    QGroupBox* comandi2 = cornice("FrameComandiAbbonamenti2", QString());
+    auto* c2 = new QVBoxLayout(comandi2);
+    QGroupBox* comandi3 = cornice("FrameComandiAbbonamenti3", QString());
+    auto* c3 = new QVBoxLayout(comandi3);
+    const auto bottone = [](QGroupBox* frame, QVBoxLayout* layout, const char* name, const char* caption) {
+        auto* b = new QPushButton(QLatin1String(caption), frame);
+        b->setObjectName(QLatin1String(name));
+        layout->addWidget(b);
+        return b;
+    };
+    bottone(comandi2, c2, "CmdScegliAbbonamento", "Scegli Nuovo Abbonamento");
+    bottone(comandi2, c2, "CmdTornaASchedeUtenti", "Torna a scheda anagrafica");
+    bottone(comandi3, c3, "CmdPagaQuota", "Pagamento quote");
+    bottone(comandi3, c3, "CmdRegitraIngresso", "Registra Ingresso");
+    bottone(comandi3, c3, "CmdModificaDatiAbbonamento", "Modifica dati abbonamento");
+    bottone(comandi3, c3, "CmdCancellaIscrizioneAbbonamento", "Cancella Abbonamento");
+    bottone(comandi3, c3, "CmdAnnullaModificaDatiAbbonamento", "Annulla Modifica")->setVisible(false);
+
+    QGroupBox* frameQuote = cornice("FrameQuote", QStringLiteral("Quote"));
+    auto* q = new QGridLayout(frameQuote);
+    testo(frameQuote, q, 0, QStringLiteral("Quota mensile"), "TxtQuotaMensile", "");
+    testo(frameQuote, q, 1, QStringLiteral("Ingresso giornaliero"), "TxtIngressoGiornaliero", "");
+    auto* standard = new QPushButton(QStringLiteral("Quote Standard"), frameQuote);
+    standard->setObjectName(QStringLiteral("CmdAggiornaQuote"));
+    q->addWidget(standard, 2, 0, 1, 2);
+    cornice("FrameRate", QStringLiteral("Rate"));
+}
+
+void FrmSchedeUtenti::costruisciMenu() {
+    m_menu = new QMenuBar(this);
+    m_menu->setObjectName(QStringLiteral("MenuBar"));
+    const auto menu = [this](QWidget* padre, const char* name, const QString& caption) {
+        auto* m = new QMenu(caption, padre);
+        m->setObjectName(QLatin1String(name));
+        m->menuAction()->setObjectName(QLatin1String(name));
+        if (auto* barra = qobject_cast<QMenuBar*>(padre))
+            barra->addMenu(m);
+        else
+            qobject_cast<QMenu*>(padre)->addMenu(m);
+        return m;
+    };
+    const auto voce = [](QWidget* padre, const char* name, const QString& caption) {
+        auto* a = new QAction(caption, padre);
+        a->setObjectName(QLatin1String(name));
+        padre->addAction(a);
+        return a;
+    };
+    const auto s = [](const char* t) { return QString::fromUtf8(t); };
+
+    voce(m_menu, "abbonamenti", s("&Abbonamenti"));
+    QMenu* attivita = menu(m_menu, "mnuAttività", s("Attività"));
+    voce(attivita, "mnuAttvivtàAttuali", s("Attuali"));
+    voce(attivita, "mnuAttivitàFuture", s("Future"));
+    QMenu* sotto = menu(attivita, "mnuSottomenù", s("Sottomenù"));
+    sotto->menuAction()->setVisible(false);
+    voce(sotto, "mnuAttivitàsingolo", s("Solo attività disponibili per socio attuale"));
+    voce(sotto, "mnuAttivitàGenerali", s("Tutte le attività"));
+    voce(sotto, "mnuStatoRisorse", s("Stato Risorse"));
+    voce(attivita, "mnuCreaAttività", s("CreaAttività"));
+    voce(attivita, "mnuCreaGuppoRisorse", s("Crea Gruppo Risorse"));
+    voce(attivita, "mnuModGruppoRisorse", s("Modifica Gruppo Risorse"))->setVisible(false);
+    voce(m_menu, "mnuDisabilitanonfreq", s("Disabilita non frequentanti"));
+    voce(m_menu, "MnuNumAbbonamenti", s("&Numero Frequentatori"))->setVisible(false);
+    voce(m_menu, "mnuPagaIscrizione", s("&Iscrizione"));
+    QMenu* incassi = menu(m_menu, "incassi", s("&Quote"));
+    voce(incassi, "versamenti", s("Versamenti "))->setVisible(false);
+    voce(incassi, "v_incassi", s("Visione Versamenti"));
+    voce(incassi, "prepagato", s("Carica prepagato"));
+    voce(incassi, "visioneprepagato", s("Visione prepagato"));
+    QMenu* ricevute = menu(incassi, "mnuStampaRicevute", s("Stampa Intervallo Ricevute"));
+    voce(ricevute, "mnuStampaRicevuteData", s("Per data"));
+    voce(ricevute, "mnuStampaRicevuteNumero", s("Per Numero"));
+    voce(incassi, "mnuStampaRicevuteDifferite", s("Stampa Ricevute Differite"));
+    voce(incassi, "mnuImpostaStampeRicevute", s("Impostazione Modulo Ricevute"));
+    QAction* bianco = voce(incassi, "mnuPrintReceipt", s("Stampa Ricevuta in Bianco"));
+    bianco->setVisible(false);
+    bianco->setEnabled(false);
+    QMenu* stampa = menu(m_menu, "stampa", s("&Report"));
+    struct Gruppo {
+        const char* name;
+        const char* caption;
+        const char* voci[3][2];
+    };
+    const Gruppo gruppi[] = {
+        {"r_mensile",
+         "report mensile",
+         {{"clienti_mensile", "dettaglio clienti"},
+          {"abbon_mensile", "abbonamenti"},
+          {"rata_mensile", "per tipologia di rate"}}},
+        {"r_annuale",
+         "report annuale",
+         {{"anno_clienti", "dettaglio clienti "},
+          {"tipologia_anno", "abbonamenti"},
+          {"rate_annuali", "per tipologia di rate"}}},
+        {"r_periodo",
+         "report periodo",
+         {{"clienti_periodo", "dettaglio clienti"},
+          {"abbon_periodo", "abbonamenti"},
+          {"rata_periodo", "per tipologia di rate"}}},
+        {"r_periodo_pre",
+         "report periodo (anno pre)",
+         {{"periodo_pre_clienti", "dettaglio clienti"},
+          {"periodo_pre_abbonamenti", "abbonamenti"},
+          {"periodo_pre_rate", "per tipologia di rate"}}},
+    };
+    for (const Gruppo& gr : gruppi) {
+        QMenu* m = menu(stampa, gr.name, s(gr.caption));
+        for (const auto& v : gr.voci)
+            voce(m, v[0], s(v[1]));
+    }
+    voce(m_menu, "grafico", s("&Grafico"));
+    QMenu* carte = menu(m_menu, "programmazionecarte", s("&Programmazione Carte"));
+    QMenu* chip = menu(carte, "carta_chip", s("Carta chip"));
+    voce(chip, "chiplettura", s("Lettura"))->setVisible(false);
+    voce(chip, "chipscrittura", s("Scrittura"));
+    voce(chip, "chipreset", s("Reset"));
+    QMenu* magnetica = menu(carte, "Cartamagnetica", s("Carta magnetica"));
+    magnetica->menuAction()->setVisible(false);
+    QMenu* strisciata = menu(magnetica, "strisciata", s("Strisciata"));
+    voce(strisciata, "Letturamagnetica", s("Lettura"));
+    voce(strisciata, "scritturamagnetica", s("Scrittura"));
+    voce(strisciata, "resetmagnetica", s("Reset"));
+    QMenu* imbocco = menu(magnetica, "imbocco", s("Imbocco"));
+    voce(imbocco, "Letturamagnetica_imbocco", s("Lettura"));
+    voce(imbocco, "scritturamagnetica_imbocco", s("Scrittura"));
+    voce(imbocco, "espulsionemagnetica_imbocco", s("Espulsione"));
+    voce(imbocco, "resetmagnetica_imbocco", s("Reset"));
+    voce(m_menu, "rtnpassword", s("Pass&word"));
+    voce(m_menu, "mnuFoglioCassa", s("&Foglio Cassa"));
+    voce(m_menu, "mnulibrosoci", s("&Libro Soci"));
+    voce(m_menu, "mnucontattisoci", s("Contatti Soci"));
+    voce(m_menu, "mnusocinonattivi", s("Soci &inattivi"));
+}
+
+// ---- Small accessors ----------------------------------------------------------------------------
+
+QPushButton* FrmSchedeUtenti::pulsante(const QString& name) const {
+    return findChild<QPushButton*>(name);
+}
+QLineEdit* FrmSchedeUtenti::casella(const QString& name) const {
+    return findChild<QLineEdit*>(name);
+}
+QCheckBox* FrmSchedeUtenti::spunta(const QString& name) const {
+    return findChild<QCheckBox*>(name);
+}
+Semaforo* FrmSchedeUtenti::luce(const QString& name) const {
+    return findChild<Semaforo*>(name);
+}
+
+// ---- Load and activation ------------------------------------------------------------------------
+
+void FrmSchedeUtenti::ApriDB() {
+    m_adoAbbonamentiUtenti->setConnection(QLatin1String(common::kMainConnection));
+    m_adoAbbonamentiUtenti->setRecordSource(
+        QStringLiteral("select * from Abbonamenticlienti  order by codicecliente, nomeabbonamento"));
+    // Not read here: every member load points the control at that member's rows and reads them.
+}
+
+void FrmSchedeUtenti::onLoad() {
+    ApriDB();
+    FrameAnagrafica_Locked();
+    Lock_FrameAbbonamenti();
+    pulsante(QStringLiteral("CmdAggiornaQuote"))->setVisible(false);
+
+    const QString principale = QLatin1String(common::kMainConnection);
+    const QString report = QLatin1String(common::kReportsConnection);
+    const auto imposta = [](platform::DataControl* c, const QString& connessione, const QString& origine) {
+        c->setConnection(connessione);
+        if (!origine.isEmpty())
+            c->setRecordSource(origine);
+    };
+    imposta(m_dataAnagrafica, principale, QStringLiteral("Anagrafica"));
+    imposta(m_dataAbbonamenti, principale,
+            QStringLiteral("SELECT * FROM Abbonamenti ORDER BY NOMEABBONAMENTO"));
+    imposta(
+        m_dataPagamenti_1, principale,
+        QStringLiteral("select * from pagamenti_1 where Ricevutaannullata = 0 order by data, cognome,nome"));
+    imposta(m_dataPagamenti_1Sel, principale, QStringLiteral("pagamenti_1"));
+    imposta(m_dataPagamenti2, report, QStringLiteral("pagamenti2"));
+    imposta(m_dataReport, principale, QString());
+    imposta(m_dataToReport, report, QString());
+    imposta(m_dataBadges, principale, QStringLiteral("select * from catalogo_badge order by num_badge"));
+    imposta(m_dataNumeroCodice, principale, QStringLiteral("numero_codice"));
+    imposta(m_dataPrepagato, principale, QStringLiteral("prepagato"));
+    imposta(m_dataAnaDefault, principale, QStringLiteral("AnagDefault"));
+    pulsante(QStringLiteral("CmdSalvaNuovo"))->setEnabled(false);
+
+    rinfrescaSenzaErrori(*m_dataAnaDefault);
+
+    // The subscription types, name and code item for item.
+    auto* nomi = findChild<QComboBox*>(QStringLiteral("CmbNomeAbbonamento"));
+    auto* numeri = findChild<QComboBox*>(QStringLiteral("CmbNumeroAbbonamento"));
+    rinfrescaSenzaErrori(*m_dataAbbonamenti);
+    while (m_dataAbbonamenti->hasCurrent()) {
+        nomi->addItem(m_dataAbbonamenti->value(QStringLiteral("NomeAbbonamento")).toString().trimmed());
+        numeri->addItem(m_dataAbbonamenti->value(QStringLiteral("CodiceAbbonamento")).toString());
+        m_dataAbbonamenti->moveNext();
+    }
+    nomi->setCurrentIndex(-1);
+    numeri->setCurrentIndex(-1);
+
+    rinfrescaSenzaErrori(*m_dataAnagrafica); // its reposition loads the first member
+    if (m_dataAnagrafica->recordCount() == 0)
+        schedaVuota();
+    else
+        m_dataAnagrafica->setEnabled(true);
+
+    pulsante(QStringLiteral("Command10"))->setEnabled(false);
+    pulsante(QStringLiteral("Command11"))->setEnabled(false);
+    findChild<QGroupBox*>(QStringLiteral("FrameQuote"))->setEnabled(false);
+    findChild<QGroupBox*>(QStringLiteral("FrameRate"))->setEnabled(false);
+    pulsante(QStringLiteral("CmdRicercaParametrica"))->setEnabled(true);
+    common::CentraForm(*this);
+}
+
+void FrmSchedeUtenti::onActivate() {
+    applicaRegoleAttivazione();
+}
+
+void FrmSchedeUtenti::applicaRegoleAttivazione() {
+    const common::Impostazioni& s = common::ImpostazioniProgramma;
+    const auto voce = [this](const char* name) {
+        return m_menu->findChild<QAction*>(QString::fromUtf8(name));
+    };
+    voce("mnusocinonattivi")->setVisible(s.Inattivi);
+    for (const char* name : {"carta_chip", "visioneprepagato", "prepagato"})
+        voce(name)->setEnabled(s.Chip);
+    voce("strisciata")->setEnabled(s.MagneticaStrisciata);
+    voce("imbocco")->setEnabled(s.MagneticaImbocco);
+    voce("mnuPrintReceipt")->setEnabled(false);
+}
+
+// ---- Lock and enable family ---------------------------------------------------------------------
+
+void FrmSchedeUtenti::DisabilitaMenù() {
+    for (QAction* a : m_menu->findChildren<QAction*>())
+        a->setEnabled(false);
+}
+
+void FrmSchedeUtenti::AbilitaMenù() {
+    for (QAction* a : m_menu->findChildren<QAction*>())
+        a->setEnabled(true);
+    // The settings still decide the chip, prepaid and magnetic-card entries.
+    applicaRegoleAttivazione();
+}
+
+void FrmSchedeUtenti::Set_Semafori() {
+    // The lights' colours follow the member's dates and subscriptions; the rules that judge them
+    // are kept with the status lights.
+}
+
+void FrmSchedeUtenti::DisabilitaComandiAnagrafica() {
+    for (QPushButton* b : m_frameComandi->findChildren<QPushButton*>())
+        if (b->parentWidget() == m_frameComandi)
+            b->setEnabled(false);
+}
+
+void FrmSchedeUtenti::AbilitaComandiAnagrafica() {
+    for (QPushButton* b : m_frameComandi->findChildren<QPushButton*>())
+        if (b->parentWidget() == m_frameComandi)
+            b->setEnabled(true);
+}
+
+void FrmSchedeUtenti::DisabilitaComandiAbbonamento() {
+    for (const char* frame : {"FrameComandiAbbonamenti2", "FrameComandiAbbonamenti3"})
+        for (QPushButton* b : findChild<QGroupBox*>(QLatin1String(frame))->findChildren<QPushButton*>())
+            b->setEnabled(false);
+}
+
+void FrmSchedeUtenti::AbilitaComandiAbbonamento() {
+    for (const char* frame : {"FrameComandiAbbonamenti2", "FrameComandiAbbonamenti3"})
+        for (QPushButton* b : findChild<QGroupBox*>(QLatin1String(frame))->findChildren<QPushButton*>())
+            b->setEnabled(true);
+}
+
+void FrmSchedeUtenti::Lock_FramesCosti() {
+    for (const char* name : {"FrameQuote", "FrameRate"}) {
+        auto* frame = findChild<QGroupBox*>(QLatin1String(name));
+        frame->setEnabled(false);
+        for (QLineEdit* e : frame->findChildren<QLineEdit*>())
+            platform::setLocked(e, true);
+    }
+}
+
+void FrmSchedeUtenti::Unlock_FramesCosti() {
+    for (const char* name : {"FrameQuote", "FrameRate"}) {
+        auto* frame = findChild<QGroupBox*>(QLatin1String(name));
+        frame->setEnabled(true);
+        for (QLineEdit* e : frame->findChildren<QLineEdit*>())
+            platform::setLocked(e, false);
+    }
+}
+
+void FrmSchedeUtenti::Lock_FrameAbbonamenti() {
+    for (QLineEdit* e : findChild<QGroupBox*>(QStringLiteral("FrameAbbonamenti"))->findChildren<QLineEdit*>())
+        platform::setLocked(e, true);
+}
+
+void FrmSchedeUtenti::Unlock_FrameAbbonamenti() {
+    for (QLineEdit* e : findChild<QGroupBox*>(QStringLiteral("FrameAbbonamenti"))->findChildren<QLineEdit*>())
+        platform::setLocked(e, false);
+}
+
+void FrmSchedeUtenti::FrameAnagrafica_Locked() {
+    for (QWidget* w : caselle(m_frameAnagrafica))
+        platform::setLocked(w, true);
+    bloccaSpunte(true);
+}
+
+void FrmSchedeUtenti::Unlock_FrameAnagrafica() {
+    for (QWidget* w : caselle(m_frameAnagrafica))
+        platform::setLocked(w, false);
+    bloccaSpunte(false);
+}
+
+void FrmSchedeUtenti::bloccaSpunte(bool bloccate) {
+    // The member frame's tick boxes are locked with its boxes: a click in browse mode changes nothing.
+    for (QCheckBox* c : m_frameAnagrafica->findChildren<QCheckBox*>())
+        platform::setLocked(c, bloccate);
+}
+
+// ---- The member record --------------------------------------------------------------------------
+
+void FrmSchedeUtenti::riposizionato() {
+    if (m_dataAnagrafica->hasCurrent() && !common::AggiornamentoSchedaSospeso) {
+        CaricaSchedaSocio();
+        Set_Semafori();
+    }
+    findChild<QGroupBox*>(QStringLiteral("FramePrepagato"))->setVisible(false);
+}
+
+void FrmSchedeUtenti::CaricaSchedaSocio() {
+    if (!m_dataAnagrafica->hasCurrent())
+        return;
+    const QSqlRecord riga = m_dataAnagrafica->record();
+    caricaCaselle(m_frameAnagrafica, riga);
+
+    const auto campo = [&riga](const char* name) { return riga.value(QLatin1String(name)); };
+    spunta(QStringLiteral("ChkPersonalePalestra"))->setChecked(vero(campo("Is_personale")));
+    spunta(QStringLiteral("ChkTesseramento"))->setChecked(vero(campo("Flag_tesseramento")));
+    spunta(QStringLiteral("CheOkCert"))->setChecked(vero(campo("OkCertificato")));
+    spunta(QStringLiteral("ChkBadgeAbilitato"))->setChecked(vero(campo("Abilitato")));
+
+    common::SocioAttività = campo("Codice").toInt();
+    common::AbbonamentoAttività = findChild<QComboBox*>(QStringLiteral("CmbNomeAbbonamento"))->currentText();
+
+    caricaFoto(casella(QStringLiteral("TxtCodiceVisivo"))->text());
+
+    common::SocioCorrente.Codice = campo("Codice").toInt();
+    common::SocioCorrente.CodiceVisivo = campo("CodiceVisivo").toInt();
+    common::SocioCorrente.NumeroBadge = campo("NumeroBadge").toString();
+
+    common::SocioCorrente.NumeroAbbonamenti = 0;
+    common::AbbonamentoSelezionato = -1;
+    try {
+        m_adoAbbonamentiUtenti->setRecordSource(
+            QStringLiteral("select * from AbbonamenticlientI where codicecliente = ?"),
+            {common::SocioCorrente.Codice});
+        m_adoAbbonamentiUtenti->refresh();
+        common::SocioCorrente.NumeroAbbonamenti = static_cast<qint16>(m_adoAbbonamentiUtenti->recordCount());
+        if (m_adoAbbonamentiUtenti->recordCount() == 1)
+            common::AbbonamentoSelezionato =
+                m_adoAbbonamentiUtenti->value(QStringLiteral("CodiceAbbonamento")).toInt();
+    } catch (const platform::DatabaseError&) {
+        // A card without its subscriptions still shows the member.
+    }
+}
+
+void FrmSchedeUtenti::caricaFoto(const QString& codiceVisivo) {
+    m_foto->clear();
+    bool ok = false;
+    const qint64 numero = codiceVisivo.trimmed().toLongLong(&ok);
+    if (!ok)
+        return;
+    QString cartella = common::ImpostazioniProgramma.Foto;
+    if (cartella.isEmpty())
+        cartella = platform::programFolder();
+    QPixmap foto;
+    if (foto.load(QDir(cartella).filePath(QStringLiteral("foto%1.jpg").arg(numero))))
+        m_foto->setPixmap(foto.scaled(m_foto->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+void FrmSchedeUtenti::PulisciScheda() {
+    for (const char* name : {"Shape1", "Shape2", "Shape3", "Shape4"})
+        luce(QLatin1String(name))->setColore(kRosso);
+    for (const char* name : {"Shape5", "Shape6"}) {
+        luce(QLatin1String(name))->setVisible(false);
+        luce(QLatin1String(name))->setColore(kRosso);
+    }
+    for (QWidget* w : caselle(this))
+        impostaTestoCasella(w, QString());
+    for (QCheckBox* c : findChildren<QCheckBox*>())
+        c->setChecked(false);
+    m_foto->clear();
+    // A cleared card shows nobody: the commands that read the current member find none.
+    common::SocioCorrente = {};
+    common::AbbonamentoSelezionato = -1;
+}
+
+void FrmSchedeUtenti::PreparaNuovaScheda(qint32 codiceVisivo, int numeroBadge) {
+    const QString oggi = common::mostraData(platform::clock().today());
+    const auto imposta = [this](const char* name, const QString& testo) {
+        impostaTestoCasella(findChild<QWidget*>(QLatin1String(name)), testo);
+    };
+    luce(QStringLiteral("ShapeStatoAbbonamenti"))->setColore(kGiallo);
+    imposta("TxtCodiceVisivo", QString::number(codiceVisivo));
+    // The tax code goes too: a new member must not inherit the one of the member shown before.
+    for (const char* name :
+         {"TxtCognome", "TxtNome", "TxtDataNascita", "TxtIndirizzo", "TxtTelefono", "Text1"})
+        imposta(name, QString());
+    imposta("TxtDataInizioIscrizione", oggi);
+    imposta("TxtDataFineIscrizione", oggi);
+    imposta("TxtIngressiPermessi", QStringLiteral("0"));
+    imposta("TxtIngressiEffettuatiPeriodo", QStringLiteral("0"));
+    imposta("TxtNote", QString());
+    imposta("TxtNumeroBadge", formattaBadge(QString::number(numeroBadge)));
+    imposta("TxtQuotaMensile", QString());
+    imposta("TxtCittaNascita", QStringLiteral(" "));
+    for (const char* name : {"TxtCap", "TxtCitta", "TxtTesseramento"})
+        imposta(name, QString());
+    imposta("TxtDataFineCer", oggi);
+    imposta("TxtIngressoGiornaliero", QString());
+    for (const char* name : {"CmbProfessione", "CmbSesso", "CmbCertificato", "CmbNomeAbbonamento"})
+        imposta(name, QString());
+    spunta(QStringLiteral("CheOkCert"))->setChecked(false);
+    spunta(QStringLiteral("ChkBadgeAbilitato"))->setChecked(true);
+    spunta(QStringLiteral("ChkPersonalePalestra"))->setChecked(false);
+    spunta(QStringLiteral("ChkTesseramento"))->setChecked(false);
+    InizioSospensione = platform::clock().now();
+    spunta(QStringLiteral("ChkAbbonaMentoSospeso"))->setChecked(false);
+    if (m_dataAnaDefault->hasCurrent()) {
+        imposta("TxtCittaNascita", m_dataAnaDefault->value(QStringLiteral("CittaNascita")).toString() + u' ');
+        imposta("TxtCap", m_dataAnaDefault->value(QStringLiteral("Cap")).toString() + u' ');
+        imposta("TxtCitta", m_dataAnaDefault->value(QStringLiteral("Citta")).toString() + u' ');
+    }
+    imposta("TxtGiorniTolleranzaAggiuntivi", QStringLiteral("0"));
+    m_foto->clear();
+    platform::clock().processEvents();
+}
+
+bool FrmSchedeUtenti::ControllaDatiAnagrafici() {
+    DatiDaControllare dati;
+    dati.cognome = casella(QStringLiteral("TxtCognome"))->text();
+    dati.nome = casella(QStringLiteral("TxtNome"))->text();
+    dati.numeroBadge = casella(QStringLiteral("TxtNumeroBadge"))->text();
+    dati.dataNascita = casella(QStringLiteral("TxtDataNascita"))->text();
+    dati.dataInizioIscrizione = casella(QStringLiteral("TxtDataInizioIscrizione"))->text();
+    dati.dataFineIscrizione = casella(QStringLiteral("TxtDataFineIscrizione"))->text();
+    dati.dataFineCertificato = casella(QStringLiteral("TxtDataFineCer"))->text();
+    dati.certificatoPresente = spunta(QStringLiteral("CheOkCert"))->isChecked();
+    if (controllaDati(dati))
+        return true;
+    platform::msgBox(QStringLiteral("Dati Immessi Errati."), platform::Buttons::Ok,
+                     platform::Icon::Exclamation, kAttenzione);
+    return false;
+}
+
+bool FrmSchedeUtenti::controlla_socio(const QString& cognome, const QString& nome,
+                                      const QString& dataNascita) {
+    const std::optional<QString> data = dataPerArchivio(dataNascita);
+    return cercaSocio(databasePrincipale(), cognome.trimmed(), nome.trimmed(),
+                      data ? QVariant(*data) : QVariant())
+        .has_value();
+}
+
+// ---- Badge catalogue ----------------------------------------------------------------------------
+
+int FrmSchedeUtenti::TrovaPrimoBadgeLibero() {
+    mostraAttesa(100);
+    std::optional<int> libero;
+    try {
+        libero = primoBadgeLibero(databasePrincipale());
+    } catch (const platform::DatabaseError& e) {
+        chiudiAttesa();
+        riportaErrore(e);
+        return 0;
+    }
+    chiudiAttesa();
+    if (!libero) {
+        platform::msgBox(
+            QStringLiteral(
+                "Tutti i numeri di badge sono assegnati: il nuovo socio riceve 0000 (nessuna carta)."),
+            platform::Buttons::Ok, platform::Icon::Information, kAttenzione);
+        return 0;
+    }
+    return *libero;
+}
+
+bool FrmSchedeUtenti::VerificaBadgeAssegnato() {
+    const int numero = valoreBadge(casella(QStringLiteral("TxtNumeroBadge"))->text());
+    if (numero == 0 || !badgeAssegnato(databasePrincipale(), numero))
+        return false;
+    chiudiAttesa();
+    platform::msgBox(QStringLiteral("Il numero di badge è già stato assegnato."), platform::Buttons::Ok,
+                     platform::Icon::Exclamation, kAttenzione);
+    return true;
+}
+
+void FrmSchedeUtenti::LiberaNumeroBadge(int numero) {
+    liberaBadge(databasePrincipale(), numero);
+    rinfrescaSenzaErrori(*m_dataBadges);
+}
+
+// ---- Commands -----------------------------------------------------------------------------------
+
+void FrmSchedeUtenti::CmdIscrizione_Click() {
+    QPushButton* b = pulsante(QStringLiteral("CmdIscrizione"));
+    b->setEnabled(false);
+    const QString caption = b->text();
+    if (caption == kNuovoIscritto)
+        nuovoIscritto();
+    else if (caption == kAnnullaIscrizione)
+        annullaIscrizione();
+    else if (caption == kAnnullaModifica)
+        annullaModifica();
+    b->setEnabled(true);
+}
+
+void FrmSchedeUtenti::nuovoIscritto() {
+    {
+        common::SospensioneAggiornamento sospeso;
+        Unlock_FrameAnagrafica();
+        platform::setLocked(casella(QStringLiteral("TxtImportoResiduo")), true);
+        try {
+            m_prossimoCodiceVisivo = ultimoCodiceVisivo(databasePrincipale()) + 1;
+        } catch (const platform::DatabaseError& e) {
+            FrameAnagrafica_Locked();
+            riportaErrore(e);
+            return;
+        }
+        const int badge = TrovaPrimoBadgeLibero();
+        DisabilitaMenù();
+        PreparaNuovaScheda(m_prossimoCodiceVisivo, badge);
+    }
+    pulsante(QStringLiteral("CmdIscrizione"))->setText(kAnnullaIscrizione);
+    DisabilitaComandiAnagrafica();
+    findChild<QGroupBox*>(QStringLiteral("FrameQuote"))->setEnabled(true);
+    pulsante(QStringLiteral("CmdAggiornaQuote"))->setVisible(true);
+    pulsante(QStringLiteral("CmdSalvaNuovo"))->setEnabled(true);
+    pulsante(QStringLiteral("Command10"))->setEnabled(false);
+    pulsante(QStringLiteral("Command11"))->setEnabled(false);
+    for (const char* name : {"Shape1", "Shape2", "Shape3", "Shape4", "Shape5", "Shape6"})
+        luce(QLatin1String(name))->setColore(kRosso);
+    m_dataAnagrafica->setEnabled(false);
+    casella(QStringLiteral("TxtCognome"))->setFocus();
+}
+
+void FrmSchedeUtenti::schedaVuota() {
+    for (const char* name :
+         {"CmdModificaDati", "CmdSalvaNuovo", "Command3", "CmdRicercaIscritto", "CmdMostraAbbonamenti"})
+        pulsante(QLatin1String(name))->setEnabled(false);
+    m_dataAnagrafica->setEnabled(false);
+    PulisciScheda();
+}
+
+void FrmSchedeUtenti::annullaIscrizione() {
+    pulsante(QStringLiteral("CmdIscrizione"))->setText(kNuovoIscritto);
+    AbilitaMenù();
+    AbilitaComandiAnagrafica();
+    pulsante(QStringLiteral("CmdSalvaNuovo"))->setEnabled(false);
+    pulsante(QStringLiteral("CmdAggiornaQuote"))->setVisible(false);
+    FrameAnagrafica_Locked();
+    rinfrescaSenzaErrori(*m_dataAnagrafica); // its reposition loads the first member
+    if (m_dataAnagrafica->recordCount() == 0)
+        schedaVuota();
+    else
+        m_dataAnagrafica->setEnabled(true);
+    findChild<QGroupBox*>(QStringLiteral("FrameQuote"))->setEnabled(false);
+    findChild<QGroupBox*>(QStringLiteral("FrameRate"))->setEnabled(false);
+}
+
+void FrmSchedeUtenti::tornaAConsultazione() {
+    pulsante(QStringLiteral("CmdIscrizione"))->setText(kNuovoIscritto);
+    pulsante(QStringLiteral("CmdModificaDati"))->setText(kModificaDati);
+    AbilitaComandiAnagrafica();
+    pulsante(QStringLiteral("CmdSalvaNuovo"))->setEnabled(false);
+    pulsante(QStringLiteral("Command10"))->setEnabled(false);
+    pulsante(QStringLiteral("Command11"))->setEnabled(false);
+    chiudiAttesa();
+    AbilitaMenù();
+    findChild<QGroupBox*>(QStringLiteral("FrameQuote"))->setEnabled(false);
+    findChild<QGroupBox*>(QStringLiteral("FrameRate"))->setEnabled(false);
+    pulsante(QStringLiteral("CmdAggiornaQuote"))->setVisible(false);
+}
+
+void FrmSchedeUtenti::annullaModifica() {
+    tornaAConsultazione();
+    CaricaSchedaSocio();
+    Set_Semafori();
+    FrameAnagrafica_Locked();
+    m_dataAnagrafica->setEnabled(true);
+}
+
+void FrmSchedeUtenti::CmdSalvaNuovo_Click() {
+    if (!ControllaDatiAnagrafici())
+        return;
+    mostraAttesa(1000);
+    common::SospensioneAggiornamento sospeso;
+    const QSqlDatabase db = databasePrincipale();
+    const QString cognome = casella(QStringLiteral("TxtCognome"))->text().trimmed();
+    const QString nome = casella(QStringLiteral("TxtNome"))->text().trimmed();
+    try {
+        if (controlla_socio(cognome, nome, casella(QStringLiteral("TxtDataNascita"))->text())) {
+            chiudiAttesa();
+            if (platform::msgBox(QStringLiteral("Il socio è già presente nel database. Continuare ?"),
+                                 platform::Buttons::YesNo, platform::Icon::Question,
+                                 kAttenzione) != platform::Answer::Yes)
+                return;
+            mostraAttesa(100);
+        }
+        if (VerificaBadgeAssegnato())
+            return;
+        auto* badge = casella(QStringLiteral("TxtNumeroBadge"));
+        badge->setText(formattaBadge(badge->text().trimmed()));
+
+        const NuovoSocio salvato = salvaNuovoSocio(db, campiDaSalvare());
+        if (salvato.esito == Esito::BadgeAssegnato) {
+            VerificaBadgeAssegnato();
+            return;
+        }
+        AbilitaMenù();
+        FrameAnagrafica_Locked();
+        tornaAConsultazione();
+        pulsante(QStringLiteral("CmdModificaDati"))->setEnabled(true);
+
+        rinfrescaSenzaErrori(*m_dataBadges);
+        rinfrescaSenzaErrori(*m_dataNumeroCodice);
+        m_dataAnagrafica->refresh();
+        m_dataAnagrafica->setBookmark(salvato.codice);
+    } catch (const std::exception& e) {
+        chiudiAttesa();
+        riportaErrore(e);
+        return;
+    }
+    CaricaSchedaSocio();
+    Set_Semafori();
+    m_dataAnagrafica->setEnabled(true);
+}
+
+QVariantMap FrmSchedeUtenti::campiDaSalvare() const {
+    QVariantMap campi = raccogliCaselle(m_frameAnagrafica);
+    const auto flag = [this](const char* name) { return spunta(QLatin1String(name))->isChecked() ? 1 : 0; };
+    campi.insert(QStringLiteral("Is_personale"), flag("ChkPersonalePalestra"));
+    campi.insert(QStringLiteral("Flag_tesseramento"), flag("ChkTesseramento"));
+    campi.insert(QStringLiteral("OkCertificato"), flag("CheOkCert"));
+    campi.insert(QStringLiteral("Abilitato"), flag("ChkBadgeAbilitato"));
+    return campi;
+}
+
+void FrmSchedeUtenti::CmdModificaDati_Click() {
+    const QString caption = pulsante(QStringLiteral("CmdModificaDati"))->text();
+    if (caption == kModificaDati)
+        iniziaModifica();
+    else if (caption == kSalvaDati)
+        salvaDati();
+}
+
+void FrmSchedeUtenti::iniziaModifica() {
+    if (!m_dataAnagrafica->hasCurrent())
+        return;
+    m_codiceInModifica = m_dataAnagrafica->value(QStringLiteral("Codice")).toLongLong();
+    CaricaSchedaSocio();
+    Set_Semafori();
+    m_dataAnagrafica->setEnabled(false);
+    pulsante(QStringLiteral("CmdModificaDati"))->setText(kSalvaDati);
+    pulsante(QStringLiteral("CmdIscrizione"))->setText(kAnnullaModifica);
+    m_badgePrecedente = valoreBadge(casella(QStringLiteral("TxtNumeroBadge"))->text());
+    DisabilitaMenù();
+    Unlock_FrameAnagrafica();
+    platform::setLocked(casella(QStringLiteral("TxtImportoResiduo")), true);
+    DisabilitaComandiAnagrafica();
+    for (const char* name : {"Command10", "Command11", "CmdModificaDati", "CmdIscrizione"})
+        pulsante(QLatin1String(name))->setEnabled(true);
+    findChild<QGroupBox*>(QStringLiteral("FrameQuote"))->setEnabled(true);
+    pulsante(QStringLiteral("CmdAggiornaQuote"))->setVisible(true);
+}
+
+void FrmSchedeUtenti::salvaDati() {
+    if (!ControllaDatiAnagrafici())
+        return;
+    mostraAttesa(1000);
+    auto* badge = casella(QStringLiteral("TxtNumeroBadge"));
+    badge->setText(formattaBadge(badge->text().trimmed()));
+    try {
+        const Esito esito = salvaModificheSocio(databasePrincipale(), m_codiceInModifica, campiDaSalvare(),
+                                                m_badgePrecedente);
+        rinfrescaSenzaErrori(*m_dataBadges);
+        if (esito == Esito::BadgeAssegnato) {
+            chiudiAttesa();
+            platform::msgBox(QStringLiteral("Il numero di badge è già stato assegnato."),
+                             platform::Buttons::Ok, platform::Icon::Exclamation, kAttenzione);
+            return;
+        }
+        tornaAConsultazione();
+        {
+            common::SospensioneAggiornamento sospeso;
+            m_dataAnagrafica->refresh();
+            m_dataAnagrafica->setBookmark(m_codiceInModifica);
+        }
+        rinfrescaSenzaErrori(*m_dataAbbonamenti);
+    } catch (const std::exception& e) {
+        chiudiAttesa();
+        riportaErrore(e);
+        return;
+    }
+    CaricaSchedaSocio();
+    Set_Semafori();
+    FrameAnagrafica_Locked();
+    m_dataAnagrafica->setEnabled(true);
+}
+
+void FrmSchedeUtenti::Command3_Click() {
+    if (!m_dataAnagrafica->hasCurrent())
+        return;
+    FrameAnagrafica_Locked();
+    const qint64 codice = m_dataAnagrafica->value(QStringLiteral("Codice")).toLongLong();
+    const QString domanda =
+        QStringLiteral("Eliminare DEFINITIVAMENTE E TOTALMENTE il socio : ") +
+        casella(QStringLiteral("TxtCognome"))->text() + u' ' + casella(QStringLiteral("TxtNome"))->text() +
+        QStringLiteral(" ?") + u'\n' +
+        QStringLiteral("N.B. Verranno cancellati anche tutti i pagamenti registrati per questo socio");
+    const bool confermato = platform::msgBox(domanda, platform::Buttons::YesNo, platform::Icon::Critical,
+                                             kAttenzione, 2) == platform::Answer::Yes;
+    if (confermato) {
+        mostraAttesa(1000);
+        try {
+            eliminaSocio(databasePrincipale(), codice);
+        } catch (const std::exception& e) {
+            chiudiAttesa();
+            riportaErrore(e);
+        }
+        for (platform::DataControl* c : {m_dataBadges, m_dataPrepagato, m_dataPagamenti_1})
+            rinfrescaSenzaErrori(*c);
+        {
+            // The card is loaded once, below, on whichever member the control then stands.
+            common::SospensioneAggiornamento sospeso;
+            const platform::DataControl::Bookmark prima = codice;
+            rinfrescaSenzaErrori(*m_dataAnagrafica);
+            try {
+                m_dataAnagrafica->setBookmark(prima); // still there when the delete failed
+            } catch (const platform::DatabaseError&) {
+                rinfrescaSenzaErrori(*m_dataAnagrafica);
+            }
+        }
+        chiudiAttesa();
+    }
+    // The main window keeps its own view of the transits and of the register.
+    if (platform::Form* principale = platform::Forms::find(QStringLiteral("FrmTrelossa"))) {
+        for (const char* name : {"Data2", "DataAnagrafica"})
+            if (auto* c = principale->findChild<platform::DataControl*>(QLatin1String(name)))
+                rinfrescaSenzaErrori(*c);
+    }
+    if (m_dataAnagrafica->recordCount() == 0) {
+        schedaVuota();
+    } else {
+        m_dataAnagrafica->setEnabled(true);
+        CaricaSchedaSocio();
+        Set_Semafori();
+    }
+}
+
+void FrmSchedeUtenti::CmdRicercaIscritto_Click() {
+    if (!m_dataAnagrafica->hasCurrent())
+        return;
+    common::SospensioneAggiornamento sospeso;
+    FrameAnagrafica_Locked();
+    const platform::DataControl::Bookmark prima = m_dataAnagrafica->bookmark();
+
+    const std::optional<QString> risposta = platform::inputBox(
+        QStringLiteral("Inserire il cognome o il numero di carta del socio da ricercare :"),
+        QStringLiteral("Ricerca"), QString());
+    const std::optional<RicercaSocio> ricerca = risposta ? interpretaRicerca(*risposta) : std::nullopt;
+    if (!ricerca)
+        return;
+
+    bool trovato = false;
+    try {
+        if (const std::optional<qint64> codice = cercaPrimoSocio(databasePrincipale(), *ricerca)) {
+            m_dataAnagrafica->setBookmark(*codice);
+            trovato = true;
+        }
+    } catch (const platform::DatabaseError&) {
+        // A member the control does not hold yet is not shown: the search reports no match.
+    }
+    if (!trovato) {
+        platform::msgBox(ricerca->messaggioNessuno, platform::Buttons::Ok, platform::Icon::Critical,
+                         kAttenzione);
+        try {
+            m_dataAnagrafica->setBookmark(prima);
+        } catch (const platform::DatabaseError&) {
+            rinfrescaSenzaErrori(*m_dataAnagrafica);
+        }
+    }
+    CaricaSchedaSocio();
+    Set_Semafori();
+}
+
+void FrmSchedeUtenti::CmdEsci_Click() {
+    // The card is destroyed on the way out, so the rest runs once this click has returned.
+    QMetaObject::invokeMethod(
+        qApp,
+        [] {
+            platform::Form* principale = platform::Forms::find(QStringLiteral("FrmTrelossa"));
+            if (principale)
+                principale->setEnabled(true);
+            platform::Forms::unload(QStringLiteral("FrmSchedeUtenti"));
+            if (!principale) {
+                QCoreApplication::quit();
+                return;
+            }
+            platform::Forms::show(QStringLiteral("FrmTrelossa"));
+            platform::clock().processEvents();
+            platform::clock().pause(1000);
+            platform::Forms::unload(QStringLiteral("FrmTrelossa")); // its unload ends the program
+        },
+        Qt::QueuedConnection);
+}
+
+// ---- Failures -----------------------------------------------------------------------------------
+
+void FrmSchedeUtenti::riportaErrore(const std::exception& errore) {
+    QString testo;
+    if (const auto* e = dynamic_cast<const platform::DatabaseError*>(&errore))
+        testo = QStringLiteral("Errore %1 %2").arg(e->number()).arg(e->description());
+    else
+        testo = QStringLiteral("Errore ") + QString::fromUtf8(errore.what());
+    platform::msgBox(testo, platform::Buttons::Ok, platform::Icon::Critical, QStringLiteral("Errore"));
+}
+
+void FrmSchedeUtenti::rinfrescaSenzaErrori(platform::DataControl& controllo) {
+    try {
+        controllo.refresh();
+    } catch (const platform::DatabaseError&) {
+        // A table another part of the program has not created yet leaves its control empty.
+    }
+}
+
+// ---- Registration -------------------------------------------------------------------------------
+
+void registerForms() {
+    platform::Forms::registerForm(QStringLiteral("FrmSchedeUtenti"), [] { return new FrmSchedeUtenti(); });
+    platform::Forms::registerForm(QStringLiteral("Form24"), [] { return new Form24(); });
 }
 
 } // namespace members

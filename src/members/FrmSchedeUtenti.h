@@ -1,13 +1,163 @@
 #pragma once
+// The members' card: one member at a time, the hub from which the other windows are opened. It
+// owns the data controls that the other windows position, read and write.
+#include "platform/DataControl.h"
 #include "platform/Forms.h"
+#include "platform/ReportControl.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+class QVBoxLayout;
 
 namespace members {
 
-// The members' card.
+// A round status light; its colour is set by the card's commands and the status rules.
+class Semaforo : public QWidget {
+    Q_OBJECT
+public:
+    explicit Semaforo(const QString& name, QWidget* parent = nullptr);
+    void setColore(const QColor& colore);
+    QColor colore() const { return m_colore; }
+    QSize sizeHint() const override { return {14, 14}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor m_colore = Qt::red;
+};
+
 class FrmSchedeUtenti : public platform::Form {
     Q_OBJECT
 public:
     FrmSchedeUtenti();
+    ~FrmSchedeUtenti() override;
+
+    // The data controls, by the names the other windows use.
+    platform::DataControl& DataAnagrafica() const { return *m_dataAnagrafica; }
+    platform::DataControl& AdoAbbonamentiUtenti() const { return *m_adoAbbonamentiUtenti; }
+    platform::DataControl& DataAbbonamenti() const { return *m_dataAbbonamenti; }
+    platform::DataControl& DataPagamenti_1() const { return *m_dataPagamenti_1; }
+    platform::DataControl& DataPagamenti_1Sel() const { return *m_dataPagamenti_1Sel; }
+    platform::DataControl& DataPagamenti2() const { return *m_dataPagamenti2; }
+    platform::DataControl& DataReport() const { return *m_dataReport; }
+    platform::DataControl& DataToReport() const { return *m_dataToReport; }
+    platform::DataControl& DataBadges() const { return *m_dataBadges; }
+    platform::DataControl& DataNumeroCodice() const { return *m_dataNumeroCodice; }
+    platform::DataControl& DataPrepagato() const { return *m_dataPrepagato; }
+    platform::DataControl& DataAnaDefault() const { return *m_dataAnaDefault; }
+    // The report control through which the other windows print.
+    platform::ReportControl& Report1() const { return *m_report1; }
+
+    // The public operations other windows and the subscription panel call.
+    void ApriDB();
+    void DisabilitaMenù();
+    void AbilitaMenù();
+    void Set_Semafori();
+    void DisabilitaComandiAbbonamento();
+    void AbilitaComandiAnagrafica();
+    void DisabilitaComandiAnagrafica();
+    void AbilitaComandiAbbonamento();
+    void Lock_FramesCosti();
+    void Unlock_FramesCosti();
+    void Lock_FrameAbbonamenti();
+    void Unlock_FrameAbbonamenti();
+    void FrameAnagrafica_Locked();
+    // True when a member has this surname, name and birth date (compared without regard to case).
+    bool controlla_socio(const QString& cognome, const QString& nome, const QString& dataNascita);
+
+    // The badge catalogue as the card's commands use it.
+    // The number proposed for a new member; 0 (no card) when every number is taken.
+    int TrovaPrimoBadgeLibero();
+    bool VerificaBadgeAssegnato();
+    void LiberaNumeroBadge(int numero);
+
+    // The suspension start of the subscription panel.
+    QDateTime InizioSospensione;
+
+protected:
+    void onLoad() override;
+    void onActivate() override;
+
+private:
+    void costruisciSchedaSocio(QVBoxLayout* colonna);
+    void costruisciComandi(QGroupBox* frame);
+    void costruisciPannelloAbbonamenti(QVBoxLayout* colonna);
+    void costruisciMenu();
+
+    // The member record on the card.
+    void CaricaSchedaSocio();
+    void PulisciScheda();
+    void PreparaNuovaScheda(qint32 codiceVisivo, int numeroBadge);
+    bool ControllaDatiAnagrafici();
+    // The bound boxes and the four flags, as SalvaDatiAnagrafici writes them.
+    QVariantMap campiDaSalvare() const;
+    void caricaFoto(const QString& codiceVisivo);
+    void riposizionato();
+    void Unlock_FrameAnagrafica();
+    void bloccaSpunte(bool bloccate);
+    void applicaRegoleAttivazione();
+    void schedaVuota();
+    void tornaAConsultazione();
+    void riportaErrore(const std::exception& errore);
+    void rinfrescaSenzaErrori(platform::DataControl& controllo);
+
+    // Command handlers.
+    void CmdIscrizione_Click();
+    void nuovoIscritto();
+    void annullaIscrizione();
+    void annullaModifica();
+    void CmdSalvaNuovo_Click();
+    void CmdModificaDati_Click();
+    void iniziaModifica();
+    void salvaDati();
+    void Command3_Click();
+    void CmdRicercaIscritto_Click();
+    void CmdEsci_Click();
+
+    QPushButton* pulsante(const QString& name) const;
+    QLineEdit* casella(const QString& name) const;
+    QCheckBox* spunta(const QString& name) const;
+    Semaforo* luce(const QString& name) const;
+
+    platform::DataControl* m_dataAnagrafica = nullptr;
+    platform::DataControl* m_adoAbbonamentiUtenti = nullptr;
+    platform::DataControl* m_dataAbbonamenti = nullptr;
+    platform::DataControl* m_dataPagamenti_1 = nullptr;
+    platform::DataControl* m_dataPagamenti_1Sel = nullptr;
+    platform::DataControl* m_dataPagamenti2 = nullptr;
+    platform::DataControl* m_dataReport = nullptr;
+    platform::DataControl* m_dataToReport = nullptr;
+    platform::DataControl* m_dataBadges = nullptr;
+    platform::DataControl* m_dataNumeroCodice = nullptr;
+    platform::DataControl* m_dataPrepagato = nullptr;
+    platform::DataControl* m_dataAnaDefault = nullptr;
+    platform::ReportControl* m_report1 = nullptr;
+
+    QMenuBar* m_menu = nullptr;
+    QGroupBox* m_frameAnagrafica = nullptr;
+    QGroupBox* m_frameComandi = nullptr;
+    QLabel* m_foto = nullptr;
+
+    // The visible number the new member will take, and the badge shown when an edit began.
+    qint32 m_prossimoCodiceVisivo = 0;
+    int m_badgePrecedente = 0;
+    // The key of the member being edited.
+    qint64 m_codiceInModifica = 0;
 };
+
+// Registers the card and the wait window with the window registry.
+void registerForms();
 
 } // namespace members

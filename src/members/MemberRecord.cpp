@@ -1,0 +1,261 @@
+#include "MemberRecord.h"
+
+#include "BadgeCatalogue.h"
+#include "common/Helpers.h"
+#include "platform/Database.h"
+#include "platform/Forms.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSqlField>
+#include <QSqlQuery>
+
+namespace members {
+
+namespace {
+
+const QString kFormatoArchivio = QStringLiteral("yyyy-MM-dd");
+
+QString quoted(const QString& identifier) {
+    return QLatin1Char('"') + identifier + QLatin1Char('"');
+}
+
+// Only fields the table really has reach a statement, so a stray tag cannot shape the SQL.
+QStringList colonneValide(const QSqlDatabase& db, const QVariantMap& campi) {
+    const QSqlRecord tabella = db.record(QStringLiteral("Anagrafica"));
+    QStringList colonne;
+    for (auto it = campi.cbegin(); it != campi.cend(); ++it) {
+        const int i = tabella.indexOf(it.key());
+        if (i < 0)
+            throw platform::DatabaseError(platform::dberr::UnknownField,
+                                          QStringLiteral("Campo sconosciuto: %1").arg(it.key()));
+        if (tabella.fieldName(i).compare(QLatin1String("Codice"), Qt::CaseInsensitive) != 0)
+            colonne << tabella.fieldName(i);
+    }
+    return colonne;
+}
+
+QVariant valoreCampo(const QVariantMap& campi, const QString& colonna) {
+    for (auto it = campi.cbegin(); it != campi.cend(); ++it)
+        if (it.key().compare(colonna, Qt::CaseInsensitive) == 0)
+            return it.value();
+    return {};
+}
+
+} // namespace
+
+// ---- Dates ------------------------------------------------------------------------------------
+
+bool campoData(const QString& campo) {
+    static const QStringList date = {QStringLiteral("DataNascita"), QStringLiteral("DataFineCer"),
+                                     QStringLiteral("DataInizioIscrizione"),
+                                     QStringLiteral("DataFineIscrizione")};
+    return date.contains(campo, Qt::CaseInsensitive);
+}
+
+QString dataPerScheda(const QVariant& valore) {
+    if (valore.isNull())
+        return {};
+    const QString testo = valore.toString();
+    const QDate data = QDate::fromString(testo, kFormatoArchivio);
+    return data.isValid() ? common::mostraData(data) : testo;
+}
+
+std::optional<QString> dataPerArchivio(const QString& testo) {
+    const QString t = testo.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    const std::optional<QDate> data = common::leggiData(t);
+    if (!data || !data->isValid())
+        return std::nullopt;
+    return data->toString(kFormatoArchivio);
+}
+
+// ---- Boxes bound by tag -------------------------------------------------------------------------
+
+QString testoCasella(const QWidget* casella) {
+    if (const auto* e = qobject_cast<const QLineEdit*>(casella))
+        return e->text();
+    if (const auto* c = qobject_cast<const QComboBox*>(casella))
+        return c->currentText();
+    if (const auto* p = qobject_cast<const QPlainTextEdit*>(casella))
+        return p->toPlainText();
+    return {};
+}
+
+void impostaTestoCasella(QWidget* casella, const QString& testo) {
+    if (auto* e = qobject_cast<QLineEdit*>(casella)) {
+        e->setText(testo);
+    } else if (auto* c = qobject_cast<QComboBox*>(casella)) {
+        if (c->isEditable()) {
+            c->setCurrentIndex(-1);
+            c->setEditText(testo);
+        } else {
+            c->setCurrentIndex(c->findText(testo));
+        }
+    } else if (auto* p = qobject_cast<QPlainTextEdit*>(casella)) {
+        if (p->toPlainText() != testo)
+            p->setPlainText(testo);
+    }
+}
+
+QList<QWidget*> caselle(const QWidget* contenitore) {
+    QList<QWidget*> trovate;
+    for (QWidget* w : contenitore->findChildren<QWidget*>()) {
+        if (qobject_cast<QLineEdit*>(w) && qobject_cast<QComboBox*>(w->parentWidget()))
+            continue; // the edit line inside a combo is the combo's own
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QPlainTextEdit*>(w))
+            trovate << w;
+    }
+    return trovate;
+}
+
+void caricaCaselle(QWidget* contenitore, const QSqlRecord& riga) {
+    for (QWidget* casella : caselle(contenitore)) {
+        const QString campo = platform::dataField(casella);
+        if (campo.isEmpty())
+            continue;
+        impostaTestoCasella(casella, QString());
+        const int i = riga.indexOf(campo);
+        if (i < 0)
+            continue;
+        const QVariant valore = riga.value(i);
+        impostaTestoCasella(casella, campoData(campo) ? dataPerScheda(valore) : valore.toString());
+    }
+}
+
+QVariantMap raccogliCaselle(const QWidget* contenitore) {
+    QVariantMap campi;
+    for (QWidget* casella : caselle(contenitore)) {
+        const QString campo = platform::dataField(casella);
+        if (campo.isEmpty())
+            continue;
+        const QString testo = testoCasella(casella).trimmed();
+        if (campoData(campo)) {
+            const std::optional<QString> data = dataPerArchivio(testo);
+            campi.insert(campo, data ? QVariant(*data) : QVariant());
+        } else if (campo.compare(QLatin1String("CodiceVisivo"), Qt::CaseInsensitive) == 0) {
+            campi.insert(campo, testo.toLongLong());
+        } else {
+            campi.insert(campo, testo);
+        }
+    }
+    return campi;
+}
+
+// ---- Checks -------------------------------------------------------------------------------------
+
+bool controllaDati(const DatiDaControllare& dati) {
+    const auto pieno = [](const QString& s) { return !s.trimmed().isEmpty(); };
+    const auto data = [](const QString& s) { return dataPerArchivio(s).has_value(); };
+    const auto vuotaOData = [&](const QString& s) { return !pieno(s) || data(s); };
+    if (!pieno(dati.cognome) || !pieno(dati.nome) || !pieno(dati.numeroBadge) || !pieno(dati.dataNascita))
+        return false;
+    if (!VerificaTestoNumerico(dati.numeroBadge.trimmed()))
+        return false;
+    if (!data(dati.dataNascita) || !data(dati.dataInizioIscrizione) || !data(dati.dataFineIscrizione))
+        return false;
+    return dati.certificatoPresente ? data(dati.dataFineCertificato) : vuotaOData(dati.dataFineCertificato);
+}
+
+bool VerificaTestoNumerico(const QString& testo) {
+    for (const QChar c : testo)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+// ---- Reads and writes ---------------------------------------------------------------------------
+
+qint32 ultimoCodiceVisivo(const QSqlDatabase& db) {
+    return platform::scalar(db, QStringLiteral("SELECT Codice FROM numero_codice LIMIT 1")).toInt();
+}
+
+std::optional<qint64> cercaSocio(const QSqlDatabase& db, const QString& cognome, const QString& nome,
+                                 const QVariant& dataNascita) {
+    QSqlQuery q = platform::exec(
+        db,
+        QStringLiteral("SELECT Codice, Cognome, Nome FROM Anagrafica WHERE DataNascita = ? ORDER BY Codice"),
+        {dataNascita});
+    while (q.next()) {
+        if (q.value(1).toString().compare(cognome, Qt::CaseInsensitive) == 0 &&
+            q.value(2).toString().compare(nome, Qt::CaseInsensitive) == 0)
+            return q.value(0).toLongLong();
+    }
+    return std::nullopt;
+}
+
+NuovoSocio salvaNuovoSocio(const QSqlDatabase& db, const QVariantMap& campi) {
+    platform::Transaction lavoro(db);
+    const int badge = valoreBadge(valoreCampo(campi, QStringLiteral("NumeroBadge")).toString());
+    if (badge != 0 && badgeAssegnato(db, badge))
+        return {Esito::BadgeAssegnato, 0};
+
+    const QStringList colonne = colonneValide(db, campi);
+    QStringList nomi;
+    QStringList segnaposti;
+    QVariantList valori;
+    for (const QString& c : colonne) {
+        nomi << quoted(c);
+        segnaposti << QStringLiteral("?");
+        valori << valoreCampo(campi, c);
+    }
+    const QSqlQuery inserimento = platform::exec(
+        db,
+        QStringLiteral("INSERT INTO Anagrafica (%1) VALUES (%2)").arg(nomi.join(u','), segnaposti.join(u',')),
+        valori);
+    const qint64 codice = inserimento.lastInsertId().toLongLong();
+    catalogaBadge(db, badge);
+    platform::exec(db, QStringLiteral("DELETE FROM numero_codice"));
+    platform::exec(db, QStringLiteral("INSERT INTO numero_codice (Codice) VALUES (?)"),
+                   {valoreCampo(campi, QStringLiteral("CodiceVisivo"))});
+    lavoro.commit();
+    return {Esito::Salvato, codice};
+}
+
+Esito salvaModificheSocio(const QSqlDatabase& db, qint64 codice, const QVariantMap& campi,
+                          int badgePrecedente) {
+    platform::Transaction lavoro(db);
+    const int badge = valoreBadge(valoreCampo(campi, QStringLiteral("NumeroBadge")).toString());
+    liberaBadge(db, badgePrecedente);
+    if (badge != 0 && badgeAssegnato(db, badge))
+        return Esito::BadgeAssegnato; // rolled back: the previous number stays catalogued
+    catalogaBadge(db, badge);
+
+    const QStringList colonne = colonneValide(db, campi);
+    QStringList assegnazioni;
+    QVariantList valori;
+    for (const QString& c : colonne) {
+        assegnazioni << quoted(c) + QStringLiteral(" = ?");
+        valori << valoreCampo(campi, c);
+    }
+    valori << codice;
+    platform::exec(
+        db, QStringLiteral("UPDATE Anagrafica SET %1 WHERE Codice = ?").arg(assegnazioni.join(u',')), valori);
+    lavoro.commit();
+    return Esito::Salvato;
+}
+
+void eliminaSocio(const QSqlDatabase& db, qint64 codice) {
+    platform::Transaction lavoro(db);
+    QSqlQuery socio = platform::exec(
+        db, QStringLiteral("SELECT CodiceVisivo, NumeroBadge FROM Anagrafica WHERE Codice = ?"), {codice});
+    if (!socio.next())
+        throw platform::DatabaseError(platform::dberr::RowMissing,
+                                      QStringLiteral("Il socio non è più in archivio."));
+    const qint64 codiceVisivo = socio.value(0).toLongLong();
+    const int badge = valoreBadge(socio.value(1).toString());
+    socio.finish();
+
+    liberaBadge(db, badge);
+    platform::exec(db, QStringLiteral("DELETE FROM prepagato WHERE CodiceVisivo = ?"), {codiceVisivo});
+    platform::exec(db, QStringLiteral("DELETE FROM Pagamenti_1 WHERE Codice = ?"), {codiceVisivo});
+    platform::exec(db, QStringLiteral("DELETE FROM Anagrafica WHERE Codice = ?"), {codice});
+    platform::exec(db, QStringLiteral("DELETE FROM AbbonamentiClienti WHERE CodiceCliente = ?"), {codice});
+    platform::exec(db, QStringLiteral("DELETE FROM \"IscrizioniAttività\" WHERE IdUtente = ?"), {codice});
+    platform::exec(db, QStringLiteral("DELETE FROM \"IscrizioniAttivitàNew\" WHERE IdUtente = ?"), {codice});
+    lavoro.commit();
+}
+
+} // namespace members

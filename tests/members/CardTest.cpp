@@ -1,0 +1,528 @@
+// The members' card driven as the front desk uses it: buttons clicked, boxes typed, boxes answered.
+#include "MembersFixture.h"
+#include "common/MemberState.h"
+#include "common/Settings.h"
+#include "members/BadgeCatalogue.h"
+#include "members/FrmSchedeUtenti.h"
+#include "platform/Database.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+
+using members::FrmSchedeUtenti;
+using platform::Answer;
+
+namespace {
+
+const QString kDati = QStringLiteral("Dati Immessi Errati.");
+const QString kBadgeAssegnato = QStringLiteral("Il numero di badge è già stato assegnato.");
+const QString kRicerca = QStringLiteral("Inserire il cognome o il numero di carta del socio da ricercare :");
+
+class CardTest : public MembersFixture {
+protected:
+    FrmSchedeUtenti* open() {
+        members::registerForms();
+        card = qobject_cast<FrmSchedeUtenti*>(platform::Forms::show(QStringLiteral("FrmSchedeUtenti")));
+        EXPECT_NE(card, nullptr);
+        card->activate();
+        return card;
+    }
+    QPushButton* button(const char* name) const { return card->findChild<QPushButton*>(QLatin1String(name)); }
+    QLineEdit* box(const char* name) const { return card->findChild<QLineEdit*>(QLatin1String(name)); }
+    QCheckBox* tick(const char* name) const { return card->findChild<QCheckBox*>(QLatin1String(name)); }
+    QAction* menu(const char* name) const {
+        return card->findChild<QMenuBar*>()->findChild<QAction*>(QString::fromUtf8(name));
+    }
+    QWidget* navigation() const { return card->findChild<QWidget*>(QStringLiteral("DataAnagrafica")); }
+    void click(const char* name) {
+        QPushButton* b = button(name);
+        ASSERT_TRUE(b->isEnabled()) << name << " is disabled";
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    void type(const char* name, const QString& text) {
+        box(name)->clear();
+        QTest::keyClicks(box(name), text);
+    }
+    QString shown(const char* name = "TxtCognome") const { return box(name)->text(); }
+    void goToMember(int position) {
+        card->DataAnagrafica().moveFirst();
+        for (int i = 0; i < position; ++i)
+            click("DataAnagraficaSuccessivo");
+    }
+
+    qint32 ultimo() const { return value(QStringLiteral("SELECT Codice FROM numero_codice")).toInt(); }
+    static QString formatted(const char* typed) { return members::formattaBadge(QString::fromUtf8(typed)); }
+
+    FrmSchedeUtenti* card = nullptr;
+};
+
+// What a screen mode shows and enables.
+struct Mode {
+    const char* name;
+    QString iscrizione;
+    QString modifica;
+    bool modificaOn, salvaNuovoOn, memberCommandsOn, generalCommandsOn, navigationOn, menuOn, boxesLocked,
+        feesOn, seleziona;
+};
+
+const Mode kBrowse{
+    "browse", "Nuovo Iscritto", "Modifica Dati", true, false, true, true, true, true, true, false, false};
+const Mode kEmpty{
+    "empty", "Nuovo Iscritto", "Modifica Dati", false, false, false, true, false, true, true, false, false};
+const Mode kNew{
+    "new", "Annulla Iscrizione", "Modifica Dati", false, true, false, false, false, false, false, true,
+    false};
+const Mode kEdit{
+    "edit", "Annulla Modifica", "Salva Dati", true, false, false, false, false, false, false, true, true};
+
+void expectMode(const CardTest& t, const FrmSchedeUtenti* card, const Mode& m,
+                const std::function<QPushButton*(const char*)>& button,
+                const std::function<QLineEdit*(const char*)>& box,
+                const std::function<QAction*(const char*)>& menu, QWidget* navigation) {
+    Q_UNUSED(t);
+    SCOPED_TRACE(m.name);
+    EXPECT_EQ(button("CmdIscrizione")->text(), m.iscrizione);
+    EXPECT_TRUE(button("CmdIscrizione")->isEnabled());
+    EXPECT_EQ(button("CmdModificaDati")->text(), m.modifica);
+    EXPECT_EQ(button("CmdModificaDati")->isEnabled(), m.modificaOn);
+    EXPECT_EQ(button("CmdSalvaNuovo")->isEnabled(), m.salvaNuovoOn);
+    for (const char* name : {"Command3", "CmdRicercaIscritto", "CmdMostraAbbonamenti"})
+        EXPECT_EQ(button(name)->isEnabled(), m.memberCommandsOn) << name;
+    for (const char* name : {"CmdEsci", "CmdLeggiBadgedachip", "CmdStampaIscritti", "CmdRicercaParametrica"})
+        EXPECT_EQ(button(name)->isEnabled(), m.generalCommandsOn) << name;
+    EXPECT_EQ(navigation->isEnabled(), m.navigationOn);
+    EXPECT_EQ(card->DataAnagrafica().isEnabled(), m.navigationOn);
+    for (const char* name : {"abbonamenti", "v_incassi", "clienti_mensile", "rtnpassword"})
+        EXPECT_EQ(menu(name)->isEnabled(), m.menuOn) << name;
+    EXPECT_EQ(platform::isLocked(box("TxtCognome")), m.boxesLocked);
+    EXPECT_EQ(platform::isLocked(box("TxtDataNascita")), m.boxesLocked);
+    EXPECT_EQ(platform::isLocked(card->findChild<QComboBox*>(QStringLiteral("CmbProfessione"))),
+              m.boxesLocked);
+    EXPECT_EQ(card->findChild<QGroupBox*>(QStringLiteral("FrameQuote"))->isEnabled(), m.feesOn);
+    EXPECT_EQ(!button("CmdAggiornaQuote")->isHidden(), m.feesOn);
+    EXPECT_EQ(button("Command10")->isEnabled(), m.seleziona);
+    EXPECT_EQ(button("Command11")->isEnabled(), m.seleziona);
+}
+
+#define EXPECT_MODE(m)                                                                                       \
+    expectMode(                                                                                              \
+        *this, card, m, [this](const char* n) { return button(n); },                                         \
+        [this](const char* n) { return box(n); }, [this](const char* n) { return menu(n); }, navigation())
+
+TEST_F(CardTest, FourModesShowTheirCaptionsAndCommands) {
+    seed();
+    open();
+    EXPECT_MODE(kBrowse);
+    EXPECT_EQ(shown(), QStringLiteral("Rossi"));
+
+    click("CmdIscrizione");
+    EXPECT_MODE(kNew);
+    click("CmdIscrizione"); // "Annulla Iscrizione"
+    EXPECT_MODE(kBrowse);
+
+    click("CmdModificaDati");
+    EXPECT_MODE(kEdit);
+    click("CmdIscrizione"); // "Annulla Modifica"
+    EXPECT_MODE(kBrowse);
+    EXPECT_EQ(shown(), QStringLiteral("Rossi"));
+}
+
+TEST_F(CardTest, EmptyRegisterGivesAClearedCard) {
+    open();
+    EXPECT_MODE(kEmpty);
+    EXPECT_EQ(shown(), QString());
+    EXPECT_EQ(common::SocioCorrente.Codice, 0);
+    EXPECT_EQ(common::AbbonamentoSelezionato, -1);
+    // Commands that need a member do nothing without one.
+    card->findChild<QPushButton*>(QStringLiteral("Command3"))->click();
+    card->findChild<QPushButton*>(QStringLiteral("CmdRicercaIscritto"))->click();
+    EXPECT_MODE(kEmpty);
+}
+
+TEST_F(CardTest, LoadFillsTheCurrentMemberSubscriptionsAndPhoto) {
+    seed();
+    QImage foto(8, 8, QImage::Format_RGB32);
+    foto.fill(Qt::blue);
+    ASSERT_TRUE(foto.save(path(QStringLiteral("foto40.jpg"))));
+    open();
+    EXPECT_EQ(common::SocioCorrente.Codice, rossi);
+    EXPECT_EQ(common::SocioCorrente.NumeroAbbonamenti, 2);
+    EXPECT_EQ(common::AbbonamentoSelezionato, -1);
+    EXPECT_TRUE(card->findChild<QLabel*>(QStringLiteral("Picture1"))->pixmap().isNull());
+
+    click("DataAnagraficaSuccessivo");
+    EXPECT_EQ(shown(), QStringLiteral("D'Amico"));
+    EXPECT_EQ(shown("TxtCodiceVisivo"), QStringLiteral("40"));
+    EXPECT_EQ(shown("TxtNumeroBadge"), QStringLiteral("0012"));
+    EXPECT_EQ(shown("TxtDataNascita"), QStringLiteral("20/01/1990"));
+    EXPECT_TRUE(tick("ChkBadgeAbilitato")->isChecked());
+    EXPECT_EQ(common::SocioCorrente.Codice, damico);
+    EXPECT_EQ(common::SocioCorrente.CodiceVisivo, 40);
+    EXPECT_EQ(common::SocioCorrente.NumeroBadge, QStringLiteral("0012"));
+    EXPECT_EQ(common::SocioCorrente.NumeroAbbonamenti, 1);
+    EXPECT_EQ(common::AbbonamentoSelezionato, 7);
+    EXPECT_FALSE(card->findChild<QLabel*>(QStringLiteral("Picture1"))->pixmap().isNull());
+
+    // While the flag is set a move leaves the card as it was.
+    common::AggiornamentoSchedaSospeso = true;
+    click("DataAnagraficaSuccessivo");
+    EXPECT_EQ(shown(), QStringLiteral("D'Amico"));
+    common::AggiornamentoSchedaSospeso = false;
+    click("DataAnagraficaPrimo");
+    EXPECT_EQ(shown(), QStringLiteral("Rossi"));
+}
+
+TEST_F(CardTest, BrowseModeTickBoxesAreLocked) {
+    seed();
+    open();
+    QCheckBox* staff = tick("ChkPersonalePalestra");
+    ASSERT_FALSE(staff->isChecked());
+    const QPoint indicator(6, staff->height() / 2);
+    QTest::mouseClick(staff, Qt::LeftButton, {}, indicator);
+    EXPECT_FALSE(staff->isChecked());
+    click("CmdModificaDati");
+    QTest::mouseClick(staff, Qt::LeftButton, {}, indicator);
+    EXPECT_TRUE(staff->isChecked());
+}
+
+TEST_F(CardTest, NewMemberCardShowsDefaultsAndSavesThemTrimmed) {
+    seed();
+    platform::exec(
+        db(), QStringLiteral("UPDATE AnagDefault SET CittaNascita = 'Roma', Cap = '00100', Citta = 'Roma'"));
+    platform::exec(db(), QStringLiteral("UPDATE Anagrafica SET CF = 'RSSMRA80E10H501Z' WHERE Codice = ?"),
+                   {rossi});
+    open();
+    ASSERT_EQ(shown("Text1"), QStringLiteral("RSSMRA80E10H501Z"));
+    click("CmdIscrizione");
+    EXPECT_EQ(shown("Text1"), QString()); // nothing of the member shown before is carried over
+    EXPECT_EQ(shown("TxtCodiceVisivo"), QStringLiteral("42"));
+    EXPECT_EQ(shown("TxtNumeroBadge"), QStringLiteral("0003"));
+    EXPECT_EQ(shown("TxtCittaNascita"), QStringLiteral("Roma "));
+    EXPECT_EQ(shown("TxtCap"), QStringLiteral("00100")); // the box holds no more than the field
+    for (const char* date : {"TxtDataInizioIscrizione", "TxtDataFineIscrizione", "TxtDataFineCer"})
+        EXPECT_EQ(shown(date), QStringLiteral("15/03/2024")) << date;
+    EXPECT_TRUE(tick("ChkBadgeAbilitato")->isChecked());
+    EXPECT_EQ(shown(), QString());
+
+    type("TxtCognome", QStringLiteral("  Verdi "));
+    type("TxtNome", QStringLiteral("Anna"));
+    type("TxtDataNascita", QStringLiteral("1/2/1985"));
+    click("CmdSalvaNuovo");
+
+    EXPECT_MODE(kBrowse);
+    EXPECT_EQ(shown(), QStringLiteral("Verdi"));
+    EXPECT_EQ(shown("TxtDataNascita"), QStringLiteral("01/02/1985"));
+    EXPECT_EQ(shown("TxtCittaNascita"), QStringLiteral("Roma"));
+    EXPECT_EQ(common::SocioCorrente.CodiceVisivo, 42);
+    EXPECT_EQ(ultimo(), 42);
+    EXPECT_EQ(catalogue(), (QStringList{"0001", "0002", "0003", "0012"}));
+    const QString row = QStringLiteral("SELECT %1 FROM Anagrafica WHERE CodiceVisivo = 42");
+    EXPECT_EQ(value(row.arg("Cognome")).toString(), QStringLiteral("Verdi"));
+    EXPECT_EQ(value(row.arg("DataNascita")).toString(), QStringLiteral("1985-02-01"));
+    EXPECT_EQ(value(row.arg("DataFineCer")).toString(), QStringLiteral("2024-03-15"));
+    EXPECT_EQ(value(row.arg("CittaNascita")).toString(), QStringLiteral("Roma"));
+    EXPECT_EQ(value(row.arg("Cap")).toString(), QStringLiteral("00100"));
+    EXPECT_EQ(value(row.arg("Telefono")).toString(), QString());
+    EXPECT_EQ(value(row.arg("CF")).toString(), QString());
+    EXPECT_EQ(value(row.arg("NumeroBadge")).toString(), QStringLiteral("0003"));
+    EXPECT_EQ(value(row.arg("Abilitato")).toInt(), 1);
+    EXPECT_EQ(value(row.arg("OkCertificato")).toInt(), 0);
+
+    // The next proposal skips the number just taken.
+    click("CmdIscrizione");
+    EXPECT_EQ(shown("TxtNumeroBadge"), QStringLiteral("0004"));
+    EXPECT_EQ(shown("TxtCodiceVisivo"), QStringLiteral("43"));
+    click("CmdIscrizione");
+}
+
+TEST_F(CardTest, CancelledNewEntryIssuesNothingAndShowsTheFirstMember) {
+    seed();
+    open();
+    goToMember(2);
+    click("CmdIscrizione");
+    type("TxtCognome", QStringLiteral("Verdi"));
+    click("CmdIscrizione");
+    EXPECT_EQ(ultimo(), 41);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Anagrafica")), 3);
+    EXPECT_EQ(catalogue().size(), 3);
+    EXPECT_EQ(shown(), QStringLiteral("Rossi"));
+}
+
+TEST_F(CardTest, RefusedCardKeepsItsMode) {
+    seed();
+    open();
+    click("CmdIscrizione");
+    type("TxtCognome", QStringLiteral("   "));
+    type("TxtNome", QStringLiteral("Anna"));
+    type("TxtDataNascita", QStringLiteral("1/2/1985"));
+    dialogs.expectMessage(kDati);
+    click("CmdSalvaNuovo");
+    EXPECT_MODE(kNew);
+
+    // A badge already held: the number stays as typed.
+    type("TxtCognome", QStringLiteral("Verdi"));
+    type("TxtNumeroBadge", QStringLiteral("12"));
+    dialogs.expectMessage(kBadgeAssegnato);
+    click("CmdSalvaNuovo");
+    EXPECT_MODE(kNew);
+    EXPECT_EQ(shown("TxtNumeroBadge"), QStringLiteral("12"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Anagrafica")), 3);
+    EXPECT_EQ(ultimo(), 41);
+}
+
+TEST_F(CardTest, DuplicateIsAskedAndOnYesTheCardShowsTheNewMember) {
+    seed();
+    open();
+    click("CmdIscrizione");
+    type("TxtCognome", QStringLiteral("rossi"));
+    type("TxtNome", QStringLiteral("Mario"));
+    type("TxtDataNascita", QStringLiteral("10/05/1980"));
+    const QString question = QStringLiteral("Il socio è già presente nel database. Continuare ?");
+    dialogs.expectMessage(question, Answer::No);
+    click("CmdSalvaNuovo");
+    EXPECT_MODE(kNew);
+    EXPECT_FALSE(common::AggiornamentoSchedaSospeso);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Anagrafica")), 3);
+
+    dialogs.expectMessage(question, Answer::Yes);
+    click("CmdSalvaNuovo");
+    EXPECT_MODE(kBrowse);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Anagrafica WHERE Cognome IN ('Rossi', 'rossi')")),
+              2);
+    EXPECT_EQ(shown("TxtCodiceVisivo"), QStringLiteral("42"));
+    EXPECT_EQ(common::SocioCorrente.CodiceVisivo, 42);
+    EXPECT_FALSE(common::AggiornamentoSchedaSospeso);
+    ASSERT_EQ(dialogs.messages().size(), 2u);
+    EXPECT_EQ(dialogs.messages()[1].icon, platform::Icon::Question);
+    EXPECT_EQ(dialogs.messages()[1].buttons, platform::Buttons::YesNo);
+    EXPECT_EQ(dialogs.messages()[1].title, QStringLiteral("Attenzione"));
+}
+
+TEST_F(CardTest, EditRoundTripKeepsEmptyFieldsEmpty) {
+    seed();
+    open();
+    click("CmdModificaDati");
+    type("TxtCitta", QString());
+    type("TxtTelefono", QStringLiteral("06 1234567"));
+    type("TxtDataFineIscrizione", QStringLiteral("31/8/24"));
+    click("CmdModificaDati"); // "Salva Dati"
+    EXPECT_MODE(kBrowse);
+    EXPECT_EQ(shown(), QStringLiteral("Rossi"));
+    EXPECT_EQ(value(QStringLiteral("SELECT Citta FROM Anagrafica WHERE Codice = ?"), {rossi}).toString(),
+              QString());
+    EXPECT_EQ(value(QStringLiteral("SELECT Telefono FROM Anagrafica WHERE Codice = ?"), {rossi}).toString(),
+              QStringLiteral("06 1234567"));
+    EXPECT_EQ(value(QStringLiteral("SELECT DataFineIscrizione FROM Anagrafica WHERE Codice = ?"), {rossi})
+                  .toString(),
+              QStringLiteral("2024-08-31"));
+    click("DataAnagraficaUltimo");
+    click("DataAnagraficaPrimo");
+    EXPECT_EQ(shown("TxtCitta"), QString());
+    EXPECT_EQ(shown("TxtDataFineIscrizione"), QStringLiteral("31/08/2024"));
+}
+
+struct BadgeEdit {
+    const char* what;
+    int member; // position in the register
+    const char* typed;
+    bool refused;
+    QStringList catalogue;
+    const char* stored;
+};
+
+class BadgeEditTest : public CardTest, public ::testing::WithParamInterface<BadgeEdit> {};
+
+TEST_P(BadgeEditTest, MovesTheNumberInTheCatalogue) {
+    const BadgeEdit& c = GetParam();
+    seed();
+    // Ègidi holds no card.
+    platform::exec(db(), QStringLiteral("UPDATE Anagrafica SET NumeroBadge = '0000' WHERE Codice = ?"),
+                   {egidi});
+    platform::exec(db(), QStringLiteral("DELETE FROM catalogo_badge WHERE Num_Badge = '0002'"));
+    open();
+    goToMember(c.member);
+    const QString before = shown();
+    click("CmdModificaDati");
+    type("TxtNumeroBadge", QString::fromUtf8(c.typed));
+    if (c.refused)
+        dialogs.expectMessage(kBadgeAssegnato);
+    click("CmdModificaDati");
+    EXPECT_MODE(c.refused ? kEdit : kBrowse);
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(shown("TxtNumeroBadge"), formatted(c.typed));
+    EXPECT_EQ(catalogue(), c.catalogue);
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT NumeroBadge FROM Anagrafica WHERE Cognome = ?"), {before}).toString(),
+        QString::fromUtf8(c.stored));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadgeEditTest,
+    ::testing::Values(BadgeEdit{"0012 to 0034", 1, "34", false, {"0001", "0034"}, "0034"},
+                      BadgeEdit{"0012 to a taken number", 1, "1", true, {"0001", "0012"}, "0012"},
+                      BadgeEdit{"0000 to a taken number", 2, "12", true, {"0001", "0012"}, "0000"},
+                      BadgeEdit{"0000 to a free number", 2, "7", false, {"0001", "0007", "0012"}, "0007"},
+                      BadgeEdit{"unchanged", 1, "0012", false, {"0001", "0012"}, "0012"}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+TEST_F(CardTest, DeleteRemovesTheMemberWithItsRowsAndKeepsTransits) {
+    seed();
+    open();
+    goToMember(1);
+    const QString question =
+        QStringLiteral("Eliminare DEFINITIVAMENTE E TOTALMENTE il socio : D'Amico Lucia ?\n"
+                       "N.B. Verranno cancellati anche tutti i pagamenti registrati per questo socio");
+    dialogs.expectMessage(question, Answer::No);
+    click("Command3");
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Anagrafica")), 3);
+    EXPECT_EQ(shown(), QStringLiteral("D'Amico"));
+    EXPECT_EQ(dialogs.messages().back().defaultButton, 2);
+    EXPECT_EQ(dialogs.messages().back().icon, platform::Icon::Critical);
+
+    dialogs.expectMessage(question, Answer::Yes);
+    click("Command3");
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Anagrafica WHERE Codice = ?"), {damico}), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Pagamenti_1 WHERE Codice = 40")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM prepagato WHERE CodiceVisivo = 40")), 0);
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT COUNT(*) FROM AbbonamentiClienti WHERE CodiceCliente = ?"), {damico}),
+        0);
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT COUNT(*) FROM \"IscrizioniAttività\" WHERE IdUtente = ?"), {damico}), 0);
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT COUNT(*) FROM \"IscrizioniAttivitàNew\" WHERE IdUtente = ?"), {damico}),
+        0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transiti WHERE Codice = 40")), 2);
+    EXPECT_EQ(catalogue(), (QStringList{"0001", "0002"}));
+    EXPECT_EQ(shown(), QStringLiteral("Rossi"));
+    EXPECT_MODE(kBrowse);
+}
+
+TEST_F(CardTest, DeletingTheLastMemberLeavesAnEmptyCard) {
+    platform::exec(db(), QStringLiteral("INSERT INTO Anagrafica (CodiceVisivo, Cognome, Nome, NumeroBadge) "
+                                        "VALUES (1, 'Solo', 'Uno', '0000')"));
+    open();
+    dialogs.expectMessage(
+        QStringLiteral("Eliminare DEFINITIVAMENTE E TOTALMENTE il socio : Solo Uno ?\n"
+                       "N.B. Verranno cancellati anche tutti i pagamenti registrati per questo socio"),
+        Answer::Yes);
+    click("Command3");
+    EXPECT_MODE(kEmpty);
+    EXPECT_EQ(shown(), QString());
+}
+
+TEST_F(CardTest, FailedDeleteLeavesEverythingInPlace) {
+    seed();
+    platform::exec(db(), QStringLiteral("CREATE TRIGGER guasto BEFORE DELETE ON \"IscrizioniAttivitàNew\" "
+                                        "BEGIN SELECT RAISE(ABORT, 'guasto'); END"));
+    open();
+    goToMember(1);
+    dialogs.expectMessage(
+        QStringLiteral("Eliminare DEFINITIVAMENTE E TOTALMENTE il socio : D'Amico Lucia ?\n"
+                       "N.B. Verranno cancellati anche tutti i pagamenti registrati per questo socio"),
+        Answer::Yes);
+    dialogs.expectMessage(
+        QStringLiteral("Errore %1 Il database ha rifiutato i dati: guasto").arg(platform::dberr::Constraint));
+    click("Command3");
+    EXPECT_EQ(dialogs.messages().back().title, QStringLiteral("Errore"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Anagrafica")), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Pagamenti_1")), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM prepagato")), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM AbbonamentiClienti")), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM \"IscrizioniAttività\"")), 2);
+    EXPECT_EQ(catalogue().size(), 3);
+    EXPECT_EQ(shown(), QStringLiteral("D'Amico"));
+}
+
+struct Search {
+    std::optional<QString> answer;
+    const char* message; // nullptr: none
+    const char* shownAfter;
+};
+
+TEST_F(CardTest, SearchFindsByCardNumberOrSurnamePrefix) {
+    seed();
+    // The member shown lacks a birth date: the search does not check the card first.
+    platform::exec(db(), QStringLiteral("UPDATE Anagrafica SET DataNascita = NULL WHERE Codice = ?"),
+                   {egidi});
+    open();
+    const Search cases[] = {
+        {QStringLiteral("12"), nullptr, "D'Amico"},
+        {QStringLiteral("012345"), "Numero carta inesistente.", "Ègidi"},
+        {QStringLiteral("ros"), nullptr, "Rossi"},
+        {QStringLiteral("D'Am"), nullptr, "D'Amico"},
+        {QStringLiteral("d'AM"), nullptr, "D'Amico"},
+        {QStringLiteral("ÈG"), nullptr, "Ègidi"},
+        {QString(), nullptr, "Ègidi"},
+        {std::nullopt, nullptr, "Ègidi"},
+        {QStringLiteral("9999"), "Numero carta inesistente.", "Ègidi"},
+        {QStringLiteral("zzz"), "Cognome inesistente.", "Ègidi"},
+    };
+    for (const Search& c : cases) {
+        SCOPED_TRACE(c.answer.value_or(QStringLiteral("<cancel>")).toStdString());
+        click("DataAnagraficaUltimo");
+        ASSERT_EQ(shown(), QStringLiteral("Ègidi"));
+        dialogs.expectInput(kRicerca, c.answer);
+        if (c.message)
+            dialogs.expectMessage(QString::fromUtf8(c.message));
+        click("CmdRicercaIscritto");
+        EXPECT_EQ(dialogs.pending(), 0);
+        EXPECT_EQ(shown(), QString::fromUtf8(c.shownAfter));
+        EXPECT_FALSE(common::AggiornamentoSchedaSospeso);
+        if (c.message) {
+            EXPECT_EQ(dialogs.messages().back().icon, platform::Icon::Critical);
+            EXPECT_EQ(dialogs.messages().back().title, QStringLiteral("Attenzione"));
+        }
+    }
+    EXPECT_EQ(dialogs.inputs().front().title, QStringLiteral("Ricerca"));
+    // After a cancelled search a move reloads the card as usual.
+    click("DataAnagraficaPrimo");
+    EXPECT_EQ(shown(), QStringLiteral("Rossi"));
+}
+
+TEST_F(CardTest, MenusFollowTheSettingsAgainAfterAnEntry) {
+    seed();
+    common::ImpostazioniProgramma.Chip = false;
+    common::ImpostazioniProgramma.Inattivi = false;
+    open();
+    const auto chipOff = [this] {
+        for (const char* name : {"carta_chip", "visioneprepagato", "prepagato"})
+            EXPECT_FALSE(menu(name)->isEnabled()) << name;
+        EXPECT_FALSE(menu("mnusocinonattivi")->isVisible());
+        EXPECT_TRUE(menu("abbonamenti")->isEnabled());
+    };
+    chipOff();
+    click("CmdIscrizione");
+    click("CmdIscrizione");
+    chipOff();
+    click("CmdModificaDati");
+    click("CmdIscrizione");
+    chipOff();
+
+    common::ImpostazioniProgramma.Chip = true;
+    common::ImpostazioniProgramma.Inattivi = true;
+    click("CmdModificaDati");
+    click("CmdIscrizione");
+    EXPECT_TRUE(menu("carta_chip")->isEnabled());
+    EXPECT_TRUE(menu("mnusocinonattivi")->isVisible());
+}
+
+TEST_F(CardTest, EsciClosesTheCard) {
+    seed();
+    open();
+    click("CmdEsci");
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(platform::Forms::isLoaded(QStringLiteral("FrmSchedeUtenti")));
+}
+
+} // namespace
