@@ -16,10 +16,6 @@
 
 namespace common {
 
-ErroreEsecuzione::ErroreEsecuzione(int numero, const QString& descrizione)
-    : std::runtime_error(QStringLiteral("%1 %2").arg(numero).arg(descrizione).toStdString()),
-      m_numero(numero), m_descrizione(descrizione) {}
-
 namespace {
 
 [[noreturn]] void argomentoNonValido() {

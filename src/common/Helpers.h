@@ -21,15 +21,9 @@ namespace common {
 
 // A run-time error with its number and description, as the procedures that fail on a bad
 // argument raise it. Callers catch it and show the number and the description.
-class ErroreEsecuzione : public std::runtime_error {
+class ErroreEsecuzione : public platform::NumberedError {
 public:
-    ErroreEsecuzione(int numero, const QString& descrizione);
-    int numero() const { return m_numero; }
-    QString descrizione() const { return m_descrizione; }
-
-private:
-    int m_numero;
-    QString m_descrizione;
+    using NumberedError::NumberedError;
 };
 
 inline constexpr int kErroreArgomentoNonValido = 5; // "Chiamata di routine o argomento non validi"

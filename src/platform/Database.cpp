@@ -37,10 +37,6 @@ QHash<QString, UnitState>& units() {
 
 } // namespace
 
-DatabaseError::DatabaseError(int number, const QString& description)
-    : std::runtime_error(QStringLiteral("%1: %2").arg(number).arg(description).toStdString()),
-      m_number(number), m_description(description) {}
-
 QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& params) {
     if (!db.isOpen())
         throw DatabaseError(dberr::OpenFailed,

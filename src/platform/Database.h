@@ -2,6 +2,8 @@
 // The database files. Each file is an SQLite database opened under a QtSql connection name.
 // Opening a missing or empty file creates the schema; PRAGMA user_version numbers it and every
 // later change is a migration, applied in order inside one transaction.
+#include "NumberedError.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -35,15 +37,9 @@ inline constexpr int RowMissing = 110;        // the row a bookmark or an edit r
 inline constexpr int UnknownTable = 111;      // the database has no such table
 } // namespace dberr
 
-class DatabaseError : public std::runtime_error {
+class DatabaseError : public NumberedError {
 public:
-    DatabaseError(int number, const QString& description);
-    int number() const { return m_number; }
-    QString description() const { return m_description; }
-
-private:
-    int m_number;
-    QString m_description;
+    using NumberedError::NumberedError;
 };
 
 // Opens (or creates) the file under the connection name and brings its schema up to the last

@@ -1,4 +1,5 @@
 #include "common/Helpers.h"
+#include "ErrorNumber.h"
 #include "Fixture.h"
 #include "platform/Sound.h"
 
@@ -285,26 +286,18 @@ TEST_F(HelpersTest, NumbersConvertToAndFromBases) {
 }
 
 TEST_F(HelpersTest, BadBaseArgumentsFailWithTheirErrorNumbers) {
-    const auto numero = [](auto&& chiamata) {
-        try {
-            chiamata();
-        } catch (const ErroreEsecuzione& e) {
-            return e.numero();
-        }
-        return 0;
-    };
-    EXPECT_EQ(numero([] { ConvertiDaBase("1", 1); }), 5);
-    EXPECT_EQ(numero([] { ConvertiDaBase("1", 37); }), 5);
-    EXPECT_EQ(numero([] { ConvertiDaBase("G", 16); }), 5);
-    EXPECT_EQ(numero([] { ConvertiDaBase("2", 2); }), 5);
-    EXPECT_EQ(numero([] { ConvertiDaBase("-1", 10); }), 5);
-    EXPECT_EQ(numero([] { ConvertiDaBase(" 1", 10); }), 5);
-    EXPECT_EQ(numero([] { ConvertiDaBase("80000000", 16); }), 6);
-    EXPECT_EQ(numero([] { ConvertiDaBase("FFFFFFFFFFFFFFFFFFFF", 16); }), 6);
-    EXPECT_EQ(numero([] { ConvertiInBase(1, 1); }), 5);
-    EXPECT_EQ(numero([] { ConvertiInBase(1, 37); }), 5);
-    EXPECT_EQ(numero([] { ConvertiInBase(-1, 16); }), 5);
-    EXPECT_EQ(numero([] { ConvertiInBase(0, 0); }), 5);
+    EXPECT_EQ(errorNumber<ErroreEsecuzione>([] { ConvertiDaBase("1", 1); }), 5);
+    EXPECT_EQ(errorNumber<ErroreEsecuzione>([] { ConvertiDaBase("1", 37); }), 5);
+    EXPECT_EQ(errorNumber<ErroreEsecuzione>([] { ConvertiDaBase("G", 16); }), 5);
+    EXPECT_EQ(errorNumber<ErroreEsecuzione>([] { ConvertiDaBase("2", 2); }), 5);
+    EXPECT_EQ(errorNumber<ErroreEsecuzione>([] { ConvertiDaBase("-1", 10); }), 5);
+    EXPECT_EQ(errorNumber<ErroreEsecuzione>([] { ConvertiDaBase(" 1", 10); }), 5);
+    EXPECT_EQ(errorNumber<ErroreEsecuzione>([] { ConvertiDaBase("80000000", 16); }), 6);
+    EXPECT_EQ(errorNumber<ErroreEsecuzione>([] { ConvertiDaBase("FFFFFFFFFFFFFFFFFFFF", 16); }), 6);
+    EXPECT_EQ(errorNumber<ErroreEsecuzione>([] { ConvertiInBase(1, 1); }), 5);
+    EXPECT_EQ(errorNumber<ErroreEsecuzione>([] { ConvertiInBase(1, 37); }), 5);
+    EXPECT_EQ(errorNumber<ErroreEsecuzione>([] { ConvertiInBase(-1, 16); }), 5);
+    EXPECT_EQ(errorNumber<ErroreEsecuzione>([] { ConvertiInBase(0, 0); }), 5);
 }
 
 // ---- Record copies ------------------------------------------------------------------------------

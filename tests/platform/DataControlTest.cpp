@@ -1,4 +1,5 @@
 #include "platform/DataControl.h"
+#include "ErrorNumber.h"
 #include "Fixture.h"
 #include "platform/Database.h"
 
@@ -9,15 +10,6 @@ namespace dberr = platform::dberr;
 namespace {
 
 const QString kConn = QStringLiteral("dctest");
-
-int errorNumber(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const DatabaseError& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 } // namespace
 
@@ -101,8 +93,8 @@ TEST_F(DataControlTest, EmptyTableIsBothBofAndEof) {
     }
     EXPECT_EQ(data.fieldNames(), QStringList{"X"});
     EXPECT_FALSE(data.value("x").isValid());
-    EXPECT_EQ(errorNumber([&] { data.bookmark(); }), dberr::NoCurrentRow);
-    EXPECT_EQ(errorNumber([&] { data.edit(); }), dberr::NoCurrentRow);
+    EXPECT_EQ(errorNumber<DatabaseError>([&] { data.bookmark(); }), dberr::NoCurrentRow);
+    EXPECT_EQ(errorNumber<DatabaseError>([&] { data.edit(); }), dberr::NoCurrentRow);
     EXPECT_FALSE(data.findFirst("X", "a"));
 }
 
@@ -161,8 +153,8 @@ TEST_F(DataControlTest, BookmarkReturnsToTheSameRow) {
     EXPECT_EQ(name(), "Bruno");
 
     platform::exec(db, "DELETE FROM Soci WHERE Nome = ?", {"Bruno"});
-    EXPECT_EQ(errorNumber([&] { data.setBookmark(mark); }), dberr::RowMissing);
-    EXPECT_EQ(errorNumber([&] { data.setBookmark(999); }), dberr::RowMissing);
+    EXPECT_EQ(errorNumber<DatabaseError>([&] { data.setBookmark(mark); }), dberr::RowMissing);
+    EXPECT_EQ(errorNumber<DatabaseError>([&] { data.setBookmark(999); }), dberr::RowMissing);
 }
 
 TEST_F(DataControlTest, AddedRowBecomesCurrentWithValuesRoundTripping) {
@@ -216,7 +208,7 @@ TEST_F(DataControlTest, RefusedRowStaysPendingUntilCancelled) {
         data.addNew();
         data.setValue("Nome", "Ettore");
         data.setValue(c.field, c.value);
-        EXPECT_EQ(errorNumber([&] { data.update(); }), dberr::Constraint) << c.field;
+        EXPECT_EQ(errorNumber<DatabaseError>([&] { data.update(); }), dberr::Constraint) << c.field;
         EXPECT_EQ(data.editMode(), DataControl::EditMode::AddNew) << c.field;
         EXPECT_EQ(data.value(c.field), c.value) << c.field;
         data.cancelUpdate();
@@ -247,7 +239,7 @@ TEST_F(DataControlTest, MisuseThrowsItsOwnNumber) {
          dberr::OpenFailed},
     };
     for (size_t i = 0; i < cases.size(); ++i)
-        EXPECT_EQ(errorNumber(cases[i].first), cases[i].second) << "case " << i;
+        EXPECT_EQ(errorNumber<DatabaseError>(cases[i].first), cases[i].second) << "case " << i;
 }
 
 TEST_F(DataControlTest, DeletedRowLeavesNoCurrentRowUntilMoved) {
@@ -257,7 +249,7 @@ TEST_F(DataControlTest, DeletedRowLeavesNoCurrentRowUntilMoved) {
     EXPECT_FALSE(data.hasCurrent());
     EXPECT_FALSE(data.bof());
     EXPECT_FALSE(data.eof());
-    EXPECT_EQ(errorNumber([&] { data.edit(); }), dberr::NoCurrentRow);
+    EXPECT_EQ(errorNumber<DatabaseError>([&] { data.edit(); }), dberr::NoCurrentRow);
     data.moveNext();
     EXPECT_EQ(name(), "anna");
     EXPECT_EQ(rows("Soci"), 3);
@@ -316,17 +308,17 @@ TEST_F(DataControlTest, OnlyPlainSingleTableQueriesAreUpdatable) {
     for (const auto& [sql, updatable] : cases) {
         bind(sql);
         ASSERT_TRUE(data.hasCurrent()) << sql.toStdString();
-        const int number = errorNumber([&] { data.edit(); });
+        const int number = errorNumber<DatabaseError>([&] { data.edit(); });
         EXPECT_EQ(number, updatable ? 0 : dberr::NotUpdatable) << sql.toStdString();
         data.cancelUpdate();
     }
     // The ORDER BY 1 above still sorted by the query's own first column.
     bind(cases[1].first);
     EXPECT_EQ(data.value("Nome").toString(), "Anna");
-    EXPECT_EQ(errorNumber([&] { data.deleteCurrent(); }), 0);
+    EXPECT_EQ(errorNumber<DatabaseError>([&] { data.deleteCurrent(); }), 0);
     bind("SELECT count(*) AS N FROM Soci");
-    EXPECT_EQ(errorNumber([&] { data.addNew(); }), dberr::NotUpdatable);
-    EXPECT_EQ(errorNumber([&] { data.deleteCurrent(); }), dberr::NotUpdatable);
+    EXPECT_EQ(errorNumber<DatabaseError>([&] { data.addNew(); }), dberr::NotUpdatable);
+    EXPECT_EQ(errorNumber<DatabaseError>([&] { data.deleteCurrent(); }), dberr::NotUpdatable);
 }
 
 TEST_F(DataControlTest, NonAsciiNamesMatchWithoutRegardToCase) {

@@ -1,4 +1,5 @@
 #include "platform/Database.h"
+#include "ErrorNumber.h"
 #include "Fixture.h"
 
 #include <QFile>
@@ -17,15 +18,6 @@ const std::vector<Migration> kTwoSteps{
       "INSERT INTO Soci VALUES (1, 'Anna')"}},
     {2, {"ALTER TABLE Soci ADD COLUMN Credito REAL"}},
 };
-
-int errorNumber(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const DatabaseError& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 } // namespace
 
@@ -62,21 +54,23 @@ TEST_F(DatabaseTest, FailingMigrationLeavesThePreviousVersion) {
     platform::closeDatabase(kConn);
     std::vector<Migration> broken = kTwoSteps;
     broken.push_back({3, {"CREATE TABLE Nuova (X INTEGER)", "INSERT INTO Tabellainesistente VALUES (1)"}});
-    EXPECT_EQ(errorNumber([&] { open(broken); }), dberr::MigrationFailed);
+    EXPECT_EQ(errorNumber<DatabaseError>([&] { open(broken); }), dberr::MigrationFailed);
 
     const QSqlDatabase db = open({});
     EXPECT_EQ(platform::schemaVersion(db), 1);
     // Step 2 and the first half of step 3 were undone together.
     EXPECT_EQ(platform::scalar(db, "SELECT count(*) FROM sqlite_master WHERE name = ?", {"Nuova"}).toInt(),
               0);
-    EXPECT_EQ(errorNumber([&] { platform::exec(db, "SELECT Credito FROM Soci"); }), dberr::StatementFailed);
+    EXPECT_EQ(errorNumber<DatabaseError>([&] { platform::exec(db, "SELECT Credito FROM Soci"); }),
+              dberr::StatementFailed);
 }
 
 TEST_F(DatabaseTest, UnopenableFilesFailWithOpenFailed) {
     writeFile("testo.db", "questo non è un database, solo testo lungo abbastanza da avere un'intestazione");
     const QStringList paths{path("cartella/inesistente/a.db"), path("testo.db"), path("")};
     for (const QString& p : paths)
-        EXPECT_EQ(errorNumber([&] { platform::openDatabase(kConn, p, kTwoSteps); }), dberr::OpenFailed)
+        EXPECT_EQ(errorNumber<DatabaseError>([&] { platform::openDatabase(kConn, p, kTwoSteps); }),
+                  dberr::OpenFailed)
             << p.toStdString();
 }
 
@@ -90,13 +84,14 @@ TEST_F(DatabaseTest, ValuesAreBoundNeverSpliced) {
 
 TEST_F(DatabaseTest, RefusedRowsAndBadStatementsHaveTheirOwnNumbers) {
     const QSqlDatabase db = open();
-    EXPECT_EQ(errorNumber([&] {
+    EXPECT_EQ(errorNumber<DatabaseError>([&] {
                   platform::exec(db, "INSERT INTO Soci (Id, Nome) VALUES (?, ?)", {1, "Doppio"});
               }),
               dberr::Constraint);
-    EXPECT_EQ(errorNumber([&] { platform::exec(db, "INSERT INTO Soci (Nome) VALUES (?)", {QVariant()}); }),
+    EXPECT_EQ(errorNumber<DatabaseError>(
+                  [&] { platform::exec(db, "INSERT INTO Soci (Nome) VALUES (?)", {QVariant()}); }),
               dberr::Constraint);
-    EXPECT_EQ(errorNumber([&] { platform::exec(db, "SELEC 1"); }), dberr::StatementFailed);
+    EXPECT_EQ(errorNumber<DatabaseError>([&] { platform::exec(db, "SELEC 1"); }), dberr::StatementFailed);
 }
 
 TEST_F(DatabaseTest, TransactionCommitsOnlyWhenCommitted) {
@@ -134,7 +129,7 @@ TEST_F(DatabaseTest, NestedUnitsJoinTheOuterOne) {
         platform::Transaction outer(db);
         platform::exec(db, "INSERT INTO Soci (Nome) VALUES (?)", {"Bruno"});
         { platform::Transaction abandoned(db); }
-        EXPECT_EQ(errorNumber([&] { outer.commit(); }), dberr::TransactionFailed);
+        EXPECT_EQ(errorNumber<DatabaseError>([&] { outer.commit(); }), dberr::TransactionFailed);
     }
     EXPECT_EQ(count(db), 1);
 

@@ -1,5 +1,6 @@
 // The report engine's languages: formulas, selection formulas, the template format, the
 // read-only check on a template's query, and the printed formats of values.
+#include "ErrorNumber.h"
 #include "platform/report/ReportData.h"
 #include "platform/report/ReportDocument.h"
 #include "platform/report/ReportError.h"
@@ -11,19 +12,7 @@
 using namespace platform;
 using namespace platform::report;
 
-namespace {
-
-int errorNumber(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const ReportError& e) {
-        EXPECT_FALSE(e.description().isEmpty());
-        return e.number();
-    }
-    return 0;
-}
-
-} // namespace
+namespace {} // namespace
 
 TEST(ReportFormulaTest, NamedFormulasKeepTheirTextAsPassed) {
     struct Case {
@@ -52,7 +41,7 @@ TEST(ReportFormulaTest, NamedFormulasKeepTheirTextAsPassed) {
 TEST(ReportFormulaTest, MalformedNamedFormulasAreRefused) {
     for (const QString text :
          {"Titolo \"x\"", "Titolo = x", "Titolo = \"x", "= \"x\"", "Titolo = \"a\" b\"", "Titolo = 'a\""})
-        EXPECT_EQ(errorNumber([&] { parseNamedFormula(text); }), 505) << text.toStdString();
+        EXPECT_EQ(errorNumber<ReportError>([&] { parseNamedFormula(text); }), 505) << text.toStdString();
 }
 
 namespace {
@@ -121,7 +110,8 @@ TEST(ReportSelectionTest, FormulasThatDoNotParseAreRefused) {
                                "{IscrizioniTurni.Id}=1 and", "{Id}=1", "{IscrizioniTurni.Id} == 1",
                                "{IscrizioniTurni.Cognome} = 'abc", "{IscrizioniTurni.Id} = 1 2",
                                "Date(2024,2,30)", "{IscrizioniTurni.Id} ! 3", "pippo"})
-        EXPECT_EQ(errorNumber([&] { SelectionFormula::parse(text); }), 506) << text.toStdString();
+        EXPECT_EQ(errorNumber<ReportError>([&] { SelectionFormula::parse(text); }), 506)
+            << text.toStdString();
 }
 
 TEST(ReportSelectionTest, UnknownNamesAndWrongTypesAreReportedWhenBound) {
@@ -140,7 +130,7 @@ TEST(ReportSelectionTest, UnknownNamesAndWrongTypesAreReportedWhenBound) {
         {"{IscrizioniTurni.Abilitato} and 3", 507},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(errorNumber([&] {
+        EXPECT_EQ(errorNumber<ReportError>([&] {
                       SelectionFormula s = SelectionFormula::parse(c.formula);
                       s.bind("IscrizioniTurni", kFields);
                   }),
@@ -157,7 +147,7 @@ TEST(ReportStatementTest, OnlyOneReadingStatementIsAllowed) {
          {"", "DELETE FROM t", "SELECT 1; DELETE FROM t", "SELECT 1; SELECT 2", "UPDATE t SET a = 1",
           "WITH x AS (SELECT 1) DELETE FROM t", "PRAGMA writable_schema = 1", "ATTACH 'x.db' AS y",
           "SELECT 1 /* open", "INSERT INTO t SELECT * FROM t"})
-        EXPECT_EQ(errorNumber([&] { checkReadOnlyStatement(sql); }), 508) << sql.toStdString();
+        EXPECT_EQ(errorNumber<ReportError>([&] { checkReadOnlyStatement(sql); }), 508) << sql.toStdString();
 }
 
 TEST(ReportTemplateTest, ReadsEverySection) {

@@ -1,8 +1,7 @@
 #pragma once
 // The failures of the report engine. Each kind keeps its number from one release to the next,
 // because operators read it off the message box and quote it.
-#include <QString>
-#include <stdexcept>
+#include "platform/NumberedError.h"
 
 namespace platform {
 
@@ -20,16 +19,14 @@ enum class ReportErrorKind : int {
     OutputFailed = 511,        // the PDF file cannot be written
 };
 
-class ReportError : public std::runtime_error {
+class ReportError : public NumberedError {
 public:
-    ReportError(ReportErrorKind kind, const QString& description);
+    ReportError(ReportErrorKind kind, const QString& description)
+        : NumberedError(static_cast<int>(kind), description), m_kind(kind) {}
     ReportErrorKind kind() const { return m_kind; }
-    int number() const { return static_cast<int>(m_kind); }
-    QString description() const { return m_description; }
 
 private:
     ReportErrorKind m_kind;
-    QString m_description;
 };
 
 // The text the callers show for a failed report: "Errore nella produzione del report " followed

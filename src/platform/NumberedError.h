@@ -1,0 +1,22 @@
+#pragma once
+// A failure that carries a number and a description, as the operator sees them in a message box
+// ("Errore " followed by the number and the description).
+#include <QString>
+#include <stdexcept>
+
+namespace platform {
+
+class NumberedError : public std::runtime_error {
+public:
+    NumberedError(int number, const QString& description)
+        : std::runtime_error(QStringLiteral("%1 %2").arg(number).arg(description).toStdString()),
+          m_number(number), m_description(description) {}
+    int number() const { return m_number; }
+    QString description() const { return m_description; }
+
+private:
+    int m_number;
+    QString m_description;
+};
+
+} // namespace platform
