@@ -6,11 +6,19 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("RidevoRereruza"));
     QApplication::setApplicationVersion(app::programVersion());
+
+    // The standard dialogs (print preview, file choosers, input boxes) speak Italian too.
+    QTranslator qtTranslations;
+    if (qtTranslations.load(QLocale(QLocale::Italian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslations);
 
     QCommandLineParser parser;
     const QCommandLineOption folderOption(

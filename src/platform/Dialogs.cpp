@@ -86,13 +86,15 @@ Answer WidgetDialogs::message(const MessageRequest& request) {
 }
 
 std::optional<QString> WidgetDialogs::input(const InputRequest& request) {
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(QApplication::activeWindow(), request.title.isEmpty() ? programTitle() : request.title,
-                              request.prompt, QLineEdit::Normal, request.defaultText, &ok);
-    if (!ok)
+    QInputDialog box(QApplication::activeWindow());
+    box.setWindowTitle(request.title.isEmpty() ? programTitle() : request.title);
+    box.setLabelText(request.prompt);
+    box.setTextValue(request.defaultText);
+    box.setOkButtonText(QStringLiteral("OK"));
+    box.setCancelButtonText(QStringLiteral("Annulla"));
+    if (box.exec() != QDialog::Accepted)
         return std::nullopt;
-    return text;
+    return box.textValue();
 }
 
 Dialogs& dialogs() { return installed ? *installed : realDialogs; }
