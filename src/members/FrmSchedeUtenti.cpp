@@ -621,9 +621,9 @@ void FrmSchedeUtenti::onLoad() {
     imposta(m_dataAnagrafica, principale, QStringLiteral("Anagrafica"));
     imposta(m_dataAbbonamenti, principale,
             QStringLiteral("SELECT * FROM Abbonamenti ORDER BY NOMEABBONAMENTO"));
-    imposta(
-        m_dataPagamenti_1, principale,
-        QStringLiteral("select * from pagamenti_1 where Ricevutaannullata = 0 order by data, cognome,nome"));
+    imposta(m_dataPagamenti_1, principale,
+            QStringLiteral(
+                "select * from pagamenti_1 where Ricevutaannullata = false order by data, cognome,nome"));
     imposta(m_dataPagamenti_1Sel, principale, QStringLiteral("pagamenti_1"));
     imposta(m_dataPagamenti2, report, QStringLiteral("pagamenti2"));
     imposta(m_dataReport, principale, QString());
@@ -919,10 +919,9 @@ int FrmSchedeUtenti::TrovaPrimoBadgeLibero() {
     std::optional<int> libero;
     try {
         libero = primoBadgeLibero(databasePrincipale());
-    } catch (const platform::DatabaseError& e) {
+    } catch (const platform::DatabaseError&) {
         chiudiAttesa();
-        riportaErrore(e);
-        return 0;
+        throw; // the command that asked stops and reports it
     }
     chiudiAttesa();
     if (!libero) {
@@ -970,16 +969,17 @@ void FrmSchedeUtenti::nuovoIscritto() {
         common::SospensioneAggiornamento sospeso;
         Unlock_FrameAnagrafica();
         platform::setLocked(casella(QStringLiteral("TxtImportoResiduo")), true);
+        int badge = 0;
         try {
-            m_prossimoCodiceVisivo = ultimoCodiceVisivo(databasePrincipale()) + 1;
+            ProssimoCodiceVisivo = ultimoCodiceVisivo(databasePrincipale()) + 1;
+            badge = TrovaPrimoBadgeLibero();
         } catch (const platform::DatabaseError& e) {
             FrameAnagrafica_Locked();
             riportaErrore(e);
             return;
         }
-        const int badge = TrovaPrimoBadgeLibero();
         DisabilitaMenù();
-        PreparaNuovaScheda(m_prossimoCodiceVisivo, badge);
+        PreparaNuovaScheda(ProssimoCodiceVisivo, badge);
     }
     pulsante(QStringLiteral("CmdIscrizione"))->setText(kAnnullaIscrizione);
     DisabilitaComandiAnagrafica();
@@ -1113,7 +1113,7 @@ void FrmSchedeUtenti::iniziaModifica() {
     m_dataAnagrafica->setEnabled(false);
     pulsante(QStringLiteral("CmdModificaDati"))->setText(kSalvaDati);
     pulsante(QStringLiteral("CmdIscrizione"))->setText(kAnnullaModifica);
-    m_badgePrecedente = valoreBadge(casella(QStringLiteral("TxtNumeroBadge"))->text());
+    BadgePrecedente = valoreBadge(casella(QStringLiteral("TxtNumeroBadge"))->text());
     DisabilitaMenù();
     Unlock_FrameAnagrafica();
     platform::setLocked(casella(QStringLiteral("TxtImportoResiduo")), true);
@@ -1131,8 +1131,8 @@ void FrmSchedeUtenti::salvaDati() {
     auto* badge = casella(QStringLiteral("TxtNumeroBadge"));
     badge->setText(formattaBadge(badge->text().trimmed()));
     try {
-        const Esito esito = salvaModificheSocio(databasePrincipale(), m_codiceInModifica, campiDaSalvare(),
-                                                m_badgePrecedente);
+        const Esito esito =
+            salvaModificheSocio(databasePrincipale(), m_codiceInModifica, campiDaSalvare(), BadgePrecedente);
         rinfrescaSenzaErrori(*m_dataBadges);
         if (esito == Esito::BadgeAssegnato) {
             chiudiAttesa();

@@ -78,7 +78,8 @@ public:
     bool controlla_socio(const QString& cognome, const QString& nome, const QString& dataNascita);
 
     // The badge catalogue as the card's commands use it.
-    // The number proposed for a new member; 0 (no card) when every number is taken.
+    // The number proposed for a new member; 0 (no card) when every number is taken. Throws
+    // DatabaseError when the catalogue cannot be read.
     int TrovaPrimoBadgeLibero();
     bool VerificaBadgeAssegnato();
     void LiberaNumeroBadge(int numero);
@@ -151,8 +152,8 @@ private:
     QLabel* m_foto = nullptr;
 
     // The visible number the new member will take, and the badge shown when an edit began.
-    qint32 m_prossimoCodiceVisivo = 0;
-    int m_badgePrecedente = 0;
+    qint32 ProssimoCodiceVisivo = 0;
+    int BadgePrecedente = 0;
     // The key of the member being edited.
     qint64 m_codiceInModifica = 0;
 };

@@ -171,6 +171,9 @@ TEST_F(CardTest, LoadFillsTheCurrentMemberSubscriptionsAndPhoto) {
     EXPECT_EQ(common::SocioCorrente.NumeroAbbonamenti, 1);
     EXPECT_EQ(common::AbbonamentoSelezionato, 7);
     EXPECT_FALSE(card->findChild<QLabel*>(QStringLiteral("Picture1"))->pixmap().isNull());
+    // The payment control holds the payments not annulled.
+    card->DataPagamenti_1().refresh();
+    EXPECT_EQ(card->DataPagamenti_1().recordCount(), 2);
 
     // While the flag is set a move leaves the card as it was.
     common::AggiornamentoSchedaSospeso = true;
@@ -242,6 +245,26 @@ TEST_F(CardTest, NewMemberCardShowsDefaultsAndSavesThemTrimmed) {
     EXPECT_EQ(shown("TxtNumeroBadge"), QStringLiteral("0004"));
     EXPECT_EQ(shown("TxtCodiceVisivo"), QStringLiteral("43"));
     click("CmdIscrizione");
+}
+
+TEST_F(CardTest, UnreadableCatalogueStopsTheNewEntry) {
+    seed();
+    platform::exec(db(), QStringLiteral("DROP TABLE catalogo_badge"));
+    QString errore;
+    try {
+        members::primoBadgeLibero(db());
+    } catch (const platform::DatabaseError& e) {
+        errore = QStringLiteral("Errore %1 %2").arg(e.number()).arg(e.description());
+    }
+    ASSERT_FALSE(errore.isEmpty());
+    open();
+    dialogs.expectMessage(errore);
+    click("CmdIscrizione");
+    EXPECT_EQ(dialogs.messages().back().title, QStringLiteral("Errore"));
+    EXPECT_MODE(kBrowse);
+    EXPECT_EQ(shown(), QStringLiteral("Rossi"));
+    EXPECT_FALSE(platform::Forms::isLoaded(QStringLiteral("Form24")));
+    EXPECT_FALSE(common::AggiornamentoSchedaSospeso);
 }
 
 TEST_F(CardTest, CancelledNewEntryIssuesNothingAndShowsTheFirstMember) {
