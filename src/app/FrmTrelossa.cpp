@@ -242,6 +242,7 @@ void FrmTrelossa::buildControls() {
     m_timer2->setObjectName(QStringLiteral("Timer2"));
     m_timer2->setInterval(100);
     connect(m_timer2, &QTimer::timeout, m_timer2, &QTimer::stop);
+    m_timer2->start();
 
     // A menu entry nothing shows; it only flips a flag nobody reads.
     m_mnuDebug = new QAction(QStringLiteral("DebugOff"), this);
@@ -300,17 +301,33 @@ void FrmTrelossa::startSequence() {
 
     attempt([] { common::LeggiPercorsiDB(); });
 
+    bool mainOpen = false;
     attempt([&] {
         platform::openDatabase(QString::fromLatin1(common::kMainConnection), settings.PercorsoDBPrincipale,
                                common::mainMigrations());
-        for (auto* control : {m_data2, m_dataAnagrafica, m_dataRicevute})
-            control->setConnection(QString::fromLatin1(common::kMainConnection));
-        m_data2->setRecordSource(QStringLiteral("Transiti"));
-        m_data2->refresh();
-        m_dataAnagrafica->setRecordSource(QStringLiteral("Anagrafica"));
-        m_dataRicevute->setRecordSource(QStringLiteral("Varie"));
-        m_dataRicevute->refresh();
+        mainOpen = true;
     });
+    // Each control on its own: a table that cannot be opened must not leave the others unbound
+    // (the receipts need Varie even when Transiti is unusable).
+    if (mainOpen) {
+        const struct {
+            platform::DataControl* control;
+            QString table;
+            bool open;
+        } bindings[] = {
+            {m_data2, QStringLiteral("Transiti"), true},
+            {m_dataAnagrafica, QStringLiteral("Anagrafica"), false},
+            {m_dataRicevute, QStringLiteral("Varie"), true},
+        };
+        for (const auto& b : bindings) {
+            attempt([&] {
+                b.control->setConnection(QString::fromLatin1(common::kMainConnection));
+                b.control->setRecordSource(b.table);
+                if (b.open)
+                    b.control->refresh();
+            });
+        }
+    }
     attempt([&] {
         platform::openDatabase(QString::fromLatin1(common::kReportsConnection), settings.PercorsoDBReport,
                                common::reportsMigrations());
@@ -471,6 +488,10 @@ void FrmTrelossa::keyPressEvent(QKeyEvent* event) {
 }
 
 void FrmTrelossa::onUnload() {
+    // A refused second copy ended before it read anything: it must not touch the first copy's
+    // settings file.
+    if (m_refused)
+        return;
     const auto& settings = common::ImpostazioniProgramma;
     if (!settings.DiscoMobilePresente)
         common::writeOnLineSetting(settings.OnLine);

@@ -103,10 +103,12 @@ TEST_F(StartupTest, SecondStartIsRefusedBeforeAnythingIsOpened) {
     EXPECT_FALSE(QSqlDatabase::contains(QString::fromLatin1(common::kMainConnection)) &&
                  QSqlDatabase::database(QString::fromLatin1(common::kMainConnection), false).isOpen());
 
-    // The first copy keeps its lock.
+    // The first copy keeps its lock, and its settings file is left alone.
     platform::SingleStartLock third;
     EXPECT_FALSE(third.acquire(app::singleStartLockPath()));
     platform::Forms::unload(FrmTrelossa::kName);
+    EXPECT_FALSE(QFile::exists(common::settingsFilePath()));
+    EXPECT_EQ(ends, 1);
 }
 
 TEST_F(StartupTest, FreshStartCreatesTheDatabaseAndFillsTheWindow) {
@@ -152,6 +154,23 @@ TEST_F(StartupTest, UnopenableDatabaseIsPassedOverSilently) {
     EXPECT_EQ(ImpostazioniProgramma.InizioRicevute, 1);
     EXPECT_TRUE(w->windowTitle().contains(" Versione "));
     EXPECT_FALSE(w->dataRicevute()->hasCurrent());
+}
+
+// A table that cannot be opened leaves the other controls bound: Varie still gets its header lines
+// and its numbering is still checked.
+TEST_F(StartupTest, UnusableTransitiLeavesTheReceiptRowBound) {
+    writeIni("[Impostazioni]\nInizioRicevute=40\n");
+    makeVarie(40, "12/2024");
+    {
+        auto db = platform::openDatabase("setup", path(kMainDb), common::mainMigrations());
+        platform::exec(db, "DROP TABLE Transiti");
+    }
+    platform::closeDatabase("setup");
+    writeFile("IntestazioneRicevute.txt", "Riga\n");
+    FrmTrelossa* w = load();
+    EXPECT_TRUE(dialogs.messages().empty());
+    EXPECT_TRUE(w->dataRicevute()->hasCurrent());
+    EXPECT_EQ(varie("riga1IntRicevuta, InizioRicevute"), (QVariantList{"Riga", 40}));
 }
 
 TEST_F(StartupTest, RemovableDiskFolderIsRememberedButNotUsed) {
@@ -369,6 +388,8 @@ TEST_F(StartupTest, ChipOptionOffAnswersNumeroId) {
 
 TEST_F(StartupTest, ControlTable) {
     FrmTrelossa* w = load();
+    EXPECT_TRUE(w->findChild<QTimer*>("Timer2")->isActive()); // enabled from the start
+    EXPECT_FALSE(w->findChild<QTimer*>("Timer1")->isActive());
     EXPECT_EQ(w->width() * platform::kTwipsPerPixel, 8370);
     EXPECT_EQ(w->height() * platform::kTwipsPerPixel, 4065);
     const struct {
