@@ -1,5 +1,8 @@
 #include "Fixture.h"
 
+#include "common/MemberState.h"
+#include "common/ProcessState.h"
+#include "common/Settings.h"
 #include "platform/Forms.h"
 #include "platform/Sound.h"
 #include "platform/SystemInfo.h"
@@ -16,6 +19,14 @@ void Fixture::SetUp() {
     platform::setDialogs(&dialogs);
     platform::sound::setSilent(true);
     platform::sound::clearHistory();
+    resetProcessRecords();
+}
+
+// The process-wide records the program defines start every test at their initial values.
+void Fixture::resetProcessRecords() {
+    common::resetImpostazioniProgramma();
+    common::resetProcessState();
+    common::resetMemberState();
 }
 
 void Fixture::TearDown() {
@@ -25,6 +36,7 @@ void Fixture::TearDown() {
     EXPECT_EQ(dialogs.pending(), 0) << "announced dialog boxes that never appeared";
     platform::setDialogs(nullptr);
     platform::setClock(nullptr);
+    resetProcessRecords();
 }
 
 QString Fixture::path(const QString& fileName) const { return QDir(folder.path()).filePath(fileName); }
