@@ -8,6 +8,8 @@ std::vector<platform::Migration> mainMigrations() {
     return {{1, first}};
 }
 
-std::vector<platform::Migration> reportsMigrations() { return {}; }
+std::vector<platform::Migration> reportsMigrations() {
+    return {};
+}
 
 } // namespace common

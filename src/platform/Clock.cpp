@@ -6,8 +6,12 @@
 
 namespace platform {
 
-QDate Clock::today() const { return QDate::currentDate(); }
-QDateTime Clock::now() const { return QDateTime::currentDateTime(); }
+QDate Clock::today() const {
+    return QDate::currentDate();
+}
+QDateTime Clock::now() const {
+    return QDateTime::currentDateTime();
+}
 
 void Clock::pause(int milliseconds) {
     // Wait without freezing the windows: run their events in small slices until the time is up.
@@ -19,7 +23,9 @@ void Clock::pause(int milliseconds) {
     }
 }
 
-void Clock::processEvents() { QCoreApplication::processEvents(); }
+void Clock::processEvents() {
+    QCoreApplication::processEvents();
+}
 
 FixedClock::FixedClock(const QDateTime& instant) : m_now(instant) {}
 
@@ -34,7 +40,11 @@ Clock systemClock;
 Clock* installed = nullptr;
 } // namespace
 
-Clock& clock() { return installed ? *installed : systemClock; }
-void setClock(Clock* service) { installed = service; }
+Clock& clock() {
+    return installed ? *installed : systemClock;
+}
+void setClock(Clock* service) {
+    installed = service;
+}
 
 } // namespace platform

@@ -25,10 +25,13 @@ std::vector<ButtonSpec> buttonsOf(Buttons buttons) {
     case Buttons::OkCancel:
         return {{QMessageBox::Ok, Answer::Ok}, {QMessageBox::Cancel, Answer::Cancel}};
     case Buttons::AbortRetryIgnore:
-        return {{QMessageBox::Abort, Answer::Abort}, {QMessageBox::Retry, Answer::Retry},
+        return {{QMessageBox::Abort, Answer::Abort},
+                {QMessageBox::Retry, Answer::Retry},
                 {QMessageBox::Ignore, Answer::Ignore}};
     case Buttons::YesNoCancel:
-        return {{QMessageBox::Yes, Answer::Yes}, {QMessageBox::No, Answer::No}, {QMessageBox::Cancel, Answer::Cancel}};
+        return {{QMessageBox::Yes, Answer::Yes},
+                {QMessageBox::No, Answer::No},
+                {QMessageBox::Cancel, Answer::Cancel}};
     case Buttons::YesNo:
         return {{QMessageBox::Yes, Answer::Yes}, {QMessageBox::No, Answer::No}};
     case Buttons::RetryCancel:
@@ -68,7 +71,7 @@ Answer WidgetDialogs::message(const MessageRequest& request) {
     }
     // Italian captions for the standard buttons.
     static const std::pair<QMessageBox::StandardButton, const char*> captions[] = {
-        {QMessageBox::Yes, "Sì"},      {QMessageBox::No, "No"},         {QMessageBox::Cancel, "Annulla"},
+        {QMessageBox::Yes, "Sì"},           {QMessageBox::No, "No"},         {QMessageBox::Cancel, "Annulla"},
         {QMessageBox::Abort, "Interrompi"}, {QMessageBox::Retry, "Riprova"}, {QMessageBox::Ignore, "Ignora"}};
     for (const auto& [which, caption] : captions)
         if (QAbstractButton* b = box.button(which))
@@ -97,11 +100,19 @@ std::optional<QString> WidgetDialogs::input(const InputRequest& request) {
     return box.textValue();
 }
 
-Dialogs& dialogs() { return installed ? *installed : realDialogs; }
-void setDialogs(Dialogs* service) { installed = service; }
+Dialogs& dialogs() {
+    return installed ? *installed : realDialogs;
+}
+void setDialogs(Dialogs* service) {
+    installed = service;
+}
 
-QString programTitle() { return title; }
-void setProgramTitle(const QString& t) { title = t; }
+QString programTitle() {
+    return title;
+}
+void setProgramTitle(const QString& t) {
+    title = t;
+}
 
 Answer msgBox(const QString& text, Buttons buttons, Icon icon, const QString& boxTitle, int defaultButton) {
     return dialogs().message({text, buttons, icon, defaultButton, boxTitle});

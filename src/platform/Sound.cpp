@@ -2,11 +2,11 @@
 
 #include "Clock.h"
 
+#include <QAudioDevice>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QAudioDevice>
 #include <QMediaDevices>
 #include <QSoundEffect>
 #include <QTemporaryFile>
@@ -55,7 +55,8 @@ QString toneFile(int frequencyHz, int durationMs) {
         const double v = frequencyHz > 0 ? std::sin(2 * M_PI * frequencyHz * i / rate) : 0.0;
         out << static_cast<qint16>(v * 12000);
     }
-    const QString path = QDir::temp().filePath(QStringLiteral("tone-%1-%2.wav").arg(frequencyHz).arg(durationMs));
+    const QString path =
+        QDir::temp().filePath(QStringLiteral("tone-%1-%2.wav").arg(frequencyHz).arg(durationMs));
     if (QFileInfo::exists(path))
         return path;
     QFile f(path);
@@ -66,7 +67,8 @@ QString toneFile(int frequencyHz, int durationMs) {
     h.writeRawData("RIFF", 4);
     h << static_cast<quint32>(36 + pcm.size());
     h.writeRawData("WAVEfmt ", 8);
-    h << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2) << quint16(16);
+    h << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2)
+      << quint16(16);
     h.writeRawData("data", 4);
     h << static_cast<quint32>(pcm.size());
     h.writeRawData(pcm.constData(), static_cast<int>(pcm.size()));
@@ -96,8 +98,14 @@ void beep(int frequencyHz, int durationMs) {
         clock().pause(durationMs);
 }
 
-const std::vector<SoundEvent>& history() { return events; }
-void clearHistory() { events.clear(); }
-void setSilent(bool s) { silent = s; }
+const std::vector<SoundEvent>& history() {
+    return events;
+}
+void clearHistory() {
+    events.clear();
+}
+void setSilent(bool s) {
+    silent = s;
+}
 
 } // namespace platform::sound

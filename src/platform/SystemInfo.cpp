@@ -18,12 +18,18 @@ QString programFolder() {
     return folder;
 }
 
-void setProgramFolder(const QString& f) { folder = QDir(f).absolutePath(); }
+void setProgramFolder(const QString& f) {
+    folder = QDir(f).absolutePath();
+}
 
-QString programPath(const QString& fileName) { return QDir(programFolder()).filePath(fileName); }
+QString programPath(const QString& fileName) {
+    return QDir(programFolder()).filePath(fileName);
+}
 
 SingleStartLock::SingleStartLock() = default;
-SingleStartLock::~SingleStartLock() { release(); }
+SingleStartLock::~SingleStartLock() {
+    release();
+}
 
 bool SingleStartLock::acquire(const QString& lockFilePath) {
     release();

@@ -8,7 +8,9 @@ using platform::Buttons;
 class ServicesTest : public Fixture {};
 
 TEST_F(ServicesTest, ScriptedDialogsAnswerInOrderAndRecord) {
-    dialogs.expectMessage("Confermi?", Answer::Yes).expectInput("Numero:", QString("12")).expectInput("Altro:", std::nullopt);
+    dialogs.expectMessage("Confermi?", Answer::Yes)
+        .expectInput("Numero:", QString("12"))
+        .expectInput("Altro:", std::nullopt);
     EXPECT_EQ(platform::msgBox("Confermi?", Buttons::YesNo), Answer::Yes);
     EXPECT_EQ(platform::inputBox("Numero:"), QString("12"));
     EXPECT_EQ(platform::inputBox("Altro:"), std::nullopt);

@@ -39,7 +39,9 @@ void Fixture::TearDown() {
     resetProcessRecords();
 }
 
-QString Fixture::path(const QString& fileName) const { return QDir(folder.path()).filePath(fileName); }
+QString Fixture::path(const QString& fileName) const {
+    return QDir(folder.path()).filePath(fileName);
+}
 
 void Fixture::writeFile(const QString& fileName, const QByteArray& content) const {
     QFile f(path(fileName));

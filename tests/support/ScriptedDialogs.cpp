@@ -18,7 +18,8 @@ platform::Answer ScriptedDialogs::message(const platform::MessageRequest& reques
         ADD_FAILURE() << "unexpected message box: \"" << request.text.toStdString() << "\""
                       << (m_script.empty() ? std::string(" (none expected)")
                                            : " (expected \"" + m_script.front().text.toStdString() + "\")");
-        return request.buttons == platform::Buttons::YesNo || request.buttons == platform::Buttons::YesNoCancel
+        return request.buttons == platform::Buttons::YesNo ||
+                       request.buttons == platform::Buttons::YesNoCancel
                    ? platform::Answer::No
                    : platform::Answer::Cancel;
     }
