@@ -3,6 +3,7 @@
 #include "Database.h"
 
 #include <QLocale>
+#include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <algorithm>
@@ -216,6 +217,29 @@ bool valuesEqual(const QVariant& a, const QVariant& b) {
     return a.toString().compare(b.toString(), Qt::CaseInsensitive) == 0;
 }
 
+// How many rows a find reads at once from a table, and how many a move reads ahead: many when the
+// control is being stepped through, a few after a jump (each read costs about as much as 15 rows).
+constexpr size_t kBatchRows = 200;
+constexpr size_t kStepRows = 50;
+constexpr size_t kJumpRows = 4;
+
+// Runs a select whose rows are read once, front to back: the driver then keeps no copy of them.
+QSqlQuery readOnce(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {}) {
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        throw DatabaseError(
+            dberr::StatementFailed,
+            QStringLiteral("Istruzione non valida (%1): %2").arg(query.lastError().text().trimmed(), sql));
+    for (const QVariant& value : params)
+        query.addBindValue(value);
+    if (!query.exec())
+        throw DatabaseError(
+            dberr::StatementFailed,
+            QStringLiteral("Istruzione non riuscita (%1): %2").arg(query.lastError().text().trimmed(), sql));
+    return query;
+}
+
 } // namespace
 
 DataControl::DataControl(QObject* parent) : QObject(parent) {}
@@ -244,6 +268,7 @@ void DataControl::refresh() {
     QString table;
     QString sql;
     QVariantList params;
+    bool byKey = false;
     if (std::none_of(source.begin(), source.end(), [](QChar c) { return c.isSpace(); })) {
         const auto found = findTable(db, source);
         if (!found)
@@ -251,8 +276,8 @@ void DataControl::refresh() {
                                 QStringLiteral("La tabella '%1' non esiste.").arg(source));
         if (found->second) {
             table = found->first;
-            sql = QStringLiteral("SELECT rowid AS %1, * FROM %2 ORDER BY rowid")
-                      .arg(kRowidColumn, quoted(table));
+            byKey = true;
+            sql = QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(quoted(table));
         } else {
             sql = QStringLiteral("SELECT * FROM %1").arg(quoted(found->first));
         }
@@ -277,17 +302,30 @@ void DataControl::refresh() {
             columns.push_back({info.value(0).toString(), info.value(1).toString()});
     }
 
-    QSqlQuery q = exec(db, sql, params);
-    QSqlRecord fields = q.record();
-    const int keyAt = table.isEmpty() ? -1 : fields.indexOf(kRowidColumn);
     std::vector<Row> rows;
-    while (q.next()) {
-        Row row{keyAt >= 0 ? q.value(keyAt).toLongLong() : static_cast<qint64>(rows.size()), {}};
-        row.values.reserve(fields.count());
-        for (int i = 0; i < fields.count(); ++i)
-            if (i != keyAt)
-                row.values.append(q.value(i));
-        rows.push_back(std::move(row));
+    QSqlRecord fields;
+    int keyAt = -1;
+    if (byKey) {
+        // The fields as a read of whole rows names them; the rows themselves only by key.
+        fields =
+            exec(db, QStringLiteral("SELECT rowid AS %1, * FROM %2 LIMIT 1").arg(kRowidColumn, quoted(table)))
+                .record();
+        keyAt = fields.indexOf(kRowidColumn);
+        QSqlQuery q = readOnce(db, sql);
+        while (q.next())
+            rows.push_back({q.value(0).toLongLong(), {}});
+    } else {
+        QSqlQuery q = exec(db, sql, params);
+        fields = q.record();
+        keyAt = table.isEmpty() ? -1 : fields.indexOf(kRowidColumn);
+        while (q.next()) {
+            Row row{keyAt >= 0 ? q.value(keyAt).toLongLong() : static_cast<qint64>(rows.size()), {}};
+            row.values.reserve(fields.count());
+            for (int i = 0; i < fields.count(); ++i)
+                if (i != keyAt)
+                    row.values.append(q.value(i));
+            rows.push_back(std::move(row));
+        }
     }
     if (keyAt >= 0)
         fields.remove(keyAt);
@@ -298,6 +336,7 @@ void DataControl::refresh() {
     m_columns = std::move(columns);
     m_fields = fields;
     m_rows = std::move(rows);
+    m_byKey = byKey;
     m_noMatch = false;
     moveTo(m_rows.empty() ? -1 : 0);
 }
@@ -312,9 +351,13 @@ bool DataControl::hasCurrent() const {
     return !m_deleted && !bof() && !eof();
 }
 
-void DataControl::moveTo(int index) {
+void DataControl::moveTo(int index, int direction, bool stepping) {
     dropPending();
     m_deleted = false;
+    if (!stepping)
+        m_window.clear(); // a jump reads the row again, in case it changed elsewhere
+    m_readAhead = stepping ? kStepRows : kJumpRows;
+    m_direction = direction < 0 ? -1 : 1;
     m_pos = m_rows.empty() ? -1 : std::clamp(index, -1, static_cast<int>(m_rows.size()));
     emit repositioned();
 }
@@ -323,28 +366,82 @@ void DataControl::moveFirst() {
     moveTo(0);
 }
 void DataControl::moveLast() {
-    moveTo(static_cast<int>(m_rows.size()) - 1);
+    moveTo(static_cast<int>(m_rows.size()) - 1, -1); // likely to walk back from here
 }
 // After a delete m_pos already names the row that followed the deleted one.
 void DataControl::moveNext() {
-    moveTo(m_deleted ? m_pos : m_pos + 1);
+    moveTo(m_deleted ? m_pos : m_pos + 1, 1, true);
 }
 void DataControl::movePrevious() {
-    moveTo(m_pos - 1);
+    moveTo(m_pos - 1, -1, true);
 }
 
-QSqlRecord DataControl::rowRecord(int index) const {
+QSqlRecord DataControl::recordOf(const QVariantList& values) const {
     QSqlRecord record = m_fields;
-    const Row& row = m_rows[static_cast<size_t>(index)];
     for (int i = 0; i < record.count(); ++i)
-        record.setValue(i, row.values.value(i));
+        record.setValue(i, values.value(i));
     return record;
+}
+
+// The values of the current row (there must be one). A table row not read yet is read with the
+// next rows in the direction of travel; one that can no longer be read has no values.
+const QVariantList& DataControl::currentValues() const {
+    const Row& row = m_rows[static_cast<size_t>(m_pos)];
+    if (!m_byKey)
+        return row.values;
+    auto it = m_window.constFind(row.key);
+    if (it == m_window.cend()) {
+        std::vector<qint64> keys;
+        for (int i = m_pos; i >= 0 && i < static_cast<int>(m_rows.size()) && keys.size() < m_readAhead;
+             i += m_direction)
+            keys.push_back(m_rows[static_cast<size_t>(i)].key);
+        m_window.clear();
+        try {
+            m_window = readRows(keys, -1);
+        } catch (const DatabaseError&) {
+            // As rows deleted elsewhere: nothing to show, and edit() reports it.
+        }
+        for (const qint64 key : keys)
+            if (!m_window.contains(key))
+                m_window.insert(key, {});
+        it = m_window.constFind(row.key);
+    }
+    return *it;
+}
+
+// The rows of the table with these keys, their values in m_fields order (only onlyField's when
+// that is not -1); a row that no longer exists is left out.
+QHash<qint64, QVariantList> DataControl::readRows(const std::vector<qint64>& keys, int onlyField) const {
+    QStringList columns;
+    for (int i = 0; i < m_fields.count(); ++i)
+        if (onlyField < 0 || i == onlyField)
+            columns << quoted(m_fields.fieldName(i));
+    const QString sql =
+        QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
+            .arg(columns.join(", "), quoted(m_table),
+                 QStringList(static_cast<qsizetype>(keys.size()), QStringLiteral("?")).join(", "));
+    QSqlQuery q = readOnce(database(), sql, QVariantList(keys.begin(), keys.end()));
+    QHash<qint64, QVariantList> rows;
+    rows.reserve(static_cast<qsizetype>(keys.size()));
+    while (q.next()) {
+        QVariantList values;
+        if (onlyField < 0) {
+            values.reserve(m_fields.count());
+            for (int i = 0; i < m_fields.count(); ++i)
+                values.append(q.value(i + 1));
+        } else {
+            values.resize(onlyField + 1);
+            values[onlyField] = q.value(1);
+        }
+        rows.insert(q.value(0).toLongLong(), std::move(values));
+    }
+    return rows;
 }
 
 QSqlRecord DataControl::record() const {
     if (m_mode == EditMode::None)
-        return hasCurrent() ? rowRecord(m_pos) : QSqlRecord();
-    QSqlRecord record = m_mode == EditMode::Edit && hasCurrent() ? rowRecord(m_pos) : m_fields;
+        return hasCurrent() ? recordOf(currentValues()) : QSqlRecord();
+    QSqlRecord record = m_mode == EditMode::Edit && hasCurrent() ? recordOf(currentValues()) : m_fields;
     for (int i = 0; i < record.count(); ++i) {
         const int p = indexOf(m_pending, record.fieldName(i));
         if (p >= 0)
@@ -364,7 +461,7 @@ QVariant DataControl::value(const QString& field) const {
         throw DatabaseError(dberr::UnknownField, QStringLiteral("Il campo '%1' non esiste.").arg(field));
     if (m_mode == EditMode::AddNew || !hasCurrent())
         return {};
-    return m_rows[static_cast<size_t>(m_pos)].values.value(i);
+    return currentValues().value(i);
 }
 
 QStringList DataControl::fieldNames() const {
@@ -388,16 +485,50 @@ void DataControl::setValue(const QString& field, const QVariant& value) {
     m_changed[static_cast<size_t>(p)] = true;
 }
 
-bool DataControl::find(const Predicate& match, int from, int step) {
-    for (int i = from; i >= 0 && i < static_cast<int>(m_rows.size()); i += step) {
-        if (match(rowRecord(i))) {
-            m_noMatch = false;
-            moveTo(i);
-            return true;
+bool DataControl::walk(const RowTest& test, int from, int step, int onlyField) {
+    const int count = static_cast<int>(m_rows.size());
+    const auto inside = [count](int i) { return i >= 0 && i < count; };
+    for (int i = from; inside(i);) {
+        // A table's rows are read a batch at a time, in the direction of the walk.
+        QHash<qint64, QVariantList> batch;
+        int end = i;
+        if (m_byKey) {
+            std::vector<qint64> keys;
+            for (; inside(end) && keys.size() < kBatchRows; end += step)
+                keys.push_back(m_rows[static_cast<size_t>(end)].key);
+            batch = readRows(keys, onlyField);
+        } else {
+            end = step > 0 ? count : -1;
+        }
+        for (; i != end; i += step) {
+            const Row& row = m_rows[static_cast<size_t>(i)];
+            bool found = false;
+            if (!m_byKey) {
+                found = test(row.values);
+            } else if (const auto it = batch.constFind(row.key); it != batch.cend()) {
+                found = test(*it); // a row deleted elsewhere is passed over
+            }
+            if (found) {
+                m_noMatch = false;
+                moveTo(i, step);
+                return true;
+            }
         }
     }
     m_noMatch = true;
     return false;
+}
+
+bool DataControl::find(const Predicate& match, int from, int step) {
+    return walk([&](const QVariantList& values) { return match(recordOf(values)); }, from, step);
+}
+
+bool DataControl::findField(const QString& field, const QVariant& value, int from, int step) {
+    const int i = indexOf(m_fields, field);
+    if (i < 0)
+        throw DatabaseError(dberr::UnknownField, QStringLiteral("Il campo '%1' non esiste.").arg(field));
+    return walk([&](const QVariantList& values) { return valuesEqual(values.value(i), value); }, from, step,
+                i);
 }
 
 bool DataControl::findFirst(const Predicate& match) {
@@ -413,24 +544,17 @@ bool DataControl::findPrevious(const Predicate& match) {
     return find(match, m_pos - 1, -1);
 }
 
-DataControl::Predicate DataControl::fieldEquals(const QString& field, const QVariant& value) const {
-    const int i = indexOf(m_fields, field);
-    if (i < 0)
-        throw DatabaseError(dberr::UnknownField, QStringLiteral("Il campo '%1' non esiste.").arg(field));
-    return [i, value](const QSqlRecord& r) { return valuesEqual(r.value(i), value); };
-}
-
 bool DataControl::findFirst(const QString& field, const QVariant& value) {
-    return findFirst(fieldEquals(field, value));
+    return findField(field, value, 0, 1);
 }
 bool DataControl::findNext(const QString& field, const QVariant& value) {
-    return findNext(fieldEquals(field, value));
+    return findField(field, value, m_deleted ? m_pos : m_pos + 1, 1);
 }
 bool DataControl::findLast(const QString& field, const QVariant& value) {
-    return findLast(fieldEquals(field, value));
+    return findField(field, value, static_cast<int>(m_rows.size()) - 1, -1);
 }
 bool DataControl::findPrevious(const QString& field, const QVariant& value) {
-    return findPrevious(fieldEquals(field, value));
+    return findField(field, value, m_pos - 1, -1);
 }
 
 void DataControl::requireCurrent() const {
@@ -563,7 +687,10 @@ void DataControl::update() {
                 values);
             if (q.numRowsAffected() == 0)
                 throw DatabaseError(dberr::RowMissing, QStringLiteral("Il record non esiste più."));
-            storeTableRow(row, readTableRow(row.key));
+            if (m_byKey)
+                m_window.remove(row.key); // shows the row as written, read again when next asked for
+            else
+                storeTableRow(row, readTableRow(row.key));
         }
         dropPending();
         return;
@@ -575,7 +702,8 @@ void DataControl::update() {
                                                    QStringList(names.size(), QStringLiteral("?")).join(", "));
     const QSqlQuery q = exec(db, sql, values);
     Row row{q.lastInsertId().toLongLong(), {}};
-    storeTableRow(row, readTableRow(row.key));
+    if (!m_byKey)
+        storeTableRow(row, readTableRow(row.key));
     m_rows.push_back(std::move(row));
     moveTo(static_cast<int>(m_rows.size()) - 1);
 }
@@ -591,6 +719,7 @@ void DataControl::deleteCurrent() {
     const qint64 key = m_rows[static_cast<size_t>(m_pos)].key;
     exec(database(), QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(table)), {key});
     m_rows.erase(m_rows.begin() + m_pos);
+    m_window.remove(key);
     m_deleted = true;
 }
 

@@ -1,8 +1,19 @@
 #pragma once
 // A data control: a cursor over the rows of a table or of a query text on one database
-// connection, as the windows bind them. Rows are read at refresh; a table walks its rows in stored
-// order (rowid). A control bound to a table, or to a query that reads one table, can add, edit and
-// delete rows; its changes are written with bound parameters only.
+// connection, as the windows bind them. A table walks its rows in stored order (rowid). A control
+// bound to a table, or to a query that reads one table, can add, edit and delete rows; its changes
+// are written with bound parameters only.
+//
+// Which rows the control walks is fixed at refresh. A table's refresh reads only the rows' keys,
+// so that a register of many thousand rows opens at once: a row's values are read when the control
+// stands on it, together with a few rows ahead in the direction of travel, so that stepping with
+// moveNext/movePrevious is cheap; any other positioning (refresh, first, last, find, bookmark, a
+// write) reads the row again, so a change made elsewhere shows then. A find reads the rows it walks
+// in batches. A table row that someone else deleted since the refresh is still counted and can be
+// stood on, but it reads as no values (invalid, as with no current row), a find passes over it, and
+// edit(), update() and setBookmark() throw dberr::RowMissing for it.
+// A query's rows are read whole at refresh: its select list, WHERE and ORDER BY may lean on each
+// other (aliases, column numbers, bound parameters), so its rows are not read again piecemeal.
 //
 // A query counts as reading one table when it is a plain SELECT whose FROM names a single table
 // (an alias allowed) with no join, DISTINCT, GROUP BY, compound or aggregate at its top level;
@@ -14,6 +25,7 @@
 // ASCII letters only: write accented letters there as the schema does. Moving the
 // control (or refreshing it) drops a pending edit or added row, as a recordset does.
 // Failures throw DatabaseError with the numbers listed in Database.h.
+#include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlRecord>
@@ -111,19 +123,27 @@ private:
         QString type; // as declared
     };
     struct Row {
-        qint64 key; // rowid, or position
-        QVariantList values;
+        qint64 key;          // rowid, or position
+        QVariantList values; // in m_fields order; left empty for a table, whose rows are read by key
     };
-    void moveTo(int index);
+    // Whether the values in a row's list (m_fields order) satisfy a search.
+    using RowTest = std::function<bool(const QVariantList&)>;
+    // direction: the way the control is likely to go on (+1 or -1), for reading rows ahead.
+    // stepping: a move to the neighbouring row, which may show rows already read; any other move
+    // reads the row again.
+    void moveTo(int index, int direction = 1, bool stepping = false);
     void requireCurrent() const;
     void requireUpdatable() const;
     QString updatableTable() const;
     QSqlDatabase database() const;
-    QSqlRecord rowRecord(int index) const;
+    const QVariantList& currentValues() const;
+    QSqlRecord recordOf(const QVariantList& values) const;
+    QHash<qint64, QVariantList> readRows(const std::vector<qint64>& keys, int onlyField) const;
     QSqlRecord readTableRow(qint64 rowid) const;
     void storeTableRow(Row& row, const QSqlRecord& tableRow) const;
+    bool walk(const RowTest& test, int from, int step, int onlyField = -1);
     bool find(const Predicate& match, int from, int step);
-    Predicate fieldEquals(const QString& field, const QVariant& value) const;
+    bool findField(const QString& field, const QVariant& value, int from, int step);
     void dropPending();
 
     QString m_connection;
@@ -133,6 +153,12 @@ private:
     std::vector<Column> m_columns; // of m_table
     QSqlRecord m_fields;           // the fields the source reads, without values
     std::vector<Row> m_rows;
+    bool m_byKey = false; // a table: rows read by key when needed
+    // Rows of a table read ahead of the current one in the direction of travel, by key; a row that
+    // could not be read has no values.
+    mutable QHash<qint64, QVariantList> m_window;
+    int m_direction = 1;
+    size_t m_readAhead = 1; // how many rows the next read of the current row takes
     int m_pos = -1;
     bool m_deleted = false; // the row at m_pos was deleted: no current row until moved
     bool m_noMatch = false;

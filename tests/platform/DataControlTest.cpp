@@ -336,3 +336,62 @@ TEST_F(DataControlTest, NonAsciiNamesMatchWithoutRegardToCase) {
     EXPECT_TRUE(data.findLast("ATTIVITÀ", "pilates"));
     EXPECT_EQ(data.position(), 3);
 }
+
+TEST_F(DataControlTest, LongTableWalksAndFindsAcrossItsReads) {
+    platform::exec(db, "CREATE TABLE Molti (N INTEGER, T TEXT)");
+    {
+        platform::Transaction work(db);
+        for (int n = 1; n <= 1000; ++n)
+            platform::exec(db, "INSERT INTO Molti VALUES (?, ?)", {n, QString("riga %1").arg(n)});
+        platform::exec(db, "DELETE FROM Molti WHERE N % 7 = 0"); // gaps among the keys
+        work.commit();
+    }
+    QList<int> expected;
+    for (int n = 1; n <= 1000; ++n)
+        if (n % 7 != 0)
+            expected << n;
+    bind("Molti");
+    ASSERT_EQ(data.recordCount(), expected.size());
+    QList<int> forward;
+    for (; !data.eof(); data.moveNext())
+        forward << data.value("N").toInt();
+    EXPECT_EQ(forward, expected);
+    QList<int> backward;
+    for (data.moveLast(); !data.bof(); data.movePrevious())
+        backward.prepend(data.record().value("n").toInt());
+    EXPECT_EQ(backward, expected);
+
+    EXPECT_TRUE(data.findFirst("T", "RIGA 999"));
+    EXPECT_EQ(data.position(), expected.indexOf(999));
+    EXPECT_TRUE(data.findPrevious([](const QSqlRecord& r) { return r.value("N").toInt() < 3; }));
+    EXPECT_EQ(data.value("N").toInt(), 2);
+    EXPECT_TRUE(data.findLast("N", 1));
+    EXPECT_EQ(data.position(), 0);
+    EXPECT_FALSE(data.findNext("N", 1));
+    EXPECT_TRUE(data.findNext([](const QSqlRecord& r) { return r.value("T").toString().endsWith("500"); }));
+    EXPECT_EQ(data.value("N").toInt(), 500);
+    data.moveNext();
+    EXPECT_EQ(data.value("N").toInt(), 501);
+}
+
+TEST_F(DataControlTest, TableRowsChangedElsewhereShowOnTheNextRead) {
+    bind("Soci");
+    data.moveLast();
+    EXPECT_EQ(name(), "Carla"); // read with the rows before it
+    platform::exec(db, "UPDATE Soci SET Nome = ? WHERE Nome = ?", {"Anita", "Anna"});
+    platform::exec(db, "DELETE FROM Soci WHERE Nome = ?", {"Bruno"});
+    data.moveFirst();
+    EXPECT_EQ(name(), "Anita");
+
+    // The deleted row is still counted and can be stood on, but it has no values and no longer
+    // matches a find.
+    data.moveNext();
+    EXPECT_TRUE(data.hasCurrent());
+    EXPECT_FALSE(data.value("Nome").isValid());
+    EXPECT_FALSE(data.record().value("Nome").isValid());
+    EXPECT_EQ(errorNumber([&] { data.edit(); }), dberr::RowMissing);
+    EXPECT_EQ(data.recordCount(), 4);
+    EXPECT_FALSE(data.findFirst([](const QSqlRecord& r) { return r.value("Nome").isNull(); }));
+    EXPECT_TRUE(data.findFirst("Credito", 0));
+    EXPECT_EQ(name(), "Carla");
+}
