@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
+#include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -478,6 +479,11 @@ void FrmSchedeUtenti::costruisciPannelloAbbonamenti(QVBoxLayout* colonna) {
 void FrmSchedeUtenti::costruisciMenu() {
     m_menu = new QMenuBar(this);
     m_menu->setObjectName(QStringLiteral("MenuBar"));
+    // Narrower entries, so that every menu fits the bar at 1024 pixels.
+    m_menu->setStyleSheet(QStringLiteral("QMenuBar { spacing: 0px; } QMenuBar::item { padding: 2px 3px; }"));
+    QFont piccolo = m_menu->font();
+    piccolo.setPointSizeF(piccolo.pointSizeF() * 0.9);
+    m_menu->setFont(piccolo);
     const auto menu = [this](QWidget* padre, const char* name, const QString& caption) {
         auto* m = new QMenu(caption, padre);
         m->setObjectName(QLatin1String(name));
