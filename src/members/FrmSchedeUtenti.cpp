@@ -716,56 +716,64 @@ void FrmSchedeUtenti::AbilitaComandiAnagrafica() {
             b->setEnabled(true);
 }
 
+namespace {
+
+// Enables or disables every button of the subscription command frames.
+void abilitaComandiAbbonamento(QWidget* scheda, bool abilitati) {
+    for (const char* frame : {"FrameComandiAbbonamenti2", "FrameComandiAbbonamenti3"})
+        for (QPushButton* b :
+             scheda->findChild<QGroupBox*>(QLatin1String(frame))->findChildren<QPushButton*>())
+            b->setEnabled(abilitati);
+}
+
+// Locks or unlocks every text box of a frame.
+void bloccaTesti(QGroupBox* frame, bool bloccati) {
+    for (QLineEdit* e : frame->findChildren<QLineEdit*>())
+        platform::setLocked(e, bloccati);
+}
+
+void bloccaFramesCosti(QWidget* scheda, bool bloccati) {
+    for (const char* name : {"FrameQuote", "FrameRate"}) {
+        auto* frame = scheda->findChild<QGroupBox*>(QLatin1String(name));
+        frame->setEnabled(!bloccati);
+        bloccaTesti(frame, bloccati);
+    }
+}
+
+} // namespace
+
 void FrmSchedeUtenti::DisabilitaComandiAbbonamento() {
-    for (const char* frame : {"FrameComandiAbbonamenti2", "FrameComandiAbbonamenti3"})
-        for (QPushButton* b : findChild<QGroupBox*>(QLatin1String(frame))->findChildren<QPushButton*>())
-            b->setEnabled(false);
+    abilitaComandiAbbonamento(this, false);
 }
-
 void FrmSchedeUtenti::AbilitaComandiAbbonamento() {
-    for (const char* frame : {"FrameComandiAbbonamenti2", "FrameComandiAbbonamenti3"})
-        for (QPushButton* b : findChild<QGroupBox*>(QLatin1String(frame))->findChildren<QPushButton*>())
-            b->setEnabled(true);
+    abilitaComandiAbbonamento(this, true);
 }
-
 void FrmSchedeUtenti::Lock_FramesCosti() {
-    for (const char* name : {"FrameQuote", "FrameRate"}) {
-        auto* frame = findChild<QGroupBox*>(QLatin1String(name));
-        frame->setEnabled(false);
-        for (QLineEdit* e : frame->findChildren<QLineEdit*>())
-            platform::setLocked(e, true);
-    }
+    bloccaFramesCosti(this, true);
 }
-
 void FrmSchedeUtenti::Unlock_FramesCosti() {
-    for (const char* name : {"FrameQuote", "FrameRate"}) {
-        auto* frame = findChild<QGroupBox*>(QLatin1String(name));
-        frame->setEnabled(true);
-        for (QLineEdit* e : frame->findChildren<QLineEdit*>())
-            platform::setLocked(e, false);
-    }
+    bloccaFramesCosti(this, false);
 }
 
 void FrmSchedeUtenti::Lock_FrameAbbonamenti() {
-    for (QLineEdit* e : findChild<QGroupBox*>(QStringLiteral("FrameAbbonamenti"))->findChildren<QLineEdit*>())
-        platform::setLocked(e, true);
+    bloccaTesti(findChild<QGroupBox*>(QStringLiteral("FrameAbbonamenti")), true);
 }
 
 void FrmSchedeUtenti::Unlock_FrameAbbonamenti() {
-    for (QLineEdit* e : findChild<QGroupBox*>(QStringLiteral("FrameAbbonamenti"))->findChildren<QLineEdit*>())
-        platform::setLocked(e, false);
+    bloccaTesti(findChild<QGroupBox*>(QStringLiteral("FrameAbbonamenti")), false);
 }
 
 void FrmSchedeUtenti::FrameAnagrafica_Locked() {
-    for (QWidget* w : caselle(m_frameAnagrafica))
-        platform::setLocked(w, true);
-    bloccaSpunte(true);
+    bloccaAnagrafica(true);
+}
+void FrmSchedeUtenti::Unlock_FrameAnagrafica() {
+    bloccaAnagrafica(false);
 }
 
-void FrmSchedeUtenti::Unlock_FrameAnagrafica() {
+void FrmSchedeUtenti::bloccaAnagrafica(bool bloccata) {
     for (QWidget* w : caselle(m_frameAnagrafica))
-        platform::setLocked(w, false);
-    bloccaSpunte(false);
+        platform::setLocked(w, bloccata);
+    bloccaSpunte(bloccata);
 }
 
 void FrmSchedeUtenti::bloccaSpunte(bool bloccate) {

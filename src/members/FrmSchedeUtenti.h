@@ -108,6 +108,7 @@ private:
     void riposizionato();
     void Unlock_FrameAnagrafica();
     void bloccaSpunte(bool bloccate);
+    void bloccaAnagrafica(bool bloccata);
     void applicaRegoleAttivazione();
     void schedaVuota();
     void tornaAConsultazione();

@@ -413,18 +413,7 @@ TEST_F(CardTest, DeleteRemovesTheMemberWithItsRowsAndKeepsTransits) {
 
     dialogs.expectMessage(question, Answer::Yes);
     click("Command3");
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Anagrafica WHERE Codice = ?"), {damico}), 0);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Pagamenti_1 WHERE Codice = 40")), 0);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM prepagato WHERE CodiceVisivo = 40")), 0);
-    EXPECT_EQ(
-        count(QStringLiteral("SELECT COUNT(*) FROM AbbonamentiClienti WHERE CodiceCliente = ?"), {damico}),
-        0);
-    EXPECT_EQ(
-        count(QStringLiteral("SELECT COUNT(*) FROM \"IscrizioniAttività\" WHERE IdUtente = ?"), {damico}), 0);
-    EXPECT_EQ(
-        count(QStringLiteral("SELECT COUNT(*) FROM \"IscrizioniAttivitàNew\" WHERE IdUtente = ?"), {damico}),
-        0);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transiti WHERE Codice = 40")), 2);
+    expectOnlyTransitsLeft(damico, 40, 2);
     EXPECT_EQ(catalogue(), (QStringList{"0001", "0002"}));
     EXPECT_EQ(shown(), QStringLiteral("Rossi"));
     EXPECT_MODE(kBrowse);

@@ -162,19 +162,8 @@ TEST_F(MembersFixture, SearchTakesTheFirstMemberInKeyOrder) {
 TEST_F(MembersFixture, DeleteRemovesEverythingButTheTransits) {
     seed();
     eliminaSocio(db(), damico);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Anagrafica WHERE Codice = ?"), {damico}), 0);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM prepagato WHERE CodiceVisivo = 40")), 0);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Pagamenti_1 WHERE Codice = 40")), 0); // annulled too
-    EXPECT_EQ(
-        count(QStringLiteral("SELECT COUNT(*) FROM AbbonamentiClienti WHERE CodiceCliente = ?"), {damico}),
-        0);
-    EXPECT_EQ(
-        count(QStringLiteral("SELECT COUNT(*) FROM \"IscrizioniAttività\" WHERE IdUtente = ?"), {damico}), 0);
-    EXPECT_EQ(
-        count(QStringLiteral("SELECT COUNT(*) FROM \"IscrizioniAttivitàNew\" WHERE IdUtente = ?"), {damico}),
-        0);
+    expectOnlyTransitsLeft(damico, 40, 2);
     EXPECT_EQ(catalogue(), (QStringList{QStringLiteral("0001"), QStringLiteral("0002")}));
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transiti WHERE Codice = 40")), 2);
     // The other members keep their rows.
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM prepagato")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Pagamenti_1")), 1);

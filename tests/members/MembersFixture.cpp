@@ -116,3 +116,20 @@ void MembersFixture::seed() {
                              "('2024-03-02', '09:10', 'D''Amico', 'Lucia', 40, '0012', ' '), "
                              "('2024-03-02', '10:00', 'Rossi', 'Mario', 12, '0001', ' ')"));
 }
+
+void MembersFixture::expectOnlyTransitsLeft(qint64 codice, int codiceVisivo, qint64 transits) const {
+    const QVariantList byCode{codice};
+    const QVariantList byNumber{codiceVisivo};
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Anagrafica WHERE Codice = ?"), byCode), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM prepagato WHERE CodiceVisivo = ?"), byNumber), 0);
+    // Annulled payments go too.
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Pagamenti_1 WHERE Codice = ?"), byNumber), 0);
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT COUNT(*) FROM AbbonamentiClienti WHERE CodiceCliente = ?"), byCode), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM \"IscrizioniAttività\" WHERE IdUtente = ?"), byCode),
+              0);
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT COUNT(*) FROM \"IscrizioniAttivitàNew\" WHERE IdUtente = ?"), byCode),
+        0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transiti WHERE Codice = ?"), byNumber), transits);
+}

@@ -18,6 +18,8 @@ protected:
     qint64 count(const QString& sql, const QVariantList& params = {}) const;
     QVariant value(const QString& sql, const QVariantList& params = {}) const;
     QStringList catalogue() const;
+    // Checks that a deleted member left no row behind but its transits, which stay.
+    void expectOnlyTransitsLeft(qint64 codice, int codiceVisivo, qint64 transits) const;
 
     // Internal keys of the seeded members, in table order.
     qint64 rossi = 0;  // visible 12, badge 0001
