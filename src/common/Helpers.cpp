@@ -1,6 +1,7 @@
 #include "Helpers.h"
 
 #include "platform/Clock.h"
+#include "platform/ItalianNumbers.h"
 #include "platform/Sound.h"
 
 #include <QGuiApplication>
@@ -24,17 +25,6 @@ namespace {
 }
 
 // "1234567" -> "1.234.567"; the digits are taken as they stand.
-QString raggruppaMigliaia(const QString& cifre) {
-    QString out;
-    const qsizetype n = cifre.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0)
-            out += QLatin1Char('.');
-        out += cifre[i];
-    }
-    return out;
-}
-
 QString soloCifre(QStringView testo) {
     QString out;
     for (const QChar c : testo)
@@ -58,7 +48,7 @@ QString parteInteraRaggruppata(QStringView intera) {
     QString cifre = soloCifre(intera);
     while (cifre.size() > 1 && cifre.startsWith(QLatin1Char('0')))
         cifre.remove(0, 1);
-    return raggruppaMigliaia(cifre);
+    return platform::groupThousands(cifre);
 }
 
 } // namespace
@@ -138,14 +128,7 @@ void installFiltroImporto(QLineEdit* box, int larghezza, int decimali) {
 // ---- Amounts ------------------------------------------------------------------------------------
 
 QString formattaImporto(double importo) {
-    if (!std::isfinite(importo))
-        return {};
-    const QString fisso = QString::number(std::abs(importo), 'f', 2); // "1234.56", locale-independent
-    const qsizetype punto = fisso.indexOf(QLatin1Char('.'));
-    QString testo = raggruppaMigliaia(fisso.left(punto)) + QLatin1Char(',') + fisso.mid(punto + 1);
-    if (importo < 0 && testo != QLatin1String("0,00"))
-        testo.prepend(QLatin1Char('-'));
-    return testo;
+    return platform::formatAmount(importo);
 }
 
 std::optional<double> leggiImporto(const QString& testo) {

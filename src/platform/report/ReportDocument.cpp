@@ -1,6 +1,7 @@
 #include "ReportDocument.h"
 
 #include "ReportError.h"
+#include "platform/ItalianNumbers.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -139,18 +140,6 @@ QString pageText(int page) {
 }
 
 } // namespace
-
-QString formatAmount(double value) {
-    // Round to cents first, so 0.005 steps do not depend on the binary fraction.
-    const long long cents = std::llround(value * 100.0);
-    const long long whole = std::llabs(cents) / 100;
-    const long long fraction = std::llabs(cents) % 100;
-    QString digits = QString::number(whole);
-    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
-        digits.insert(i, QLatin1Char('.'));
-    return (cents < 0 ? QStringLiteral("-") : QString()) + digits + QLatin1Char(',') +
-           QStringLiteral("%1").arg(fraction, 2, 10, QLatin1Char('0'));
-}
 
 QString formatValue(const QVariant& value, ColumnFormat format) {
     if (isNull(value))

@@ -18,8 +18,6 @@ class TextPainter;
 struct Fonts;
 
 QString formatValue(const QVariant& value, ColumnFormat format);
-// 1234.5 -> "1.234,50"
-QString formatAmount(double value);
 
 struct Band {
     enum Kind { GroupHeader, Detail, GroupFooter, Totals, Chart } kind = Detail;
