@@ -1,5 +1,6 @@
 #include "Settings.h"
 
+#include "platform/Database.h"
 #include "platform/ProfileFile.h"
 #include "platform/SystemInfo.h"
 
@@ -128,10 +129,9 @@ std::optional<std::vector<Lettore>> readReaders(const QString& databasePath, QSt
         QStringLiteral("lettori-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     std::optional<std::vector<Lettore>> result;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(databasePath);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (!db.open()) {
+        platform::ReadOnlyConnection readOnly(connection, databasePath);
+        QSqlDatabase& db = readOnly.db();
+        if (!readOnly.open()) {
             error = db.lastError().text();
         } else {
             QSqlQuery q(db);
@@ -173,9 +173,7 @@ std::optional<std::vector<Lettore>> readReaders(const QString& databasePath, QSt
                     result = std::move(rows);
             }
         }
-        db.close();
     }
-    QSqlDatabase::removeDatabase(connection);
     return result;
 }
 

@@ -192,4 +192,21 @@ void Transaction::commit() {
     m_done = true;
 }
 
+ReadOnlyConnection::ReadOnlyConnection(const QString& connectionName, const QString& filePath,
+                                       int busyTimeoutMs)
+    : m_name(connectionName) {
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    m_db.setDatabaseName(filePath);
+    QString options = QStringLiteral("QSQLITE_OPEN_READONLY");
+    if (busyTimeoutMs > 0)
+        options += QStringLiteral(";QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs);
+    m_db.setConnectOptions(options);
+}
+
+ReadOnlyConnection::~ReadOnlyConnection() {
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
 } // namespace platform

@@ -55,6 +55,23 @@ QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& p
 // The first column of the first row, or an invalid QVariant when there is no row.
 QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {});
 
+// A read-only connection to a database file for one reading, closed and removed however the
+// reading ends. Opening it never creates the file; a writer holding the file is waited for a
+// little (busyTimeoutMs) rather than failing at once. Call open() and check its result.
+class ReadOnlyConnection {
+public:
+    ReadOnlyConnection(const QString& connectionName, const QString& filePath, int busyTimeoutMs = 0);
+    ~ReadOnlyConnection();
+    ReadOnlyConnection(const ReadOnlyConnection&) = delete;
+    ReadOnlyConnection& operator=(const ReadOnlyConnection&) = delete;
+    bool open() { return m_db.open(); }
+    QSqlDatabase& db() { return m_db; }
+
+private:
+    QString m_name;
+    QSqlDatabase m_db;
+};
+
 // A unit of work: begun on construction, rolled back on destruction unless committed.
 // Nested units on the same connection join the outer one: only the outermost unit commits or rolls
 // back. An inner unit's commit() just marks it complete; an inner unit destroyed uncommitted (an

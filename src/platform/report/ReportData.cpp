@@ -1,6 +1,7 @@
 #include "ReportData.h"
 
 #include "ReportError.h"
+#include "platform/Database.h"
 
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -96,29 +97,6 @@ void checkReadOnlyStatement(const QString& sql) {
 
 namespace {
 
-// Closes and removes the connection however the read ends.
-class Connection {
-public:
-    Connection(const QString& name, const QString& file) : m_name(name) {
-        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        m_db.setDatabaseName(file);
-        // Wait a little for a writer of the work table rather than fail at once.
-        m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
-    }
-    ~Connection() {
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-    QSqlDatabase& db() { return m_db; }
-
-private:
-    QString m_name;
-    QSqlDatabase m_db;
-};
-
 FieldKind kindOfDeclared(const QString& declared) {
     const QString t = declared.toUpper();
     if (t.isEmpty())
@@ -185,13 +163,14 @@ ReportRows readRows(const QString& dataFile, const ReportTemplate& t, const QStr
     if (dataFile.isEmpty() || !QFileInfo(dataFile).isFile())
         throw ReportError(ReportErrorKind::DataFileUnreadable,
                           QStringLiteral("File di dati non trovato: %1").arg(dataFile));
-    Connection connection(connectionName, dataFile);
+    // Wait a little for a writer of the work table rather than fail at once.
+    ReadOnlyConnection connection(connectionName, dataFile, 2000);
     QSqlDatabase& db = connection.db();
     const auto unreadable = [&dataFile](const QString& why) {
         return ReportError(ReportErrorKind::DataFileUnreadable,
                            QStringLiteral("Impossibile leggere il file di dati %1: %2").arg(dataFile, why));
     };
-    if (!db.open())
+    if (!connection.open())
         throw unreadable(db.lastError().text());
     {
         QSqlQuery probe(db);
