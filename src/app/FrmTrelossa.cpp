@@ -341,12 +341,11 @@ void FrmTrelossa::startSequence() {
         {m_adoIscrizioniAttivita, QStringLiteral("select * from IscrizioniAttività  ")},
         {m_adoTurni, QStringLiteral("select * from Turni  ")},
     };
+    // Bound here, read by the admission checks when they refresh them: reading every subscription
+    // at start would only slow the start down.
     for (const auto& q : queries) {
-        attempt([&] {
-            q.control->setRecordSource(q.query);
-            q.control->setConnection(QString::fromLatin1(common::kMainConnection));
-            q.control->refresh();
-        });
+        q.control->setRecordSource(q.query);
+        q.control->setConnection(QString::fromLatin1(common::kMainConnection));
     }
 
     setWindowTitle(QString::fromLatin1(kEditionTitle) + QStringLiteral(" Versione ") + programVersion());
