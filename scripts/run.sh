@@ -10,6 +10,5 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=O
 cmake --build "$build" -j "$(nproc)"
 mkdir -p "$folder"
 # Templates and sounds travel with the program; copy the current ones into the folder.
-cp -r "$root/templates/." "$folder/" 2>/dev/null || true
-cp -r "$root/resources/." "$folder/" 2>/dev/null || true
+cmake -DSOURCE="$root" -DDESTINATION="$folder" -P "$root/src/app/CopyProgramFiles.cmake"
 exec "$build/bin/RidevoRereruza" --folder "$folder"

@@ -1,7 +1,9 @@
-# Copies the program's own folders (templates, resources) beside the executable; a folder that
-# does not exist yet is skipped. Called with -DSOURCE=<root> -DDESTINATION=<folder>.
+# Copies the program's own files (report templates, sounds, pictures) into the folder beside the
+# executable, where the program looks for them. Called with -DSOURCE=<root> -DDESTINATION=<folder>.
 foreach(dir templates resources)
-    if(EXISTS "${SOURCE}/${dir}")
-        file(COPY "${SOURCE}/${dir}" DESTINATION "${DESTINATION}")
+    file(GLOB files "${SOURCE}/${dir}/*")
+    list(FILTER files EXCLUDE REGEX "/\\.gitkeep$")
+    if(files)
+        file(COPY ${files} DESTINATION "${DESTINATION}")
     endif()
 endforeach()
