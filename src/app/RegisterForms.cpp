@@ -7,7 +7,7 @@ namespace app {
 void registerForms() {
     using platform::Forms;
     Forms::registerForm(QString::fromLatin1(FrmTrelossa::kName), [] { return new FrmTrelossa; });
-    Forms::registerForm(QStringLiteral("FrmSchedeUtenti"), [] { return new members::FrmSchedeUtenti; });
+    members::registerForms();
 }
 
 } // namespace app

@@ -7,6 +7,7 @@ qint32 AbbonamentoSelezionato = -1;
 bool AggiornamentoSchedaSospeso = false;
 qint32 SocioAttività = 0;
 QString AbbonamentoAttività;
+qint16 PianificazioneFutura = 0;
 
 void resetMemberState() {
     SocioCorrente = {};
@@ -14,6 +15,7 @@ void resetMemberState() {
     AggiornamentoSchedaSospeso = false;
     SocioAttività = 0;
     AbbonamentoAttività.clear();
+    PianificazioneFutura = 0;
 }
 
 } // namespace common

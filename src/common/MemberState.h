@@ -24,6 +24,8 @@ extern bool AggiornamentoSchedaSospeso;
 // Hand-over values of the activity board, renewed at every member load.
 extern qint32 SocioAttività;
 extern QString AbbonamentoAttività;
+// 1: the board works on the future planning, 0: on the current one ("Future" / "Attuali").
+extern qint16 PianificazioneFutura;
 
 // Back to the state at program start.
 void resetMemberState();

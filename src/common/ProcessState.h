@@ -12,6 +12,9 @@ extern platform::VersionRecord VersioneSistema;
 extern bool BeepAttivo;
 extern bool SuonoAttivo;
 
+// The outcome of the last operator-password prompt: set by its "Ok", cleared before every prompt.
+extern bool PasswordAccettata;
+
 // The values the start sequence gives them (tests; the start sequence sets them itself).
 void resetProcessState();
 

@@ -159,7 +159,8 @@ private:
     qint64 m_codiceInModifica = 0;
 };
 
-// Registers the card and the wait window with the window registry.
+// Registers the card and the windows that belong with it (the wait window, the password window
+// and the password prompt) with the window registry.
 void registerForms();
 
 } // namespace members
