@@ -2,6 +2,7 @@
 
 #include "OperatorPassword.h"
 #include "PasswordBoxes.h"
+#include "common/Helpers.h"
 #include "common/Settings.h"
 #include "platform/Dialogs.h"
 
@@ -50,6 +51,7 @@ void Form11::onLoad() {
     control<QGroupBox>(QStringLiteral("Frame1(1)"))
         ->setTitle(impostata ? QStringLiteral("Inserisci la vecchia password")
                              : QStringLiteral("Reinserisci la password"));
+    common::CentraForm(*this);
 }
 
 QString Form11::testo(int indice) const {
