@@ -17,9 +17,9 @@ class FrmSchedeUtenti;
 // Builds the card's menu bar and wires each entry to its command.
 QMenuBar* creaMenuScheda(FrmSchedeUtenti& scheda);
 
-// The command behind an entry or button of the card, by its control name, supplied by whoever
-// builds the window it opens. A protected report entry runs its command only past the password
-// gate. An entry without a command does nothing.
+// The command behind an entry of the card, or its button "Ricerca Parametrica" or "Situazione
+// soci", by its control name, supplied by whoever builds the window it opens. A protected report
+// entry runs its command only past the password gate. An entry without a command does nothing.
 using ComandoScheda = std::function<void(FrmSchedeUtenti&)>;
 void impostaComandoScheda(const QString& voce, ComandoScheda comando);
 // Forgets every supplied command (tests).

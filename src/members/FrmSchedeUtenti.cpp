@@ -318,8 +318,9 @@ void FrmSchedeUtenti::costruisciComandi(QGroupBox* frame) {
     connect(pulsante(QStringLiteral("CmdRicercaIscritto")), &QPushButton::clicked, this,
             [this] { CmdRicercaIscritto_Click(); });
     connect(pulsante(QStringLiteral("CmdEsci")), &QPushButton::clicked, this, [this] { CmdEsci_Click(); });
-    connect(pulsante(QStringLiteral("CmdRicercaParametrica")), &QPushButton::clicked, this,
-            [this] { eseguiVoceScheda(*this, QStringLiteral("CmdRicercaParametrica")); });
+    for (const char* porta : {"CmdRicercaParametrica", "CmdStampaIscritti"})
+        connect(pulsante(QLatin1String(porta)), &QPushButton::clicked, this,
+                [this, porta] { eseguiVoceScheda(*this, QLatin1String(porta)); });
 
     // The navigation arrows of the member control.
     auto* navigazione = new QWidget(frame);

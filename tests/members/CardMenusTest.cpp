@@ -221,11 +221,4 @@ TEST_F(CardMenusTest, CurrentAndFuturePlanningPopUpTheSubmenu) {
     }
 }
 
-TEST_F(CardMenusTest, ParametricSearchButtonRunsItsCommand) {
-    openCard();
-    countRuns("CmdRicercaParametrica");
-    QTest::mouseClick(card->control<QPushButton>(QStringLiteral("CmdRicercaParametrica")), Qt::LeftButton);
-    EXPECT_EQ(runs["CmdRicercaParametrica"], 1);
-}
-
 } // namespace

@@ -259,11 +259,15 @@ TEST_F(PasswordTest, GateOnEveryProtectedCommand) {
     }
 }
 
-TEST_F(PasswordTest, ListsAndTheStatusListPassNoGate) {
+TEST_F(PasswordTest, ListsStatusListAndSearchPassNoGate) {
     setAbc();
-    for (const char* name : {"mnulibrosoci", "mnucontattisoci"}) {
+    for (const char* name :
+         {"mnulibrosoci", "mnucontattisoci", "CmdStampaIscritti", "CmdRicercaParametrica"}) {
         countRuns(name);
-        trigger(name);
+        if (auto* button = card->control<QPushButton>(QLatin1String(name)))
+            QTest::mouseClick(button, Qt::LeftButton);
+        else
+            trigger(name);
         EXPECT_EQ(window("FrmPassword"), nullptr) << name;
         EXPECT_EQ(runs[name], 1) << name;
     }
