@@ -19,8 +19,6 @@
 
 namespace common {
 
-Impostazioni ImpostazioniProgramma;
-
 namespace {
 
 std::function<void(int)> pollingReceiver;
