@@ -18,7 +18,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextEdit>
-#include <cmath>
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -628,15 +628,27 @@ QString amountText(const QVariant& stored) {
 }
 
 std::optional<QVariant> amountToStore(const QString& typed) {
+    // Read as whole cents from the digits themselves, so "1,005" rounds up as written rather than as
+    // the nearest double happens to fall.
     QString text = typed.trimmed();
-    if (text.isEmpty())
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    if (negative || text.startsWith(QLatin1Char('+')))
+        text.remove(0, 1);
+    text.remove(QLatin1Char('.'));
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() > 2 || (parts[0].isEmpty() && (parts.size() == 1 || parts[1].isEmpty())))
         return std::nullopt;
-    text.remove(QLatin1Char('.')).replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
+    const auto digits = [](const QString& t) {
+        return std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    const QString whole = parts[0];
+    const QString fraction = parts.size() == 2 ? parts[1] : QString();
+    if (!digits(whole) || !digits(fraction) || whole.size() > 13)
         return std::nullopt;
-    return QVariant(std::round(value * 100.0) / 100.0);
+    qint64 cents = whole.toLongLong() * 100 + (fraction + QStringLiteral("00")).left(2).toLongLong();
+    if (fraction.size() > 2 && fraction.at(2) >= u'5')
+        ++cents; // half a cent and more, away from zero
+    return QVariant(static_cast<double>(negative ? -cents : cents) / 100.0);
 }
 
 namespace {
