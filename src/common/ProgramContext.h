@@ -35,6 +35,10 @@ struct ProgramContext {
     // The end of the program; unset, it ends the application. Tests install their own.
     std::function<void(int exitCode)> fineProgramma;
     bool programmaTerminato = false;
+    // The main window's Timer2 interval in milliseconds, as the last complete settings load computed
+    // it (-1 before any), and the main window's receiver of it.
+    int intervalloPolling = -1;
+    std::function<void(int ms)> ricevitorePolling;
 
     // Back to the values at program start.
     void reset() { *this = ProgramContext{}; }
