@@ -434,8 +434,8 @@ void FrmTrelossa::splashTick() {
 void FrmTrelossa::gestioneSoci() {
     setEnabled(false);
     hide();
-    auto* card =
-        qobject_cast<members::FrmSchedeUtenti*>(platform::Forms::show(QStringLiteral("FrmSchedeUtenti")));
+    auto* card = qobject_cast<members::FrmSchedeUtenti*>(
+        platform::Forms::show(QLatin1String(members::FrmSchedeUtenti::kName)));
     if (!card)
         return;
     attempt([card] { card->DataAnagrafica().refresh(); });

@@ -9,7 +9,8 @@ namespace app {
 void registerForms() {
     using platform::Forms;
     Forms::registerForm(QString::fromLatin1(FrmTrelossa::kName), [] { return new FrmTrelossa; });
-    Forms::registerForm(QStringLiteral("FrmSchedeUtenti"), [] { return new members::FrmSchedeUtenti; });
+    Forms::registerForm(QLatin1String(members::FrmSchedeUtenti::kName),
+                        [] { return new members::FrmSchedeUtenti; });
     Forms::registerForm(QStringLiteral("Form24"), [] { return new members::Form24; });
 }
 

@@ -87,7 +87,11 @@ void Semaforo::paintEvent(QPaintEvent*) {
 
 // ---- Construction -------------------------------------------------------------------------------
 
-FrmSchedeUtenti::FrmSchedeUtenti() : platform::Form(QStringLiteral("FrmSchedeUtenti")) {
+FrmSchedeUtenti* schedaSoci() {
+    return platform::Forms::find<FrmSchedeUtenti>(QLatin1String(FrmSchedeUtenti::kName));
+}
+
+FrmSchedeUtenti::FrmSchedeUtenti() : platform::Form(QLatin1String(kName)) {
     setWindowTitle(QStringLiteral("Gestione Soci"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
@@ -1196,7 +1200,7 @@ void FrmSchedeUtenti::CmdEsci_Click() {
             platform::Form* principale = platform::Forms::find(nomePrincipale);
             if (principale)
                 principale->setEnabled(true);
-            platform::Forms::unload(QStringLiteral("FrmSchedeUtenti"));
+            platform::Forms::unload(QLatin1String(FrmSchedeUtenti::kName));
             if (!principale) {
                 QCoreApplication::quit();
                 return;

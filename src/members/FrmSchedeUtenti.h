@@ -42,6 +42,8 @@ private:
 class FrmSchedeUtenti : public platform::Form {
     Q_OBJECT
 public:
+    static constexpr const char* kName = "FrmSchedeUtenti";
+
     FrmSchedeUtenti();
     ~FrmSchedeUtenti() override;
 
@@ -166,5 +168,9 @@ private:
     qint64 m_codiceInModifica = 0;
     ModoScheda m_modo = ModoScheda::Consultazione;
 };
+
+// The card when it is loaded, else nullptr: the other windows reach its data controls and
+// operations through it, never by looking its controls up by name.
+FrmSchedeUtenti* schedaSoci();
 
 } // namespace members
