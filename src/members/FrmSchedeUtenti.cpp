@@ -765,9 +765,6 @@ void FrmSchedeUtenti::Unlock_FrameAbbonamenti() {
 void FrmSchedeUtenti::FrameAnagrafica_Locked() {
     bloccaAnagrafica(true);
 }
-void FrmSchedeUtenti::Unlock_FrameAnagrafica() {
-    bloccaAnagrafica(false);
-}
 
 void FrmSchedeUtenti::bloccaAnagrafica(bool bloccata) {
     for (QWidget* w : caselle(m_frameAnagrafica))

@@ -112,7 +112,6 @@ private:
     QVariantMap campiDaSalvare() const;
     void caricaFoto(const QString& codiceVisivo);
     void riposizionato();
-    void Unlock_FrameAnagrafica();
     void bloccaSpunte(bool bloccate);
     void bloccaAnagrafica(bool bloccata);
     void applicaRegoleAttivazione();
