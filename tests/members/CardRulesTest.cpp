@@ -6,6 +6,7 @@
 #include "platform/Database.h"
 
 #include <QSqlField>
+#include <array>
 
 using namespace members;
 
@@ -25,6 +26,35 @@ protected:
     qint64 members() const { return count(QStringLiteral("SELECT COUNT(*) FROM Anagrafica")); }
     qint32 lastIssued() const { return value(QStringLiteral("SELECT Codice FROM numero_codice")).toInt(); }
 };
+
+// What the front desk sees in each mode; the card is checked against the table in CardTest.
+TEST(CardModes, EachModeCaptionsAndEnablesWhatTheDeskExpects) {
+    struct Row {
+        ModoScheda modo;
+        const char* iscrizione;
+        const char* modifica;
+        // modifica, salvaNuovo, socio, generali, navigazione, menu, bloccate, quote, selezione
+        std::array<bool, 9> stati;
+    };
+    const Row rows[] = {
+        {ModoScheda::Consultazione, "Nuovo Iscritto", "Modifica Dati", {1, 0, 1, 1, 1, 1, 1, 0, 0}},
+        {ModoScheda::Vuota, "Nuovo Iscritto", "Modifica Dati", {0, 0, 0, 1, 0, 1, 1, 0, 0}},
+        {ModoScheda::NuovoIscritto, "Annulla Iscrizione", "Modifica Dati", {0, 1, 0, 0, 0, 0, 0, 1, 0}},
+        {ModoScheda::Modifica, "Annulla Modifica", "Salva Dati", {1, 0, 0, 0, 0, 0, 0, 1, 1}},
+    };
+    for (const Row& r : rows) {
+        const AspettoModo& a = aspettoModo(r.modo);
+        SCOPED_TRACE(a.nome);
+        EXPECT_EQ(a.didascaliaIscrizione, QString::fromUtf8(r.iscrizione));
+        EXPECT_EQ(a.didascaliaModifica, QString::fromUtf8(r.modifica));
+        const std::array<bool, 9> stati{a.modificaAttivo,        a.salvaNuovoAttivo,  a.comandiSocioAttivi,
+                                        a.comandiGeneraliAttivi, a.navigazioneAttiva, a.menuAttivo,
+                                        a.caselleBloccate,       a.quoteAttive,       a.selezioneAttiva};
+        EXPECT_EQ(stati, r.stati);
+    }
+    EXPECT_EQ(modoConsultazione(0), ModoScheda::Vuota);
+    EXPECT_EQ(modoConsultazione(3), ModoScheda::Consultazione);
+}
 
 TEST_F(CardRulesTest, NewCardValuesTakeTheDefaultsRow) {
     const QDate oggi(2024, 3, 15);
