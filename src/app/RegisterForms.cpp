@@ -1,5 +1,7 @@
 #include "FrmTrelossa.h"
 #include "Startup.h"
+#include "common/ProgramContext.h"
+#include "members/Form24.h"
 #include "members/FrmSchedeUtenti.h"
 
 namespace app {
@@ -7,7 +9,15 @@ namespace app {
 void registerForms() {
     using platform::Forms;
     Forms::registerForm(QString::fromLatin1(FrmTrelossa::kName), [] { return new FrmTrelossa; });
-    Forms::registerForm(QStringLiteral("FrmSchedeUtenti"), [] { return new members::FrmSchedeUtenti; });
+    Forms::registerForm(QLatin1String(members::FrmSchedeUtenti::kName),
+                        [] { return new members::FrmSchedeUtenti; });
+    Forms::registerForm(QStringLiteral("Form24"), [] { return new members::Form24; });
+}
+
+void resetProgram() {
+    platform::Forms::reset();
+    common::programma().reset();
+    registerForms();
 }
 
 } // namespace app
