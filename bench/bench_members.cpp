@@ -1,5 +1,6 @@
 // The members' card on a register of 100,000 members: the card shown, a move to the next member
 // and the quick search, each beside the same work done by one plain SQLite query on the same file.
+#include "app/Startup.h"
 #include "common/MemberState.h"
 #include "common/Schema.h"
 #include "common/Settings.h"
@@ -223,7 +224,7 @@ int main(int argc, char** argv) {
                            dir.filePath(QStringLiteral("ReportsRidevoRereruza.mdb")),
                            common::reportsMigrations());
     generateRegister();
-    members::registerForms();
+    app::registerForms();
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

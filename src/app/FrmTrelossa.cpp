@@ -3,9 +3,10 @@
 #include "ReceiptStart.h"
 #include "Startup.h"
 #include "common/Helpers.h"
-#include "common/ProcessState.h"
+#include "common/ProgramContext.h"
 #include "common/Schema.h"
 #include "common/Settings.h"
+#include "members/FrmSchedeUtenti.h"
 #include "platform/Clock.h"
 #include "platform/DataControl.h"
 #include "platform/Database.h"
@@ -29,9 +30,6 @@
 namespace app {
 
 namespace {
-
-std::function<void(int)> unlockHandler;
-std::function<void()> lineStateHandler;
 
 // From the removable-disk folder on, a step that fails is passed over and the start goes on.
 template <class Step> void attempt(Step&& step) {
@@ -181,11 +179,11 @@ FrmTrelossa::~FrmTrelossa() {
 }
 
 void FrmTrelossa::setUnlockHandler(std::function<void(int)> handler) {
-    unlockHandler = std::move(handler);
+    common::programma().sbloccoLettore = std::move(handler);
 }
 
 void FrmTrelossa::setLineStateHandler(std::function<void()> handler) {
-    lineStateHandler = std::move(handler);
+    common::programma().statoLinea = std::move(handler);
 }
 
 void FrmTrelossa::buildControls() {
@@ -364,8 +362,8 @@ void FrmTrelossa::startSequence() {
     attempt([&] { m_dataRicevute->update(); });
 
     attempt([] {
-        if (lineStateHandler)
-            lineStateHandler();
+        if (const auto& statoLinea = common::programma().statoLinea)
+            statoLinea();
     });
 
     m_picture3->move(
@@ -436,11 +434,11 @@ void FrmTrelossa::splashTick() {
 void FrmTrelossa::gestioneSoci() {
     setEnabled(false);
     hide();
-    platform::Form* card = platform::Forms::show(QStringLiteral("FrmSchedeUtenti"));
+    auto* card = qobject_cast<members::FrmSchedeUtenti*>(
+        platform::Forms::show(QLatin1String(members::FrmSchedeUtenti::kName)));
     if (!card)
         return;
-    if (auto* members = card->findChild<platform::DataControl*>(QStringLiteral("DataAnagrafica")))
-        attempt([members] { members->refresh(); });
+    attempt([card] { card->DataAnagrafica().refresh(); });
 }
 
 void FrmTrelossa::passaggi() {
@@ -474,8 +472,8 @@ void FrmTrelossa::unlockKey() {
             return;
         reader = static_cast<int>(common::settings_text::roundHalfEven(value));
     }
-    if (unlockHandler)
-        unlockHandler(reader);
+    if (const auto& sblocco = common::programma().sbloccoLettore)
+        sblocco(reader);
 }
 
 // None of the window's controls takes a letter, so every key typed while the window is active ends

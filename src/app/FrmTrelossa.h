@@ -2,6 +2,7 @@
 // The main window: loading it runs the start of the program; after a short splash it opens the
 // members' card and stays loaded, hidden, until the program ends (its data controls serve the
 // receipts, the desk entry and the member deletion).
+#include "common/MainWindow.h"
 #include "platform/Forms.h"
 
 #include <functional>
@@ -17,10 +18,10 @@ class DataControl;
 
 namespace app {
 
-class FrmTrelossa : public platform::Form {
+class FrmTrelossa : public platform::Form, public common::FinestraPrincipale {
     Q_OBJECT
 public:
-    static constexpr const char* kName = "FrmTrelossa";
+    static constexpr const char* kName = common::kFinestraPrincipale;
     // The logo's slide is paced so the splash stays about two seconds on screen.
     static constexpr int kSplashStepMs = 9;
 
@@ -35,9 +36,9 @@ public:
     // True when another copy was running: the load stopped at once and the program ended.
     bool startRefused() const { return m_refused; }
 
-    platform::DataControl* dataRicevute() const { return m_dataRicevute; }
-    platform::DataControl* data2() const { return m_data2; }
-    platform::DataControl* dataAnagrafica() const { return m_dataAnagrafica; }
+    platform::DataControl* dataRicevute() const override { return m_dataRicevute; }
+    platform::DataControl* data2() const override { return m_data2; }
+    platform::DataControl* dataAnagrafica() const override { return m_dataAnagrafica; }
 
     // One step of the splash (the tick of Timer1).
     void splashTick();

@@ -1,5 +1,6 @@
 #include "Startup.h"
 
+#include "common/ProgramContext.h"
 #include "platform/SystemInfo.h"
 
 #include <QApplication>
@@ -13,9 +14,6 @@ platform::SingleStartLock& lock() {
     static platform::SingleStartLock instance;
     return instance;
 }
-
-std::function<void(int)> endHandler;
-bool ended = false;
 
 void quitApplication(int exitCode) {
     // Windows are only hidden: the end closes them without running their unload reactions.
@@ -46,23 +44,24 @@ void releaseSingleStart() {
 }
 
 void endProgram(int exitCode) {
-    ended = true;
-    if (endHandler)
-        endHandler(exitCode);
+    common::ProgramContext& contesto = common::programma();
+    contesto.programmaTerminato = true;
+    if (contesto.fineProgramma)
+        contesto.fineProgramma(exitCode);
     else
         quitApplication(exitCode);
 }
 
 void setEndProgramHandler(std::function<void(int)> handler) {
-    endHandler = std::move(handler);
+    common::programma().fineProgramma = std::move(handler);
 }
 
 bool programEnded() {
-    return ended;
+    return common::programma().programmaTerminato;
 }
 
 void resetProgramEnded() {
-    ended = false;
+    common::programma().programmaTerminato = false;
 }
 
 } // namespace app

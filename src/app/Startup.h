@@ -24,7 +24,13 @@ void setEndProgramHandler(std::function<void(int)> handler);
 bool programEnded();
 void resetProgramEnded();
 
-// Registers the factory of every window of the program with platform::Forms.
+// Registers the factory of every window of the program with platform::Forms: the one list of the
+// program's windows.
 void registerForms();
+
+// The program as at its start: every window unloaded, the window registry holding the program's
+// windows again, and the program context (settings, hand-over values, installed reactions) reset.
+// The tests' fixture calls it before and after each test.
+void resetProgram();
 
 } // namespace app

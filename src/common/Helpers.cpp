@@ -1,6 +1,7 @@
 #include "Helpers.h"
 
 #include "platform/Clock.h"
+#include "platform/Dates.h"
 #include "platform/ItalianNumbers.h"
 #include "platform/Sound.h"
 
@@ -172,74 +173,17 @@ std::optional<double> leggiImporto(const QString& testo) {
 
 // ---- Dates --------------------------------------------------------------------------------------
 
-namespace {
-
-// The number at the start of a text, as far as its digits go (after leading blanks); 0 for none.
-int numeroIniziale(QStringView testo) {
-    qsizetype i = 0;
-    while (i < testo.size() && testo[i] == QLatin1Char(' '))
-        ++i;
-    int n = 0;
-    for (; i < testo.size() && testo[i] >= QLatin1Char('0') && testo[i] <= QLatin1Char('9'); ++i) {
-        n = n * 10 + (testo[i].unicode() - '0');
-        if (n > 9999)
-            return n; // well beyond any month
-    }
-    return n;
-}
-
-// Day, month and optional year, each all digits; the year of one or two digits falls in 1930-2029.
-std::optional<QDate> convertiData(const QString& testo) {
-    const QStringList parti = testo.trimmed().split(QLatin1Char('/'));
-    if (parti.size() < 2 || parti.size() > 3)
-        return std::nullopt;
-    int valori[3] = {0, 0, 0};
-    for (qsizetype i = 0; i < parti.size(); ++i) {
-        const QString p = parti[i].trimmed();
-        if (!tutteCifre(p) || p.size() > (i == 2 ? 4 : 2))
-            return std::nullopt;
-        valori[i] = p.toInt();
-    }
-    int anno = platform::clock().today().year();
-    if (parti.size() == 3) {
-        const qsizetype cifreAnno = parti[2].trimmed().size();
-        if (cifreAnno == 3)
-            return std::nullopt;
-        anno = valori[2];
-        if (cifreAnno <= 2)
-            anno += anno < 30 ? 2000 : 1900;
-        else if (anno < 100)
-            return std::nullopt;
-    }
-    const QDate data(anno, valori[1], valori[0]);
-    if (!data.isValid())
-        return std::nullopt;
-    return data;
-}
-
-} // namespace
-
+// The day-first reading lives with the platform's dates, which the forms' date boxes use too.
 bool VerificaData(const QString& testo) {
-    if (testo.isEmpty())
-        return true;
-    const qsizetype p = testo.indexOf(QLatin1Char('/'));
-    if (p < 0)
-        return false;
-    // The month is read from as many characters after the first "/" as precede it.
-    const int mese = numeroIniziale(QStringView(testo).mid(p + 1, p + 1));
-    if (mese < 1 || mese > 12)
-        return false;
-    return convertiData(testo).has_value();
+    return platform::isDayFirstDate(testo);
 }
 
 std::optional<QDate> leggiData(const QString& testo) {
-    if (testo.trimmed().isEmpty() || !VerificaData(testo))
-        return std::nullopt;
-    return convertiData(testo);
+    return platform::readDayFirstDate(testo);
 }
 
 QString mostraData(const QDate& data) {
-    return data.isValid() ? data.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+    return platform::showDate(data);
 }
 
 void InserisciDataOdierna(QLineEdit* box) {

@@ -1,5 +1,7 @@
 #include "PasswordHash.h"
 
+#include "ProgramContext.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
@@ -18,8 +20,6 @@ constexpr int kHashBytes = 32;
 constexpr int kMaxIterations = 1'000'000;
 
 constexpr auto kBase64 = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
-
-int g_iterations = 0;
 
 struct Parts {
     int iterations = 0;
@@ -75,11 +75,12 @@ QString hashPassword(const QString& storedForm, int iterations) {
 }
 
 int passwordHashIterations() {
-    return g_iterations > 0 ? g_iterations : kPasswordHashIterations;
+    const int asked = programma().iterazioniHashPassword;
+    return asked > 0 ? asked : kPasswordHashIterations;
 }
 
 void setPasswordHashIterations(int iterations) {
-    g_iterations = iterations;
+    programma().iterazioniHashPassword = iterations;
 }
 
 bool isPasswordHash(const QString& value) {

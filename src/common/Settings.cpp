@@ -1,6 +1,7 @@
 #include "Settings.h"
 
 #include "PasswordHash.h"
+#include "ProgramContext.h"
 #include "platform/Database.h"
 #include "platform/ProfileFile.h"
 #include "platform/SystemInfo.h"
@@ -20,12 +21,7 @@
 
 namespace common {
 
-Impostazioni ImpostazioniProgramma;
-
 namespace {
-
-std::function<void(int)> pollingReceiver;
-int lastPollingInterval = -1;
 
 constexpr const char* kServer = "Server";
 constexpr const char* kOpzioni = "Opzioni";
@@ -186,7 +182,7 @@ std::optional<std::vector<Lettore>> readReaders(const QString& databasePath, QSt
 
 void resetImpostazioniProgramma() {
     ImpostazioniProgramma = Impostazioni{};
-    lastPollingInterval = -1;
+    programma().intervalloPolling = -1;
 }
 
 QString settingsFilePath() {
@@ -261,18 +257,19 @@ bool CaricaImpostazioni(QString* error) {
 
     const double ms =
         s.NumeroLettori > 0 ? settings_text::roundHalfEven(polling * 10 / s.NumeroLettori) : polling * 1000;
-    lastPollingInterval = static_cast<int>(std::clamp(ms, 0.0, 65535.0));
-    if (pollingReceiver)
-        pollingReceiver(lastPollingInterval);
+    ProgramContext& contesto = programma();
+    contesto.intervalloPolling = static_cast<int>(std::clamp(ms, 0.0, 65535.0));
+    if (contesto.ricevitorePolling)
+        contesto.ricevitorePolling(contesto.intervalloPolling);
     return true;
 }
 
 void setPollingIntervalReceiver(std::function<void(int)> receiver) {
-    pollingReceiver = std::move(receiver);
+    programma().ricevitorePolling = std::move(receiver);
 }
 
 int pollingInterval() {
-    return lastPollingInterval;
+    return programma().intervalloPolling;
 }
 
 bool writeOnLineSetting(bool onLine) {

@@ -92,8 +92,8 @@ struct Impostazioni {
     ElencoLettoriTable ElencoLettori{};
 };
 
-// The process-wide settings record.
-extern Impostazioni ImpostazioniProgramma;
+// The process-wide settings record, held by the program context (ProgramContext.h).
+extern Impostazioni& ImpostazioniProgramma;
 // Back to a blank record (tests; nothing in the program calls it).
 void resetImpostazioniProgramma();
 

@@ -4,6 +4,7 @@
 #include "FrmSchedeUtenti.h"
 #include "OperatorPassword.h"
 #include "common/MemberState.h"
+#include "common/ProgramContext.h"
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
 
@@ -22,15 +23,14 @@ namespace members {
 
 namespace {
 
-std::map<QString, ComandoScheda>& comandi() {
-    static std::map<QString, ComandoScheda> c;
-    return c;
-}
-
-void eseguiComando(FrmSchedeUtenti& scheda, const QString& voce) {
-    const auto it = comandi().find(voce);
-    if (it != comandi().end() && it->second)
-        it->second(scheda);
+void eseguiComando(const QString& voce) {
+    const auto& comandi = common::programma().comandiScheda;
+    const auto it = comandi.find(voce);
+    if (it == comandi.end() || !it->second)
+        return;
+    // A copy: the command may install or replace commands while it runs.
+    const std::function<void()> comando = it->second;
+    comando();
 }
 
 // "Attuali" and "Future": the planning the activity board will work on, then its three ways in.
@@ -61,21 +61,13 @@ private:
 
 } // namespace
 
-void impostaComandoScheda(const QString& voce, ComandoScheda comando) {
-    comandi()[voce] = std::move(comando);
-}
-
-void azzeraComandiScheda() {
-    comandi().clear();
+void impostaComandoScheda(const QString& voce, std::function<void()> comando) {
+    common::programma().comandiScheda[voce] = std::move(comando);
 }
 
 void eseguiVoceScheda(FrmSchedeUtenti& scheda, const QString& voce) {
-    const QPointer<FrmSchedeUtenti> card(&scheda);
     if (protettaDaPassword(voce)) {
-        cancelloPassword(mostraPromptPassword, [card, voce] {
-            if (card)
-                eseguiComando(*card, voce);
-        });
+        cancelloPassword(mostraPromptPassword, [voce] { eseguiComando(voce); });
         return;
     }
     if (voce == QLatin1String("rtnpassword")) {
@@ -87,7 +79,7 @@ void eseguiVoceScheda(FrmSchedeUtenti& scheda, const QString& voce) {
     } else if (voce == QString::fromUtf8("mnuAttivitàFuture")) {
         mostraSottomenu(scheda, 1);
     } else {
-        eseguiComando(scheda, voce);
+        eseguiComando(voce);
     }
 }
 

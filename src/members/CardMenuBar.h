@@ -18,12 +18,11 @@ class FrmSchedeUtenti;
 QMenuBar* creaMenuScheda(FrmSchedeUtenti& scheda);
 
 // The command behind an entry of the card, or its button "Ricerca Parametrica" or "Situazione
-// soci", by its control name, supplied by whoever builds the window it opens. A protected report
-// entry runs its command only past the password gate. An entry without a command does nothing.
-using ComandoScheda = std::function<void(FrmSchedeUtenti&)>;
-void impostaComandoScheda(const QString& voce, ComandoScheda comando);
-// Forgets every supplied command (tests).
-void azzeraComandiScheda();
+// soci", by its control name, installed by the code of the window it opens (which reaches the card
+// through schedaSoci()). A protected report entry runs its command only past the password gate. An
+// entry without a command does nothing. The commands live in the program context, so the program's
+// reset forgets them.
+void impostaComandoScheda(const QString& voce, std::function<void()> comando);
 // What a click on the entry or button does.
 void eseguiVoceScheda(FrmSchedeUtenti& scheda, const QString& voce);
 

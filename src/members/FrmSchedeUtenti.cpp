@@ -2,12 +2,12 @@
 
 #include "BadgeCatalogue.h"
 #include "CardMenuBar.h"
-#include "Form11.h"
+#include "CardRules.h"
 #include "Form24.h"
-#include "FrmPassword.h"
 #include "MemberRecord.h"
 #include "MemberSearch.h"
 #include "common/Helpers.h"
+#include "common/MainWindow.h"
 #include "common/MemberState.h"
 #include "common/Schema.h"
 #include "common/Settings.h"
@@ -44,19 +44,22 @@ namespace {
 const QColor kRosso(255, 0, 0);
 const QColor kGiallo(255, 255, 0);
 
-const QString kNuovoIscritto = QStringLiteral("Nuovo Iscritto");
-const QString kAnnullaIscrizione = QStringLiteral("Annulla Iscrizione");
-const QString kAnnullaModifica = QStringLiteral("Annulla Modifica");
-const QString kModificaDati = QStringLiteral("Modifica Dati");
-const QString kSalvaDati = QStringLiteral("Salva Dati");
 const QString kAttenzione = QStringLiteral("Attenzione");
 
 QSqlDatabase databasePrincipale() {
     return QSqlDatabase::database(QLatin1String(common::kMainConnection));
 }
 
-bool vero(const QVariant& v) {
-    return !v.isNull() && v.toLongLong() != 0;
+// The text, multi-line and combo boxes inside `contenitore` (at any depth), bound or not.
+QList<QWidget*> caselle(const QWidget* contenitore) {
+    QList<QWidget*> trovate;
+    for (QWidget* w : contenitore->findChildren<QWidget*>()) {
+        if (qobject_cast<QLineEdit*>(w) && qobject_cast<QComboBox*>(w->parentWidget()))
+            continue; // the edit line inside a combo is the combo's own
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QPlainTextEdit*>(w))
+            trovate << w;
+    }
+    return trovate;
 }
 
 } // namespace
@@ -85,10 +88,12 @@ void Semaforo::paintEvent(QPaintEvent*) {
 
 // ---- Construction -------------------------------------------------------------------------------
 
-FrmSchedeUtenti::FrmSchedeUtenti() : platform::Form(QStringLiteral("FrmSchedeUtenti")) {
+FrmSchedeUtenti* schedaSoci() {
+    return platform::Forms::find<FrmSchedeUtenti>(QLatin1String(FrmSchedeUtenti::kName));
+}
+
+FrmSchedeUtenti::FrmSchedeUtenti() : platform::Form(QLatin1String(kName)) {
     setWindowTitle(QStringLiteral("Gestione Soci"));
-    // The wait window belongs with the card, however the card itself was registered.
-    platform::Forms::registerForm(QStringLiteral("Form24"), [] { return new Form24(); });
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
     const auto nuovoControllo = [this](const char* name) {
@@ -151,10 +156,11 @@ void FrmSchedeUtenti::costruisciSchedaSocio(QVBoxLayout* colonna) {
     layout->addLayout(griglia);
 
     QWidget* f = m_frameAnagrafica;
-    const auto testo = [f](const char* name, const char* campo, int massimo) {
+    const auto testo = [f](const char* name, const char* campo, int massimo,
+                           platform::FieldKind tipo = platform::FieldKind::Text) {
         auto* e = new QLineEdit(f);
         e->setObjectName(QLatin1String(name));
-        platform::setDataField(e, QLatin1String(campo));
+        platform::bindField(e, QLatin1String(campo), tipo);
         if (massimo > 0)
             e->setMaxLength(massimo);
         return e;
@@ -170,11 +176,13 @@ void FrmSchedeUtenti::costruisciSchedaSocio(QVBoxLayout* colonna) {
         platform::setDataField(c, QLatin1String(campo));
         return c;
     };
-    const auto check = [f](const char* name, const QString& caption) {
+    const auto check = [f](const char* name, const char* campo, const QString& caption) {
         auto* c = new QCheckBox(caption, f);
         c->setObjectName(QLatin1String(name));
+        platform::bindField(c, QLatin1String(campo), platform::FieldKind::Boolean);
         return c;
     };
+    constexpr auto data = platform::FieldKind::Date;
     // A box between its two lights.
     const auto conLuci = [f](QWidget* box, const char* prima, const char* seconda) {
         auto* riga = new QHBoxLayout;
@@ -198,7 +206,7 @@ void FrmSchedeUtenti::costruisciSchedaSocio(QVBoxLayout* colonna) {
     etichetta(r, 2, QStringLiteral("Numero Badge :"));
     auto* rigaBadge = new QHBoxLayout;
     rigaBadge->addWidget(badge, 1);
-    rigaBadge->addWidget(check("ChkBadgeAbilitato", QStringLiteral("   Badge abilitato")));
+    rigaBadge->addWidget(check("ChkBadgeAbilitato", "Abilitato", QStringLiteral("   Badge abilitato")));
     griglia->addLayout(rigaBadge, r++, 3);
 
     etichetta(r, 0, QStringLiteral("Cognome :"));
@@ -207,7 +215,7 @@ void FrmSchedeUtenti::costruisciSchedaSocio(QVBoxLayout* colonna) {
     griglia->addWidget(testo("TxtNome", "Nome", 35), r++, 3);
 
     etichetta(r, 0, QStringLiteral("Data di nascita :"));
-    griglia->addWidget(testo("TxtDataNascita", "DataNascita", 10), r, 1);
+    griglia->addWidget(testo("TxtDataNascita", "DataNascita", 10, data), r, 1);
     etichetta(r, 2, QStringLiteral("Luogo di nascita :"));
     griglia->addWidget(testo("TxtCittaNascita", "CittaNascita", 50), r++, 3);
 
@@ -236,7 +244,7 @@ void FrmSchedeUtenti::costruisciSchedaSocio(QVBoxLayout* colonna) {
     etichetta(r, 2, QStringLiteral("Tesseramento :"));
     auto* rigaTessera = new QHBoxLayout;
     rigaTessera->addWidget(testo("TxtTesseramento", "Tesseramento", 50), 1);
-    rigaTessera->addWidget(check("ChkTesseramento", QString()));
+    rigaTessera->addWidget(check("ChkTesseramento", "Flag_tesseramento", QString()));
     griglia->addLayout(rigaTessera, r++, 3);
 
     etichetta(r, 0, QStringLiteral("Certificato :"));
@@ -245,19 +253,19 @@ void FrmSchedeUtenti::costruisciSchedaSocio(QVBoxLayout* colonna) {
                                      {QStringLiteral("Idoneità non agonistica"),
                                       QStringLiteral("Idoneità agonistica"), QStringLiteral("Altro")}),
                                1);
-    rigaCertificato->addWidget(check("CheOkCert", QStringLiteral("Presente")));
+    rigaCertificato->addWidget(check("CheOkCert", "OkCertificato", QStringLiteral("Presente")));
     griglia->addLayout(rigaCertificato, r, 1);
     etichetta(r, 2, QStringLiteral("Scadenza certificato :"));
-    griglia->addLayout(conLuci(testo("TxtDataFineCer", "DataFineCer", 10), "Shape5", "Shape6"), r++, 3);
+    griglia->addLayout(conLuci(testo("TxtDataFineCer", "DataFineCer", 10, data), "Shape5", "Shape6"), r++, 3);
 
     etichetta(r, 0, QStringLiteral("Socio da :"));
-    griglia->addWidget(testo("TxtDataInizioIscrizione", "DataInizioIscrizione", 10), r, 1);
+    griglia->addWidget(testo("TxtDataInizioIscrizione", "DataInizioIscrizione", 10, data), r, 1);
     etichetta(r, 2, QStringLiteral("Fine iscrizione :"));
-    griglia->addLayout(
-        conLuci(testo("TxtDataFineIscrizione", "DataFineIscrizione", 10), "ShapeFineiscr1", "ShapeFineiscr2"),
-        r++, 3);
+    griglia->addLayout(conLuci(testo("TxtDataFineIscrizione", "DataFineIscrizione", 10, data),
+                               "ShapeFineiscr1", "ShapeFineiscr2"),
+                       r++, 3);
 
-    griglia->addWidget(check("ChkPersonalePalestra", QStringLiteral("Personale ")), r, 1);
+    griglia->addWidget(check("ChkPersonalePalestra", "Is_personale", QStringLiteral("Personale ")), r, 1);
     etichetta(r, 2, QStringLiteral("Stato Abbonamenti"));
     auto* rigaStato = new QHBoxLayout;
     rigaStato->addWidget(new Semaforo(QStringLiteral("ShapeStatoAbbonamenti"), f));
@@ -383,11 +391,12 @@ void FrmSchedeUtenti::costruisciPannelloAbbonamenti(QVBoxLayout* colonna) {
         return g;
     };
     const auto testo = [](QWidget* parent, QGridLayout* griglia, int riga, const QString& caption,
-                          const char* name, const char* campo) {
+                          const char* name, const char* campo,
+                          platform::FieldKind tipo = platform::FieldKind::Text) {
         auto* e = new QLineEdit(parent);
         e->setObjectName(QLatin1String(name));
         if (*campo)
-            platform::setDataField(e, QLatin1String(campo));
+            platform::bindField(e, QLatin1String(campo), tipo);
         if (!caption.isEmpty())
             griglia->addWidget(new QLabel(caption, parent), riga, 0);
         griglia->addWidget(e, riga, 1);
@@ -399,11 +408,11 @@ void FrmSchedeUtenti::costruisciPannelloAbbonamenti(QVBoxLayout* colonna) {
     int r = 0;
     testo(abbonamenti, g, r++, QStringLiteral("Abbonamento"), "TxtNomeAbbonamento", "NomeAbbonamento");
     testo(abbonamenti, g, r++, QStringLiteral("Data Inizio Abbonamento :"), "TxtDataInizioAbb",
-          "DataInizioAbbonamento");
+          "DataInizioAbbonamento", platform::FieldKind::Date);
     testo(abbonamenti, g, r++, QStringLiteral("Data Fine Abbonamento :"), "TxtDataFineAbb",
-          "DataFineAbbonamento");
+          "DataFineAbbonamento", platform::FieldKind::Date);
     testo(abbonamenti, g, r++, QStringLiteral("Data Ultimo Ingresso :"), "TxtDataUltimoIngresso",
-          "DataUltimoIngresso");
+          "DataUltimoIngresso", platform::FieldKind::Date);
     auto* permessi = testo(abbonamenti, g, r, QString(), "TxtIngressiPermessi", "IngressiConsentitiPeriodo");
     auto* lbl = new QLabel(QStringLiteral("Ingressi Permessi :"), abbonamenti);
     lbl->setObjectName(QStringLiteral("LblIngressiPermessi"));
@@ -512,9 +521,7 @@ void FrmSchedeUtenti::ApriDB() {
 
 void FrmSchedeUtenti::onLoad() {
     ApriDB();
-    FrameAnagrafica_Locked();
     Lock_FrameAbbonamenti();
-    pulsante(QStringLiteral("CmdAggiornaQuote"))->setVisible(false);
 
     const QString principale = QLatin1String(common::kMainConnection);
     const QString report = QLatin1String(common::kReportsConnection);
@@ -537,7 +544,6 @@ void FrmSchedeUtenti::onLoad() {
     imposta(m_dataNumeroCodice, principale, QStringLiteral("numero_codice"));
     imposta(m_dataPrepagato, principale, QStringLiteral("prepagato"));
     imposta(m_dataAnaDefault, principale, QStringLiteral("AnagDefault"));
-    pulsante(QStringLiteral("CmdSalvaNuovo"))->setEnabled(false);
 
     rinfrescaSenzaErrori(*m_dataAnaDefault);
 
@@ -554,16 +560,7 @@ void FrmSchedeUtenti::onLoad() {
     numeri->setCurrentIndex(-1);
 
     rinfrescaSenzaErrori(*m_dataAnagrafica); // its reposition loads the first member
-    if (m_dataAnagrafica->recordCount() == 0)
-        schedaVuota();
-    else
-        m_dataAnagrafica->setEnabled(true);
-
-    pulsante(QStringLiteral("Command10"))->setEnabled(false);
-    pulsante(QStringLiteral("Command11"))->setEnabled(false);
-    findChild<QGroupBox*>(QStringLiteral("FrameQuote"))->setEnabled(false);
-    findChild<QGroupBox*>(QStringLiteral("FrameRate"))->setEnabled(false);
-    pulsante(QStringLiteral("CmdRicercaParametrica"))->setEnabled(true);
+    consulta();
     common::CentraForm(*this);
 }
 
@@ -665,9 +662,6 @@ void FrmSchedeUtenti::Unlock_FrameAbbonamenti() {
 void FrmSchedeUtenti::FrameAnagrafica_Locked() {
     bloccaAnagrafica(true);
 }
-void FrmSchedeUtenti::Unlock_FrameAnagrafica() {
-    bloccaAnagrafica(false);
-}
 
 void FrmSchedeUtenti::bloccaAnagrafica(bool bloccata) {
     for (QWidget* w : caselle(m_frameAnagrafica))
@@ -679,6 +673,45 @@ void FrmSchedeUtenti::bloccaSpunte(bool bloccate) {
     // The member frame's tick boxes are locked with its boxes: a click in browse mode changes nothing.
     for (QCheckBox* c : m_frameAnagrafica->findChildren<QCheckBox*>())
         platform::setLocked(c, bloccate);
+}
+
+// ---- Screen modes -------------------------------------------------------------------------------
+
+void FrmSchedeUtenti::applicaModo(ModoScheda modo) {
+    m_modo = modo;
+    const AspettoModo& a = aspettoModo(modo);
+    QPushButton* iscrizione = pulsante(QStringLiteral("CmdIscrizione"));
+    iscrizione->setText(a.didascaliaIscrizione);
+    iscrizione->setEnabled(true);
+    QPushButton* modifica = pulsante(QStringLiteral("CmdModificaDati"));
+    modifica->setText(a.didascaliaModifica);
+    modifica->setEnabled(a.modificaAttivo);
+    pulsante(QStringLiteral("CmdSalvaNuovo"))->setEnabled(a.salvaNuovoAttivo);
+    for (const char* name : kComandiSocio)
+        pulsante(QLatin1String(name))->setEnabled(a.comandiSocioAttivi);
+    for (const char* name : kComandiGenerali)
+        pulsante(QLatin1String(name))->setEnabled(a.comandiGeneraliAttivi);
+    m_dataAnagrafica->setEnabled(a.navigazioneAttiva);
+    if (a.menuAttivo)
+        AbilitaMenù();
+    else
+        DisabilitaMenù();
+    bloccaAnagrafica(a.caselleBloccate);
+    if (!a.caselleBloccate)
+        platform::setLocked(casella(QStringLiteral("TxtImportoResiduo")), true);
+    findChild<QGroupBox*>(QStringLiteral("FrameQuote"))->setEnabled(a.quoteAttive);
+    if (!a.quoteAttive)
+        findChild<QGroupBox*>(QStringLiteral("FrameRate"))->setEnabled(false);
+    pulsante(QStringLiteral("CmdAggiornaQuote"))->setVisible(a.quoteAttive);
+    for (const char* name : {"Command10", "Command11"})
+        pulsante(QLatin1String(name))->setEnabled(a.selezioneAttiva);
+}
+
+void FrmSchedeUtenti::consulta() {
+    const ModoScheda modo = modoConsultazione(m_dataAnagrafica->recordCount());
+    applicaModo(modo);
+    if (modo == ModoScheda::Vuota)
+        PulisciScheda();
 }
 
 // ---- The member record --------------------------------------------------------------------------
@@ -695,37 +728,14 @@ void FrmSchedeUtenti::CaricaSchedaSocio() {
     if (!m_dataAnagrafica->hasCurrent())
         return;
     const QSqlRecord riga = m_dataAnagrafica->record();
-    caricaCaselle(m_frameAnagrafica, riga);
-
-    const auto campo = [&riga](const char* name) { return riga.value(QLatin1String(name)); };
-    spunta(QStringLiteral("ChkPersonalePalestra"))->setChecked(vero(campo("Is_personale")));
-    spunta(QStringLiteral("ChkTesseramento"))->setChecked(vero(campo("Flag_tesseramento")));
-    spunta(QStringLiteral("CheOkCert"))->setChecked(vero(campo("OkCertificato")));
-    spunta(QStringLiteral("ChkBadgeAbilitato"))->setChecked(vero(campo("Abilitato")));
-
-    common::SocioAttività = campo("Codice").toInt();
-    common::AbbonamentoAttività = findChild<QComboBox*>(QStringLiteral("CmbNomeAbbonamento"))->currentText();
-
+    platform::loadFields(m_frameAnagrafica, riga);
+    const SocioCaricato caricato = caricaSocio(riga, *m_adoAbbonamentiUtenti);
     caricaFoto(casella(QStringLiteral("TxtCodiceVisivo"))->text());
 
-    common::SocioCorrente.Codice = campo("Codice").toInt();
-    common::SocioCorrente.CodiceVisivo = campo("CodiceVisivo").toInt();
-    common::SocioCorrente.NumeroBadge = campo("NumeroBadge").toString();
-
-    common::SocioCorrente.NumeroAbbonamenti = 0;
-    common::AbbonamentoSelezionato = -1;
-    try {
-        m_adoAbbonamentiUtenti->setRecordSource(
-            QStringLiteral("select * from AbbonamenticlientI where codicecliente = ?"),
-            {common::SocioCorrente.Codice});
-        m_adoAbbonamentiUtenti->refresh();
-        common::SocioCorrente.NumeroAbbonamenti = static_cast<qint16>(m_adoAbbonamentiUtenti->recordCount());
-        if (m_adoAbbonamentiUtenti->recordCount() == 1)
-            common::AbbonamentoSelezionato =
-                m_adoAbbonamentiUtenti->value(QStringLiteral("CodiceAbbonamento")).toInt();
-    } catch (const platform::DatabaseError&) {
-        // A card without its subscriptions still shows the member.
-    }
+    common::SocioAttività = caricato.socio.Codice;
+    common::AbbonamentoAttività = findChild<QComboBox*>(QStringLiteral("CmbNomeAbbonamento"))->currentText();
+    common::SocioCorrente = caricato.socio;
+    common::AbbonamentoSelezionato = caricato.abbonamentoSelezionato;
 }
 
 void FrmSchedeUtenti::caricaFoto(const QString& codiceVisivo) {
@@ -750,7 +760,7 @@ void FrmSchedeUtenti::PulisciScheda() {
         luce(QLatin1String(name))->setColore(kRosso);
     }
     for (QWidget* w : caselle(this))
-        impostaTestoCasella(w, QString());
+        platform::setControlText(w, QString());
     for (QCheckBox* c : findChildren<QCheckBox*>())
         c->setChecked(false);
     m_foto->clear();
@@ -760,42 +770,14 @@ void FrmSchedeUtenti::PulisciScheda() {
 }
 
 void FrmSchedeUtenti::PreparaNuovaScheda(qint32 codiceVisivo, int numeroBadge) {
-    const QString oggi = common::mostraData(platform::clock().today());
-    const auto imposta = [this](const char* name, const QString& testo) {
-        impostaTestoCasella(findChild<QWidget*>(QLatin1String(name)), testo);
-    };
     luce(QStringLiteral("ShapeStatoAbbonamenti"))->setColore(kGiallo);
-    imposta("TxtCodiceVisivo", QString::number(codiceVisivo));
-    // The tax code goes too: a new member must not inherit the one of the member shown before.
-    for (const char* name :
-         {"TxtCognome", "TxtNome", "TxtDataNascita", "TxtIndirizzo", "TxtTelefono", "Text1"})
-        imposta(name, QString());
-    imposta("TxtDataInizioIscrizione", oggi);
-    imposta("TxtDataFineIscrizione", oggi);
-    imposta("TxtIngressiPermessi", QStringLiteral("0"));
-    imposta("TxtIngressiEffettuatiPeriodo", QStringLiteral("0"));
-    imposta("TxtNote", QString());
-    imposta("TxtNumeroBadge", formattaBadge(QString::number(numeroBadge)));
-    imposta("TxtQuotaMensile", QString());
-    imposta("TxtCittaNascita", QStringLiteral(" "));
-    for (const char* name : {"TxtCap", "TxtCitta", "TxtTesseramento"})
-        imposta(name, QString());
-    imposta("TxtDataFineCer", oggi);
-    imposta("TxtIngressoGiornaliero", QString());
-    for (const char* name : {"CmbProfessione", "CmbSesso", "CmbCertificato", "CmbNomeAbbonamento"})
-        imposta(name, QString());
-    spunta(QStringLiteral("CheOkCert"))->setChecked(false);
-    spunta(QStringLiteral("ChkBadgeAbilitato"))->setChecked(true);
-    spunta(QStringLiteral("ChkPersonalePalestra"))->setChecked(false);
-    spunta(QStringLiteral("ChkTesseramento"))->setChecked(false);
+    const QSqlRecord predefiniti = m_dataAnaDefault->hasCurrent() ? m_dataAnaDefault->record() : QSqlRecord();
+    platform::setFields(this,
+                        valoriNuovaScheda(codiceVisivo, numeroBadge, platform::clock().today(), predefiniti));
+    for (const char* name : {"TxtQuotaMensile", "TxtIngressoGiornaliero", "CmbNomeAbbonamento"})
+        platform::setControlText(findChild<QWidget*>(QLatin1String(name)), QString());
     InizioSospensione = platform::clock().now();
     spunta(QStringLiteral("ChkAbbonaMentoSospeso"))->setChecked(false);
-    if (m_dataAnaDefault->hasCurrent()) {
-        imposta("TxtCittaNascita", m_dataAnaDefault->value(QStringLiteral("CittaNascita")).toString() + u' ');
-        imposta("TxtCap", m_dataAnaDefault->value(QStringLiteral("Cap")).toString() + u' ');
-        imposta("TxtCitta", m_dataAnaDefault->value(QStringLiteral("Citta")).toString() + u' ');
-    }
-    imposta("TxtGiorniTolleranzaAggiuntivi", QStringLiteral("0"));
     m_foto->clear();
     platform::clock().processEvents();
 }
@@ -852,9 +834,13 @@ bool FrmSchedeUtenti::VerificaBadgeAssegnato() {
     if (numero == 0 || !badgeAssegnato(databasePrincipale(), numero))
         return false;
     chiudiAttesa();
+    avvisaBadgeAssegnato();
+    return true;
+}
+
+void FrmSchedeUtenti::avvisaBadgeAssegnato() {
     platform::msgBox(QStringLiteral("Il numero di badge è già stato assegnato."), platform::Buttons::Ok,
                      platform::Icon::Exclamation, kAttenzione);
-    return true;
 }
 
 void FrmSchedeUtenti::LiberaNumeroBadge(int numero) {
@@ -867,90 +853,52 @@ void FrmSchedeUtenti::LiberaNumeroBadge(int numero) {
 void FrmSchedeUtenti::CmdIscrizione_Click() {
     QPushButton* b = pulsante(QStringLiteral("CmdIscrizione"));
     b->setEnabled(false);
-    const QString caption = b->text();
-    if (caption == kNuovoIscritto)
+    switch (m_modo) {
+    case ModoScheda::Consultazione:
+    case ModoScheda::Vuota:
         nuovoIscritto();
-    else if (caption == kAnnullaIscrizione)
+        break;
+    case ModoScheda::NuovoIscritto:
         annullaIscrizione();
-    else if (caption == kAnnullaModifica)
+        break;
+    case ModoScheda::Modifica:
         annullaModifica();
+        break;
+    }
     b->setEnabled(true);
 }
 
 void FrmSchedeUtenti::nuovoIscritto() {
     {
         common::SospensioneAggiornamento sospeso;
-        Unlock_FrameAnagrafica();
-        platform::setLocked(casella(QStringLiteral("TxtImportoResiduo")), true);
         int badge = 0;
+        qint32 codice = 0;
         try {
-            ProssimoCodiceVisivo = ultimoCodiceVisivo(databasePrincipale()) + 1;
+            codice = ultimoCodiceVisivo(databasePrincipale()) + 1;
             badge = TrovaPrimoBadgeLibero();
         } catch (const platform::DatabaseError& e) {
-            FrameAnagrafica_Locked();
-            riportaErrore(e);
+            riportaErrore(testoErrore(e));
             return;
         }
-        DisabilitaMenù();
+        ProssimoCodiceVisivo = codice;
+        applicaModo(ModoScheda::NuovoIscritto);
         PreparaNuovaScheda(ProssimoCodiceVisivo, badge);
     }
-    pulsante(QStringLiteral("CmdIscrizione"))->setText(kAnnullaIscrizione);
-    DisabilitaComandiAnagrafica();
-    findChild<QGroupBox*>(QStringLiteral("FrameQuote"))->setEnabled(true);
-    pulsante(QStringLiteral("CmdAggiornaQuote"))->setVisible(true);
-    pulsante(QStringLiteral("CmdSalvaNuovo"))->setEnabled(true);
-    pulsante(QStringLiteral("Command10"))->setEnabled(false);
-    pulsante(QStringLiteral("Command11"))->setEnabled(false);
     for (const char* name : {"Shape1", "Shape2", "Shape3", "Shape4", "Shape5", "Shape6"})
         luce(QLatin1String(name))->setColore(kRosso);
-    m_dataAnagrafica->setEnabled(false);
     casella(QStringLiteral("TxtCognome"))->setFocus();
 }
 
-void FrmSchedeUtenti::schedaVuota() {
-    for (const char* name :
-         {"CmdModificaDati", "CmdSalvaNuovo", "Command3", "CmdRicercaIscritto", "CmdMostraAbbonamenti"})
-        pulsante(QLatin1String(name))->setEnabled(false);
-    m_dataAnagrafica->setEnabled(false);
-    PulisciScheda();
-}
-
 void FrmSchedeUtenti::annullaIscrizione() {
-    pulsante(QStringLiteral("CmdIscrizione"))->setText(kNuovoIscritto);
-    AbilitaMenù();
-    AbilitaComandiAnagrafica();
-    pulsante(QStringLiteral("CmdSalvaNuovo"))->setEnabled(false);
-    pulsante(QStringLiteral("CmdAggiornaQuote"))->setVisible(false);
-    FrameAnagrafica_Locked();
     rinfrescaSenzaErrori(*m_dataAnagrafica); // its reposition loads the first member
-    if (m_dataAnagrafica->recordCount() == 0)
-        schedaVuota();
-    else
-        m_dataAnagrafica->setEnabled(true);
-    findChild<QGroupBox*>(QStringLiteral("FrameQuote"))->setEnabled(false);
-    findChild<QGroupBox*>(QStringLiteral("FrameRate"))->setEnabled(false);
-}
-
-void FrmSchedeUtenti::tornaAConsultazione() {
-    pulsante(QStringLiteral("CmdIscrizione"))->setText(kNuovoIscritto);
-    pulsante(QStringLiteral("CmdModificaDati"))->setText(kModificaDati);
-    AbilitaComandiAnagrafica();
-    pulsante(QStringLiteral("CmdSalvaNuovo"))->setEnabled(false);
-    pulsante(QStringLiteral("Command10"))->setEnabled(false);
-    pulsante(QStringLiteral("Command11"))->setEnabled(false);
-    chiudiAttesa();
-    AbilitaMenù();
-    findChild<QGroupBox*>(QStringLiteral("FrameQuote"))->setEnabled(false);
-    findChild<QGroupBox*>(QStringLiteral("FrameRate"))->setEnabled(false);
-    pulsante(QStringLiteral("CmdAggiornaQuote"))->setVisible(false);
+    consulta();
 }
 
 void FrmSchedeUtenti::annullaModifica() {
-    tornaAConsultazione();
+    chiudiAttesa();
+    applicaModo(ModoScheda::Consultazione);
     CaricaSchedaSocio();
     Set_Semafori();
-    FrameAnagrafica_Locked();
-    m_dataAnagrafica->setEnabled(true);
 }
 
 void FrmSchedeUtenti::CmdSalvaNuovo_Click() {
@@ -959,61 +907,53 @@ void FrmSchedeUtenti::CmdSalvaNuovo_Click() {
     mostraAttesa(1000);
     common::SospensioneAggiornamento sospeso;
     const QSqlDatabase db = databasePrincipale();
-    const QString cognome = casella(QStringLiteral("TxtCognome"))->text().trimmed();
-    const QString nome = casella(QStringLiteral("TxtNome"))->text().trimmed();
+    const QVariantMap campi = campiDaSalvare();
+    Salvataggio salvato = salvaSchedaNuova(db, campi, false);
+    if (salvato.esito == EsitoSalvataggio::Duplicato) {
+        chiudiAttesa();
+        if (platform::msgBox(QStringLiteral("Il socio è già presente nel database. Continuare ?"),
+                             platform::Buttons::YesNo, platform::Icon::Question,
+                             kAttenzione) != platform::Answer::Yes)
+            return;
+        mostraAttesa(100);
+        salvato = salvaSchedaNuova(db, campi, true);
+    }
+    switch (salvato.esito) {
+    case EsitoSalvataggio::Duplicato:
+    case EsitoSalvataggio::Salvato:
+        break;
+    case EsitoSalvataggio::BadgeAssegnato:
+        chiudiAttesa();
+        avvisaBadgeAssegnato();
+        return;
+    case EsitoSalvataggio::Fallito:
+        chiudiAttesa();
+        riportaErrore(salvato.errore);
+        return;
+    }
+    chiudiAttesa();
+    applicaModo(ModoScheda::Consultazione);
+    rinfrescaSenzaErrori(*m_dataBadges);
+    rinfrescaSenzaErrori(*m_dataNumeroCodice);
     try {
-        if (controlla_socio(cognome, nome, casella(QStringLiteral("TxtDataNascita"))->text())) {
-            chiudiAttesa();
-            if (platform::msgBox(QStringLiteral("Il socio è già presente nel database. Continuare ?"),
-                                 platform::Buttons::YesNo, platform::Icon::Question,
-                                 kAttenzione) != platform::Answer::Yes)
-                return;
-            mostraAttesa(100);
-        }
-        if (VerificaBadgeAssegnato())
-            return;
-        auto* badge = casella(QStringLiteral("TxtNumeroBadge"));
-        badge->setText(formattaBadge(badge->text().trimmed()));
-
-        const NuovoSocio salvato = salvaNuovoSocio(db, campiDaSalvare());
-        if (salvato.esito == Esito::BadgeAssegnato) {
-            VerificaBadgeAssegnato();
-            return;
-        }
-        AbilitaMenù();
-        FrameAnagrafica_Locked();
-        tornaAConsultazione();
-        pulsante(QStringLiteral("CmdModificaDati"))->setEnabled(true);
-
-        rinfrescaSenzaErrori(*m_dataBadges);
-        rinfrescaSenzaErrori(*m_dataNumeroCodice);
         m_dataAnagrafica->refresh();
         m_dataAnagrafica->setBookmark(salvato.codice);
     } catch (const std::exception& e) {
-        chiudiAttesa();
-        riportaErrore(e);
+        riportaErrore(testoErrore(e));
         return;
     }
     CaricaSchedaSocio();
     Set_Semafori();
-    m_dataAnagrafica->setEnabled(true);
 }
 
 QVariantMap FrmSchedeUtenti::campiDaSalvare() const {
-    QVariantMap campi = raccogliCaselle(m_frameAnagrafica);
-    const auto flag = [this](const char* name) { return spunta(QLatin1String(name))->isChecked() ? 1 : 0; };
-    campi.insert(QStringLiteral("Is_personale"), flag("ChkPersonalePalestra"));
-    campi.insert(QStringLiteral("Flag_tesseramento"), flag("ChkTesseramento"));
-    campi.insert(QStringLiteral("OkCertificato"), flag("CheOkCert"));
-    campi.insert(QStringLiteral("Abilitato"), flag("ChkBadgeAbilitato"));
-    return campi;
+    return platform::collectFields(m_frameAnagrafica);
 }
 
 void FrmSchedeUtenti::CmdModificaDati_Click() {
-    const QString caption = pulsante(QStringLiteral("CmdModificaDati"))->text();
-    if (caption == kModificaDati)
+    if (m_modo == ModoScheda::Consultazione)
         iniziaModifica();
-    else if (caption == kSalvaDati)
+    else if (m_modo == ModoScheda::Modifica)
         salvaDati();
 }
 
@@ -1023,18 +963,8 @@ void FrmSchedeUtenti::iniziaModifica() {
     m_codiceInModifica = m_dataAnagrafica->value(QStringLiteral("Codice")).toLongLong();
     CaricaSchedaSocio();
     Set_Semafori();
-    m_dataAnagrafica->setEnabled(false);
-    pulsante(QStringLiteral("CmdModificaDati"))->setText(kSalvaDati);
-    pulsante(QStringLiteral("CmdIscrizione"))->setText(kAnnullaModifica);
     BadgePrecedente = valoreBadge(casella(QStringLiteral("TxtNumeroBadge"))->text());
-    DisabilitaMenù();
-    Unlock_FrameAnagrafica();
-    platform::setLocked(casella(QStringLiteral("TxtImportoResiduo")), true);
-    DisabilitaComandiAnagrafica();
-    for (const char* name : {"Command10", "Command11", "CmdModificaDati", "CmdIscrizione"})
-        pulsante(QLatin1String(name))->setEnabled(true);
-    findChild<QGroupBox*>(QStringLiteral("FrameQuote"))->setEnabled(true);
-    pulsante(QStringLiteral("CmdAggiornaQuote"))->setVisible(true);
+    applicaModo(ModoScheda::Modifica);
 }
 
 void FrmSchedeUtenti::salvaDati() {
@@ -1043,32 +973,32 @@ void FrmSchedeUtenti::salvaDati() {
     mostraAttesa(1000);
     auto* badge = casella(QStringLiteral("TxtNumeroBadge"));
     badge->setText(formattaBadge(badge->text().trimmed()));
-    try {
-        const Esito esito =
-            salvaModificheSocio(databasePrincipale(), m_codiceInModifica, campiDaSalvare(), BadgePrecedente);
-        rinfrescaSenzaErrori(*m_dataBadges);
-        if (esito == Esito::BadgeAssegnato) {
-            chiudiAttesa();
-            platform::msgBox(QStringLiteral("Il numero di badge è già stato assegnato."),
-                             platform::Buttons::Ok, platform::Icon::Exclamation, kAttenzione);
-            return;
-        }
-        tornaAConsultazione();
-        {
-            common::SospensioneAggiornamento sospeso;
-            m_dataAnagrafica->refresh();
-            m_dataAnagrafica->setBookmark(m_codiceInModifica);
-        }
-        rinfrescaSenzaErrori(*m_dataAbbonamenti);
-    } catch (const std::exception& e) {
+    const Salvataggio salvato =
+        salvaSchedaModificata(databasePrincipale(), m_codiceInModifica, campiDaSalvare(), BadgePrecedente);
+    if (salvato.esito == EsitoSalvataggio::Fallito) {
         chiudiAttesa();
-        riportaErrore(e);
+        riportaErrore(salvato.errore);
         return;
     }
+    rinfrescaSenzaErrori(*m_dataBadges);
+    if (salvato.esito == EsitoSalvataggio::BadgeAssegnato) {
+        chiudiAttesa();
+        avvisaBadgeAssegnato();
+        return;
+    }
+    chiudiAttesa();
+    applicaModo(ModoScheda::Consultazione);
+    try {
+        common::SospensioneAggiornamento sospeso;
+        m_dataAnagrafica->refresh();
+        m_dataAnagrafica->setBookmark(m_codiceInModifica);
+    } catch (const std::exception& e) {
+        riportaErrore(testoErrore(e));
+        return;
+    }
+    rinfrescaSenzaErrori(*m_dataAbbonamenti);
     CaricaSchedaSocio();
     Set_Semafori();
-    FrameAnagrafica_Locked();
-    m_dataAnagrafica->setEnabled(true);
 }
 
 void FrmSchedeUtenti::Command3_Click() {
@@ -1089,7 +1019,7 @@ void FrmSchedeUtenti::Command3_Click() {
             eliminaSocio(databasePrincipale(), codice);
         } catch (const std::exception& e) {
             chiudiAttesa();
-            riportaErrore(e);
+            riportaErrore(testoErrore(e));
         }
         for (platform::DataControl* c : {m_dataBadges, m_dataPrepagato, m_dataPagamenti_1})
             rinfrescaSenzaErrori(*c);
@@ -1107,15 +1037,13 @@ void FrmSchedeUtenti::Command3_Click() {
         chiudiAttesa();
     }
     // The main window keeps its own view of the transits and of the register.
-    if (platform::Form* principale = platform::Forms::find(QStringLiteral("FrmTrelossa"))) {
-        for (const char* name : {"Data2", "DataAnagrafica"})
-            if (auto* c = principale->findChild<platform::DataControl*>(QLatin1String(name)))
+    if (common::FinestraPrincipale* principale = common::principale()) {
+        for (platform::DataControl* c : {principale->data2(), principale->dataAnagrafica()})
+            if (c)
                 rinfrescaSenzaErrori(*c);
     }
-    if (m_dataAnagrafica->recordCount() == 0) {
-        schedaVuota();
-    } else {
-        m_dataAnagrafica->setEnabled(true);
+    consulta();
+    if (m_modo == ModoScheda::Consultazione) {
         CaricaSchedaSocio();
         Set_Semafori();
     }
@@ -1162,30 +1090,26 @@ void FrmSchedeUtenti::CmdEsci_Click() {
     QMetaObject::invokeMethod(
         qApp,
         [] {
-            platform::Form* principale = platform::Forms::find(QStringLiteral("FrmTrelossa"));
+            const QString nomePrincipale = QLatin1String(common::kFinestraPrincipale);
+            platform::Form* principale = platform::Forms::find(nomePrincipale);
             if (principale)
                 principale->setEnabled(true);
-            platform::Forms::unload(QStringLiteral("FrmSchedeUtenti"));
+            platform::Forms::unload(QLatin1String(FrmSchedeUtenti::kName));
             if (!principale) {
                 QCoreApplication::quit();
                 return;
             }
-            platform::Forms::show(QStringLiteral("FrmTrelossa"));
+            platform::Forms::show(nomePrincipale);
             platform::clock().processEvents();
             platform::clock().pause(1000);
-            platform::Forms::unload(QStringLiteral("FrmTrelossa")); // its unload ends the program
+            platform::Forms::unload(nomePrincipale); // its unload ends the program
         },
         Qt::QueuedConnection);
 }
 
 // ---- Failures -----------------------------------------------------------------------------------
 
-void FrmSchedeUtenti::riportaErrore(const std::exception& errore) {
-    QString testo;
-    if (const auto* e = dynamic_cast<const platform::DatabaseError*>(&errore))
-        testo = QStringLiteral("Errore %1 %2").arg(e->number()).arg(e->description());
-    else
-        testo = QStringLiteral("Errore ") + QString::fromUtf8(errore.what());
+void FrmSchedeUtenti::riportaErrore(const QString& testo) {
     platform::msgBox(testo, platform::Buttons::Ok, platform::Icon::Critical, QStringLiteral("Errore"));
 }
 
@@ -1195,15 +1119,6 @@ void FrmSchedeUtenti::rinfrescaSenzaErrori(platform::DataControl& controllo) {
     } catch (const platform::DatabaseError&) {
         // A table another part of the program has not created yet leaves its control empty.
     }
-}
-
-// ---- Registration -------------------------------------------------------------------------------
-
-void registerForms() {
-    platform::Forms::registerForm(QStringLiteral("FrmSchedeUtenti"), [] { return new FrmSchedeUtenti(); });
-    platform::Forms::registerForm(QStringLiteral("Form24"), [] { return new Form24(); });
-    platform::Forms::registerForm(QStringLiteral("Form11"), [] { return new Form11(); });
-    platform::Forms::registerForm(QStringLiteral("FrmPassword"), [] { return new FrmPassword(); });
 }
 
 } // namespace members

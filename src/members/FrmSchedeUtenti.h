@@ -1,6 +1,7 @@
 #pragma once
 // The members' card: one member at a time, the hub from which the other windows are opened. It
 // owns the data controls that the other windows position, read and write.
+#include "CardRules.h"
 #include "platform/DataControl.h"
 #include "platform/Forms.h"
 #include "platform/ReportControl.h"
@@ -41,6 +42,8 @@ private:
 class FrmSchedeUtenti : public platform::Form {
     Q_OBJECT
 public:
+    static constexpr const char* kName = "FrmSchedeUtenti";
+
     FrmSchedeUtenti();
     ~FrmSchedeUtenti() override;
 
@@ -87,6 +90,9 @@ public:
     // The suspension start of the subscription panel.
     QDateTime InizioSospensione;
 
+    // The screen mode the card is in; aspettoModo() says what it shows and enables.
+    ModoScheda modo() const { return m_modo; }
+
 protected:
     void onLoad() override;
     void onActivate() override;
@@ -102,17 +108,19 @@ private:
     void PulisciScheda();
     void PreparaNuovaScheda(qint32 codiceVisivo, int numeroBadge);
     bool ControllaDatiAnagrafici();
-    // The bound boxes and the four flags, as SalvaDatiAnagrafici writes them.
+    // The member's bound boxes and tick boxes in stored form, as the save writes them.
     QVariantMap campiDaSalvare() const;
     void caricaFoto(const QString& codiceVisivo);
     void riposizionato();
-    void Unlock_FrameAnagrafica();
     void bloccaSpunte(bool bloccate);
     void bloccaAnagrafica(bool bloccata);
     void applicaRegoleAttivazione();
-    void schedaVuota();
-    void tornaAConsultazione();
-    void riportaErrore(const std::exception& errore);
+    // Shows, enables and captions what the mode asks for; the one place the mode changes.
+    void applicaModo(ModoScheda modo);
+    // Back to browsing: the member shown, or a cleared card when the register is empty.
+    void consulta();
+    void avvisaBadgeAssegnato();
+    void riportaErrore(const QString& testo);
     void rinfrescaSenzaErrori(platform::DataControl& controllo);
 
     // Command handlers.
@@ -157,10 +165,11 @@ private:
     int BadgePrecedente = 0;
     // The key of the member being edited.
     qint64 m_codiceInModifica = 0;
+    ModoScheda m_modo = ModoScheda::Consultazione;
 };
 
-// Registers the card and the windows that belong with it (the wait window, the password window
-// and the password prompt) with the window registry.
-void registerForms();
+// The card when it is loaded, else nullptr: the other windows reach its data controls and
+// operations through it, never by looking its controls up by name.
+FrmSchedeUtenti* schedaSoci();
 
 } // namespace members

@@ -1,21 +1,15 @@
 #include "MemberRecord.h"
 
 #include "BadgeCatalogue.h"
-#include "common/Helpers.h"
 #include "platform/Database.h"
-#include "platform/Forms.h"
+#include "platform/Dates.h"
 
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QSqlField>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace members {
 
 namespace {
-
-const QString kFormatoArchivio = QStringLiteral("yyyy-MM-dd");
 
 QString quoted(const QString& identifier) {
     return QLatin1Char('"') + identifier + QLatin1Char('"');
@@ -47,101 +41,12 @@ QVariant valoreCampo(const QVariantMap& campi, const QString& colonna) {
 
 // ---- Dates ------------------------------------------------------------------------------------
 
-bool campoData(const QString& campo) {
-    static const QStringList date = {QStringLiteral("DataNascita"), QStringLiteral("DataFineCer"),
-                                     QStringLiteral("DataInizioIscrizione"),
-                                     QStringLiteral("DataFineIscrizione")};
-    return date.contains(campo, Qt::CaseInsensitive);
-}
-
 QString dataPerScheda(const QVariant& valore) {
-    if (valore.isNull())
-        return {};
-    const QString testo = valore.toString();
-    const QDate data = QDate::fromString(testo, kFormatoArchivio);
-    return data.isValid() ? common::mostraData(data) : testo;
+    return platform::storedDateText(valore);
 }
 
 std::optional<QString> dataPerArchivio(const QString& testo) {
-    const QString t = testo.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    const std::optional<QDate> data = common::leggiData(t);
-    if (!data || !data->isValid())
-        return std::nullopt;
-    return data->toString(kFormatoArchivio);
-}
-
-// ---- Boxes bound by tag -------------------------------------------------------------------------
-
-QString testoCasella(const QWidget* casella) {
-    if (const auto* e = qobject_cast<const QLineEdit*>(casella))
-        return e->text();
-    if (const auto* c = qobject_cast<const QComboBox*>(casella))
-        return c->currentText();
-    if (const auto* p = qobject_cast<const QPlainTextEdit*>(casella))
-        return p->toPlainText();
-    return {};
-}
-
-void impostaTestoCasella(QWidget* casella, const QString& testo) {
-    if (auto* e = qobject_cast<QLineEdit*>(casella)) {
-        e->setText(testo);
-    } else if (auto* c = qobject_cast<QComboBox*>(casella)) {
-        if (c->isEditable()) {
-            c->setCurrentIndex(-1);
-            c->setEditText(testo);
-        } else {
-            c->setCurrentIndex(c->findText(testo));
-        }
-    } else if (auto* p = qobject_cast<QPlainTextEdit*>(casella)) {
-        if (p->toPlainText() != testo)
-            p->setPlainText(testo);
-    }
-}
-
-QList<QWidget*> caselle(const QWidget* contenitore) {
-    QList<QWidget*> trovate;
-    for (QWidget* w : contenitore->findChildren<QWidget*>()) {
-        if (qobject_cast<QLineEdit*>(w) && qobject_cast<QComboBox*>(w->parentWidget()))
-            continue; // the edit line inside a combo is the combo's own
-        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QPlainTextEdit*>(w))
-            trovate << w;
-    }
-    return trovate;
-}
-
-void caricaCaselle(QWidget* contenitore, const QSqlRecord& riga) {
-    for (QWidget* casella : caselle(contenitore)) {
-        const QString campo = platform::dataField(casella);
-        if (campo.isEmpty())
-            continue;
-        impostaTestoCasella(casella, QString());
-        const int i = riga.indexOf(campo);
-        if (i < 0)
-            continue;
-        const QVariant valore = riga.value(i);
-        impostaTestoCasella(casella, campoData(campo) ? dataPerScheda(valore) : valore.toString());
-    }
-}
-
-QVariantMap raccogliCaselle(const QWidget* contenitore) {
-    QVariantMap campi;
-    for (QWidget* casella : caselle(contenitore)) {
-        const QString campo = platform::dataField(casella);
-        if (campo.isEmpty())
-            continue;
-        const QString testo = testoCasella(casella).trimmed();
-        if (campoData(campo)) {
-            const std::optional<QString> data = dataPerArchivio(testo);
-            campi.insert(campo, data ? QVariant(*data) : QVariant());
-        } else if (campo.compare(QLatin1String("CodiceVisivo"), Qt::CaseInsensitive) == 0) {
-            campi.insert(campo, testo.toLongLong());
-        } else {
-            campi.insert(campo, testo);
-        }
-    }
-    return campi;
+    return platform::dateToStore(testo);
 }
 
 // ---- Checks -------------------------------------------------------------------------------------

@@ -1,41 +1,21 @@
 #pragma once
-// The member's row (Anagrafica) as the card shows and writes it: boxes bound to fields by their
-// tag, dates shown "dd/mm/yyyy" and stored "YYYY-MM-DD", the checks a card must pass before it is
-// saved, and the writes of a new member, an edit and a delete, each in one transaction.
+// The member's row (Anagrafica) as the card writes it: dates shown "dd/mm/yyyy" and stored
+// "YYYY-MM-DD", the checks a card must pass before it is saved, and the writes of a new member, an
+// edit and a delete, each in one transaction.
 #include <QDate>
 #include <QSqlDatabase>
-#include <QSqlRecord>
 #include <QString>
 #include <QVariantMap>
 #include <optional>
-
-class QWidget;
 
 namespace members {
 
 // ---- Dates ------------------------------------------------------------------------------------
 
-// Whether the field holds a date.
-bool campoData(const QString& campo);
 // A stored date as the card shows it; a stored text that is no ISO date is shown as it stands.
 QString dataPerScheda(const QVariant& valore);
 // A typed day-first date as it is stored; nothing for an empty or unreadable text.
 std::optional<QString> dataPerArchivio(const QString& testo);
-
-// ---- Boxes bound by tag -------------------------------------------------------------------------
-
-// The text of a text box, multi-line box or combo box.
-QString testoCasella(const QWidget* casella);
-void impostaTestoCasella(QWidget* casella, const QString& testo);
-// The text, multi-line and combo boxes inside `contenitore` (at any depth), in creation order.
-QList<QWidget*> caselle(const QWidget* contenitore);
-
-// Every box with a tag is emptied, then given its field's value (a Null or missing field leaves it
-// empty).
-void caricaCaselle(QWidget* contenitore, const QSqlRecord& riga);
-// The values to store: each bound box's text without surrounding blanks; dates in stored form (an
-// empty date is Null); CodiceVisivo as a number. Call after controllaDati() accepted the card.
-QVariantMap raccogliCaselle(const QWidget* contenitore);
 
 // ---- Checks -------------------------------------------------------------------------------------
 

@@ -1,9 +1,13 @@
 #include "Forms.h"
 
+#include "Dates.h"
+#include "ItalianNumbers.h"
+
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -14,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -50,6 +55,7 @@ const char* const kKeyFilterName = "platform_keyPressFilter";
 const char* const kLockFilterName = "platform_lockFilter";
 const char* const kLockedProperty = "locked";
 const char* const kDataFieldProperty = "dataField";
+const char* const kFieldKindProperty = "dataFieldKind";
 
 // The line edit that takes the text of a box: the box itself, or the one inside a combo or spin box.
 QLineEdit* lineEditOf(QWidget* box) {
@@ -489,6 +495,11 @@ void Forms::unloadAll() {
     registry().lastActive = nullptr;
 }
 
+void Forms::reset() {
+    unloadAll();
+    registry().factories.clear();
+}
+
 Form* Forms::activeForm() {
     return registry().lastActive;
 }
@@ -550,13 +561,155 @@ bool isLocked(const QWidget* control) {
     return control && control->property(kLockedProperty).toBool();
 }
 
+void bindField(QWidget* control, const QString& field, FieldKind kind) {
+    if (!control)
+        return;
+    control->setProperty(kDataFieldProperty, field);
+    control->setProperty(kFieldKindProperty, static_cast<int>(kind));
+}
+
 void setDataField(QWidget* control, const QString& field) {
-    if (control)
-        control->setProperty(kDataFieldProperty, field);
+    bindField(control, field, FieldKind::Text);
 }
 
 QString dataField(const QWidget* control) {
     return control ? control->property(kDataFieldProperty).toString() : QString();
+}
+
+FieldKind fieldKind(const QWidget* control) {
+    return control ? static_cast<FieldKind>(control->property(kFieldKindProperty).toInt()) : FieldKind::Text;
+}
+
+QList<QWidget*> boundControls(const QWidget* container) {
+    QList<QWidget*> found;
+    for (QWidget* w : container->findChildren<QWidget*>())
+        if (!dataField(w).isEmpty())
+            found << w;
+    return found;
+}
+
+QString controlText(const QWidget* control) {
+    if (const auto* e = qobject_cast<const QLineEdit*>(control))
+        return e->text();
+    if (const auto* c = qobject_cast<const QComboBox*>(control))
+        return c->currentText();
+    if (const auto* p = qobject_cast<const QPlainTextEdit*>(control))
+        return p->toPlainText();
+    if (const auto* t = qobject_cast<const QTextEdit*>(control))
+        return t->toPlainText();
+    return {};
+}
+
+void setControlText(QWidget* control, const QString& text) {
+    if (auto* e = qobject_cast<QLineEdit*>(control)) {
+        e->setText(text);
+    } else if (auto* c = qobject_cast<QComboBox*>(control)) {
+        if (c->isEditable()) {
+            c->setCurrentIndex(-1);
+            c->setEditText(text);
+        } else {
+            c->setCurrentIndex(c->findText(text));
+        }
+    } else if (auto* p = qobject_cast<QPlainTextEdit*>(control)) {
+        if (p->toPlainText() != text)
+            p->setPlainText(text);
+    } else if (auto* t = qobject_cast<QTextEdit*>(control)) {
+        if (t->toPlainText() != text)
+            t->setPlainText(text);
+    }
+}
+
+QString amountText(const QVariant& stored) {
+    if (stored.isNull())
+        return {};
+    bool ok = false;
+    const double value = stored.toDouble(&ok);
+    return ok ? formatAmount(value) : stored.toString();
+}
+
+std::optional<QVariant> amountToStore(const QString& typed) {
+    // Read as whole cents from the digits themselves, so "1,005" rounds up as written rather than as
+    // the nearest double happens to fall.
+    QString text = typed.trimmed();
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    if (negative || text.startsWith(QLatin1Char('+')))
+        text.remove(0, 1);
+    text.remove(QLatin1Char('.'));
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() > 2 || (parts[0].isEmpty() && (parts.size() == 1 || parts[1].isEmpty())))
+        return std::nullopt;
+    const auto digits = [](const QString& t) {
+        return std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    const QString whole = parts[0];
+    const QString fraction = parts.size() == 2 ? parts[1] : QString();
+    if (!digits(whole) || !digits(fraction) || whole.size() > 13)
+        return std::nullopt;
+    qint64 cents = whole.toLongLong() * 100 + (fraction + QStringLiteral("00")).left(2).toLongLong();
+    if (fraction.size() > 2 && fraction.at(2) >= u'5')
+        ++cents; // half a cent and more, away from zero
+    return QVariant(static_cast<double>(negative ? -cents : cents) / 100.0);
+}
+
+namespace {
+
+void showValue(QWidget* control, const QVariant& stored) {
+    if (auto* tick = qobject_cast<QAbstractButton*>(control)) {
+        tick->setChecked(!stored.isNull() && stored.toLongLong() != 0);
+        return;
+    }
+    switch (fieldKind(control)) {
+    case FieldKind::Date:
+        setControlText(control, storedDateText(stored));
+        break;
+    case FieldKind::Amount:
+        setControlText(control, amountText(stored));
+        break;
+    default:
+        setControlText(control, stored.isNull() ? QString() : stored.toString());
+        break;
+    }
+}
+
+QVariant storedValue(const QWidget* control) {
+    if (const auto* tick = qobject_cast<const QAbstractButton*>(control))
+        return tick->isChecked() ? 1 : 0;
+    const QString text = controlText(control).trimmed();
+    switch (fieldKind(control)) {
+    case FieldKind::Date:
+        if (const std::optional<QString> date = dateToStore(text))
+            return *date;
+        return {};
+    case FieldKind::Amount:
+        return amountToStore(text).value_or(QVariant());
+    default:
+        return text;
+    }
+}
+
+} // namespace
+
+void loadFields(QWidget* container, const QSqlRecord& row) {
+    for (QWidget* control : boundControls(container)) {
+        const int i = row.indexOf(dataField(control));
+        showValue(control, i < 0 ? QVariant() : row.value(i));
+    }
+}
+
+void setFields(QWidget* container, const QVariantMap& values) {
+    for (QWidget* control : boundControls(container)) {
+        const QString field = dataField(control);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            if (it.key().compare(field, Qt::CaseInsensitive) == 0)
+                showValue(control, it.value());
+    }
+}
+
+QVariantMap collectFields(const QWidget* container) {
+    QVariantMap values;
+    for (const QWidget* control : boundControls(container))
+        values.insert(dataField(control), storedValue(control));
+    return values;
 }
 
 } // namespace platform

@@ -8,7 +8,9 @@
 // change would, and setting the value the control already holds runs nothing.
 #include <QPointer>
 #include <QRect>
+#include <QSqlRecord>
 #include <QString>
+#include <QVariantMap>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -95,6 +97,8 @@ public:
     // Runs onQueryUnload/onUnload and destroys the window; false when it refused.
     static bool unload(const QString& name);
     static void unloadAll();
+    // Every window unloaded and every registration forgotten, as at the start of the program.
+    static void reset();
     // The window of the program that was last active (message and input boxes do not count).
     static Form* activeForm();
 };
@@ -109,8 +113,41 @@ void setKeyPressHandler(QWidget* box, KeyPressHandler handler);
 void setLocked(QWidget* control, bool locked);
 bool isLocked(const QWidget* control);
 
-// The database field a control shows (its tag), carried as a property.
-void setDataField(QWidget* control, const QString& field);
+// ---- Controls bound to fields
+//
+// A control names the database field it shows (its tag) and the kind of value the field holds; the
+// window's bound controls are loaded from a row and collected back in one pass, each kind converted
+// the same way everywhere:
+//   Text    the text as it stands; collected without surrounding blanks.
+//   Date    stored ISO, shown "dd/mm/yyyy" (a stored text that is no ISO date is shown as it
+//           stands); an empty or unreadable text is collected as Null.
+//   Amount  shown "1.234,56"; collected rounded to the cent, an empty or unreadable text as Null.
+//   Boolean a tick box: ticked when the field is neither Null nor 0; collected as 1 or 0.
+// Text boxes, multi-line boxes and combo boxes take Text, Date and Amount; tick boxes Boolean.
+enum class FieldKind { Text, Date, Amount, Boolean };
+
+void bindField(QWidget* control, const QString& field, FieldKind kind = FieldKind::Text);
+void setDataField(QWidget* control, const QString& field); // a Text field
 QString dataField(const QWidget* control);
+FieldKind fieldKind(const QWidget* control);
+
+// The bound controls inside `container` (at any depth), in creation order.
+QList<QWidget*> boundControls(const QWidget* container);
+// Every bound control is emptied (unticked), then given its field's value; a Null or missing field
+// leaves it empty.
+void loadFields(QWidget* container, const QSqlRecord& row);
+// Only the fields named in `values` (stored form) are set; the other controls keep what they show.
+void setFields(QWidget* container, const QVariantMap& values);
+// The stored form of every bound control's value, by field.
+QVariantMap collectFields(const QWidget* container);
+
+// The text of a text box, multi-line box or combo box; setting it fires the box's change reaction.
+QString controlText(const QWidget* control);
+void setControlText(QWidget* control, const QString& text);
+
+// The amount kind's conversions, in one place: a stored amount as shown, and a typed amount as
+// stored (rounded to the cent; nothing for an empty or unreadable text).
+QString amountText(const QVariant& stored);
+std::optional<QVariant> amountToStore(const QString& typed);
 
 } // namespace platform

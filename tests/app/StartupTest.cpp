@@ -28,13 +28,9 @@ class StartupTest : public Fixture {
 protected:
     void SetUp() override {
         Fixture::SetUp();
-        common::resetImpostazioniProgramma();
-        common::resetProcessState();
-        app::resetProgramEnded();
         ends = 0;
         unlocked.clear();
         app::setEndProgramHandler([this](int) { ++ends; });
-        app::registerForms();
         FrmTrelossa::setUnlockHandler([this](int reader) { unlocked.push_back(reader); });
     }
     void TearDown() override {

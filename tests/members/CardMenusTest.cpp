@@ -120,20 +120,20 @@ struct OpeningCase {
     bool cardEnabled, cardVisible, modal;
 };
 
+void PrintTo(const OpeningCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class ChildWindowTest : public CardWindowsFixture, public ::testing::WithParamInterface<OpeningCase> {
 protected:
     void SetUp() override {
         CardWindowsFixture::SetUp();
         platform::Forms::registerForm(QStringLiteral("FrmProva"), [] { return new FrmProva; });
         const members::Apertura apertura = GetParam().apertura;
-        members::impostaComandoScheda(QStringLiteral("abbonamenti"), [apertura](members::FrmSchedeUtenti& s) {
-            members::apriDaScheda(s, QStringLiteral("FrmProva"), apertura);
+        members::impostaComandoScheda(QStringLiteral("abbonamenti"), [apertura] {
+            members::apriDaScheda(*members::schedaSoci(), QStringLiteral("FrmProva"), apertura);
         });
         openCard();
-    }
-    void TearDown() override {
-        platform::Forms::registerForm(QStringLiteral("FrmProva"), nullptr);
-        CardWindowsFixture::TearDown();
     }
 };
 

@@ -3,6 +3,7 @@
 #include "common/MemberState.h"
 #include "common/Settings.h"
 #include "members/BadgeCatalogue.h"
+#include "members/CardRules.h"
 #include "members/FrmSchedeUtenti.h"
 #include "platform/Database.h"
 
@@ -30,7 +31,6 @@ const QString kRicerca = QStringLiteral("Inserire il cognome o il numero di cart
 class CardTest : public MembersFixture {
 protected:
     FrmSchedeUtenti* open() {
-        members::registerForms();
         card = qobject_cast<FrmSchedeUtenti*>(platform::Forms::show(QStringLiteral("FrmSchedeUtenti")));
         EXPECT_NE(card, nullptr);
         card->activate();
@@ -65,58 +65,47 @@ protected:
     FrmSchedeUtenti* card = nullptr;
 };
 
-// What a screen mode shows and enables.
-struct Mode {
-    const char* name;
-    QString iscrizione;
-    QString modifica;
-    bool modificaOn, salvaNuovoOn, memberCommandsOn, generalCommandsOn, navigationOn, menuOn, boxesLocked,
-        feesOn, seleziona;
-};
+using members::ModoScheda;
+constexpr ModoScheda kBrowse = ModoScheda::Consultazione;
+constexpr ModoScheda kEmpty = ModoScheda::Vuota;
+constexpr ModoScheda kNew = ModoScheda::NuovoIscritto;
+constexpr ModoScheda kEdit = ModoScheda::Modifica;
 
-const Mode kBrowse{
-    "browse", "Nuovo Iscritto", "Modifica Dati", true, false, true, true, true, true, true, false, false};
-const Mode kEmpty{
-    "empty", "Nuovo Iscritto", "Modifica Dati", false, false, false, true, false, true, true, false, false};
-const Mode kNew{
-    "new", "Annulla Iscrizione", "Modifica Dati", false, true, false, false, false, false, false, true,
-    false};
-const Mode kEdit{
-    "edit", "Annulla Modifica", "Salva Dati", true, false, false, false, false, false, false, true, true};
-
-void expectMode(const CardTest& t, const FrmSchedeUtenti* card, const Mode& m,
+// The card is in the mode and shows what the mode table says of it.
+void expectMode(const FrmSchedeUtenti* card, ModoScheda modo,
                 const std::function<QPushButton*(const char*)>& button,
                 const std::function<QLineEdit*(const char*)>& box,
                 const std::function<QAction*(const char*)>& menu, QWidget* navigation) {
-    Q_UNUSED(t);
-    SCOPED_TRACE(m.name);
-    EXPECT_EQ(button("CmdIscrizione")->text(), m.iscrizione);
+    const members::AspettoModo& m = members::aspettoModo(modo);
+    SCOPED_TRACE(m.nome);
+    EXPECT_EQ(card->modo(), modo);
+    EXPECT_EQ(button("CmdIscrizione")->text(), m.didascaliaIscrizione);
     EXPECT_TRUE(button("CmdIscrizione")->isEnabled());
-    EXPECT_EQ(button("CmdModificaDati")->text(), m.modifica);
-    EXPECT_EQ(button("CmdModificaDati")->isEnabled(), m.modificaOn);
-    EXPECT_EQ(button("CmdSalvaNuovo")->isEnabled(), m.salvaNuovoOn);
-    for (const char* name : {"Command3", "CmdRicercaIscritto", "CmdMostraAbbonamenti"})
-        EXPECT_EQ(button(name)->isEnabled(), m.memberCommandsOn) << name;
-    for (const char* name : {"CmdEsci", "CmdLeggiBadgedachip", "CmdStampaIscritti", "CmdRicercaParametrica"})
-        EXPECT_EQ(button(name)->isEnabled(), m.generalCommandsOn) << name;
-    EXPECT_EQ(navigation->isEnabled(), m.navigationOn);
-    EXPECT_EQ(card->DataAnagrafica().isEnabled(), m.navigationOn);
+    EXPECT_EQ(button("CmdModificaDati")->text(), m.didascaliaModifica);
+    EXPECT_EQ(button("CmdModificaDati")->isEnabled(), m.modificaAttivo);
+    EXPECT_EQ(button("CmdSalvaNuovo")->isEnabled(), m.salvaNuovoAttivo);
+    for (const char* name : members::kComandiSocio)
+        EXPECT_EQ(button(name)->isEnabled(), m.comandiSocioAttivi) << name;
+    for (const char* name : members::kComandiGenerali)
+        EXPECT_EQ(button(name)->isEnabled(), m.comandiGeneraliAttivi) << name;
+    EXPECT_EQ(navigation->isEnabled(), m.navigazioneAttiva);
+    EXPECT_EQ(card->DataAnagrafica().isEnabled(), m.navigazioneAttiva);
     for (const char* name : {"abbonamenti", "v_incassi", "clienti_mensile", "rtnpassword"})
-        EXPECT_EQ(menu(name)->isEnabled(), m.menuOn) << name;
-    EXPECT_EQ(platform::isLocked(box("TxtCognome")), m.boxesLocked);
-    EXPECT_EQ(platform::isLocked(box("TxtDataNascita")), m.boxesLocked);
+        EXPECT_EQ(menu(name)->isEnabled(), m.menuAttivo) << name;
+    EXPECT_EQ(platform::isLocked(box("TxtCognome")), m.caselleBloccate);
+    EXPECT_EQ(platform::isLocked(box("TxtDataNascita")), m.caselleBloccate);
     EXPECT_EQ(platform::isLocked(card->findChild<QComboBox*>(QStringLiteral("CmbProfessione"))),
-              m.boxesLocked);
-    EXPECT_EQ(card->findChild<QGroupBox*>(QStringLiteral("FrameQuote"))->isEnabled(), m.feesOn);
-    EXPECT_EQ(!button("CmdAggiornaQuote")->isHidden(), m.feesOn);
-    EXPECT_EQ(button("Command10")->isEnabled(), m.seleziona);
-    EXPECT_EQ(button("Command11")->isEnabled(), m.seleziona);
+              m.caselleBloccate);
+    EXPECT_EQ(card->findChild<QGroupBox*>(QStringLiteral("FrameQuote"))->isEnabled(), m.quoteAttive);
+    EXPECT_EQ(!button("CmdAggiornaQuote")->isHidden(), m.quoteAttive);
+    EXPECT_EQ(button("Command10")->isEnabled(), m.selezioneAttiva);
+    EXPECT_EQ(button("Command11")->isEnabled(), m.selezioneAttiva);
 }
 
 #define EXPECT_MODE(m)                                                                                       \
     expectMode(                                                                                              \
-        *this, card, m, [this](const char* n) { return button(n); },                                         \
-        [this](const char* n) { return box(n); }, [this](const char* n) { return menu(n); }, navigation())
+        card, m, [this](const char* n) { return button(n); }, [this](const char* n) { return box(n); },      \
+        [this](const char* n) { return menu(n); }, navigation())
 
 TEST_F(CardTest, FourModesShowTheirCaptionsAndCommands) {
     seed();
@@ -124,14 +113,20 @@ TEST_F(CardTest, FourModesShowTheirCaptionsAndCommands) {
     EXPECT_MODE(kBrowse);
     EXPECT_EQ(shown(), QStringLiteral("Rossi"));
 
+    EXPECT_EQ(button("CmdIscrizione")->text(), QStringLiteral("Nuovo Iscritto"));
+    EXPECT_EQ(button("CmdModificaDati")->text(), QStringLiteral("Modifica Dati"));
+
     click("CmdIscrizione");
     EXPECT_MODE(kNew);
-    click("CmdIscrizione"); // "Annulla Iscrizione"
+    EXPECT_EQ(button("CmdIscrizione")->text(), QStringLiteral("Annulla Iscrizione"));
+    click("CmdIscrizione");
     EXPECT_MODE(kBrowse);
 
     click("CmdModificaDati");
     EXPECT_MODE(kEdit);
-    click("CmdIscrizione"); // "Annulla Modifica"
+    EXPECT_EQ(button("CmdIscrizione")->text(), QStringLiteral("Annulla Modifica"));
+    EXPECT_EQ(button("CmdModificaDati")->text(), QStringLiteral("Salva Dati"));
+    click("CmdIscrizione");
     EXPECT_MODE(kBrowse);
     EXPECT_EQ(shown(), QStringLiteral("Rossi"));
 }

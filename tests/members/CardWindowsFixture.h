@@ -25,14 +25,7 @@ protected:
         // Every hash still goes through the real derivation, with a count that keeps the many
         // prompts of these tests quick.
         common::setPasswordHashIterations(2);
-        members::azzeraComandiScheda();
-        members::registerForms();
         seed();
-    }
-    void TearDown() override {
-        MembersFixture::TearDown();
-        members::azzeraComandiScheda();
-        common::setPasswordHashIterations(0);
     }
 
     void openCard() {
@@ -52,8 +45,7 @@ protected:
     }
     // Counts the runs of an entry's command.
     void countRuns(const char* name) {
-        members::impostaComandoScheda(QString::fromUtf8(name),
-                                      [this, name](members::FrmSchedeUtenti&) { ++runs[name]; });
+        members::impostaComandoScheda(QString::fromUtf8(name), [this, name] { ++runs[name]; });
     }
 
     static platform::Form* window(const char* name) { return platform::Forms::find(QLatin1String(name)); }

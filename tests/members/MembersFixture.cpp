@@ -1,6 +1,5 @@
 #include "MembersFixture.h"
 
-#include "common/MemberState.h"
 #include "common/Schema.h"
 #include "common/Settings.h"
 #include "platform/Database.h"
@@ -9,8 +8,6 @@
 
 void MembersFixture::SetUp() {
     Fixture::SetUp();
-    common::resetMemberState();
-    common::resetImpostazioniProgramma();
     common::ImpostazioniProgramma.Foto = folder.path();
     platform::openDatabase(QLatin1String(common::kMainConnection), path(QStringLiteral("RidevoRereruza.mdb")),
                            common::mainMigrations());
@@ -22,7 +19,6 @@ void MembersFixture::TearDown() {
     Fixture::TearDown();
     platform::closeDatabase(QLatin1String(common::kMainConnection));
     platform::closeDatabase(QLatin1String(common::kReportsConnection));
-    common::resetMemberState();
 }
 
 QSqlDatabase MembersFixture::db() const {

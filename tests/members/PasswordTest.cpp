@@ -74,6 +74,10 @@ struct AnswerSetup {
     const char* legacyValue; // a clear value left by an older settings file; nullptr: set in the window
 };
 
+void PrintTo(const AnswerSetup& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class PasswordAnswerTest : public PasswordTest, public ::testing::WithParamInterface<AnswerSetup> {};
 
 TEST_P(PasswordAnswerTest, SameAnswersBeforeAndAfterAReload) {
@@ -126,6 +130,10 @@ struct Form11Case {
     const QString* message; // nullptr: none
     const char* after;      // the password set afterwards; nullptr: none
 };
+
+void PrintTo(const Form11Case& c, std::ostream* os) {
+    *os << c.label;
+}
 
 const Form11Case kForm11Cases[] = {
     {"set", false, "Command2", "abc", "abc", nullptr, "abc"},

@@ -1,9 +1,6 @@
 #include "Fixture.h"
 
-#include "common/MemberState.h"
-#include "common/ProcessState.h"
-#include "common/Settings.h"
-#include "platform/Forms.h"
+#include "app/Startup.h"
 #include "platform/Sound.h"
 #include "platform/SystemInfo.h"
 
@@ -19,24 +16,16 @@ void Fixture::SetUp() {
     platform::setDialogs(&dialogs);
     platform::sound::setSilent(true);
     platform::sound::clearHistory();
-    resetProcessRecords();
-}
-
-// The process-wide records the program defines start every test at their initial values.
-void Fixture::resetProcessRecords() {
-    common::resetImpostazioniProgramma();
-    common::resetProcessState();
-    common::resetMemberState();
+    app::resetProgram();
 }
 
 void Fixture::TearDown() {
-    platform::Forms::unloadAll();
+    app::resetProgram();
     // Unloaded windows are deleted later; no event loop runs here, so delete them now.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(dialogs.pending(), 0) << "announced dialog boxes that never appeared";
     platform::setDialogs(nullptr);
     platform::setClock(nullptr);
-    resetProcessRecords();
 }
 
 QString Fixture::path(const QString& fileName) const {

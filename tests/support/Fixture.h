@@ -1,7 +1,8 @@
 #pragma once
 // The base of every test: a fresh temporary program folder, a fixed clock, scripted dialogs,
-// silent sound and the program's process-wide records at their initial values. Windows still
-// loaded are unloaded at the end, and every announced box must have appeared.
+// silent sound and the program as at its start (app::resetProgram: the program context and the
+// window registry). Windows still loaded are unloaded at the end, and every announced box must have
+// appeared.
 #include "ScriptedDialogs.h"
 #include "platform/Clock.h"
 
@@ -14,7 +15,6 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    static void resetProcessRecords();
     // A path inside the test's program folder.
     QString path(const QString& fileName) const;
     // Writes a text file inside the test's program folder.

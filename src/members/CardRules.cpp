@@ -1,0 +1,147 @@
+#include "CardRules.h"
+
+#include "BadgeCatalogue.h"
+#include "MemberRecord.h"
+#include "platform/DataControl.h"
+#include "platform/Database.h"
+
+namespace members {
+
+namespace {
+
+const QString kNuovoIscritto = QStringLiteral("Nuovo Iscritto");
+const QString kAnnullaIscrizione = QStringLiteral("Annulla Iscrizione");
+const QString kAnnullaModifica = QStringLiteral("Annulla Modifica");
+const QString kModificaDati = QStringLiteral("Modifica Dati");
+const QString kSalvaDati = QStringLiteral("Salva Dati");
+
+QVariant campo(const QVariantMap& campi, const QString& nome) {
+    for (auto it = campi.cbegin(); it != campi.cend(); ++it)
+        if (it.key().compare(nome, Qt::CaseInsensitive) == 0)
+            return it.value();
+    return {};
+}
+
+// The badge is written as four digits, however it was typed.
+void formattaNumeroBadge(QVariantMap& campi) {
+    const QString numero = QStringLiteral("NumeroBadge");
+    campi.insert(numero, formattaBadge(campo(campi, numero).toString().trimmed()));
+}
+
+Salvataggio fallito(const std::exception& e) {
+    return {EsitoSalvataggio::Fallito, 0, testoErrore(e)};
+}
+
+} // namespace
+
+// ---- Screen modes -------------------------------------------------------------------------------
+
+const AspettoModo& aspettoModo(ModoScheda modo) {
+    // clang-format off
+    static const AspettoModo tabella[] = {
+        //                                                       modifica salvaNuovo socio  generali navig. menu   bloccate quote  selezione
+        {"Consultazione", kNuovoIscritto,     kModificaDati, true,    false,     true,  true,    true,  true,  true,    false, false},
+        {"Vuota",         kNuovoIscritto,     kModificaDati, false,   false,     false, true,    false, true,  true,    false, false},
+        {"NuovoIscritto", kAnnullaIscrizione, kModificaDati, false,   true,      false, false,   false, false, false,   true,  false},
+        {"Modifica",      kAnnullaModifica,   kSalvaDati,    true,    false,     false, false,   false, false, false,   true,  true},
+    };
+    // clang-format on
+    return tabella[static_cast<int>(modo)];
+}
+
+ModoScheda modoConsultazione(int soci) {
+    return soci > 0 ? ModoScheda::Consultazione : ModoScheda::Vuota;
+}
+
+// ---- A new card ---------------------------------------------------------------------------------
+
+QVariantMap valoriNuovaScheda(qint32 codiceVisivo, int numeroBadge, const QDate& oggi,
+                              const QSqlRecord& predefiniti) {
+    const QString data = oggi.toString(QStringLiteral("yyyy-MM-dd"));
+    QVariantMap v;
+    v.insert(QStringLiteral("CodiceVisivo"), codiceVisivo);
+    v.insert(QStringLiteral("NumeroBadge"), formattaBadge(QString::number(numeroBadge)));
+    for (const char* vuoto : {"Cognome", "Nome", "Indirizzo", "Telefono", "CF", "NoteParticolari",
+                              "Tesseramento", "Professione", "Sesso", "DesCertificato"})
+        v.insert(QLatin1String(vuoto), QString());
+    v.insert(QStringLiteral("DataNascita"), QVariant());
+    for (const char* oggiCampo : {"DataInizioIscrizione", "DataFineIscrizione", "DataFineCer"})
+        v.insert(QLatin1String(oggiCampo), data);
+    for (const char* zero : {"IngressiConsentitiPeriodo", "IngressiEffettuatiPeriodo", "giornitolleranza"})
+        v.insert(QLatin1String(zero), QStringLiteral("0"));
+    for (const char* spento : {"OkCertificato", "Is_personale", "Flag_tesseramento"})
+        v.insert(QLatin1String(spento), 0);
+    v.insert(QStringLiteral("Abilitato"), 1);
+
+    // The box shows a blank where no default is set, as the defaults are shown followed by one.
+    const auto predefinito = [&predefiniti](const char* nome) {
+        return predefiniti.isEmpty() ? QString() : predefiniti.value(QLatin1String(nome)).toString() + u' ';
+    };
+    v.insert(QStringLiteral("CittaNascita"),
+             predefiniti.isEmpty() ? QStringLiteral(" ") : predefinito("CittaNascita"));
+    v.insert(QStringLiteral("Cap"), predefinito("Cap"));
+    v.insert(QStringLiteral("Citta"), predefinito("Citta"));
+    return v;
+}
+
+// ---- Saves --------------------------------------------------------------------------------------
+
+Salvataggio salvaSchedaNuova(const QSqlDatabase& db, QVariantMap campi, bool duplicatoAccettato) {
+    try {
+        if (!duplicatoAccettato &&
+            cercaSocio(db, campo(campi, QStringLiteral("Cognome")).toString().trimmed(),
+                       campo(campi, QStringLiteral("Nome")).toString().trimmed(),
+                       campo(campi, QStringLiteral("DataNascita"))))
+            return {EsitoSalvataggio::Duplicato, 0, {}};
+        formattaNumeroBadge(campi);
+        const NuovoSocio salvato = salvaNuovoSocio(db, campi);
+        if (salvato.esito == Esito::BadgeAssegnato)
+            return {EsitoSalvataggio::BadgeAssegnato, 0, {}};
+        return {EsitoSalvataggio::Salvato, salvato.codice, {}};
+    } catch (const std::exception& e) {
+        return fallito(e);
+    }
+}
+
+Salvataggio salvaSchedaModificata(const QSqlDatabase& db, qint64 codice, QVariantMap campi,
+                                  int badgePrecedente) {
+    try {
+        formattaNumeroBadge(campi);
+        if (salvaModificheSocio(db, codice, campi, badgePrecedente) == Esito::BadgeAssegnato)
+            return {EsitoSalvataggio::BadgeAssegnato, codice, {}};
+        return {EsitoSalvataggio::Salvato, codice, {}};
+    } catch (const std::exception& e) {
+        return fallito(e);
+    }
+}
+
+QString testoErrore(const std::exception& errore) {
+    if (const auto* e = dynamic_cast<const platform::NumberedError*>(&errore))
+        return QStringLiteral("Errore %1 %2").arg(e->number()).arg(e->description());
+    return QStringLiteral("Errore ") + QString::fromUtf8(errore.what());
+}
+
+// ---- A member's load ----------------------------------------------------------------------------
+
+SocioCaricato caricaSocio(const QSqlRecord& riga, platform::DataControl& abbonamenti) {
+    SocioCaricato caricato;
+    caricato.socio.Codice = riga.value(QStringLiteral("Codice")).toInt();
+    caricato.socio.CodiceVisivo = riga.value(QStringLiteral("CodiceVisivo")).toInt();
+    caricato.socio.NumeroBadge = riga.value(QStringLiteral("NumeroBadge")).toString();
+    try {
+        abbonamenti.setRecordSource(
+            QStringLiteral("select * from AbbonamenticlientI where codicecliente = ?"),
+            {caricato.socio.Codice});
+        abbonamenti.refresh();
+        caricato.socio.NumeroAbbonamenti = static_cast<qint16>(abbonamenti.recordCount());
+        if (abbonamenti.recordCount() == 1)
+            caricato.abbonamentoSelezionato = abbonamenti.value(QStringLiteral("CodiceAbbonamento")).toInt();
+    } catch (const platform::DatabaseError&) {
+        // A card without its subscriptions still shows the member.
+        caricato.socio.NumeroAbbonamenti = 0;
+        caricato.abbonamentoSelezionato = -1;
+    }
+    return caricato;
+}
+
+} // namespace members

@@ -1,0 +1,144 @@
+// Controls bound to fields: what each kind shows of a stored value and what it gives back.
+#include "Fixture.h"
+#include "platform/Forms.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSqlField>
+#include <QSqlRecord>
+
+using platform::FieldKind;
+
+namespace {
+
+class FieldBindingTest : public Fixture {};
+
+QSqlRecord row(const QString& field, const QVariant& value) {
+    QSqlRecord r;
+    QSqlField f(field, value.isNull() ? QMetaType(QMetaType::QString) : value.metaType());
+    f.setValue(value);
+    r.append(f);
+    return r;
+}
+
+// The collected value, compared by kind of content so that Null and an empty text stay apart.
+void expectStored(const QVariant& actual, const QVariant& expected) {
+    EXPECT_EQ(actual.isNull(), expected.isNull()) << actual.toString().toStdString();
+    if (!expected.isNull()) {
+        EXPECT_EQ(actual.toString(), expected.toString());
+    }
+}
+
+struct Shown {
+    const char* what;
+    FieldKind kind;
+    QVariant stored;
+    QString text;       // what the box shows; for a tick box "1" ticked, "0" not
+    QVariant collected; // what the unchanged box gives back
+};
+
+TEST_F(FieldBindingTest, EachKindShowsTheStoredValueAndGivesItBack) {
+    const Shown cases[] = {
+        {"text", FieldKind::Text, QStringLiteral("Rossi"), "Rossi", QStringLiteral("Rossi")},
+        {"text with blanks", FieldKind::Text, QStringLiteral(" Rossi "), " Rossi ", QStringLiteral("Rossi")},
+        {"Null text", FieldKind::Text, QVariant(), "", QString("")},
+        {"ISO date", FieldKind::Date, QStringLiteral("1980-05-10"), "10/05/1980",
+         QStringLiteral("1980-05-10")},
+        {"date stored as typed", FieldKind::Date, QStringLiteral("10/5/80"), "10/5/80",
+         QStringLiteral("1980-05-10")},
+        {"Null date", FieldKind::Date, QVariant(), "", QVariant()},
+        {"amount", FieldKind::Amount, 1234.5, "1.234,50", 1234.5},
+        {"negative amount", FieldKind::Amount, -3.0, "-3,00", -3.0},
+        {"Null amount", FieldKind::Amount, QVariant(), "", QVariant()},
+        {"true", FieldKind::Boolean, 1, "1", 1},
+        {"true as -1", FieldKind::Boolean, -1, "1", 1},
+        {"false", FieldKind::Boolean, 0, "0", 0},
+        {"Null Boolean", FieldKind::Boolean, QVariant(), "0", 0},
+    };
+    for (const Shown& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        QWidget* control = nullptr;
+        if (c.kind == FieldKind::Boolean) {
+            auto* tick = new QCheckBox(&window);
+            tick->setChecked(c.text == QLatin1String("0")); // the load must change it
+            control = tick;
+        } else {
+            auto* box = new QLineEdit(QStringLiteral("before"), &window);
+            control = box;
+        }
+        platform::bindField(control, QStringLiteral("Campo"), c.kind);
+        platform::loadFields(&window, row(QStringLiteral("Campo"), c.stored));
+        if (auto* tick = qobject_cast<QCheckBox*>(control))
+            EXPECT_EQ(tick->isChecked(), c.text == QLatin1String("1"));
+        else
+            EXPECT_EQ(platform::controlText(control), c.text);
+        const QVariantMap collected = platform::collectFields(&window);
+        ASSERT_TRUE(collected.contains(QStringLiteral("Campo")));
+        expectStored(collected.value(QStringLiteral("Campo")), c.collected);
+    }
+}
+
+struct Typed {
+    FieldKind kind;
+    const char* text;
+    QVariant stored;
+};
+
+TEST_F(FieldBindingTest, TypedDatesAndAmountsAreStoredOrNull) {
+    const Typed cases[] = {
+        {FieldKind::Date, "1/2/85", QStringLiteral("1985-02-01")},
+        {FieldKind::Date, " 31/12/2024 ", QStringLiteral("2024-12-31")},
+        {FieldKind::Date, "31/02/2024", QVariant()},
+        {FieldKind::Date, "2024-12-31", QVariant()},
+        {FieldKind::Date, "   ", QVariant()},
+        {FieldKind::Amount, "1.234,56", 1234.56},
+        {FieldKind::Amount, ",50", 0.5},
+        {FieldKind::Amount, "12,345", 12.35},
+        {FieldKind::Amount, "1,005", 1.01},
+        {FieldKind::Amount, "-1,005", -1.01},
+        {FieldKind::Amount, "-3", -3.0},
+        {FieldKind::Amount, "1.500", 1500.0},
+        {FieldKind::Amount, "1,2,3", QVariant()},
+        {FieldKind::Amount, ",", QVariant()},
+        {FieldKind::Amount, "dodici", QVariant()},
+        {FieldKind::Amount, "", QVariant()},
+    };
+    for (const Typed& c : cases) {
+        SCOPED_TRACE(c.text);
+        QWidget window;
+        auto* box = new QLineEdit(QString::fromUtf8(c.text), &window);
+        platform::bindField(box, QStringLiteral("Campo"), c.kind);
+        expectStored(platform::collectFields(&window).value(QStringLiteral("Campo")), c.stored);
+    }
+}
+
+TEST_F(FieldBindingTest, LoadEmptiesMissingFieldsAndSetTouchesOnlyTheNamedOnes) {
+    QWidget window;
+    auto* cognome = new QLineEdit(QStringLiteral("Verdi"), &window);
+    platform::bindField(cognome, QStringLiteral("Cognome"));
+    auto* sesso = new QComboBox(&window);
+    sesso->setEditable(true);
+    sesso->addItems({QStringLiteral("M"), QStringLiteral("F")});
+    platform::bindField(sesso, QStringLiteral("Sesso"));
+    auto* note = new QPlainTextEdit(QStringLiteral("vecchie"), &window);
+    platform::bindField(note, QStringLiteral("Note"));
+    auto* libero = new QLineEdit(QStringLiteral("non legato"), &window);
+
+    platform::loadFields(&window, row(QStringLiteral("sesso"), QStringLiteral("F")));
+    EXPECT_EQ(cognome->text(), QString());
+    EXPECT_EQ(sesso->currentText(), QStringLiteral("F"));
+    EXPECT_EQ(note->toPlainText(), QString());
+    EXPECT_EQ(libero->text(), QStringLiteral("non legato"));
+
+    platform::setFields(&window, {{QStringLiteral("COGNOME"), QStringLiteral("Rossi")}});
+    EXPECT_EQ(cognome->text(), QStringLiteral("Rossi"));
+    EXPECT_EQ(sesso->currentText(), QStringLiteral("F"));
+
+    const QVariantMap collected = platform::collectFields(&window);
+    EXPECT_EQ(collected.keys(), (QStringList{"Cognome", "Note", "Sesso"}));
+}
+
+} // namespace
