@@ -4,6 +4,7 @@
 // shows.
 #include "ReportData.h"
 #include "ReportTemplate.h"
+#include "platform/Money.h"
 
 #include <QHash>
 #include <QPageLayout>
@@ -30,7 +31,7 @@ struct Band {
 struct ChartData {
     QString title;
     QStringList categories;
-    std::vector<double> values;
+    std::vector<Money> values;
 };
 
 class ReportDocument {
