@@ -34,6 +34,14 @@ std::optional<Money> fromDecimal(bool negative, QStringView units, QStringView d
 std::optional<Money> Money::fromDouble(double value) {
     if (!std::isfinite(value))
         return std::nullopt;
+    // Most values lie far from a half cent: the scaled value then rounds as its decimal would.
+    // Below 1e11 cents the scaling errs by less than 1e-4 of a cent, so the margin is safe.
+    const double scaled = std::abs(value) * 100;
+    const double whole = std::floor(scaled);
+    if (scaled < 1e11 && std::abs(scaled - whole - 0.5) > 1e-4) {
+        const auto cents = static_cast<qint64>(scaled - whole < 0.5 ? whole : whole + 1);
+        return fromCents(value < 0 ? -cents : cents);
+    }
     // The shortest text that reads back as the same double: the decimal the value was written as.
     const QString text = QString::number(std::abs(value), 'f', QLocale::FloatingPointShortest);
     const qsizetype point = text.indexOf(QLatin1Char('.'));

@@ -94,6 +94,8 @@ TEST(MoneyTest, RoundsHalvesAwayFromZeroToTheCent) {
         {-0.001, 0},
         {1234.56, 123456},
         {0.1 + 0.2, 30},
+        {12345678901.23, 1234567890123},
+        {-0.29, -29},
         {std::numeric_limits<double>::quiet_NaN(), std::nullopt},
         {std::numeric_limits<double>::infinity(), std::nullopt},
         {1e300, std::nullopt},

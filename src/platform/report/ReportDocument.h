@@ -46,6 +46,7 @@ public:
     // Rows and totals as printed, page by page.
     QString dump() const;
 
+    // The painting lives with the widget part (ReportPainter.cpp): charts need Qt Widgets.
     // Paints every page on the device, which must already carry pageLayout() (full page, no margins).
     void paint(QPainter& painter, QPagedPaintDevice& device) const;
     // Writes the report as a PDF file. Throws ReportError(OutputFailed).
