@@ -92,6 +92,12 @@ protected:
         report.setDestination(0);
     }
 
+    // A test that stops half-way must not leave its observer (and what it captured) installed.
+    void TearDown() override {
+        ReportControl::setPreviewObserver(nullptr);
+        Fixture::TearDown();
+    }
+
     // The number of the error a step raises, 0 when it raises none.
     static int errorOf(const std::function<void()>& step) {
         try {
