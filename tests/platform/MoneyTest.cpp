@@ -1,6 +1,7 @@
 #include "platform/Money.h"
 
 #include <QString>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <limits>
 #include <numeric>
