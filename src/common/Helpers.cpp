@@ -2,8 +2,9 @@
 
 #include "platform/Clock.h"
 #include "platform/Dates.h"
-#include "platform/ItalianNumbers.h"
+#include "platform/Money.h"
 #include "platform/Sound.h"
+#include "platform/Values.h"
 
 #include <QGuiApplication>
 #include <QHash>
@@ -23,33 +24,6 @@ namespace {
 [[noreturn]] void argomentoNonValido() {
     throw ErroreEsecuzione(kErroreArgomentoNonValido,
                            QStringLiteral("Chiamata di routine o argomento non validi"));
-}
-
-// "1234567" -> "1.234.567"; the digits are taken as they stand.
-QString soloCifre(QStringView testo) {
-    QString out;
-    for (const QChar c : testo)
-        if (c.isDigit() && c.unicode() < 128)
-            out += c;
-    return out;
-}
-
-bool tutteCifre(QStringView testo) {
-    if (testo.isEmpty())
-        return false;
-    for (const QChar c : testo)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
-}
-
-// The integer part of an amount being typed: its digits without grouping and leading zeros,
-// grouped again; "" stays "" so a text that begins with the comma keeps it.
-QString parteInteraRaggruppata(QStringView intera) {
-    QString cifre = soloCifre(intera);
-    while (cifre.size() > 1 && cifre.startsWith(QLatin1Char('0')))
-        cifre.remove(0, 1);
-    return platform::groupThousands(cifre);
 }
 
 } // namespace
@@ -73,43 +47,7 @@ void FiltraTastoImporto(QLineEdit* box, int& keyAscii, int larghezza, int decima
     keyAscii = 0; // the box never receives the typed character itself
     if (!box)
         return;
-    const QString t = box->text().trimmed();
-    const qsizetype virgola = t.indexOf(QLatin1Char(','));
-
-    // Right-aligned in the width, when there is one.
-    const auto allinea = [larghezza](const QString& testo) {
-        return larghezza > 0 && testo.size() < larghezza
-                   ? QString(larghezza - testo.size(), QLatin1Char(' ')) + testo
-                   : testo;
-    };
-    const auto componi = [](QStringView intera, const QString& resto) {
-        return parteInteraRaggruppata(intera) + resto;
-    };
-
-    QString nuovo = box->text();
-    if (tasto == kTastoBackspace) {
-        if (!t.isEmpty()) {
-            const QString corto = t.left(t.size() - 1);
-            const qsizetype v = corto.indexOf(QLatin1Char(','));
-            nuovo = allinea(v < 0 ? componi(corto, {}) : componi(QStringView(corto).left(v), corto.mid(v)));
-        }
-    } else {
-        const bool pieno = larghezza > 0 && t.size() >= larghezza;
-        const bool decimaliFiniti = virgola >= 0 && t.size() - virgola - 1 >= decimali;
-        const bool cifra = tasto >= '0' && tasto <= '9';
-        if (!pieno && !decimaliFiniti) {
-            if (cifra) {
-                const QChar c(static_cast<char16_t>(tasto));
-                // A digit after a leading comma gets its zero: ",5" is shown 0,5.
-                nuovo = virgola < 0 ? allinea(componi(t + c, {}))
-                                    : allinea(componi(QStringView(t).left(virgola), t.mid(virgola) + c));
-                if (nuovo.trimmed().startsWith(QLatin1Char(',')))
-                    nuovo = allinea(QLatin1Char('0') + nuovo.trimmed());
-            } else if (tasto == ',' && virgola < 0) {
-                nuovo = allinea(t + QLatin1Char(','));
-            }
-        }
-    }
+    const QString nuovo = platform::amountBoxAfterKey(box->text(), tasto, larghezza, decimali);
     if (nuovo != box->text())
         box->setText(nuovo);
     box->setCursorPosition(static_cast<int>(box->text().size()));
@@ -128,47 +66,12 @@ void installFiltroImporto(QLineEdit* box, int larghezza, int decimali) {
 
 // ---- Amounts ------------------------------------------------------------------------------------
 
-QString formattaImporto(double importo) {
-    return platform::formatAmount(importo);
+QString formattaImporto(platform::Money importo) {
+    return importo.toString();
 }
 
-std::optional<double> leggiImporto(const QString& testo) {
-    QString t = testo.trimmed();
-    bool negativo = false;
-    if (t.startsWith(QLatin1Char('-'))) {
-        negativo = true;
-        t.remove(0, 1);
-    }
-    const qsizetype virgola = t.indexOf(QLatin1Char(','));
-    const QString intera = virgola < 0 ? t : t.left(virgola);
-    const QString decimali = virgola < 0 ? QString() : t.mid(virgola + 1);
-    if (intera.isEmpty() && decimali.isEmpty())
-        return std::nullopt;
-    if (!decimali.isEmpty() && !tutteCifre(decimali))
-        return std::nullopt;
-
-    QString cifre;
-    if (intera.contains(QLatin1Char('.'))) {
-        // Grouped: 1 to 3 digits, then groups of exactly three.
-        const QStringList gruppi = intera.split(QLatin1Char('.'));
-        for (qsizetype i = 0; i < gruppi.size(); ++i) {
-            const QString& g = gruppi[i];
-            if (!tutteCifre(g) || (i == 0 ? g.size() > 3 : g.size() != 3))
-                return std::nullopt;
-            cifre += g;
-        }
-    } else {
-        if (!intera.isEmpty() && !tutteCifre(intera))
-            return std::nullopt;
-        cifre = intera;
-    }
-    const QString numero = (cifre.isEmpty() ? QStringLiteral("0") : cifre) + QLatin1Char('.') +
-                           (decimali.isEmpty() ? QStringLiteral("0") : decimali);
-    bool ok = false;
-    const double valore = numero.toDouble(&ok); // QString::toDouble reads the C format
-    if (!ok || !std::isfinite(valore))
-        return std::nullopt;
-    return negativo ? -valore : valore;
+std::optional<platform::Money> leggiImporto(const QString& testo) {
+    return platform::Money::parse(testo);
 }
 
 // ---- Dates --------------------------------------------------------------------------------------

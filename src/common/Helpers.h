@@ -6,6 +6,7 @@
 #include "platform/DataControl.h"
 #include "platform/Database.h"
 #include "platform/Forms.h"
+#include "platform/Money.h"
 
 #include <QDate>
 #include <QLineEdit>
@@ -53,11 +54,11 @@ void installFiltroImporto(QLineEdit* box, int larghezza = 0, int decimali = 2);
 // ---- Amounts ------------------------------------------------------------------------------------
 
 // An amount with two decimals, "." grouping the thousands and "," before the decimals: 1.234,56.
-// A non-finite value gives an empty text.
-QString formattaImporto(double importo);
+QString formattaImporto(platform::Money importo);
 // Reads an amount typed or shown in that format ("1.234,56", "1234,5", "12", "-3,00"); the groups,
-// when present, must be of three digits. Nothing for an empty or malformed text.
-std::optional<double> leggiImporto(const QString& testo);
+// when present, must be of three digits; decimals beyond the cent round halves away from zero.
+// Nothing for an empty or malformed text.
+std::optional<platform::Money> leggiImporto(const QString& testo);
 
 // ---- Dates --------------------------------------------------------------------------------------
 

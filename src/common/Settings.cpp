@@ -5,6 +5,7 @@
 #include "platform/Database.h"
 #include "platform/ProfileFile.h"
 #include "platform/SystemInfo.h"
+#include "platform/Values.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -297,13 +298,13 @@ double leadingNumber(const QString& text) {
     if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
         number += text[i++];
     bool digits = false;
-    while (i < n && text[i].isDigit() && text[i].unicode() < 128) {
+    while (i < n && platform::isDigit(text[i])) {
         number += text[i++];
         digits = true;
     }
-    if (i + 1 < n && text[i] == QLatin1Char('.') && text[i + 1].isDigit() && text[i + 1].unicode() < 128) {
+    if (i + 1 < n && text[i] == QLatin1Char('.') && platform::isDigit(text[i + 1])) {
         number += text[i++];
-        while (i < n && text[i].isDigit() && text[i].unicode() < 128) {
+        while (i < n && platform::isDigit(text[i])) {
             number += text[i++];
             digits = true;
         }

@@ -25,6 +25,11 @@ public:
     void pause(int milliseconds) override;
     void set(const QDateTime& instant) { m_now = instant; }
     void advance(qint64 milliseconds) { m_now = m_now.addMSecs(milliseconds); }
+    // Calendar steps (negative go back), keeping the time of day. A day past the end of the new
+    // month becomes its last day: 31/01 plus a month is 29/02 in a leap year.
+    void advanceDays(int days) { m_now = m_now.addDays(days); }
+    void advanceMonths(int months) { m_now = m_now.addMonths(months); }
+    void advanceYears(int years) { m_now = m_now.addYears(years); }
     qint64 pausedMilliseconds() const { return m_paused; }
 
 private:

@@ -1,6 +1,7 @@
 #include "Dates.h"
 
 #include "Clock.h"
+#include "Values.h"
 
 #include <QStringList>
 
@@ -10,20 +11,13 @@ namespace {
 
 const QString kIsoFormat = QStringLiteral("yyyy-MM-dd");
 
-bool allDigits(QStringView text) {
-    for (const QChar c : text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
-}
-
 // The number at the start of a text, as far as its digits go (after leading blanks); 0 for none.
 int leadingNumber(QStringView text) {
     qsizetype i = 0;
     while (i < text.size() && text[i] == QLatin1Char(' '))
         ++i;
     int n = 0;
-    for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i) {
+    for (; i < text.size() && isDigit(text[i]); ++i) {
         n = n * 10 + (text[i].unicode() - '0');
         if (n > 9999)
             return n; // well beyond any month

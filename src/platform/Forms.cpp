@@ -1,7 +1,7 @@
 #include "Forms.h"
 
 #include "Dates.h"
-#include "ItalianNumbers.h"
+#include "Money.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -622,33 +622,15 @@ void setControlText(QWidget* control, const QString& text) {
 QString amountText(const QVariant& stored) {
     if (stored.isNull())
         return {};
-    bool ok = false;
-    const double value = stored.toDouble(&ok);
-    return ok ? formatAmount(value) : stored.toString();
+    const std::optional<Money> amount = Money::fromDatabase(stored);
+    return amount ? amount->toString() : stored.toString();
 }
 
 std::optional<QVariant> amountToStore(const QString& typed) {
-    // Read as whole cents from the digits themselves, so "1,005" rounds up as written rather than as
-    // the nearest double happens to fall.
-    QString text = typed.trimmed();
-    const bool negative = text.startsWith(QLatin1Char('-'));
-    if (negative || text.startsWith(QLatin1Char('+')))
-        text.remove(0, 1);
-    text.remove(QLatin1Char('.'));
-    const QStringList parts = text.split(QLatin1Char(','));
-    if (parts.size() > 2 || (parts[0].isEmpty() && (parts.size() == 1 || parts[1].isEmpty())))
+    const std::optional<Money> amount = Money::parse(typed);
+    if (!amount)
         return std::nullopt;
-    const auto digits = [](const QString& t) {
-        return std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-    };
-    const QString whole = parts[0];
-    const QString fraction = parts.size() == 2 ? parts[1] : QString();
-    if (!digits(whole) || !digits(fraction) || whole.size() > 13)
-        return std::nullopt;
-    qint64 cents = whole.toLongLong() * 100 + (fraction + QStringLiteral("00")).left(2).toLongLong();
-    if (fraction.size() > 2 && fraction.at(2) >= u'5')
-        ++cents; // half a cent and more, away from zero
-    return QVariant(static_cast<double>(negative ? -cents : cents) / 100.0);
+    return amount->toDatabase();
 }
 
 namespace {

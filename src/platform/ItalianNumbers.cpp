@@ -1,7 +1,5 @@
 #include "ItalianNumbers.h"
 
-#include <cmath>
-
 namespace platform {
 
 QString groupThousands(const QString& digits) {
@@ -14,17 +12,6 @@ QString groupThousands(const QString& digits) {
         out += digits[i];
     }
     return out;
-}
-
-QString formatAmount(double value) {
-    if (!std::isfinite(value))
-        return {};
-    const QString fixed = QString::number(std::abs(value), 'f', 2); // "1234.56"
-    const qsizetype point = fixed.indexOf(QLatin1Char('.'));
-    QString text = groupThousands(fixed.left(point)) + QLatin1Char(',') + fixed.mid(point + 1);
-    if (value < 0 && text != QLatin1String("0,00"))
-        text.prepend(QLatin1Char('-'));
-    return text;
 }
 
 } // namespace platform

@@ -109,6 +109,9 @@ TEST_F(StartupTest, SecondStartIsRefusedBeforeAnythingIsOpened) {
 
 TEST_F(StartupTest, FreshStartCreatesTheDatabaseAndFillsTheWindow) {
     writeIni("[Impostazioni]\nPolling=3\nOnLine=No\n");
+    // The opposite of what the start sets, so the check below sees the start's doing.
+    common::BeepAttivo = false;
+    common::SuonoAttivo = true;
     FrmTrelossa* w = load();
     ASSERT_NE(w, nullptr);
     EXPECT_FALSE(w->startRefused());

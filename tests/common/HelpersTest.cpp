@@ -151,57 +151,14 @@ TEST_F(HelpersTest, InstalledFiltersWorkOnTypedAndPastedKeys) {
 
 // ---- Amounts ------------------------------------------------------------------------------------
 
-TEST_F(HelpersTest, AmountsAreWrittenInTheItalianFormat) {
-    const std::pair<double, QString> cases[] = {
-        {0, "0,00"},
-        {0.5, "0,50"},
-        {12.05, "12,05"},
-        {999.999, "1.000,00"},
-        {1234.56, "1.234,56"},
-        {1234567.8, "1.234.567,80"},
-        {-1234.5, "-1.234,50"},
-        {-0.001, "0,00"},
-    };
-    for (const auto& [valore, testo] : cases)
-        EXPECT_EQ(formattaImporto(valore), testo) << valore;
-    EXPECT_EQ(formattaImporto(std::numeric_limits<double>::quiet_NaN()), "");
-}
-
-TEST_F(HelpersTest, AmountsAreReadInTheItalianFormat) {
-    const std::pair<QString, std::optional<double>> cases[] = {
-        {"1.234,56", 1234.56},
-        {"1234,56", 1234.56},
-        {"12", 12.0},
-        {"12,", 12.0},
-        {"12,5", 12.5},
-        {"0,05", 0.05},
-        {",5", 0.5},
-        {" 1.234.567,8 ", 1234567.8},
-        {"-3,00", -3.0},
-        {"", std::nullopt},
-        {" ", std::nullopt},
-        {",", std::nullopt},
-        {"12.5", std::nullopt},
-        {"1.23,4", std::nullopt},
-        {"1234.567", std::nullopt},
-        {"12,3,4", std::nullopt},
-        {"12a", std::nullopt},
-        {"1,2a", std::nullopt},
-        {"-", std::nullopt},
-        {"1 234", std::nullopt},
-    };
-    for (const auto& [testo, valore] : cases) {
-        const auto letto = leggiImporto(testo);
-        ASSERT_EQ(letto.has_value(), valore.has_value()) << testo.toStdString();
-        if (valore) {
-            EXPECT_DOUBLE_EQ(*letto, *valore) << testo.toStdString();
-        }
-    }
-}
-
-TEST_F(HelpersTest, AmountsSurviveARoundTrip) {
-    for (const double v : {0.0, 0.01, 7.1, 1000.0, 98765.43, -42.42})
-        EXPECT_DOUBLE_EQ(leggiImporto(formattaImporto(v)).value(), v);
+// The format's cases are in the money type's tests; the helpers keep the procedures' names.
+TEST_F(HelpersTest, AmountsAreWrittenAndReadInTheItalianFormat) {
+    EXPECT_EQ(formattaImporto(platform::Money::fromCents(-123450)), "-1.234,50");
+    EXPECT_EQ(leggiImporto(" 1.234.567,8 "), platform::Money::fromCents(123456780));
+    EXPECT_EQ(leggiImporto("1.234,5x"), std::nullopt);
+    for (const qint64 c : {0LL, 1LL, 710LL, 100000LL, 9876543LL, -4242LL})
+        EXPECT_EQ(leggiImporto(formattaImporto(platform::Money::fromCents(c))),
+                  platform::Money::fromCents(c));
 }
 
 // ---- Dates --------------------------------------------------------------------------------------

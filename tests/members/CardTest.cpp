@@ -245,15 +245,14 @@ TEST_F(CardTest, NewMemberCardShowsDefaultsAndSavesThemTrimmed) {
 TEST_F(CardTest, UnreadableCatalogueStopsTheNewEntry) {
     seed();
     platform::exec(db(), QStringLiteral("DROP TABLE catalogo_badge"));
-    QString errore;
-    try {
-        members::primoBadgeLibero(db());
-    } catch (const platform::DatabaseError& e) {
-        errore = QStringLiteral("Errore %1 %2").arg(e.number()).arg(e.description());
-    }
-    ASSERT_FALSE(errore.isEmpty());
     open();
-    dialogs.expectMessage(errore);
+    // The database error's number and description, as the window shows any of them.
+    dialogs.expectMessage(
+        QStringLiteral(
+            "Errore %1 Istruzione non valida (no such table: catalogo_badge): SELECT DISTINCT "
+            "CAST(Num_Badge AS INTEGER) AS n FROM catalogo_badge WHERE CAST(Num_Badge AS INTEGER) > 0 "
+            "ORDER BY n")
+            .arg(platform::dberr::StatementFailed));
     click("CmdIscrizione");
     EXPECT_EQ(dialogs.messages().back().title, QStringLiteral("Errore"));
     EXPECT_MODE(kBrowse);

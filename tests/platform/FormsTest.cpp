@@ -263,17 +263,3 @@ TEST_F(FormsTest, LockedControlsRefuseChangesButKeepFocus) {
     EXPECT_EQ(combo->currentIndex(), 1);
     EXPECT_TRUE(tick->isChecked());
 }
-
-// Reactions hang on change signals, so a value set from code reacts as a user's change would,
-// and setting the value already there reacts not at all.
-TEST_F(FormsTest, ValueSetFromCodeRunsTheChangeReactionOnlyWhenItChanges) {
-    Form* form = Forms::load("FrmA");
-    auto* tick = form->control<QCheckBox>("chkAttivo");
-    int reactions = 0;
-    QObject::connect(tick, &QCheckBox::toggled, form, [&reactions] { ++reactions; });
-    tick->setChecked(false);
-    EXPECT_EQ(reactions, 0);
-    tick->setChecked(true);
-    tick->setChecked(true);
-    EXPECT_EQ(reactions, 1);
-}

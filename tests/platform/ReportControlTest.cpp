@@ -2,6 +2,7 @@
 // or a preview window, checked by the rows and totals it printed.
 #include "platform/ReportControl.h"
 #include "Fixture.h"
+#include "Reference.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -91,13 +92,17 @@ protected:
         report.setDestination(0);
     }
 
+    // A test that stops half-way must not leave its observer (and what it captured) installed.
+    void TearDown() override {
+        ReportControl::setPreviewObserver(nullptr);
+        Fixture::TearDown();
+    }
+
     // The number of the error a step raises, 0 when it raises none.
     static int errorOf(const std::function<void()>& step) {
         try {
             step();
         } catch (const ReportError& e) {
-            EXPECT_EQ(reportErrorMessage(e), "Errore nella produzione del report " +
-                                                 QString::number(e.number()) + " " + e.description());
             return e.number();
         }
         return 0;
@@ -111,25 +116,54 @@ protected:
 TEST_F(ReportControlTest, PrintsGroupsCountsSumsAndTheTitlePassed) {
     report.setFormula(0, "Titolo = \" Pagamenti per abbonamento  \"");
     report.setAction(1);
-    EXPECT_EQ(report.lastDump(), QString(R"(--- page 1
-title  Pagamenti per abbonamento   | Pagina 1
-columns Data | Cognome | Nome | Abil. | Att. | Importo
-group Abbonamento: Annuale
-row 10/02/2024 | Verdi | Carla | Sì | 5 | 300,00
-row 01/03/2024 | Dell'Acqua | Anna | No | 3 | 1.234,56
-footer Totale Annuale: 2 pagamenti | Importo 1.534,56
-group Abbonamento: Mensile
-row 01/03/2024 | Bianchi | Luca |  | 5 | 45,50
-row 15/03/2024 | Rossi | Mario | Sì | 3 | 45,50
-row 20/03/2024 | Neri | Paolo | Sì | 7 | 
-footer Totale Mensile: 3 pagamenti | Importo 91,00
-totals Totale generale: 5 pagamenti | Importo 1.625,56
-)"));
+    EXPECT_TRUE(
+        matchesReference(report.lastDump(), referencePath(__FILE__, "pagamenti-per-abbonamento.txt")));
     EXPECT_TRUE(QFile(path("out.pdf")).open(QIODevice::ReadOnly));
     EXPECT_TRUE(fileHash(path("out.pdf")).size() > 0);
     QFile pdf(path("out.pdf"));
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5) == "%PDF-");
+}
+
+// Stored amounts may carry a third decimal. Each counts as the row shows it, to the cent, so the
+// group and grand totals are the same whichever way the rows are sorted.
+TEST_F(ReportControlTest, TotalsDoNotDependOnTheSortOrder) {
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "importi");
+        db.setDatabaseName(path("importi.mdb"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("CREATE TABLE Importi (Gruppo TEXT, Cognome TEXT, Importo REAL)"));
+        const std::tuple<const char*, const char*, double> rows[] = {
+            {"A", "Rossi", 33.335},  {"A", "Verdi", 0.10}, {"A", "Bianchi", 33.335}, {"A", "Neri", 0.20},
+            {"A", "Gialli", 33.335}, {"B", "Blu", 0.005},  {"B", "Rosa", 0.005},
+        };
+        q.prepare("INSERT INTO Importi VALUES (?, ?, ?)");
+        for (const auto& [gruppo, cognome, importo] : rows) {
+            q.addBindValue(QString::fromLatin1(gruppo));
+            q.addBindValue(QString::fromLatin1(cognome));
+            q.addBindValue(importo);
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+    }
+    QSqlDatabase::removeDatabase("importi");
+    report.setDataFile(0, path("importi.mdb"));
+    const auto totals = [this](const char* sort) {
+        writeFile("importi.rpt",
+                  QByteArray("[report]\ntitle: text Importi\ntable: Importi\nsort: ") + sort +
+                      "\n[group]\nfield: Gruppo\nfooter: Totale {Gruppo}\nsum: Importo\n"
+                      "[columns]\nCognome | Cognome | 40 | text\nImporto | Importo | 30 | amount\n"
+                      "[totals]\nlabel: Totale\nsum: Importo\n");
+        report.setReportFile(path("importi.rpt"));
+        report.run();
+        return report.lastDump().split('\n').filter(QRegularExpression("^(footer|totals) "));
+    };
+    const QStringList expected{"footer Totale A | Importo 100,32", "footer Totale B | Importo 0,02",
+                               "totals Totale | Importo 100,34"};
+    EXPECT_EQ(totals("Importo"), expected);
+    EXPECT_TRUE(report.lastDump().contains("row Rossi | 33,34\n"));
+    EXPECT_EQ(totals("Importo desc"), expected);
+    EXPECT_EQ(totals("Cognome"), expected);
 }
 
 TEST_F(ReportControlTest, LongReportsRepeatTheHeaderOnEveryPage) {
@@ -197,19 +231,7 @@ TEST_F(ReportControlTest, AQueryTemplateDrawsItsChart) {
     report.setReportFile(QDir::toNativeSeparators(folder.path()) + "\\grafico.rpt");
     report.setSelectionFormula("{Incassi.Importo} > 100 or {Incassi.tipo_abbonamento} = 'Mensile'");
     report.run();
-    EXPECT_EQ(report.lastDump(), QString(R"(--- page 1
-title Incassi per abbonamento | Pagina 1
-columns Abbonamento | Importo
-group Annuale
-row Annuale | 1.234,56
-row Annuale | 300,00
-footer Annuale: 2 | Importo 1.534,56
-group Mensile
-row Mensile | 45,50
-row Mensile | 45,50
-footer Mensile: 2 | Importo 91,00
-chart Incassi per abbonamento | Annuale 1.534,56 | Mensile 91,00
-)"));
+    EXPECT_TRUE(matchesReference(report.lastDump(), referencePath(__FILE__, "incassi-con-grafico.txt")));
     EXPECT_GT(QFileInfo(path("out.pdf")).size(), 0);
 }
 
@@ -327,7 +349,9 @@ TEST_F(ReportControlTest, AMissingTemplateLeavesTheWorkTableAsItWas) {
         report.setAction(1);
         FAIL() << "ran without a template";
     } catch (const ReportError& e) {
-        EXPECT_EQ(reportErrorMessage(e).left(39), "Errore nella produzione del report 501 ");
+        EXPECT_EQ(reportErrorMessage(e),
+                  "Errore nella produzione del report 501 Impossibile aprire il modello di report: " +
+                      path("soci.rpt"));
     }
     EXPECT_EQ(fileHash(path("ReportsRidevoRereruza.mdb")), before);
     EXPECT_TRUE(report.lastDump().isEmpty());

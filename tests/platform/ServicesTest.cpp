@@ -2,28 +2,149 @@
 #include "platform/Dialogs.h"
 #include "platform/Sound.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest-spi.h>
+
 using platform::Answer;
 using platform::Buttons;
+using platform::Icon;
 
 class ServicesTest : public Fixture {};
 
-TEST_F(ServicesTest, ScriptedDialogsAnswerInOrderAndRecord) {
-    dialogs.expectMessage("Confermi?", Answer::Yes)
-        .expectInput("Numero:", QString("12"))
-        .expectInput("Altro:", std::nullopt);
-    EXPECT_EQ(platform::msgBox("Confermi?", Buttons::YesNo), Answer::Yes);
-    EXPECT_EQ(platform::inputBox("Numero:"), QString("12"));
-    EXPECT_EQ(platform::inputBox("Altro:"), std::nullopt);
-    ASSERT_EQ(dialogs.messages().size(), 1u);
-    EXPECT_EQ(dialogs.messages()[0].buttons, Buttons::YesNo);
-    EXPECT_EQ(dialogs.inputs().size(), 2u);
+namespace {
+
+// Runs `act` on the modal box as soon as it is open, and returns what `show` returned.
+template <typename Show, typename Act> auto whenModalOpens(Show show, Act act) {
+    QTimer::singleShot(0, [act] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        act(box);
+    });
+    return show();
 }
 
-TEST_F(ServicesTest, FixedClockPausesInstantly) {
+QStringList captions(QMessageBox* box) {
+    QStringList out;
+    for (QAbstractButton* b : box->buttons())
+        out << b->text();
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+TEST_F(ServicesTest, TheRealMessageBoxSpeaksItalianAndReturnsThePressedButton) {
+    platform::WidgetDialogs real;
+    const QString programTitle = platform::programTitle();
+    platform::setProgramTitle(QStringLiteral("Programma"));
+    QStringList seen;
+    QString title;
+    const Answer pressed = whenModalOpens(
+        [&] {
+            return real.message({"Confermi?", Buttons::YesNoCancel, Icon::Question, 2, {}});
+        },
+        [&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            seen = captions(box);
+            title = box->windowTitle();
+            EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+            box->button(QMessageBox::Yes)->click();
+        });
+    EXPECT_EQ(pressed, Answer::Yes);
+    EXPECT_EQ(seen, (QStringList{"Annulla", "No", "Sì"}));
+    EXPECT_EQ(title, "Programma");
+    platform::setProgramTitle(programTitle);
+
+    // Closed without a button: the cancelling answer.
+    const Answer closed = whenModalOpens(
+        [&] {
+            return real.message({"Salvo?", Buttons::YesNo, Icon::None, 1, "T"});
+        },
+        [](QWidget* w) { w->close(); });
+    EXPECT_EQ(closed, Answer::No);
+}
+
+TEST_F(ServicesTest, TheRealInputBoxGivesTheTextOrNothingWhenCancelled) {
+    platform::WidgetDialogs real;
+    const auto typed = whenModalOpens(
+        [&] {
+            return real.input({"Numero:", "Titolo", "7"});
+        },
+        [](QWidget* w) {
+            auto* box = qobject_cast<QInputDialog*>(w);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->textValue(), "7");
+            box->setTextValue("12");
+            box->accept();
+        });
+    EXPECT_EQ(typed, QString("12"));
+    const auto cancelled = whenModalOpens(
+        [&] {
+            return real.input({"Numero:", {}, {}});
+        },
+        [](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    EXPECT_EQ(cancelled, std::nullopt);
+}
+
+TEST_F(ServicesTest, TheShorthandsPassEverythingToTheInstalledService) {
+    dialogs.expectMessage("Confermi?", Answer::Yes).expectInput("Numero:", QString("12"));
+    EXPECT_EQ(platform::msgBox("Confermi?", Buttons::YesNo, Icon::Exclamation, "Attenzione", 2), Answer::Yes);
+    EXPECT_EQ(platform::inputBox("Numero:", "Titolo", "5"), QString("12"));
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    const platform::MessageRequest& m = dialogs.messages()[0];
+    EXPECT_EQ(m.buttons, Buttons::YesNo);
+    EXPECT_EQ(m.icon, Icon::Exclamation);
+    EXPECT_EQ(m.title, "Attenzione");
+    EXPECT_EQ(m.defaultButton, 2);
+    ASSERT_EQ(dialogs.inputs().size(), 1u);
+    EXPECT_EQ(dialogs.inputs()[0].title, "Titolo");
+    EXPECT_EQ(dialogs.inputs()[0].defaultText, "5");
+}
+
+// Every test relies on the scripted boxes failing it when a box was not announced.
+TEST_F(ServicesTest, AnUnannouncedBoxFailsTheTest) {
+    EXPECT_NONFATAL_FAILURE(EXPECT_EQ(platform::msgBox("Cancello?", Buttons::YesNo), Answer::No),
+                            "unexpected message box: \"Cancello?\"");
+    dialogs.expectInput("Nome:", QString("x"));
+    EXPECT_NONFATAL_FAILURE(platform::msgBox("Altro"), "(expected \"Nome:\")");
+    dialogs.clear();
+}
+
+TEST_F(ServicesTest, FixedClockPausesInstantlyAndStepsByTheCalendar) {
     const auto before = platform::clock().now();
     platform::clock().pause(2000);
     EXPECT_EQ(before.msecsTo(platform::clock().now()), 2000);
     EXPECT_EQ(fixedClock->pausedMilliseconds(), 2000);
+
+    struct Case {
+        QDate from;
+        int days, months, years;
+        QDate to;
+    } const cases[] = {
+        {{2024, 3, 15}, 20, 0, 0, {2024, 4, 4}},
+        {{2024, 3, 1}, -1, 0, 0, {2024, 2, 29}},
+        {{2024, 1, 31}, 0, 1, 0, {2024, 2, 29}}, // end of month clamped
+        {{2023, 1, 31}, 0, 1, 0, {2023, 2, 28}},
+        {{2024, 3, 31}, 0, -1, 0, {2024, 2, 29}},
+        {{2024, 8, 31}, 0, 13, 0, {2025, 9, 30}},
+        {{2024, 2, 29}, 0, 0, 1, {2025, 2, 28}},
+        {{2024, 2, 29}, 0, 0, 4, {2028, 2, 29}},
+        {{2024, 12, 31}, 1, 2, 0, {2025, 3, 1}}, // days first, then months
+    };
+    for (const Case& c : cases) {
+        fixedClock->set(QDateTime(c.from, QTime(10, 30)));
+        fixedClock->advanceDays(c.days);
+        fixedClock->advanceMonths(c.months);
+        fixedClock->advanceYears(c.years);
+        EXPECT_EQ(platform::clock().today(), c.to) << c.from.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(platform::clock().now().time(), QTime(10, 30));
+    }
 }
 
 TEST_F(ServicesTest, SoundIsObservableWhenSilent) {

@@ -2,6 +2,7 @@
 
 #include "ReportError.h"
 #include "platform/Database.h"
+#include "platform/Values.h"
 
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -129,23 +130,11 @@ FieldKind kindOfMetaType(int id) {
     }
 }
 
-bool isNumeric(const QVariant& v) {
-    switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Double:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return false;
-    }
-}
-
 int compareValues(const QVariant& a, const QVariant& b) {
-    const bool an = !a.isValid() || a.isNull(), bn = !b.isValid() || b.isNull();
+    const bool an = isNullValue(a), bn = isNullValue(b);
     if (an || bn)
         return an == bn ? 0 : (an ? -1 : 1); // empty values first
-    if (isNumeric(a) && isNumeric(b)) {
+    if (isNumber(a) && isNumber(b)) {
         const double x = a.toDouble(), y = b.toDouble();
         return x < y ? -1 : (x > y ? 1 : 0);
     }

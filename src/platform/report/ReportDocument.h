@@ -4,6 +4,7 @@
 // shows.
 #include "ReportData.h"
 #include "ReportTemplate.h"
+#include "platform/Money.h"
 
 #include <QHash>
 #include <QPageLayout>
@@ -30,7 +31,7 @@ struct Band {
 struct ChartData {
     QString title;
     QStringList categories;
-    std::vector<double> values;
+    std::vector<Money> values;
 };
 
 class ReportDocument {
@@ -45,6 +46,7 @@ public:
     // Rows and totals as printed, page by page.
     QString dump() const;
 
+    // The painting lives with the widget part (ReportPainter.cpp): charts need Qt Widgets.
     // Paints every page on the device, which must already carry pageLayout() (full page, no margins).
     void paint(QPainter& painter, QPagedPaintDevice& device) const;
     // Writes the report as a PDF file. Throws ReportError(OutputFailed).

@@ -1,6 +1,7 @@
 #include "ReportFormula.h"
 
 #include "ReportError.h"
+#include "platform/Values.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -431,17 +432,7 @@ const QVariant& operandValue(const Node& n, const Row& row) {
     return n.type == Node::Literal ? n.value : row[static_cast<size_t>(n.index)];
 }
 
-std::optional<double> numberOf(const QVariant& v) {
-    if (!v.isValid() || v.isNull())
-        return std::nullopt;
-    if (v.metaType().id() == QMetaType::Bool)
-        return v.toBool() ? 1.0 : 0.0;
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    if (!ok)
-        return std::nullopt;
-    return d;
-}
+using platform::numberOf;
 
 template <typename T> bool compareWith(Op op, const T& a, const T& b) {
     switch (op) {

@@ -1,0 +1,88 @@
+#include "Values.h"
+
+#include <QLocale>
+
+namespace platform {
+
+bool isNullValue(const QVariant& value) {
+    return !value.isValid() || value.isNull() ||
+           (value.typeId() == QMetaType::QString && value.toString().isNull());
+}
+
+bool isNumber(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::optional<double> numberOf(const QVariant& value) {
+    if (isNullValue(value))
+        return std::nullopt;
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? 1.0 : 0.0;
+    bool ok = false;
+    const double d = value.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return d;
+}
+
+bool truthOf(const QVariant& value) {
+    if (isNullValue(value))
+        return false;
+    if (const auto d = numberOf(value))
+        return *d != 0;
+    return value.toBool();
+}
+
+bool allDigits(QStringView text) {
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text)
+        if (!isDigit(c))
+            return false;
+    return true;
+}
+
+std::optional<QVariant> valueForColumn(const QVariant& value, ColumnStorage storage) {
+    using S = ColumnStorage;
+    if (isNullValue(value))
+        return QVariant();
+    if (value.typeId() == QMetaType::Bool)
+        return storage != S::Text ? QVariant(value.toBool() ? 1 : 0) : value;
+    const bool integer = storage == S::Integer;
+    if (!integer && storage != S::Real)
+        return value;
+    if (isNumber(value))
+        return value;
+    if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray) {
+        const QString text = value.toString().trimmed();
+        if (text.isEmpty())
+            return QVariant();
+        bool ok = false;
+        if (integer) {
+            const qlonglong n = text.toLongLong(&ok);
+            if (ok)
+                return QVariant(n);
+        }
+        const double d = QLocale::c().toDouble(text, &ok); // whatever the machine's locale
+        if (ok)
+            return QVariant(d);
+    }
+    return std::nullopt;
+}
+
+} // namespace platform
