@@ -6,6 +6,15 @@
 #include "common/Settings.h"
 
 #include <QStringList>
+#include <ostream>
+
+// Readable lists and texts in failures.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& list, std::ostream* os) {
+    *os << '[' << list.join(QStringLiteral(" | ")).toStdString() << ']';
+}
 
 class CardsFixture : public Fixture {
 protected:
@@ -46,6 +55,13 @@ protected:
     QStringList log() {
         syncMessages();
         return events;
+    }
+
+    // Forgets the events and boxes so far.
+    void resetLog() {
+        dialogs.clear();
+        events.clear();
+        seen = 0;
     }
 
     QStringList events;

@@ -105,18 +105,27 @@ void ChipReader::setLateBytes(const QByteArray& bytes, int afterMs) {
     m_late = bytes;
     m_lateAfter = afterMs;
 }
+void ChipReader::overrideReply(const QByteArray& payload, const QByteArray& data) {
+    std::lock_guard<std::mutex> g(m_lock);
+    if (data.isEmpty())
+        m_overrides.erase(payload);
+    else
+        m_overrides[payload] = data;
+}
 QStringList ChipReader::exchanges() const {
     std::lock_guard<std::mutex> g(m_lock);
     return m_exchanges;
 }
 QStringList ChipReader::payloads() const {
     QStringList r;
-    for (const QString& e : exchanges())
-        r << e.section(QStringLiteral(" -> "), 0, 0);
+    for (const QByteArray& c : commands())
+        r << QString::fromLatin1(c);
     return r;
 }
 
 QByteArray ChipReader::answer(const QByteArray& p) {
+    if (const auto o = m_overrides.find(p); o != m_overrides.end())
+        return o->second;
     ChipCard& c = m_card;
     if (p == "Q") {
         if (!m_present)

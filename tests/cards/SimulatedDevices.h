@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <array>
 #include <deque>
+#include <map>
 #include <set>
 
 // The chip card: its memory, type, password and error counter. Writes are refused until a password
@@ -46,8 +47,11 @@ public:
     void setPasswordDelay(int ms);
     // Bytes sent `afterMs` after each reply, as a line's late noise.
     void setLateBytes(const QByteArray& bytes, int afterMs);
-    // The payloads received in order, with the reply's data after " -> ".
+    // The data of the reply to this exact payload, in place of the card's (empty: back to the card).
+    void overrideReply(const QByteArray& payload, const QByteArray& data);
+    // The payloads answered, in order, with the reply's data after " -> ".
     QStringList exchanges() const;
+    // Every payload received, answered or not.
     QStringList payloads() const;
 
     // A reply frame around `data`, as the reader sends it in the given form.
@@ -69,6 +73,7 @@ private:
     QByteArray m_late;
     int m_lateAfter = 0;
     QStringList m_exchanges;
+    std::map<QByteArray, QByteArray> m_overrides;
 };
 
 // The swipe encoder: ESC commands; a swipe in the queue answers the next read or write.
