@@ -16,6 +16,13 @@ constexpr char FS = 28;
 const QString kMessaggio = QStringLiteral("Messaggio");
 const QString kAttenzione = QStringLiteral("Attenzione");
 
+// ESC and one more byte.
+QByteArray esc(char c) {
+    QByteArray b(1, ESC);
+    b += c;
+    return b;
+}
+
 SchermoCarte& schermo() {
     return statoCarte().schermo;
 }
@@ -199,7 +206,7 @@ QByteArray InviaComandoImbocco(const QString& messaggio, int millisecondi) {
 
 bool ApriMagneticaStrisciata() {
     return apriMagnetica(Dispositivo::Strisciata, [] {
-        return InviaComandoStrisciata(QByteArray{ESC, 'e'}, statoCarte().tempi.rispostaMagnetica);
+        return InviaComandoStrisciata(esc('e'), statoCarte().tempi.rispostaMagnetica);
     });
 }
 
@@ -214,7 +221,7 @@ void LetturaStrisciata() {
         if (!inizio(QStringLiteral("Attendere prego"), ApriMagneticaStrisciata))
             return;
         testo(QStringLiteral("Passare la carta"));
-        const auto r = attendiStrisciata(QByteArray{ESC, 'r'}, QByteArray{ESC, 's'});
+        const auto r = attendiStrisciata(esc('r'), esc('s'));
         if (!r) {
             fineOperazione();
             fineComune();
@@ -261,8 +268,8 @@ void ResetStrisciata() {
     try {
         if (inizio(QStringLiteral("Reset del dispositivo in corso"), ApriMagneticaStrisciata)) {
             const int t = statoCarte().tempi.rispostaMagnetica;
-            InviaComandoStrisciata(QByteArray{ESC, char(133)}, t);
-            InviaComandoStrisciata(QByteArray{ESC, 'a'}, t);
+            InviaComandoStrisciata(esc(char(133)), t);
+            InviaComandoStrisciata(esc('a'), t);
             platform::msgBox(QStringLiteral("Reset del dispositivo effettuato."), platform::Buttons::Ok,
                              platform::Icon::Information, kMessaggio);
         }
@@ -288,12 +295,12 @@ void LetturaImbocco() {
         InviaComandoImbocco(QStringLiteral("153"), t.rispostaLentaImbocco);
         testo(QStringLiteral("Espulsione della carta"));
         InviaComandoImbocco(QStringLiteral("14"), t.rispostaMagnetica);
-        chiudiAvanzamento();
         // An empty track is a failed read, not an empty read-out.
         if (traccia2.isEmpty()) {
             fineConErrore(QStringLiteral("Errore di lettura carta"), true, kAttenzione);
             return;
         }
+        chiudiAvanzamento();
         mostraScheda();
         mostraLettura(letturaDaImbocco(traccia2));
     } catch (const OperazioneInterrotta&) {

@@ -16,6 +16,11 @@ PtyPair::PtyPair() {
         m_master = -1;
         return;
     }
+    // The master side has a line discipline of its own: raw too, or it would echo and edit the bytes.
+    termios m{};
+    tcgetattr(m_master, &m);
+    cfmakeraw(&m);
+    tcsetattr(m_master, TCSANOW, &m);
     m_slavePath = QString::fromLocal8Bit(ptsname(m_master));
     m_slave = ::open(m_slavePath.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
     if (m_slave < 0)
