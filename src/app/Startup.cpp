@@ -37,7 +37,7 @@ QString singleStartLockPath() {
     return platform::programPath(QStringLiteral("RidevoRereruza.lck"));
 }
 
-bool acquireSingleStart() {
+platform::SingleStartLock::Result acquireSingleStart() {
     return lock().acquire(singleStartLockPath());
 }
 

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
@@ -989,7 +990,7 @@ void FrmSchedeUtenti::nuovoIscritto() {
             badge = TrovaPrimoBadgeLibero();
         } catch (const platform::DatabaseError& e) {
             FrameAnagrafica_Locked();
-            riportaErrore(e);
+            riportaErrore(QStringLiteral("la preparazione della scheda del nuovo socio"), e);
             return;
         }
         DisabilitaMenù();
@@ -1092,7 +1093,7 @@ void FrmSchedeUtenti::CmdSalvaNuovo_Click() {
         m_dataAnagrafica->setBookmark(salvato.codice);
     } catch (const std::exception& e) {
         chiudiAttesa();
-        riportaErrore(e);
+        riportaErrore(QStringLiteral("il salvataggio del nuovo socio"), e);
         return;
     }
     CaricaSchedaSocio();
@@ -1163,7 +1164,7 @@ void FrmSchedeUtenti::salvaDati() {
         rinfrescaSenzaErrori(*m_dataAbbonamenti);
     } catch (const std::exception& e) {
         chiudiAttesa();
-        riportaErrore(e);
+        riportaErrore(QStringLiteral("il salvataggio delle modifiche al socio"), e);
         return;
     }
     CaricaSchedaSocio();
@@ -1190,7 +1191,7 @@ void FrmSchedeUtenti::Command3_Click() {
             eliminaSocio(databasePrincipale(), codice);
         } catch (const std::exception& e) {
             chiudiAttesa();
-            riportaErrore(e);
+            riportaErrore(QStringLiteral("l'eliminazione del socio"), e);
         }
         for (platform::DataControl* c : {m_dataBadges, m_dataPrepagato, m_dataPagamenti_1})
             rinfrescaSenzaErrori(*c);
@@ -1279,15 +1280,16 @@ void FrmSchedeUtenti::CmdEsci_Click() {
         Qt::QueuedConnection);
 }
 
+void FrmSchedeUtenti::closeEvent(QCloseEvent* e) {
+    // The program's own unload never comes through here; a close asked from outside is the exit.
+    e->ignore();
+    CmdEsci_Click();
+}
+
 // ---- Failures -----------------------------------------------------------------------------------
 
-void FrmSchedeUtenti::riportaErrore(const std::exception& errore) {
-    QString testo;
-    if (const auto* e = dynamic_cast<const platform::DatabaseError*>(&errore))
-        testo = QStringLiteral("Errore %1 %2").arg(e->number()).arg(e->description());
-    else
-        testo = QStringLiteral("Errore ") + QString::fromUtf8(errore.what());
-    platform::msgBox(testo, platform::Buttons::Ok, platform::Icon::Critical, QStringLiteral("Errore"));
+void FrmSchedeUtenti::riportaErrore(const QString& operazione, const std::exception& errore) {
+    platform::showFailure(operazione, errore);
 }
 
 void FrmSchedeUtenti::rinfrescaSenzaErrori(platform::DataControl& controllo) {

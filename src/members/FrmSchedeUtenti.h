@@ -90,6 +90,8 @@ public:
 protected:
     void onLoad() override;
     void onActivate() override;
+    // The close box and Alt+F4 leave as "Esci" does, so the line mode is written on the way out.
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     void costruisciSchedaSocio(QVBoxLayout* colonna);
@@ -112,7 +114,7 @@ private:
     void applicaRegoleAttivazione();
     void schedaVuota();
     void tornaAConsultazione();
-    void riportaErrore(const std::exception& errore);
+    void riportaErrore(const QString& operazione, const std::exception& errore);
     void rinfrescaSenzaErrori(platform::DataControl& controllo);
 
     // Command handlers.

@@ -19,4 +19,8 @@ private:
     QString m_description;
 };
 
+// What the operator reads when an operation fails: the operation named in words ("il salvataggio
+// del socio"), then "Errore", the number and the description.
+QString failureMessage(const QString& operation, const std::exception& error);
+
 } // namespace platform

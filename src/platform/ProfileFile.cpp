@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
+#include <array>
 
 namespace platform {
 
@@ -9,8 +11,18 @@ namespace {
 
 constexpr int kMaxValueLength = 255;
 
+// Windows-1252 from 0x80 to 0x9F. The five bytes the code page leaves undefined map to the control
+// characters of the same number, so every byte still reads and writes back unchanged.
+constexpr std::array<char16_t, 32> kWindows1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+const QByteArray kBom = QByteArrayLiteral("\xEF\xBB\xBF");
+
 // One line of the file with its own line end, so a write can put every untouched line back as it
-// was. Latin-1 maps each byte to one character and back, so nothing is lost in the round trip.
+// was.
 struct Line {
     QString text;
     QString end; // "\r\n", "\n", "\r" or empty for a last line without one
@@ -68,22 +80,27 @@ bool sameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-bool loadLines(const QString& path, QList<Line>& lines) {
+bool loadLines(const QString& path, QList<Line>& lines, ProfileEncoding& encoding) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    lines = splitLines(QString::fromLatin1(file.readAll()));
+    lines = splitLines(decodeProfileText(file.readAll(), &encoding));
     return true;
 }
 
 // Index of the header of the first section with this name, or -1.
 qsizetype findSection(const QList<Line>& lines, const QString& section) {
+    const QString wanted = section.trimmed();
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString name = sectionName(lines[i].text);
-        if (!name.isNull() && sameName(name, section))
+        if (!name.isNull() && sameName(name, wanted))
             return i;
     }
     return -1;
+}
+
+QString folded(QStringView name) {
+    return name.trimmed().toString().toCaseFolded();
 }
 
 // One past the last line of the section whose header is at headerIndex.
@@ -108,36 +125,128 @@ bool isWritable(const QString& section, const QString& key, const QString& value
 
 } // namespace
 
+QString decodeProfileText(const QByteArray& bytes, ProfileEncoding* encoding) {
+    ProfileEncoding found = ProfileEncoding::Utf8;
+    QString text;
+    if (bytes.startsWith(kBom)) {
+        found = ProfileEncoding::Utf8WithBom;
+        text = QString::fromUtf8(bytes.mid(kBom.size()));
+    } else {
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        text = utf8.decode(bytes);
+        if (utf8.hasError()) {
+            found = ProfileEncoding::Windows1252;
+            text.resize(bytes.size());
+            QChar* out = text.data();
+            for (const char c : bytes) {
+                const auto b = static_cast<unsigned char>(c);
+                *out++ = (b >= 0x80 && b < 0xA0) ? QChar(kWindows1252High[b - 0x80]) : QChar(b);
+            }
+        }
+    }
+    if (encoding)
+        *encoding = found;
+    return text;
+}
+
+bool encodeProfileText(const QString& text, ProfileEncoding encoding, QByteArray& bytes) {
+    if (encoding != ProfileEncoding::Windows1252) {
+        QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        QByteArray body = utf8.encode(text);
+        if (utf8.hasError()) // a lone surrogate
+            return false;
+        bytes = encoding == ProfileEncoding::Utf8WithBom ? kBom + body : body;
+        return true;
+    }
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char* p = out.data();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            *p++ = static_cast<char>(u);
+            continue;
+        }
+        qsizetype i = 0;
+        while (i < 32 && kWindows1252High[i] != u)
+            ++i;
+        if (i == 32)
+            return false;
+        *p++ = static_cast<char>(0x80 + i);
+    }
+    bytes = out;
+    return true;
+}
+
+ProfileContents ProfileContents::load(const QString& path) {
+    ProfileContents contents;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return contents;
+    contents.m_exists = true;
+    contents.m_text = decodeProfileText(file.readAll(), &contents.m_encoding);
+
+    // One pass: the keys of the first section of each name, the first of each key. A later section
+    // of a name already seen is not read, as a lookup would never reach it.
+    const QString& text = contents.m_text;
+    const qsizetype size = text.size();
+    QHash<QString, Span>* current = nullptr;
+    qsizetype start = 0;
+    while (start < size) {
+        qsizetype end = start;
+        while (end < size && text[end] != u'\n' && text[end] != u'\r')
+            ++end;
+        const QStringView line = QStringView(text).mid(start, end - start);
+        const QStringView t = line.trimmed();
+        if (t.startsWith(u'[') && t.indexOf(u']') > 0) {
+            const QString name = folded(t.mid(1, t.indexOf(u']') - 1));
+            current = contents.m_index.contains(name) ? nullptr : &contents.m_index[name];
+        } else if (current && !t.startsWith(u';')) {
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq > 0) {
+                const QString key = folded(line.left(eq));
+                if (!key.isEmpty() && !current->contains(key))
+                    current->insert(key, Span{start + eq + 1, end - start - eq - 1});
+            }
+        }
+        start =
+            end < size && text[end] == u'\r' && end + 1 < size && text[end + 1] == u'\n' ? end + 2 : end + 1;
+    }
+    return contents;
+}
+
+QString ProfileContents::value(const QString& section, const QString& key,
+                               const QString& defaultValue) const {
+    const auto s = m_index.constFind(folded(section));
+    if (s == m_index.constEnd())
+        return defaultValue;
+    const auto k = s->constFind(folded(key));
+    if (k == s->constEnd())
+        return defaultValue;
+    QStringView value = QStringView(m_text).mid(k->start, k->length).trimmed();
+    if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
+        value = value.mid(1, value.size() - 2);
+    return value.left(kMaxValueLength).toString();
+}
+
 ProfileFile::ProfileFile(QString path) : m_path(std::move(path)) {}
 
 QString ProfileFile::read(const QString& section, const QString& key, const QString& defaultValue) const {
-    QList<Line> lines;
-    if (!loadLines(m_path, lines))
-        return defaultValue;
-    const qsizetype header = findSection(lines, section);
-    if (header < 0)
-        return defaultValue;
-    const qsizetype end = sectionEnd(lines, header);
-    for (qsizetype i = header + 1; i < end; ++i) {
-        const QString& text = lines[i].text;
-        const QString lineKey = keyOf(text);
-        if (lineKey.isNull() || !sameName(lineKey, key.trimmed()))
-            continue;
-        QString value = text.mid(text.indexOf(u'=') + 1).trimmed();
-        if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
-            value = value.mid(1, value.size() - 2);
-        return value.left(kMaxValueLength);
-    }
-    return defaultValue;
+    return ProfileContents::load(m_path).value(section, key, defaultValue);
 }
 
-bool ProfileFile::write(const QString& section, const QString& key, const QString& value) {
+bool ProfileFile::write(const QString& section, const QString& key, const QString& value, QString* error) {
+    const auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
     if (!isWritable(section, key, value))
-        return false;
+        return fail(QStringLiteral("Il nome o il valore dell'impostazione \"%1\" non è ammesso.").arg(key));
     QList<Line> lines;
+    ProfileEncoding encoding = ProfileEncoding::Utf8;
     const bool exists = QFile::exists(m_path);
-    if (exists && !loadLines(m_path, lines))
-        return false;
+    if (exists && !loadLines(m_path, lines, encoding))
+        return fail(QStringLiteral("Impossibile leggere il file delle impostazioni %1.").arg(m_path));
 
     // New lines follow the file's own convention; a new file gets the Windows one.
     QString newline = "\r\n";
@@ -187,11 +296,15 @@ bool ProfileFile::write(const QString& section, const QString& key, const QStrin
     QString content;
     for (const Line& line : lines)
         content += line.text + line.end;
+    QByteArray bytes;
+    if (!encodeProfileText(content, encoding, bytes))
+        return fail(QStringLiteral("Il valore dell'impostazione \"%1\" contiene caratteri che il file "
+                                   "delle impostazioni %2 non può contenere: non è stato scritto.")
+                        .arg(key, m_path));
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(content.toLatin1());
-    return file.commit();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return fail(QStringLiteral("Impossibile scrivere il file delle impostazioni %1.").arg(m_path));
+    return true;
 }
 
 } // namespace platform
