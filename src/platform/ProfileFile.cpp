@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <algorithm>
 #include <array>
 
 namespace platform {
@@ -134,7 +135,9 @@ QString decodeProfileText(const QByteArray& bytes, ProfileEncoding* encoding) {
     } else {
         QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
         text = utf8.decode(bytes);
-        if (utf8.hasError()) {
+        // Plain ASCII stays in the 8-bit code page the settings files have always used.
+        const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
+        if (utf8.hasError() || ascii) {
             found = ProfileEncoding::Windows1252;
             text.resize(bytes.size());
             QChar* out = text.data();
@@ -243,7 +246,8 @@ bool ProfileFile::write(const QString& section, const QString& key, const QStrin
     if (!isWritable(section, key, value))
         return fail(QStringLiteral("Il nome o il valore dell'impostazione \"%1\" non è ammesso.").arg(key));
     QList<Line> lines;
-    ProfileEncoding encoding = ProfileEncoding::Utf8;
+    // A new file is written in the 8-bit code page, as an existing ASCII one.
+    ProfileEncoding encoding = ProfileEncoding::Windows1252;
     const bool exists = QFile::exists(m_path);
     if (exists && !loadLines(m_path, lines, encoding))
         return fail(QStringLiteral("Impossibile leggere il file delle impostazioni %1.").arg(m_path));

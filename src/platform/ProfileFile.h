@@ -4,8 +4,9 @@
 // 255 characters. A write creates the file, section or key when missing and leaves every other
 // byte as it was.
 //
-// A file is read as UTF-8 when its bytes are valid UTF-8 (a byte-order mark is skipped), otherwise
-// as Windows-1252, and written back in the encoding it was read in.
+// A file is read as UTF-8 when it has a byte-order mark (skipped) or non-ASCII bytes that are valid
+// UTF-8, otherwise as Windows-1252 (a new or plain ASCII file too), and written back in the encoding
+// it was read in.
 #include <QHash>
 #include <QString>
 

@@ -5,6 +5,7 @@
 #include "members/BadgeCatalogue.h"
 #include "members/FrmSchedeUtenti.h"
 #include "platform/Database.h"
+#include "platform/Dialogs.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -254,9 +255,10 @@ TEST_F(CardTest, UnreadableCatalogueStopsTheNewEntry) {
     try {
         members::primoBadgeLibero(db());
     } catch (const platform::DatabaseError& e) {
-        errore = QStringLiteral("Errore %1 %2").arg(e.number()).arg(e.description());
+        errore = platform::failureMessage(QStringLiteral("la preparazione della scheda del nuovo socio"), e);
     }
     ASSERT_FALSE(errore.isEmpty());
+    EXPECT_FALSE(errore.contains(QStringLiteral("SELECT"), Qt::CaseInsensitive)); // the SQL goes to the log
     open();
     dialogs.expectMessage(errore);
     click("CmdIscrizione");
@@ -442,8 +444,9 @@ TEST_F(CardTest, FailedDeleteLeavesEverythingInPlace) {
         QStringLiteral("Eliminare DEFINITIVAMENTE E TOTALMENTE il socio : D'Amico Lucia ?\n"
                        "N.B. Verranno cancellati anche tutti i pagamenti registrati per questo socio"),
         Answer::Yes);
-    dialogs.expectMessage(
-        QStringLiteral("Errore %1 Il database ha rifiutato i dati: guasto").arg(platform::dberr::Constraint));
+    dialogs.expectMessage(QStringLiteral("Non è stato possibile completare l'eliminazione del socio.\n"
+                                         "Errore %1 Il database ha rifiutato i dati: guasto")
+                              .arg(platform::dberr::Constraint));
     click("Command3");
     EXPECT_EQ(dialogs.messages().back().title, QStringLiteral("Errore"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Anagrafica")), 3);
