@@ -5,6 +5,9 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
+#include <limits>
 
 namespace platform {
 
@@ -100,10 +103,6 @@ qsizetype findSection(const QList<Line>& lines, const QString& section) {
     return -1;
 }
 
-QString folded(QStringView name) {
-    return name.trimmed().toString().toCaseFolded();
-}
-
 // One past the last line of the section whose header is at headerIndex.
 qsizetype sectionEnd(const QList<Line>& lines, qsizetype headerIndex) {
     qsizetype i = headerIndex + 1;
@@ -124,32 +123,126 @@ bool isWritable(const QString& section, const QString& key, const QString& value
            !key.trimmed().startsWith(u';');
 }
 
+// Whether the bytes are well-formed UTF-8, and whether they are plain ASCII.
+bool validUtf8(QByteArrayView bytes, bool& ascii) {
+    ascii = true;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        // Eight ASCII bytes at a time: most of a settings file.
+        if (i + 8 <= n) {
+            quint64 word;
+            std::memcpy(&word, p + i, 8);
+            if ((word & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        ascii = false;
+        int follow = 0;
+        char32_t cp = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            follow = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            follow = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            follow = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        for (int k = 1; k <= follow; ++k) {
+            if (i + k >= n || (p[i + k] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        // Overlong forms, surrogates and code points past the last one.
+        if ((follow == 2 && cp < 0x800) || (follow == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += follow + 1;
+    }
+    return true;
+}
+
+// A byte-order mark, or non-ASCII bytes that are valid UTF-8, make a UTF-8 file. Anything else,
+// plain ASCII included, is the 8-bit code page the settings files have always used.
+ProfileEncoding encodingOf(const QByteArray& bytes) {
+    if (bytes.startsWith(kBom))
+        return ProfileEncoding::Utf8WithBom;
+    bool ascii = true;
+    return validUtf8(bytes, ascii) && !ascii ? ProfileEncoding::Utf8 : ProfileEncoding::Windows1252;
+}
+
+QString decodeBytes(QByteArrayView bytes, ProfileEncoding encoding) {
+    if (encoding != ProfileEncoding::Windows1252)
+        return QString::fromUtf8(bytes);
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        *out++ = (b >= 0x80 && b < 0xA0) ? QChar(kWindows1252High[b - 0x80]) : QChar(b);
+    }
+    return text;
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
+
+char asciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+// A hash of a name that two spellings differing only in case share: ASCII letters lowered, other
+// characters left out (names that differ there are told apart by comparing them).
+quint32 nameHash(QByteArrayView name) {
+    quint32 h = 2166136261u;
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            continue;
+        h = (h ^ static_cast<unsigned char>(asciiLower(c))) * 16777619u;
+    }
+    return h;
+}
+
+// The bucket of a name in its section: the bits mixed, as names alike ("Chiave1", "Chiave2") have
+// alike hashes and would otherwise crowd into neighbouring buckets.
+size_t bucketOf(quint32 hash, qint32 section) {
+    quint32 h = hash ^ (static_cast<quint32>(section) * 0x9E3779B9u);
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
+    return h;
+}
+
+quint32 nameHash(const QString& name) {
+    quint32 h = 2166136261u;
+    for (const QChar c : name) {
+        if (c.unicode() >= 0x80)
+            continue;
+        h = (h ^ static_cast<unsigned char>(asciiLower(static_cast<char>(c.unicode())))) * 16777619u;
+    }
+    return h;
+}
+
 } // namespace
 
 QString decodeProfileText(const QByteArray& bytes, ProfileEncoding* encoding) {
-    ProfileEncoding found = ProfileEncoding::Utf8;
-    QString text;
-    if (bytes.startsWith(kBom)) {
-        found = ProfileEncoding::Utf8WithBom;
-        text = QString::fromUtf8(bytes.mid(kBom.size()));
-    } else {
-        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        text = utf8.decode(bytes);
-        // Plain ASCII stays in the 8-bit code page the settings files have always used.
-        const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
-        if (utf8.hasError() || ascii) {
-            found = ProfileEncoding::Windows1252;
-            text.resize(bytes.size());
-            QChar* out = text.data();
-            for (const char c : bytes) {
-                const auto b = static_cast<unsigned char>(c);
-                *out++ = (b >= 0x80 && b < 0xA0) ? QChar(kWindows1252High[b - 0x80]) : QChar(b);
-            }
-        }
-    }
+    const ProfileEncoding found = encodingOf(bytes);
     if (encoding)
         *encoding = found;
-    return text;
+    const qsizetype skip = found == ProfileEncoding::Utf8WithBom ? kBom.size() : 0;
+    return decodeBytes(QByteArrayView(bytes).sliced(skip), found);
 }
 
 bool encodeProfileText(const QString& text, ProfileEncoding encoding, QByteArray& bytes) {
@@ -180,55 +273,187 @@ bool encodeProfileText(const QString& text, ProfileEncoding encoding, QByteArray
     return true;
 }
 
+namespace {
+
+struct Extent {
+    qsizetype start;
+    qsizetype end; // the line end excluded
+    qsizetype next;
+};
+
+// The line that begins at start, ended by "\r\n", "\n", "\r" or the end of the range.
+Extent lineAt(const char* data, qsizetype start, qsizetype size) {
+    const char* p = data + start;
+    const char* stop = data + size;
+    while (p < stop && *p != '\n' && *p != '\r')
+        ++p;
+    const qsizetype end = p - data;
+    const qsizetype next =
+        end < size && data[end] == '\r' && end + 1 < size && data[end + 1] == '\n' ? end + 2 : end + 1;
+    return {start, end, next};
+}
+
+} // namespace
+
+ProfileContents::Span ProfileContents::trimmed(qsizetype from, qsizetype to) const {
+    const char* data = m_bytes.constData();
+    while (from < to && isBlank(data[from]))
+        ++from;
+    while (to > from && isBlank(data[to - 1]))
+        --to;
+    return Span{static_cast<qint32>(from), static_cast<qint32>(to - from)};
+}
+
 ProfileContents ProfileContents::load(const QString& path) {
     ProfileContents contents;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return contents;
     contents.m_exists = true;
-    contents.m_text = decodeProfileText(file.readAll(), &contents.m_encoding);
+    // Past 2 GB a file is no settings file: read as an empty one.
+    if (file.size() > std::numeric_limits<qint32>::max())
+        return contents;
+    contents.m_bytes = file.readAll();
+    contents.m_encoding = encodingOf(contents.m_bytes);
 
-    // One pass: the keys of the first section of each name, the first of each key. A later section
-    // of a name already seen is not read, as a lookup would never reach it.
-    const QString& text = contents.m_text;
-    const qsizetype size = text.size();
-    QHash<QString, Span>* current = nullptr;
-    qsizetype start = 0;
+    // One pass notes the first section of each name and where its lines stand; a later section of a
+    // name already seen is never read. The keys of a section are noted when it is first asked for.
+    const char* data = contents.m_bytes.constData();
+    const qsizetype size = contents.m_bytes.size();
+    qint32 open = -1; // the section whose lines are being passed
+    qsizetype start = contents.m_encoding == ProfileEncoding::Utf8WithBom ? kBom.size() : 0;
     while (start < size) {
-        qsizetype end = start;
-        while (end < size && text[end] != u'\n' && text[end] != u'\r')
-            ++end;
-        const QStringView line = QStringView(text).mid(start, end - start);
-        const QStringView t = line.trimmed();
-        if (t.startsWith(u'[') && t.indexOf(u']') > 0) {
-            const QString name = folded(t.mid(1, t.indexOf(u']') - 1));
-            current = contents.m_index.contains(name) ? nullptr : &contents.m_index[name];
-        } else if (current && !t.startsWith(u';')) {
-            const qsizetype eq = line.indexOf(u'=');
-            if (eq > 0) {
-                const QString key = folded(line.left(eq));
-                if (!key.isEmpty() && !current->contains(key))
-                    current->insert(key, Span{start + eq + 1, end - start - eq - 1});
+        const Extent line = lineAt(data, start, size);
+        qsizetype first = line.start;
+        while (first < line.end && isBlank(data[first]))
+            ++first;
+        if (first < line.end && data[first] == '[') {
+            const auto* close = static_cast<const char*>(
+                std::memchr(data + first + 1, ']', static_cast<size_t>(line.end - first - 1)));
+            if (close) {
+                if (open >= 0) {
+                    Span& body = contents.m_sections.entries[static_cast<size_t>(open)].value;
+                    body.length = static_cast<qint32>(line.start - body.start);
+                }
+                Entry section;
+                section.name = contents.trimmed(first + 1, close - data);
+                section.hash = nameHash(QByteArrayView(data + section.name.start, section.name.length));
+                section.value = Span{static_cast<qint32>(std::min(line.next, size)), 0};
+                const auto before = static_cast<qint32>(contents.m_sections.entries.size());
+                const qint32 index = contents.insert(contents.m_sections, section);
+                open = index == before ? index : -1;
             }
         }
-        start =
-            end < size && text[end] == u'\r' && end + 1 < size && text[end + 1] == u'\n' ? end + 2 : end + 1;
+        start = line.next;
     }
+    if (open >= 0) {
+        Span& body = contents.m_sections.entries[static_cast<size_t>(open)].value;
+        body.length = static_cast<qint32>(size - body.start);
+    }
+    contents.m_indexed.assign(contents.m_sections.entries.size(), false);
     return contents;
+}
+
+void ProfileContents::indexKeys(qint32 section) const {
+    m_indexed[static_cast<size_t>(section)] = true;
+    const Span body = m_sections.entries[static_cast<size_t>(section)].value;
+    const char* data = m_bytes.constData();
+    const qsizetype size = body.start + body.length;
+    for (qsizetype start = body.start; start < size;) {
+        const Extent line = lineAt(data, start, size);
+        const Span text = trimmed(line.start, line.end);
+        if (text.length > 0 && data[text.start] != ';') {
+            const auto* eq = static_cast<const char*>(
+                std::memchr(data + line.start, '=', static_cast<size_t>(line.end - line.start)));
+            if (eq) {
+                Entry key;
+                key.section = section;
+                key.name = trimmed(line.start, eq - data);
+                key.value =
+                    Span{static_cast<qint32>(eq - data + 1), static_cast<qint32>(line.end - (eq - data + 1))};
+                if (key.name.length > 0) {
+                    key.hash = nameHash(QByteArrayView(data + key.name.start, key.name.length));
+                    insert(m_keys, key);
+                }
+            }
+        }
+        start = line.next;
+    }
+}
+
+QString ProfileContents::decoded(Span span) const {
+    return decodeBytes(QByteArrayView(m_bytes.constData() + span.start, span.length), m_encoding);
+}
+
+bool ProfileContents::sameName(Span a, Span b) const {
+    const QByteArrayView x(m_bytes.constData() + a.start, a.length);
+    const QByteArrayView y(m_bytes.constData() + b.start, b.length);
+    bool asciiX = true;
+    bool asciiY = true;
+    for (const char c : x)
+        asciiX = asciiX && static_cast<unsigned char>(c) < 0x80;
+    for (const char c : y)
+        asciiY = asciiY && static_cast<unsigned char>(c) < 0x80;
+    if (asciiX && asciiY)
+        return x.compare(y, Qt::CaseInsensitive) == 0;
+    return decoded(a).trimmed().compare(decoded(b).trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+qint32 ProfileContents::find(const Table& table, qint32 section, const QString& name) const {
+    if (table.buckets.empty())
+        return -1;
+    const QString wanted = name.trimmed();
+    const quint32 hash = nameHash(wanted);
+    const size_t mask = table.buckets.size() - 1;
+    for (size_t i = bucketOf(hash, section) & mask;; i = (i + 1) & mask) {
+        const qint32 slot = table.buckets[i];
+        if (slot < 0)
+            return -1;
+        const Entry& e = table.entries[static_cast<size_t>(slot)];
+        if (e.hash == hash && e.section == section &&
+            decoded(e.name).trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+            return slot;
+    }
+}
+
+qint32 ProfileContents::insert(Table& table, const Entry& entry) const {
+    if ((table.entries.size() + 1) * 2 > table.buckets.size()) {
+        // Grown to keep the table at most half full, every entry placed again.
+        table.buckets.assign(std::max<size_t>(16, table.buckets.size() * 2), -1);
+        const size_t mask = table.buckets.size() - 1;
+        for (size_t n = 0; n < table.entries.size(); ++n) {
+            size_t i = bucketOf(table.entries[n].hash, table.entries[n].section) & mask;
+            while (table.buckets[i] >= 0)
+                i = (i + 1) & mask;
+            table.buckets[i] = static_cast<qint32>(n);
+        }
+    }
+    const size_t mask = table.buckets.size() - 1;
+    size_t i = bucketOf(entry.hash, entry.section) & mask;
+    for (; table.buckets[i] >= 0; i = (i + 1) & mask) {
+        const Entry& e = table.entries[static_cast<size_t>(table.buckets[i])];
+        if (e.hash == entry.hash && e.section == entry.section && sameName(e.name, entry.name))
+            return table.buckets[i];
+    }
+    table.buckets[i] = static_cast<qint32>(table.entries.size());
+    table.entries.push_back(entry);
+    return table.buckets[i];
 }
 
 QString ProfileContents::value(const QString& section, const QString& key,
                                const QString& defaultValue) const {
-    const auto s = m_index.constFind(folded(section));
-    if (s == m_index.constEnd())
+    const qint32 s = find(m_sections, -1, section);
+    if (s < 0)
         return defaultValue;
-    const auto k = s->constFind(folded(key));
-    if (k == s->constEnd())
+    if (!m_indexed[static_cast<size_t>(s)])
+        indexKeys(s);
+    const qint32 k = find(m_keys, s, key);
+    if (k < 0)
         return defaultValue;
-    QStringView value = QStringView(m_text).mid(k->start, k->length).trimmed();
+    QString value = decoded(m_keys.entries[static_cast<size_t>(k)].value).trimmed();
     if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
         value = value.mid(1, value.size() - 2);
-    return value.left(kMaxValueLength).toString();
+    return value.left(kMaxValueLength);
 }
 
 ProfileFile::ProfileFile(QString path) : m_path(std::move(path)) {}

@@ -7,14 +7,17 @@
 // A file is read as UTF-8 when it has a byte-order mark (skipped) or non-ASCII bytes that are valid
 // UTF-8, otherwise as Windows-1252 (a new or plain ASCII file too), and written back in the encoding
 // it was read in.
-#include <QHash>
+#include <QByteArray>
 #include <QString>
+#include <vector>
 
 namespace platform {
 
 enum class ProfileEncoding { Utf8, Utf8WithBom, Windows1252 };
 
-// The whole file read once, for a loader that asks many keys of it.
+// The whole file read once, for a loader that asks many keys of it. Only the places of the sections
+// are noted at first, and of a section's keys once it is asked about; a value is decoded when it is
+// asked for. So a file of millions of lines or a line of megabytes loads in one pass.
 class ProfileContents {
 public:
     // An empty contents (no file) when the file is missing or unreadable.
@@ -26,15 +29,39 @@ public:
     QString value(const QString& section, const QString& key, const QString& defaultValue = {}) const;
 
 private:
-    bool m_exists = false;
-    ProfileEncoding m_encoding = ProfileEncoding::Utf8;
-    QString m_text;
-    // Folded section name -> folded key -> where the value stands in m_text (first occurrence).
+    // Offsets into the file's bytes; 32 bits keep an entry small when there are millions of them.
     struct Span {
-        qsizetype start;
-        qsizetype length;
+        qint32 start = 0;
+        qint32 length = 0;
     };
-    QHash<QString, QHash<QString, Span>> m_index;
+    // The first section of each name, and the first key of each name in it.
+    struct Entry {
+        quint32 hash = 0;
+        qint32 section = -1; // for a key: the index of its section
+        Span name;
+        Span value; // for a section: its lines
+    };
+    // Open addressing over entries: a bucket holds an entry's index, or -1.
+    struct Table {
+        std::vector<Entry> entries;
+        std::vector<qint32> buckets;
+    };
+    QString decoded(Span span) const;
+    bool sameName(Span a, Span b) const;
+    // The entry of that section and name, or -1.
+    qint32 find(const Table& table, qint32 section, const QString& name) const;
+    // Adds the entry unless one of the same section and name is there; its index either way.
+    qint32 insert(Table& table, const Entry& entry) const;
+    Span trimmed(qsizetype from, qsizetype to) const;
+    // Notes the keys of the section, the first time one of them is asked for.
+    void indexKeys(qint32 section) const;
+
+    bool m_exists = false;
+    ProfileEncoding m_encoding = ProfileEncoding::Windows1252;
+    QByteArray m_bytes;
+    Table m_sections;
+    mutable Table m_keys;
+    mutable std::vector<bool> m_indexed; // per section: its keys are in m_keys
 };
 
 class ProfileFile {
