@@ -485,7 +485,7 @@ void FrmSchedeUtenti::costruisciMenu() {
     QFont piccolo = m_menu->font();
     piccolo.setPointSizeF(piccolo.pointSizeF() * 0.9);
     m_menu->setFont(piccolo);
-    const auto menu = [this](QWidget* padre, const char* name, const QString& caption) {
+    const auto menu = [](QWidget* padre, const char* name, const QString& caption) {
         auto* m = new QMenu(caption, padre);
         m->setObjectName(QLatin1String(name));
         m->menuAction()->setObjectName(QLatin1String(name));
