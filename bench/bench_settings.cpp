@@ -1,4 +1,5 @@
-// The settings loaders on oversized settings files: two million lines, and one line of 10 MB. Each
+// The settings loaders on oversized settings files: two million lines (in sections the loaders skip,
+// or all in the section they read), and one line of 10 MB. Each
 // load is shown beside the same work done plainly: the file read once with QFile, decoded, split
 // into lines and the first value of each section and key kept in a hash.
 #include "common/Schema.h"
@@ -22,12 +23,15 @@ QString filePath(const char* name) {
     return folder->filePath(QString::fromLatin1(name));
 }
 
+const QByteArray kServerAndOptions =
+    "[Server]\r\nDirDB=\r\n"
+    "[Opzioni]\r\nNomiNuovi=Vero\r\nTipoIscrizione=FineAnno\r\nStamparicevuta=Mai\r\n";
+const QByteArray kImpostazioniKeys = "Polling=100\r\nCodiceChip=AB12\r\nSerialeOnLine=2\r\nChip=Si\r\n"
+                                     "OnLine=Si\r\nNome=abc\r\nGiorniTolleranza=5\r\nInizioRicevute=10\r\n";
+
 // Filler sections first, so every key the loaders want stands at the end of the file.
 QByteArray settingsTail() {
-    return "[Server]\r\nDirDB=\r\n"
-           "[Opzioni]\r\nNomiNuovi=Vero\r\nTipoIscrizione=FineAnno\r\nStamparicevuta=Mai\r\n"
-           "[Impostazioni]\r\nPolling=100\r\nCodiceChip=AB12\r\nSerialeOnLine=2\r\nChip=Si\r\n"
-           "OnLine=Si\r\nNome=abc\r\nGiorniTolleranza=5\r\nInizioRicevute=10\r\n";
+    return kServerAndOptions + "[Impostazioni]\r\n" + kImpostazioniKeys;
 }
 
 void writeManyLines(const QString& path) {
@@ -44,6 +48,23 @@ void writeManyLines(const QString& path) {
     }
     f.write(chunk);
     f.write(settingsTail());
+}
+
+// The same lines inside the section the loader reads, so every one of them is a key it must pass.
+void writeManyKeysInImpostazioni(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(kServerAndOptions + "[Impostazioni]\r\n");
+    QByteArray chunk;
+    for (int i = 0; i < kLines; ++i) {
+        chunk += "Chiave" + QByteArray::number(i) + "=valore " + QByteArray::number(i) + "\r\n";
+        if (chunk.size() > (1 << 20)) {
+            f.write(chunk);
+            chunk.clear();
+        }
+    }
+    f.write(chunk);
+    f.write(kImpostazioniKeys);
 }
 
 void writeLongLine(const QString& path) {
@@ -100,6 +121,12 @@ void BM_Settings_TwoMillionLines_Program(benchmark::State& state) {
 void BM_Settings_TwoMillionLines_PlainReadAndSplit(benchmark::State& state) {
     loadPlainly(state, "righe.ini");
 }
+void BM_Settings_TwoMillionKeysInARead_Program(benchmark::State& state) {
+    loadAsTheProgram(state, "chiavi.ini");
+}
+void BM_Settings_TwoMillionKeysInARead_PlainReadAndSplit(benchmark::State& state) {
+    loadPlainly(state, "chiavi.ini");
+}
 void BM_Settings_TenMegabyteLine_Program(benchmark::State& state) {
     loadAsTheProgram(state, "lunga.ini");
 }
@@ -109,6 +136,8 @@ void BM_Settings_TenMegabyteLine_PlainReadAndSplit(benchmark::State& state) {
 
 BENCHMARK(BM_Settings_TwoMillionLines_Program)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Settings_TwoMillionLines_PlainReadAndSplit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Settings_TwoMillionKeysInARead_Program)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Settings_TwoMillionKeysInARead_PlainReadAndSplit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Settings_TenMegabyteLine_Program)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Settings_TenMegabyteLine_PlainReadAndSplit)->Unit(benchmark::kMillisecond);
 
@@ -120,6 +149,7 @@ int main(int argc, char** argv) {
     folder = &dir;
     platform::setProgramFolder(dir.path());
     writeManyLines(filePath("righe.ini"));
+    writeManyKeysInImpostazioni(filePath("chiavi.ini"));
     writeLongLine(filePath("lunga.ini"));
     // The reader table the loader reads after the keys.
     platform::openDatabase(QLatin1String(common::kMainConnection),

@@ -284,10 +284,10 @@ struct Extent {
 // The line that begins at start, ended by "\r\n", "\n", "\r" or the end of the range.
 Extent lineAt(const char* data, qsizetype start, qsizetype size) {
     const char* p = data + start;
-    const char* stop = data + size;
-    while (p < stop && *p != '\n' && *p != '\r')
-        ++p;
-    const qsizetype end = p - data;
+    const auto* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(size - start)));
+    const char* stop = newline ? newline : data + size;
+    const auto* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(stop - p)));
+    const qsizetype end = (cr ? cr : stop) - data;
     const qsizetype next =
         end < size && data[end] == '\r' && end + 1 < size && data[end + 1] == '\n' ? end + 2 : end + 1;
     return {start, end, next};
@@ -314,14 +314,15 @@ ProfileContents ProfileContents::load(const QString& path) {
     if (file.size() > std::numeric_limits<qint32>::max())
         return contents;
     contents.m_bytes = file.readAll();
-    contents.m_encoding = encodingOf(contents.m_bytes);
+    // The encoding only matters for text beyond ASCII: it is found when such text is first decoded.
+    contents.m_bom = contents.m_bytes.startsWith(kBom);
 
     // One pass notes the first section of each name and where its lines stand; a later section of a
     // name already seen is never read. The keys of a section are noted when it is first asked for.
     const char* data = contents.m_bytes.constData();
     const qsizetype size = contents.m_bytes.size();
     qint32 open = -1; // the section whose lines are being passed
-    qsizetype start = contents.m_encoding == ProfileEncoding::Utf8WithBom ? kBom.size() : 0;
+    qsizetype start = contents.m_bom ? kBom.size() : 0;
     while (start < size) {
         const Extent line = lineAt(data, start, size);
         qsizetype first = line.start;
@@ -381,8 +382,17 @@ void ProfileContents::indexKeys(qint32 section) const {
     }
 }
 
+ProfileEncoding ProfileContents::encoding() const {
+    if (!m_encoding)
+        m_encoding = encodingOf(m_bytes);
+    return *m_encoding;
+}
+
 QString ProfileContents::decoded(Span span) const {
-    return decodeBytes(QByteArrayView(m_bytes.constData() + span.start, span.length), m_encoding);
+    const QByteArrayView bytes(m_bytes.constData() + span.start, span.length);
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; }))
+        return QString::fromLatin1(bytes);
+    return decodeBytes(bytes, encoding());
 }
 
 bool ProfileContents::sameName(Span a, Span b) const {

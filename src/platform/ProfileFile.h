@@ -9,6 +9,7 @@
 // it was read in.
 #include <QByteArray>
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -24,7 +25,7 @@ public:
     static ProfileContents load(const QString& path);
 
     bool exists() const { return m_exists; }
-    ProfileEncoding encoding() const { return m_encoding; }
+    ProfileEncoding encoding() const;
     // As ProfileFile::read.
     QString value(const QString& section, const QString& key, const QString& defaultValue = {}) const;
 
@@ -57,7 +58,8 @@ private:
     void indexKeys(qint32 section) const;
 
     bool m_exists = false;
-    ProfileEncoding m_encoding = ProfileEncoding::Windows1252;
+    bool m_bom = false;
+    mutable std::optional<ProfileEncoding> m_encoding;
     QByteArray m_bytes;
     Table m_sections;
     mutable Table m_keys;
