@@ -175,4 +175,9 @@ TEST_F(ProfileFileTest, ContentsReadOnceAnswerEveryKey) {
     for (const auto& c : cases)
         EXPECT_EQ(contents.value(c.section, c.key, "def"), c.expected) << c.section << "." << c.key;
     EXPECT_FALSE(platform::ProfileContents::load(path("none.ini")).exists());
+    // Lines ended by a carriage return alone, and a last line without an end.
+    writeFile("cr.ini", "[A]\rk=1\r\r[B]\r\nj=2");
+    const auto cr = platform::ProfileContents::load(path("cr.ini"));
+    EXPECT_EQ(cr.value("A", "k"), "1");
+    EXPECT_EQ(cr.value("B", "j"), "2");
 }
