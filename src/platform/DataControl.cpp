@@ -230,6 +230,7 @@ constexpr size_t kBatchRows = 1000;
 constexpr size_t kStepRows = 50;
 constexpr size_t kJumpRows = 4;
 constexpr size_t kFirstRows = 64;
+constexpr size_t kFindAhead = 16;
 constexpr size_t kKeyPage = 4096;
 constexpr qint64 kLowest = std::numeric_limits<qint64>::min();
 constexpr qint64 kHighest = std::numeric_limits<qint64>::max();
@@ -440,6 +441,8 @@ void DataControl::refresh() {
     m_windowHigh = 0;
     m_singleKey.reset();
     m_count.reset();
+    m_position.reset();
+    m_findAhead.reset();
     m_queryCount.reset();
     m_keyCursor.reset();
     m_keys.clear();
@@ -603,8 +606,10 @@ std::optional<qint64> DataControl::neighbour(qint64 key, int direction, bool inc
     return direction > 0 ? std::min(*stored, *extra) : std::max(*stored, *extra);
 }
 
-void DataControl::tableMove(std::optional<qint64> key, int direction, bool stepping, State otherwise) {
+void DataControl::tableMove(std::optional<qint64> key, int direction, bool stepping, State otherwise,
+                            std::optional<int> at) {
     dropPending();
+    m_position = key ? at : std::nullopt;
     m_direction = direction < 0 ? -1 : 1;
     m_readAhead = stepping ? kStepRows : kJumpRows;
     if (key) {
@@ -677,7 +682,9 @@ int DataControl::position() const {
     case State::Eof:
         return recordCount();
     default:
-        return countBefore(m_key);
+        if (!m_position)
+            m_position = countBefore(m_key);
+        return *m_position;
     }
 }
 
@@ -697,13 +704,21 @@ bool DataControl::hasCurrent() const {
     return !m_deleted && m_pos >= 0 && m_pos < static_cast<int>(m_keys.size());
 }
 
+void DataControl::dropWindow() const {
+    m_windowRows.clear();
+    m_windowLow = 1;
+    m_windowHigh = 0;
+    m_singleKey.reset();
+}
+
+// A jump reads its row again, in case it changed elsewhere.
 void DataControl::moveFirst() {
-    if (isTableMode())
-        return tableMove(neighbour(kLowest, 1, true, kJumpRows), 1, false, State::Empty);
+    if (isTableMode() && (dropWindow(), true))
+        return tableMove(neighbour(kLowest, 1, true, kJumpRows), 1, false, State::Empty, 0);
     listMove(0);
 }
 void DataControl::moveLast() {
-    if (isTableMode()) // likely to walk back from here
+    if (isTableMode() && (dropWindow(), true)) // likely to walk back from here
         return tableMove(neighbour(kHighest, -1, true, kJumpRows), -1, false, State::Empty);
     loadAllKeys();
     listMove(static_cast<int>(m_keys.size()) - 1, -1);
@@ -714,7 +729,9 @@ void DataControl::moveNext() {
         if (m_state == State::Bof)
             return moveFirst();
         if (m_state == State::Row || m_state == State::Gap)
-            return tableMove(neighbour(m_key, 1, false, kStepRows), 1, true, State::Eof);
+            return tableMove(neighbour(m_key, 1, false, kStepRows), 1, true, State::Eof,
+                             m_position ? std::optional<int>(*m_position + (m_state == State::Gap ? 0 : 1))
+                                        : std::nullopt);
         return tableMove(std::nullopt, 1, true, m_state);
     }
     listMove(m_deleted ? m_pos : m_pos + 1, 1, true);
@@ -724,7 +741,8 @@ void DataControl::movePrevious() {
         if (m_state == State::Eof)
             return moveLast();
         if (m_state == State::Row || m_state == State::Gap)
-            return tableMove(neighbour(m_key, -1, false, kStepRows), -1, true, State::Bof);
+            return tableMove(neighbour(m_key, -1, false, kStepRows), -1, true, State::Bof,
+                             m_position ? std::optional<int>(*m_position - 1) : std::nullopt);
         return tableMove(std::nullopt, -1, true, m_state);
     }
     listMove(m_pos - 1, -1, true);
@@ -1031,6 +1049,7 @@ bool DataControl::tableWalk(const RowTest& test, qint64 from, int direction, boo
         return false;
     }
     m_noMatch = false;
+    dropWindow();
     tableMove(found, direction, false, State::Empty);
     return true;
 }
@@ -1048,15 +1067,51 @@ bool DataControl::tableFindField(int field, const QVariant& value, qint64 from, 
         registerSameValue(db);
     const QString op = direction > 0 ? (inclusive ? ">=" : ">") : (inclusive ? "<=" : "<");
     const QString order = direction > 0 ? QStringLiteral("") : QStringLiteral("DESC");
+    // The stored matches, read a few at a time with their values: a findNext that follows takes the
+    // next one without asking the database again.
+    const bool continuing = m_findAhead && m_findAhead->field == field &&
+                            m_findAhead->direction == direction && m_findAhead->value == value &&
+                            m_findAhead->value.typeId() == value.typeId() && !inclusive &&
+                            m_findAhead->from == from;
+    if (!continuing)
+        m_findAhead.reset();
     const auto stored = [&]() -> std::optional<qint64> {
-        QVariantList params{from, m_maxKey};
-        params << cond.params;
-        QSqlQuery q = readOnce(db,
-                               QStringLiteral("SELECT rowid FROM %1 WHERE rowid %2 ? AND rowid <= ? AND %3 "
-                                              "ORDER BY rowid %4 LIMIT 1")
-                                   .arg(quoted(m_src.table), op, cond.sql, order),
-                               params);
-        return q.next() ? std::optional<qint64>(q.value(0).toLongLong()) : std::nullopt;
+        if (m_findAhead && (!m_findAhead->rows.empty() || m_findAhead->complete)) {
+            if (m_findAhead->rows.empty())
+                return std::nullopt;
+        } else {
+            QVariantList params{from, m_maxKey};
+            params << cond.params;
+            QSqlQuery q =
+                readOnce(db,
+                         QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid %3 ? AND rowid <= ? AND %4 "
+                                        "ORDER BY rowid %5 LIMIT %6")
+                             .arg(columnList(), quoted(m_src.table), op, cond.sql, order)
+                             .arg(kFindAhead),
+                         params);
+            FindAhead ahead{field, value, direction, from, {}, false};
+            const int n = m_src.fields.count();
+            while (q.next()) {
+                QVariantList values;
+                values.reserve(n);
+                for (int i = 1; i <= n; ++i)
+                    values.append(q.value(i));
+                ahead.rows.emplace_back(q.value(0).toLongLong(), std::move(values));
+            }
+            ahead.complete = ahead.rows.size() < kFindAhead;
+            std::reverse(ahead.rows.begin(), ahead.rows.end()); // taken from the back
+            m_findAhead = std::move(ahead);
+            if (m_findAhead->rows.empty())
+                return std::nullopt;
+        }
+        auto row = std::move(m_findAhead->rows.back());
+        m_findAhead->rows.pop_back();
+        m_findAhead->from = row.first;
+        // The row just read is the window: standing on it reads nothing more.
+        m_windowRows.clear();
+        m_windowRows.push_back(std::move(row));
+        m_windowLow = m_windowHigh = m_windowRows.front().first;
+        return m_windowLow;
     };
     const auto added = [&]() -> std::optional<qint64> {
         std::vector<qint64> keys;
@@ -1082,11 +1137,15 @@ bool DataControl::tableFindField(int field, const QVariant& value, qint64 from, 
     if (!found)
         found = direction > 0 ? added() : stored();
     if (!found) {
+        m_findAhead.reset();
         m_noMatch = true;
         return false;
     }
     m_noMatch = false;
-    tableMove(found, direction, false, State::Empty);
+    auto ahead = std::move(m_findAhead);
+    tableMove(found, direction, true, State::Empty); // stepping: the window already holds the row
+    if (ahead && ahead->from == *found)
+        m_findAhead = std::move(ahead);
     return true;
 }
 
@@ -1305,9 +1364,13 @@ void DataControl::dropPending() {
 // write does not change which rows they walk.
 void DataControl::beforeWrite() {
     const QString id = tableId();
-    for (DataControl* c : liveControls())
-        if (!c->isTableMode() && !c->m_keysComplete && c->tableId() == id)
+    for (DataControl* c : liveControls()) {
+        if (c->m_src.table.isEmpty() || c->tableId() != id)
+            continue;
+        c->m_findAhead.reset();
+        if (!c->isTableMode() && !c->m_keysComplete)
             c->loadAllKeys();
+    }
 }
 
 void DataControl::addNew() {
@@ -1400,10 +1463,7 @@ void DataControl::update() {
             if (q.numRowsAffected() == 0)
                 throw DatabaseError(dberr::RowMissing, QStringLiteral("Il record non esiste più."));
             // Shows the row as written, read again when next asked for.
-            m_windowRows.clear();
-            m_windowLow = 1;
-            m_windowHigh = 0;
-            m_singleKey.reset();
+            dropWindow();
             m_window.remove(key);
         }
         dropPending();
@@ -1460,10 +1520,7 @@ void DataControl::deleteCurrent() {
         m_added.erase(std::remove(m_added.begin(), m_added.end(), key), m_added.end());
         if (m_count)
             --*m_count;
-        m_windowRows.clear();
-        m_windowLow = 1;
-        m_windowHigh = 0;
-        m_singleKey.reset();
+        dropWindow();
         m_state = State::Gap;
         return;
     }
@@ -1494,6 +1551,7 @@ void DataControl::setBookmark(Bookmark mark) {
             mark <= m_maxKey || std::find(m_added.begin(), m_added.end(), mark) != m_added.end();
         if (!walked || !stored())
             throw missing();
+        dropWindow();
         return tableMove(mark, 1, false, State::Empty);
     }
     const int at =

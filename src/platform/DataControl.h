@@ -165,6 +165,7 @@ private:
 
     // Tables: rows by key.
     std::optional<qint64> storedNeighbour(qint64 key, int direction, bool inclusive, size_t count) const;
+    void dropWindow() const;
     void readWindow(qint64 from, int direction, size_t count, bool inclusive) const;
     std::optional<qint64> neighbour(qint64 key, int direction, bool inclusive, size_t count) const;
     int countBefore(std::optional<qint64> key) const;
@@ -172,7 +173,8 @@ private:
     std::vector<qint64> ghosts() const;
     bool tableFindField(int field, const QVariant& value, qint64 from, int direction, bool inclusive);
     bool tableWalk(const RowTest& test, qint64 from, int direction, bool inclusive);
-    void tableMove(std::optional<qint64> key, int direction, bool stepping, State otherwise);
+    void tableMove(std::optional<qint64> key, int direction, bool stepping, State otherwise,
+                   std::optional<int> at = std::nullopt);
 
     // Queries: rows by position.
     bool loadKeys(size_t upTo) const; // true when a row at that index exists
@@ -208,6 +210,18 @@ private:
     mutable QVariantList m_single; // a row outside the window (added, or deleted elsewhere)
     mutable std::optional<qint64> m_singleKey;
     mutable std::optional<int> m_count;
+    mutable std::optional<int> m_position; // known after a step from a known position
+    // The matches a field find read ahead of the one it stood on, for the findNext/findPrevious
+    // that usually follow; dropped by any write to the table.
+    struct FindAhead {
+        int field = -1;
+        QVariant value;
+        int direction = 0;
+        qint64 from = 0; // the key the rows follow
+        std::vector<std::pair<qint64, QVariantList>> rows;
+        bool complete = false; // no further stored match
+    };
+    std::optional<FindAhead> m_findAhead;
 
     // Queries.
     mutable std::vector<qint64> m_keys;             // rowids, or positions when read whole
