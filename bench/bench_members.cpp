@@ -285,6 +285,16 @@ void BM_Start_CardShown(benchmark::State& state) {
 }
 BENCHMARK(BM_Start_CardShown)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// The same start on an empty database, for what the data itself costs.
+void BM_Start_CardShown_EmptyDatabase(benchmark::State& state) {
+    QTemporaryDir empty;
+    for (auto _ : state) {
+        const ChildResult r = child(QStringLiteral("start"), empty.path());
+        state.SetIterationTime(r.ms / 1000.0);
+    }
+}
+BENCHMARK(BM_Start_CardShown_EmptyDatabase)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
 void BM_Start_BareWindow(benchmark::State& state) {
     startBenchmark(state, QStringLiteral("bare"));
 }

@@ -225,11 +225,12 @@ bool valuesEqual(const QVariant& a, const QVariant& b) {
 
 // How many rows a predicate find reads at once, and how many a move reads ahead: many when the
 // control is being stepped through, a few after a jump (each read costs about as much as 15 rows).
-// A one-table query reads its first rows whole at refresh, which is all of them for most.
+// A one-table query reads its first rows whole at refresh, which is all of them for most (a
+// member's payments or subscriptions).
 constexpr size_t kBatchRows = 1000;
 constexpr size_t kStepRows = 50;
 constexpr size_t kJumpRows = 4;
-constexpr size_t kFirstRows = 64;
+constexpr size_t kFirstRows = 16;
 constexpr size_t kFindAhead = 16;
 constexpr size_t kKeyPage = 4096;
 constexpr qint64 kLowest = std::numeric_limits<qint64>::min();
@@ -341,6 +342,32 @@ QSqlQuery readOnce(const QSqlDatabase& db, const QString& sql, const QVariantLis
 }
 
 } // namespace
+
+// A select prepared once per control and run again with new values: a card reloads the same few
+// statements at every move.
+std::shared_ptr<QSqlQuery> DataControl::run(const QString& sql, const QVariantList& params) const {
+    const QSqlDatabase db = database();
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end() || it->connection != m_connection || it->file != db.databaseName()) {
+        if (m_statements.size() >= 8)
+            m_statements.clear();
+        auto query = std::make_shared<QSqlQuery>(db);
+        query->setForwardOnly(true);
+        if (!query->prepare(sql))
+            throw DatabaseError(dberr::StatementFailed, QStringLiteral("Istruzione non valida (%1): %2")
+                                                            .arg(query->lastError().text().trimmed(), sql));
+        it = m_statements.insert(sql, {m_connection, db.databaseName(), query});
+    }
+    const std::shared_ptr<QSqlQuery> query = it->query;
+    query->finish();
+    for (int i = 0; i < params.size(); ++i)
+        query->bindValue(i, params[i]);
+    if (!query->exec())
+        throw DatabaseError(
+            dberr::StatementFailed,
+            QStringLiteral("Istruzione non riuscita (%1): %2").arg(query->lastError().text().trimmed(), sql));
+    return query;
+}
 
 std::vector<DataControl*>& DataControl::liveControls() {
     static std::vector<DataControl*> controls;
@@ -455,8 +482,9 @@ void DataControl::refresh() {
     m_deleted = false;
 
     if (src.isTable) {
-        QSqlQuery max = readOnce(db, QStringLiteral("SELECT max(rowid) FROM %1").arg(quoted(src.table)));
-        m_maxKey = max.next() && !max.value(0).isNull() ? max.value(0).toLongLong() : kLowest;
+        const auto max = run(QStringLiteral("SELECT max(rowid) FROM %1").arg(quoted(src.table)));
+        m_maxKey = max->next() && !max->value(0).isNull() ? max->value(0).toLongLong() : kLowest;
+        max->finish();
         m_generation = lastGeneration();
         m_readAhead = kJumpRows;
         tableMove(neighbour(kLowest, 1, true, kJumpRows), 1, false, State::Empty);
@@ -465,7 +493,7 @@ void DataControl::refresh() {
 
     const QString sql = src.keyedSql.isEmpty() ? m_source : src.keyedSql;
     m_keyed = !src.table.isEmpty();
-    auto q = std::make_unique<QSqlQuery>(readOnce(db, sql, m_params));
+    const std::shared_ptr<QSqlQuery> q = run(sql, m_params);
     QSqlRecord fields = q->record();
     const int keyAt = m_keyed ? fields.indexOf(kRowidColumn) : -1;
     if (keyAt >= 0)
@@ -491,12 +519,14 @@ void DataControl::refresh() {
     if (m_keyed && m_keys.size() == kFirstRows) {
         // More may follow: the rest of the keys come from this same statement when needed, up to the
         // highest key of the refresh, so rows added meanwhile stay out.
-        QSqlQuery max = readOnce(db, QStringLiteral("SELECT max(rowid) FROM %1").arg(quoted(src.table)));
-        m_maxKey = max.next() && !max.value(0).isNull() ? max.value(0).toLongLong() : kLowest;
+        const auto max = run(QStringLiteral("SELECT max(rowid) FROM %1").arg(quoted(src.table)));
+        m_maxKey = max->next() && !max->value(0).isNull() ? max->value(0).toLongLong() : kLowest;
+        max->finish();
         m_keyCursor = std::move(q);
         m_keysComplete = false;
     }
-    listMove(0);
+    listMove(0, 1, true); // stands on the rows just read, without reading them again
+    m_readAhead = kJumpRows;
 }
 
 // --- Tables ---
@@ -516,7 +546,8 @@ void DataControl::readWindow(qint64 from, int direction, size_t count, bool incl
                                        "ORDER BY rowid %4 LIMIT %5")
                             .arg(columnList(), quoted(m_src.table), op, direction > 0 ? "" : "DESC")
                             .arg(count);
-    QSqlQuery q = readOnce(database(), sql, {from, m_maxKey});
+    const std::shared_ptr<QSqlQuery> found = run(sql, {from, m_maxKey});
+    QSqlQuery& q = *found;
     std::vector<std::pair<qint64, QVariantList>> rows;
     const int n = m_src.fields.count();
     while (q.next()) {
@@ -758,7 +789,7 @@ bool DataControl::loadKeys(size_t upTo) const {
         if (!m_keyCursor->lastError().isValid())
             return false;
         // The statement was ended under us (a rollback): start it again past the rows already taken.
-        auto again = std::make_unique<QSqlQuery>(readOnce(database(), m_src.keyedSql, m_params));
+        auto again = std::make_shared<QSqlQuery>(readOnce(database(), m_src.keyedSql, m_params));
         for (size_t i = 0; i < m_keysRead && again->next(); ++i) {
         }
         m_keyCursor = std::move(again);
@@ -1056,6 +1087,23 @@ bool DataControl::tableWalk(const RowTest& test, qint64 from, int direction, boo
 
 bool DataControl::tableFindField(int field, const QVariant& value, qint64 from, int direction,
                                  bool inclusive) {
+    // The next match already read: nothing to ask the database.
+    if (m_findAhead && !m_findAhead->rows.empty() && m_findAhead->field == field &&
+        m_findAhead->direction == direction && !inclusive && m_findAhead->from == from &&
+        m_findAhead->value.typeId() == value.typeId() && m_findAhead->value == value) {
+        auto ahead = std::move(m_findAhead);
+        auto row = std::move(ahead->rows.back());
+        ahead->rows.pop_back();
+        ahead->from = row.first;
+        const qint64 key = row.first;
+        m_windowRows.clear();
+        m_windowRows.push_back(std::move(row));
+        m_windowLow = m_windowHigh = key;
+        m_noMatch = false;
+        tableMove(key, direction, true, State::Empty);
+        m_findAhead = std::move(ahead);
+        return true;
+    }
     const QSqlDatabase db = database();
     const QString name = m_src.fields.fieldName(field);
     Affinity affinity = Affinity::Other;
@@ -1082,13 +1130,13 @@ bool DataControl::tableFindField(int field, const QVariant& value, qint64 from, 
         } else {
             QVariantList params{from, m_maxKey};
             params << cond.params;
-            QSqlQuery q =
-                readOnce(db,
-                         QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid %3 ? AND rowid <= ? AND %4 "
-                                        "ORDER BY rowid %5 LIMIT %6")
-                             .arg(columnList(), quoted(m_src.table), op, cond.sql, order)
-                             .arg(kFindAhead),
-                         params);
+            const auto statement =
+                run(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid %3 ? AND rowid <= ? AND %4 "
+                                   "ORDER BY rowid %5 LIMIT %6")
+                        .arg(columnList(), quoted(m_src.table), op, cond.sql, order)
+                        .arg(kFindAhead),
+                    params);
+            QSqlQuery& q = *statement;
             FindAhead ahead{field, value, direction, from, {}, false};
             const int n = m_src.fields.count();
             while (q.next()) {

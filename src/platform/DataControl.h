@@ -151,6 +151,7 @@ private:
     using RowTest = std::function<bool(const QVariantList&)>;
 
     QSqlDatabase database() const;
+    std::shared_ptr<QSqlQuery> run(const QString& sql, const QVariantList& params = {}) const;
     const Source& resolve(const QSqlDatabase& db);
     void requireCurrent() const;
     void requireUpdatable() const;
@@ -191,6 +192,13 @@ private:
     static std::vector<DataControl*>& liveControls();
     QString tableId() const;
 
+    struct Statement {
+        QString connection;
+        QString file;
+        std::shared_ptr<QSqlQuery> query;
+    };
+    mutable QHash<QString, Statement> m_statements;
+
     QString m_connection;
     QString m_source;
     QVariantList m_params;
@@ -226,7 +234,7 @@ private:
     // Queries.
     mutable std::vector<qint64> m_keys;             // rowids, or positions when read whole
     mutable std::vector<QVariantList> m_wholeRows;  // a query read whole
-    mutable std::unique_ptr<QSqlQuery> m_keyCursor; // the keys not read yet, while there are any
+    mutable std::shared_ptr<QSqlQuery> m_keyCursor; // the keys not read yet, while there are any
     mutable bool m_keysComplete = true;
     mutable size_t m_keysRead = 0; // rows the key cursor has moved past
     mutable std::optional<int> m_queryCount;
