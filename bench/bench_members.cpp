@@ -405,7 +405,7 @@ void searchPlain(benchmark::State& state, const QString& sql, const QVariantList
 }
 
 const QString kSurnameRange = QStringLiteral(
-    "SELECT min(Codice) FROM Anagrafica WHERE Cognome >= ? COLLATE NOCASE AND Cognome < ? COLLATE NOCASE");
+    "SELECT min(+Codice) FROM Anagrafica WHERE Cognome >= ? COLLATE NOCASE AND Cognome < ? COLLATE NOCASE");
 
 void BM_SearchSurname(benchmark::State& state) {
     searchOnCard(state, QStringLiteral("zan"), kSurnameRow);

@@ -58,12 +58,13 @@ std::optional<qint64> cercaPrimoSocio(const QSqlDatabase& db, const RicercaSocio
     }
     std::optional<qint64> best;
     for (const QString& from : spellings) {
-        // Past every surname that begins with the prefix: its last character, one higher.
+        // Past every surname that begins with the prefix: its last character, one higher. The
+        // unary plus keeps the engine on the surname index rather than walking the keys in order.
         QString to = from;
         to[to.size() - 1] = QChar(static_cast<char16_t>(to.back().unicode() + 1));
         const QVariant codice = platform::scalar(
             db,
-            QStringLiteral("SELECT min(Codice) FROM Anagrafica WHERE Cognome >= ? COLLATE NOCASE "
+            QStringLiteral("SELECT min(+Codice) FROM Anagrafica WHERE Cognome >= ? COLLATE NOCASE "
                            "AND Cognome < ? COLLATE NOCASE"),
             {from, to});
         if (!codice.isNull() && codice.isValid() && (!best || codice.toLongLong() < *best))

@@ -452,6 +452,7 @@ const DataControl::Source& DataControl::resolve(const QSqlDatabase& db) {
     }
     s.resolved = true;
     m_src = std::move(s);
+    m_fieldIndex.clear();
     return m_src;
 }
 
@@ -500,6 +501,7 @@ void DataControl::refresh() {
         fields.remove(keyAt);
     fields.clearValues();
     m_src.fields = fields;
+    m_fieldIndex.clear();
     while ((!m_keyed || m_keys.size() < kFirstRows) && q->next()) {
         QVariantList values;
         values.reserve(fields.count());
@@ -887,6 +889,18 @@ QHash<qint64, QVariantList> DataControl::readKeyedRows(const std::vector<qint64>
     return rows;
 }
 
+// A card reads each of its fields by name at every move: the names are looked up in a table.
+int DataControl::fieldIndex(const QString& field) const {
+    if (m_fieldIndex.size() != m_src.fields.count()) {
+        m_fieldIndex.clear();
+        for (int i = m_src.fields.count() - 1; i >= 0; --i) // the first of equal names wins
+            m_fieldIndex.insert(m_src.fields.fieldName(i).toCaseFolded(), i);
+        if (m_fieldIndex.size() != m_src.fields.count())
+            return indexOf(m_src.fields, field); // names equal but for case: keep the plain walk
+    }
+    return m_fieldIndex.value(field.toCaseFolded(), -1);
+}
+
 QSqlRecord DataControl::recordOf(const QVariantList& values) const {
     QSqlRecord record = m_src.fields;
     for (int i = 0; i < record.count(); ++i)
@@ -968,7 +982,7 @@ QVariant DataControl::value(const QString& field) const {
         if (p >= 0)
             return m_pending.value(p);
     }
-    const int i = indexOf(m_src.fields, field);
+    const int i = fieldIndex(field);
     if (i < 0)
         throw DatabaseError(dberr::UnknownField, QStringLiteral("Il campo '%1' non esiste.").arg(field));
     if (m_mode == EditMode::AddNew || !hasCurrent())
@@ -1311,7 +1325,7 @@ bool DataControl::find(const Predicate& match, int which) {
 }
 
 bool DataControl::findField(const QString& field, const QVariant& value, int which) {
-    const int i = indexOf(m_src.fields, field);
+    const int i = fieldIndex(field);
     if (i < 0)
         throw DatabaseError(dberr::UnknownField, QStringLiteral("Il campo '%1' non esiste.").arg(field));
     if (isTableMode()) {

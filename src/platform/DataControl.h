@@ -158,6 +158,7 @@ private:
     QString updatableTable() const;
     const QVariantList& currentValues() const;
     QSqlRecord recordOf(const QVariantList& values) const;
+    int fieldIndex(const QString& field) const;
     QSqlRecord readTableRow(qint64 rowid) const;
     void dropPending();
     void positioned(State state, qint64 key, int direction, bool stepping);
@@ -198,6 +199,7 @@ private:
         std::shared_ptr<QSqlQuery> query;
     };
     mutable QHash<QString, Statement> m_statements;
+    mutable QHash<QString, int> m_fieldIndex; // case-folded name -> field
 
     QString m_connection;
     QString m_source;
