@@ -404,6 +404,31 @@ void searchPlain(benchmark::State& state, const QString& sql, const QVariantList
     }
 }
 
+// The other reading of the comparison: the search's query done plainly, then the card's own reload
+// on the member found (its control stood on the key), as the card does after any search.
+void searchPlainThenCard(benchmark::State& state, const QString& sql, const QVariantList& params,
+                         qint64 expected) {
+    members::FrmSchedeUtenti* c = card();
+    QSqlQuery find = prepared(db(), sql);
+    for (auto _ : state) {
+        state.PauseTiming();
+        c->DataAnagrafica().moveFirst();
+        state.ResumeTiming();
+        qint64 best = -1;
+        for (const QVariant& p : params) {
+            for (const QVariant& v : p.toList())
+                find.addBindValue(v);
+            find.exec();
+            if (find.next() && !find.value(0).isNull() && (best < 0 || find.value(0).toLongLong() < best))
+                best = find.value(0).toLongLong();
+        }
+        c->DataAnagrafica().setBookmark(best);
+    }
+    if (c->DataAnagrafica().value(QStringLiteral("Codice")).toLongLong() != expected)
+        state.SkipWithError("the query did not reach the member");
+    unloadCard();
+}
+
 const QString kSurnameRange = QStringLiteral(
     "SELECT min(+Codice) FROM Anagrafica WHERE Cognome >= ? COLLATE NOCASE AND Cognome < ? COLLATE NOCASE");
 
@@ -417,6 +442,12 @@ void BM_SearchSurname_PlainQuery(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchSurname_PlainQuery)->Unit(benchmark::kMicrosecond);
 
+void BM_SearchSurname_PlainQueryThenCard(benchmark::State& state) {
+    searchPlainThenCard(state, kSurnameRange, {QVariantList{QStringLiteral("zan"), QStringLiteral("zao")}},
+                        kSurnameRow);
+}
+BENCHMARK(BM_SearchSurname_PlainQueryThenCard)->Unit(benchmark::kMicrosecond);
+
 void BM_SearchSurnameAccented(benchmark::State& state) {
     searchOnCard(state, QStringLiteral("èrc"), kAccentedRow);
 }
@@ -429,6 +460,14 @@ void BM_SearchSurnameAccented_PlainQuery(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchSurnameAccented_PlainQuery)->Unit(benchmark::kMicrosecond);
 
+void BM_SearchSurnameAccented_PlainQueryThenCard(benchmark::State& state) {
+    searchPlainThenCard(state, kSurnameRange,
+                        {QVariantList{QStringLiteral("èrc"), QStringLiteral("èrd")},
+                         QVariantList{QStringLiteral("Èrc"), QStringLiteral("Èrd")}},
+                        kAccentedRow);
+}
+BENCHMARK(BM_SearchSurnameAccented_PlainQueryThenCard)->Unit(benchmark::kMicrosecond);
+
 void BM_SearchCardNumber(benchmark::State& state) {
     searchOnCard(state, QStringLiteral("9876"), 9875);
 }
@@ -440,6 +479,13 @@ void BM_SearchCardNumber_PlainQuery(benchmark::State& state) {
                 {QVariantList{QStringLiteral("9876")}});
 }
 BENCHMARK(BM_SearchCardNumber_PlainQuery)->Unit(benchmark::kMicrosecond);
+
+void BM_SearchCardNumber_PlainQueryThenCard(benchmark::State& state) {
+    searchPlainThenCard(
+        state, QStringLiteral("SELECT Codice FROM Anagrafica WHERE NumeroBadge = ? ORDER BY Codice LIMIT 1"),
+        {QVariantList{QStringLiteral("9876")}}, 9875);
+}
+BENCHMARK(BM_SearchCardNumber_PlainQueryThenCard)->Unit(benchmark::kMicrosecond);
 
 // ---- Query controls over the payments ----
 

@@ -518,9 +518,12 @@ void DataControl::refresh() {
         }
     }
     m_keysRead = m_keys.size();
-    if (m_keyed && m_keys.size() == kFirstRows) {
-        // More may follow: the rest of the keys come from this same statement when needed, up to the
-        // highest key of the refresh, so rows added meanwhile stay out.
+    if (m_keyed && m_keys.size() == kFirstRows && q->next()) {
+        // More follow: the rest of the keys come from this same statement when needed, up to the
+        // highest key of the refresh, so rows added meanwhile stay out. Every key read so far was
+        // there at the refresh.
+        m_keys.push_back(q->value(kRowidColumn).toLongLong());
+        ++m_keysRead;
         const auto max = run(QStringLiteral("SELECT max(rowid) FROM %1").arg(quoted(src.table)));
         m_maxKey = max->next() && !max->value(0).isNull() ? max->value(0).toLongLong() : kLowest;
         max->finish();
