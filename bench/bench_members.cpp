@@ -349,12 +349,12 @@ void BM_CardMove_PlainQueries(benchmark::State& state) {
         prepared(db(), QStringLiteral("SELECT * FROM AbbonamenticlientI WHERE codicecliente = ?"));
     qint64 key = 0;
     for (auto _ : state) {
-        member.addBindValue(key);
+        member.bindValue(0, key);
         member.exec();
         member.next();
         key = member.value(0).toLongLong();
         readRow(member, member.record().count());
-        subscriptions.addBindValue(member.value(QStringLiteral("Codice")));
+        subscriptions.bindValue(0, member.value(QStringLiteral("Codice")));
         subscriptions.exec();
         while (subscriptions.next())
             readRow(subscriptions, subscriptions.record().count());
@@ -379,25 +379,28 @@ void searchOnCard(benchmark::State& state, const QString& answer, qint64 expecte
 }
 
 // The comparison: the search's query, then the card's reload (the member's row and subscriptions).
-void searchPlain(benchmark::State& state, const QString& sql, const QVariantList& params) {
+void searchPlain(benchmark::State& state, const QString& sql, const std::vector<QVariantList>& params) {
     QSqlQuery find = prepared(db(), sql);
     QSqlQuery member = prepared(db(), QStringLiteral("SELECT * FROM Anagrafica WHERE rowid = ?"));
     QSqlQuery subscriptions =
         prepared(db(), QStringLiteral("SELECT * FROM AbbonamenticlientI WHERE codicecliente = ?"));
     for (auto _ : state) {
         qint64 best = -1;
-        for (const QVariant& p : params) {
-            for (const QVariant& v : p.toList())
-                find.addBindValue(v);
+        for (const QVariantList& values : params) {
+            for (int i = 0; i < values.size(); ++i)
+                find.bindValue(i, values[i]);
             find.exec();
             if (find.next() && !find.value(0).isNull() && (best < 0 || find.value(0).toLongLong() < best))
                 best = find.value(0).toLongLong();
         }
-        member.addBindValue(best);
+        member.bindValue(0, best);
         member.exec();
-        member.next();
+        if (!member.next()) {
+            state.SkipWithError("the query did not reach the member");
+            return;
+        }
         readRow(member, member.record().count());
-        subscriptions.addBindValue(best);
+        subscriptions.bindValue(0, best);
         subscriptions.exec();
         while (subscriptions.next())
             readRow(subscriptions, subscriptions.record().count());
@@ -406,18 +409,19 @@ void searchPlain(benchmark::State& state, const QString& sql, const QVariantList
 
 // The other reading of the comparison: the search's query done plainly, then the card's own reload
 // on the member found (its control stood on the key), as the card does after any search.
-void searchPlainThenCard(benchmark::State& state, const QString& sql, const QVariantList& params,
+void searchPlainThenCard(benchmark::State& state, const QString& sql, const std::vector<QVariantList>& params,
                          qint64 expected) {
     members::FrmSchedeUtenti* c = card();
+    c->DataAnagrafica().refresh(); // as the card's search does before it stands on a key
     QSqlQuery find = prepared(db(), sql);
     for (auto _ : state) {
         state.PauseTiming();
         c->DataAnagrafica().moveFirst();
         state.ResumeTiming();
         qint64 best = -1;
-        for (const QVariant& p : params) {
-            for (const QVariant& v : p.toList())
-                find.addBindValue(v);
+        for (const QVariantList& values : params) {
+            for (int i = 0; i < values.size(); ++i)
+                find.bindValue(i, values[i]);
             find.exec();
             if (find.next() && !find.value(0).isNull() && (best < 0 || find.value(0).toLongLong() < best))
                 best = find.value(0).toLongLong();
@@ -507,8 +511,8 @@ void queryControl(benchmark::State& state, const QString& sql, const QVariantLis
 void queryFirstRow(benchmark::State& state, const QString& sql, const QVariantList& params) {
     QSqlQuery q = prepared(db(), sql);
     for (auto _ : state) {
-        for (const QVariant& p : params)
-            q.addBindValue(p);
+        for (int i = 0; i < params.size(); ++i)
+            q.bindValue(i, params[i]);
         q.exec();
         q.next();
         readRow(q, q.record().count());
@@ -554,7 +558,7 @@ void BM_FindNoMatch_PlainScan(benchmark::State& state) {
     QSqlQuery q = prepared(db(), QStringLiteral("SELECT rowid, * FROM Pagamenti_1 WHERE numeroricevuta = ? "
                                                 "COLLATE NOCASE LIMIT 1"));
     for (auto _ : state) {
-        q.addBindValue(QStringLiteral("nessuna"));
+        q.bindValue(0, QStringLiteral("nessuna"));
         q.exec();
         if (q.next())
             state.SkipWithError("found a receipt that does not exist");
@@ -585,7 +589,7 @@ BENCHMARK(BM_WalkMemberPayments)->Unit(benchmark::kMicrosecond);
 void BM_WalkMemberPayments_IndexedQuery(benchmark::State& state) {
     QSqlQuery q = prepared(db(), QStringLiteral("SELECT * FROM Pagamenti_1 WHERE Codice = ? ORDER BY rowid"));
     for (auto _ : state) {
-        q.addBindValue(kWalkedMember);
+        q.bindValue(0, kWalkedMember);
         q.exec();
         while (q.next())
             readRow(q, q.record().count());
