@@ -347,8 +347,7 @@ QSqlQuery readOnce(const QSqlDatabase& db, const QString& sql, const QVariantLis
 // statements at every move.
 std::shared_ptr<QSqlQuery> DataControl::run(const QString& sql, const QVariantList& params) const {
     const QSqlDatabase db = database();
-    auto it = m_statements.find(sql);
-    if (it == m_statements.end() || it->connection != m_connection || it->file != db.databaseName()) {
+    const auto prepare = [&] {
         if (m_statements.size() >= 8)
             m_statements.clear();
         auto query = std::make_shared<QSqlQuery>(db);
@@ -356,13 +355,25 @@ std::shared_ptr<QSqlQuery> DataControl::run(const QString& sql, const QVariantLi
         if (!query->prepare(sql))
             throw DatabaseError(dberr::StatementFailed, QStringLiteral("Istruzione non valida (%1): %2")
                                                             .arg(query->lastError().text().trimmed(), sql));
-        it = m_statements.insert(sql, {m_connection, db.databaseName(), query});
+        return m_statements.insert(sql, {db.driver(), query});
+    };
+    auto it = m_statements.find(sql);
+    const bool cached = it != m_statements.end() && it->driver == db.driver();
+    if (!cached)
+        it = prepare();
+    std::shared_ptr<QSqlQuery> query = it->query;
+    const auto execute = [&] {
+        query->finish();
+        for (int i = 0; i < params.size(); ++i)
+            query->bindValue(i, params[i]);
+        return query->exec();
+    };
+    if (!execute() && cached) {
+        // The connection was opened again since: prepare the statement anew.
+        query = prepare()->query;
+        execute();
     }
-    const std::shared_ptr<QSqlQuery> query = it->query;
-    query->finish();
-    for (int i = 0; i < params.size(); ++i)
-        query->bindValue(i, params[i]);
-    if (!query->exec())
+    if (!query->isActive())
         throw DatabaseError(
             dberr::StatementFailed,
             QStringLiteral("Istruzione non riuscita (%1): %2").arg(query->lastError().text().trimmed(), sql));
@@ -1433,8 +1444,14 @@ void DataControl::beforeWrite() {
         if (c->m_src.table.isEmpty() || c->tableId() != id)
             continue;
         c->m_findAhead.reset();
-        if (!c->isTableMode() && !c->m_keysComplete)
-            c->loadAllKeys();
+        try {
+            if (!c->isTableMode() && !c->m_keysComplete)
+                c->loadAllKeys();
+        } catch (const DatabaseError&) {
+            // A control that can no longer read keeps the keys it has; the write goes on.
+            c->m_keysComplete = true;
+            c->m_keyCursor.reset();
+        }
     }
 }
 

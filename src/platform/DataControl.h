@@ -32,6 +32,7 @@
 #include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
@@ -194,8 +195,7 @@ private:
     QString tableId() const;
 
     struct Statement {
-        QString connection;
-        QString file;
+        const QSqlDriver* driver; // the connection it was prepared on
         std::shared_ptr<QSqlQuery> query;
     };
     mutable QHash<QString, Statement> m_statements;

@@ -564,3 +564,17 @@ TEST_F(DataControlTest, LongQueryReadsItsKeysWhenNeeded) {
     data.setBookmark(mark);
     EXPECT_EQ(data.value("Nome").toString(), "Socio 19");
 }
+
+// The control keeps its statements prepared; a connection opened again under the same name gets
+// them prepared anew rather than failing.
+TEST_F(DataControlTest, ReadsAgainAfterTheConnectionIsOpenedAgain) {
+    for (const QString& source : {QString("Soci"), QString("SELECT Nome FROM Soci WHERE Credito > ?")}) {
+        bind(source, {1.0});
+        db = {};
+        platform::closeDatabase(kConn);
+        db = platform::openDatabase(kConn, path("archivio.db"), {});
+        data.refresh();
+        EXPECT_EQ(name(), "Anna") << source.toStdString();
+        EXPECT_TRUE(data.findFirst("Nome", "ANNA"));
+    }
+}
