@@ -491,6 +491,53 @@ void BM_SearchCardNumber_PlainQueryThenCard(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchCardNumber_PlainQueryThenCard)->Unit(benchmark::kMicrosecond);
 
+// ---- The main window's table control over the transits ----
+
+// Refresh and stand on the first row, as the main window does at every start.
+void BM_RefreshTransits(benchmark::State& state) {
+    platform::DataControl control;
+    control.setConnection(QLatin1String(common::kMainConnection));
+    control.setRecordSource(QStringLiteral("Transiti"));
+    for (auto _ : state) {
+        control.refresh();
+        const QSqlRecord row = control.record();
+        readRow(row, row.count());
+    }
+}
+BENCHMARK(BM_RefreshTransits)->Unit(benchmark::kMicrosecond);
+
+void BM_RefreshTransits_PlainFirstRow(benchmark::State& state) {
+    QSqlQuery q = prepared(db(), QStringLiteral("SELECT * FROM Transiti ORDER BY rowid LIMIT 1"));
+    for (auto _ : state) {
+        q.exec();
+        q.next();
+        readRow(q, q.record().count());
+    }
+}
+BENCHMARK(BM_RefreshTransits_PlainFirstRow)->Unit(benchmark::kMicrosecond);
+
+// The count after a refresh, as the callers ask it.
+void BM_CountTransits(benchmark::State& state) {
+    platform::DataControl control;
+    control.setConnection(QLatin1String(common::kMainConnection));
+    control.setRecordSource(QStringLiteral("Transiti"));
+    for (auto _ : state) {
+        control.refresh();
+        benchmark::DoNotOptimize(control.recordCount());
+    }
+}
+BENCHMARK(BM_CountTransits)->Unit(benchmark::kMillisecond);
+
+void BM_CountTransits_PlainCount(benchmark::State& state) {
+    QSqlQuery q = prepared(db(), QStringLiteral("SELECT count(*) FROM Transiti"));
+    for (auto _ : state) {
+        q.exec();
+        q.next();
+        benchmark::DoNotOptimize(q.value(0));
+    }
+}
+BENCHMARK(BM_CountTransits_PlainCount)->Unit(benchmark::kMillisecond);
+
 // ---- Query controls over the payments ----
 
 const QString kMemberPayments = QStringLiteral("SELECT * FROM Pagamenti_1 WHERE Codice = ? ORDER BY Data");

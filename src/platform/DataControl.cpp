@@ -866,7 +866,8 @@ QHash<qint64, QVariantList> DataControl::readKeyedRows(const std::vector<qint64>
         QStringLiteral("SELECT * FROM (%1) WHERE %2 IN (%3)")
             .arg(m_src.keyedSql, kRowidColumn,
                  QStringList(static_cast<qsizetype>(keys.size()), QStringLiteral("?")).join(", "));
-    QSqlQuery q = readOnce(database(), sql, params);
+    const auto statement = run(sql, params); // a full batch reuses the statement of the last one
+    QSqlQuery& q = *statement;
     const int keyAt = q.record().indexOf(kRowidColumn);
     QHash<qint64, QVariantList> rows;
     while (q.next()) {
