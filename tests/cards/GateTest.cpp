@@ -3,9 +3,12 @@
 #include "CardsFixture.h"
 #include "SimulatedDevices.h"
 #include "cards/GateChip.h"
+#include "cards/ProtocolloGate.h"
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
+#include <optional>
 
 using namespace cards;
 
@@ -205,4 +208,18 @@ TEST_F(GateTest, LineFailingUnderneathEndsWithTheSystemsDescription) {
     ASSERT_EQ(dialogs.messages().size(), 1u);
     EXPECT_TRUE(dialogs.messages()[0].text.startsWith(kNonRisponde + QStringLiteral("\r\r")));
     EXPECT_GT(dialogs.messages()[0].text.size(), kNonRisponde.size() + 2);
+}
+
+TEST_F(GateTest, ACommandWhileAnotherWaitsIsRefused) {
+    ASSERT_TRUE(ApriGate());
+    reader.setDelay(100);
+    std::optional<EsitoScambio> nested;
+    // Another window's command, run by the events processed during the wait.
+    QTimer::singleShot(20, [&] {
+        nested = lineaBanco().scambia(TramaGate(QStringLiteral("Q")), 100, 50, rispostaCompleta);
+    });
+    EXPECT_TRUE(VerificaPresenzaCarta());
+    ASSERT_TRUE(nested.has_value());
+    EXPECT_TRUE(nested->rifiutato);
+    EXPECT_EQ(probes(), 5);
 }
