@@ -1,7 +1,8 @@
 // The settings loaders on oversized settings files: two million lines (in sections the loaders skip,
 // or all in the section they read), and one line of 10 MB. Each
-// load is shown beside the same work done plainly: the file read once with QFile, decoded, split
-// into lines and the first value of each section and key kept in a hash.
+// load is shown beside the same work done plainly: the file read with QFile once per loader (the two
+// loaders read it once each), decoded, split into lines, and the first value of each key of the
+// sections the loaders ask ([Server], [Opzioni], [Impostazioni]) kept in a hash for their look-ups.
 #include "common/Schema.h"
 #include "common/Settings.h"
 #include "platform/Database.h"
@@ -89,29 +90,37 @@ void loadAsTheProgram(benchmark::State& state, const char* name) {
         state.SkipWithError("the settings at the end of the file were not read");
 }
 
-// The plain comparison: one read, one decoding, one split, the first value of each key hashed.
+// The plain comparison: per loader one read, one decoding, one split, the keys of the sections the
+// loaders ask hashed by their first value.
+QString readPlainly(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    const QString text = QString::fromUtf8(f.readAll());
+    QHash<QString, QString> values;
+    QString section;
+    bool wanted = false;
+    for (const QStringView line : QStringView(text).split(u'\n')) {
+        const QStringView t = line.trimmed();
+        if (t.startsWith(u'[')) {
+            section = t.mid(1, t.indexOf(u']') - 1).toString().toLower();
+            wanted = section == u"server" || section == u"opzioni" || section == u"impostazioni";
+            continue;
+        }
+        const qsizetype eq = wanted ? t.indexOf(u'=') : -1;
+        if (eq > 0) {
+            const QString key = section + u'/' + t.left(eq).trimmed().toString().toLower();
+            if (!values.contains(key))
+                values.insert(key, t.mid(eq + 1).trimmed().left(255).toString());
+        }
+    }
+    return values.value(QStringLiteral("impostazioni/inizioricevute"));
+}
+
 void loadPlainly(benchmark::State& state, const char* name) {
     const QString path = filePath(name);
     for (auto _ : state) {
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        const QString text = QString::fromUtf8(f.readAll());
-        QHash<QString, QString> values;
-        QString section;
-        for (const QStringView line : QStringView(text).split(u'\n')) {
-            const QStringView t = line.trimmed();
-            if (t.startsWith(u'[')) {
-                section = t.mid(1, t.indexOf(u']') - 1).toString().toLower();
-                continue;
-            }
-            const qsizetype eq = t.indexOf(u'=');
-            if (eq > 0) {
-                const QString key = section + u'/' + t.left(eq).trimmed().toString().toLower();
-                if (!values.contains(key))
-                    values.insert(key, t.mid(eq + 1).trimmed().left(255).toString());
-            }
-        }
-        benchmark::DoNotOptimize(values.value(QStringLiteral("impostazioni/inizioricevute")));
+        benchmark::DoNotOptimize(readPlainly(path)); // the paths' loader
+        benchmark::DoNotOptimize(readPlainly(path)); // the settings' loader
     }
 }
 

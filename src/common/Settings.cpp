@@ -118,6 +118,8 @@ std::optional<qint16> int16Column(const QVariant& v) {
     return out;
 }
 
+constexpr int kReaderReadBusyTimeoutMs = 1000;
+
 // The rows of Lettori in stored order, read on a connection of its own and read-only, so a
 // missing database file is a failure rather than a new empty file. nullopt with the reason when
 // the table cannot be read whole.
@@ -130,7 +132,9 @@ std::optional<std::vector<Lettore>> readReaders(const QString& databasePath, QSt
         QStringLiteral("lettori-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     std::optional<std::vector<Lettore>> result;
     {
-        platform::ReadOnlyConnection readOnly(connection, databasePath);
+        // A short wait: at start a database locked by another program has already been reported,
+        // and the reader table is a read of a few rows.
+        platform::ReadOnlyConnection readOnly(connection, databasePath, kReaderReadBusyTimeoutMs);
         QSqlDatabase& db = readOnly.db();
         if (!readOnly.open()) {
             error = db.lastError().text();
