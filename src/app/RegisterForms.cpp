@@ -1,7 +1,9 @@
 #include "FrmTrelossa.h"
 #include "Startup.h"
 #include "common/ProgramContext.h"
+#include "members/Form11.h"
 #include "members/Form24.h"
+#include "members/FrmPassword.h"
 #include "members/FrmSchedeUtenti.h"
 
 namespace app {
@@ -12,6 +14,8 @@ void registerForms() {
     Forms::registerForm(QLatin1String(members::FrmSchedeUtenti::kName),
                         [] { return new members::FrmSchedeUtenti; });
     Forms::registerForm(QStringLiteral("Form24"), [] { return new members::Form24; });
+    Forms::registerForm(QStringLiteral("Form11"), [] { return new members::Form11; });
+    Forms::registerForm(QStringLiteral("FrmPassword"), [] { return new members::FrmPassword; });
 }
 
 void resetProgram() {

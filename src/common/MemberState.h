@@ -24,6 +24,8 @@ extern bool& AggiornamentoSchedaSospeso;
 // Hand-over values of the activity board, renewed at every member load.
 extern qint32& SocioAttività;
 extern QString& AbbonamentoAttività;
+// 1: the board works on the future planning, 0: on the current one ("Future" / "Attuali").
+extern qint16& PianificazioneFutura;
 
 // Sets AggiornamentoSchedaSospeso for the lifetime of the guard and gives it back the value it had
 // on every way out, so a guard inside another leaves the reloads suspended until the outer one ends.

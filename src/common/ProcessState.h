@@ -13,4 +13,7 @@ extern platform::VersionRecord& VersioneSistema;
 extern bool& BeepAttivo;
 extern bool& SuonoAttivo;
 
+// The outcome of the last operator-password prompt: set by its "Ok", cleared before every prompt.
+extern bool& PasswordAccettata;
+
 } // namespace common

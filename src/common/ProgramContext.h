@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <functional>
+#include <map>
 
 namespace common {
 
@@ -22,6 +23,15 @@ struct ProgramContext {
     bool AggiornamentoSchedaSospeso = false;
     qint32 SocioAttività = 0;
     QString AbbonamentoAttività;
+    qint16 PianificazioneFutura = 0;
+    // The commands behind the card's menu entries and doors, by control name, installed by the
+    // windows they open (members/CardMenuBar.h).
+    std::map<QString, std::function<void()>> comandiScheda;
+
+    // The operator password: the outcome of the last prompt, and the iteration count of new hashes
+    // (0: the program's own; tests lower it).
+    bool PasswordAccettata = false;
+    int iterazioniHashPassword = 0;
 
     // The start sequence and the console.
     platform::VersionRecord VersioneSistema;

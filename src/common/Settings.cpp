@@ -1,5 +1,6 @@
 #include "Settings.h"
 
+#include "PasswordHash.h"
 #include "ProgramContext.h"
 #include "platform/Database.h"
 #include "platform/ProfileFile.h"
@@ -82,7 +83,11 @@ QString padded(const QString& value, int width, QChar fill) {
     return (QString(width, fill) + value).right(width);
 }
 
+// A hash is kept whole: cut to eight characters it would match no password at all. Anything else
+// is a clear password left by an older file, read as it always was.
 QString operatorPasswordOf(const QString& value) {
+    if (isPasswordHash(value.trimmed()))
+        return value.trimmed();
     return padded(value.trimmed().left(8).trimmed(), 8, QLatin1Char('*'));
 }
 

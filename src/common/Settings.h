@@ -77,7 +77,9 @@ struct Impostazioni {
     bool MagneticaStrisciata = false;
     bool MagneticaImbocco = false;
     bool OnLine = true;
-    QString PasswordOperatore; // eight characters, "*"-padded on the left; "********" is none
+    // "********" is none; otherwise the hash of the password (PasswordHash.h), or the eight-character
+    // "*"-padded clear value an older settings file still holds.
+    QString PasswordOperatore;
     bool PasswordImpostata = false;
     QString Foto;
     qint16 GiorniTolleranza = 0;

@@ -1,6 +1,7 @@
 #include "FrmSchedeUtenti.h"
 
 #include "BadgeCatalogue.h"
+#include "CardMenuBar.h"
 #include "CardRules.h"
 #include "Form24.h"
 #include "MemberRecord.h"
@@ -327,6 +328,9 @@ void FrmSchedeUtenti::costruisciComandi(QGroupBox* frame) {
     connect(pulsante(QStringLiteral("CmdRicercaIscritto")), &QPushButton::clicked, this,
             [this] { CmdRicercaIscritto_Click(); });
     connect(pulsante(QStringLiteral("CmdEsci")), &QPushButton::clicked, this, [this] { CmdEsci_Click(); });
+    for (const char* porta : {"CmdRicercaParametrica", "CmdStampaIscritti"})
+        connect(pulsante(QLatin1String(porta)), &QPushButton::clicked, this,
+                [this, porta] { eseguiVoceScheda(*this, QLatin1String(porta)); });
 
     // The navigation arrows of the member control.
     auto* navigazione = new QWidget(frame);
@@ -490,114 +494,7 @@ void FrmSchedeUtenti::costruisciPannelloAbbonamenti(QVBoxLayout* colonna) {
 }
 
 void FrmSchedeUtenti::costruisciMenu() {
-    m_menu = new QMenuBar(this);
-    m_menu->setObjectName(QStringLiteral("MenuBar"));
-    // Narrower entries, so that every menu fits the bar at 1024 pixels.
-    m_menu->setStyleSheet(QStringLiteral("QMenuBar { spacing: 0px; } QMenuBar::item { padding: 2px 3px; }"));
-    QFont piccolo = m_menu->font();
-    piccolo.setPointSizeF(piccolo.pointSizeF() * 0.9);
-    m_menu->setFont(piccolo);
-    const auto menu = [](QWidget* padre, const char* name, const QString& caption) {
-        auto* m = new QMenu(caption, padre);
-        m->setObjectName(QLatin1String(name));
-        m->menuAction()->setObjectName(QLatin1String(name));
-        if (auto* barra = qobject_cast<QMenuBar*>(padre))
-            barra->addMenu(m);
-        else
-            qobject_cast<QMenu*>(padre)->addMenu(m);
-        return m;
-    };
-    const auto voce = [](QWidget* padre, const char* name, const QString& caption) {
-        auto* a = new QAction(caption, padre);
-        a->setObjectName(QLatin1String(name));
-        padre->addAction(a);
-        return a;
-    };
-    const auto s = [](const char* t) { return QString::fromUtf8(t); };
-
-    voce(m_menu, "abbonamenti", s("&Abbonamenti"));
-    QMenu* attivita = menu(m_menu, "mnuAttività", s("Attività"));
-    voce(attivita, "mnuAttvivtàAttuali", s("Attuali"));
-    voce(attivita, "mnuAttivitàFuture", s("Future"));
-    QMenu* sotto = menu(attivita, "mnuSottomenù", s("Sottomenù"));
-    sotto->menuAction()->setVisible(false);
-    voce(sotto, "mnuAttivitàsingolo", s("Solo attività disponibili per socio attuale"));
-    voce(sotto, "mnuAttivitàGenerali", s("Tutte le attività"));
-    voce(sotto, "mnuStatoRisorse", s("Stato Risorse"));
-    voce(attivita, "mnuCreaAttività", s("CreaAttività"));
-    voce(attivita, "mnuCreaGuppoRisorse", s("Crea Gruppo Risorse"));
-    voce(attivita, "mnuModGruppoRisorse", s("Modifica Gruppo Risorse"))->setVisible(false);
-    voce(m_menu, "mnuDisabilitanonfreq", s("Disabilita non frequentanti"));
-    voce(m_menu, "MnuNumAbbonamenti", s("&Numero Frequentatori"))->setVisible(false);
-    voce(m_menu, "mnuPagaIscrizione", s("&Iscrizione"));
-    QMenu* incassi = menu(m_menu, "incassi", s("&Quote"));
-    voce(incassi, "versamenti", s("Versamenti "))->setVisible(false);
-    voce(incassi, "v_incassi", s("Visione Versamenti"));
-    voce(incassi, "prepagato", s("Carica prepagato"));
-    voce(incassi, "visioneprepagato", s("Visione prepagato"));
-    QMenu* ricevute = menu(incassi, "mnuStampaRicevute", s("Stampa Intervallo Ricevute"));
-    voce(ricevute, "mnuStampaRicevuteData", s("Per data"));
-    voce(ricevute, "mnuStampaRicevuteNumero", s("Per Numero"));
-    voce(incassi, "mnuStampaRicevuteDifferite", s("Stampa Ricevute Differite"));
-    voce(incassi, "mnuImpostaStampeRicevute", s("Impostazione Modulo Ricevute"));
-    QAction* bianco = voce(incassi, "mnuPrintReceipt", s("Stampa Ricevuta in Bianco"));
-    bianco->setVisible(false);
-    bianco->setEnabled(false);
-    QMenu* stampa = menu(m_menu, "stampa", s("&Report"));
-    struct Gruppo {
-        const char* name;
-        const char* caption;
-        const char* voci[3][2];
-    };
-    const Gruppo gruppi[] = {
-        {"r_mensile",
-         "report mensile",
-         {{"clienti_mensile", "dettaglio clienti"},
-          {"abbon_mensile", "abbonamenti"},
-          {"rata_mensile", "per tipologia di rate"}}},
-        {"r_annuale",
-         "report annuale",
-         {{"anno_clienti", "dettaglio clienti "},
-          {"tipologia_anno", "abbonamenti"},
-          {"rate_annuali", "per tipologia di rate"}}},
-        {"r_periodo",
-         "report periodo",
-         {{"clienti_periodo", "dettaglio clienti"},
-          {"abbon_periodo", "abbonamenti"},
-          {"rata_periodo", "per tipologia di rate"}}},
-        {"r_periodo_pre",
-         "report periodo (anno pre)",
-         {{"periodo_pre_clienti", "dettaglio clienti"},
-          {"periodo_pre_abbonamenti", "abbonamenti"},
-          {"periodo_pre_rate", "per tipologia di rate"}}},
-    };
-    for (const Gruppo& gr : gruppi) {
-        QMenu* m = menu(stampa, gr.name, s(gr.caption));
-        for (const auto& v : gr.voci)
-            voce(m, v[0], s(v[1]));
-    }
-    voce(m_menu, "grafico", s("&Grafico"));
-    QMenu* carte = menu(m_menu, "programmazionecarte", s("&Programmazione Carte"));
-    QMenu* chip = menu(carte, "carta_chip", s("Carta chip"));
-    voce(chip, "chiplettura", s("Lettura"))->setVisible(false);
-    voce(chip, "chipscrittura", s("Scrittura"));
-    voce(chip, "chipreset", s("Reset"));
-    QMenu* magnetica = menu(carte, "Cartamagnetica", s("Carta magnetica"));
-    magnetica->menuAction()->setVisible(false);
-    QMenu* strisciata = menu(magnetica, "strisciata", s("Strisciata"));
-    voce(strisciata, "Letturamagnetica", s("Lettura"));
-    voce(strisciata, "scritturamagnetica", s("Scrittura"));
-    voce(strisciata, "resetmagnetica", s("Reset"));
-    QMenu* imbocco = menu(magnetica, "imbocco", s("Imbocco"));
-    voce(imbocco, "Letturamagnetica_imbocco", s("Lettura"));
-    voce(imbocco, "scritturamagnetica_imbocco", s("Scrittura"));
-    voce(imbocco, "espulsionemagnetica_imbocco", s("Espulsione"));
-    voce(imbocco, "resetmagnetica_imbocco", s("Reset"));
-    voce(m_menu, "rtnpassword", s("Pass&word"));
-    voce(m_menu, "mnuFoglioCassa", s("&Foglio Cassa"));
-    voce(m_menu, "mnulibrosoci", s("&Libro Soci"));
-    voce(m_menu, "mnucontattisoci", s("Contatti Soci"));
-    voce(m_menu, "mnusocinonattivi", s("Soci &inattivi"));
+    m_menu = creaMenuScheda(*this);
 }
 
 // ---- Small accessors ----------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "common/Settings.h"
 #include "Fixture.h"
+#include "common/PasswordHash.h"
 #include "common/Schema.h"
 #include "platform/Database.h"
 #include "platform/ProfileFile.h"
@@ -227,6 +228,22 @@ TEST_F(SettingsTest, AnOversizedNumberTakesItsDefaultAndTheLaterKeysAreStillRead
     EXPECT_TRUE(ImpostazioniProgramma.PasswordImpostata);
     EXPECT_EQ(ImpostazioniProgramma.PasswordOperatore, "*****abc");
     EXPECT_EQ(ImpostazioniProgramma.InizioRicevute, 1);
+}
+
+// Cut to eight characters a hash would match no password and lock the operator out of the reports.
+TEST_F(SettingsTest, APasswordHashIsKeptWholeAtEveryLoad) {
+    makeDatabase({});
+    const QString hash = common::hashPassword(QStringLiteral("*****abc"), 3);
+    writeIni("[Impostazioni]\nNome=  " + hash.toLatin1() + "  \n");
+    for (int reload = 0; reload < 2; ++reload) {
+        ASSERT_TRUE(load());
+        EXPECT_EQ(ImpostazioniProgramma.PasswordOperatore, hash);
+        EXPECT_TRUE(ImpostazioniProgramma.PasswordImpostata);
+    }
+    // A value that only looks like one is an older clear value, read as always.
+    writeIni("[Impostazioni]\nNome=pbkdf2-sha256$broken\n");
+    ASSERT_TRUE(load());
+    EXPECT_EQ(ImpostazioniProgramma.PasswordOperatore, "pbkdf2-s");
 }
 
 TEST_F(SettingsTest, ReaderTableLoadsInStoredOrderAndSetsThePollingInterval) {
