@@ -5,7 +5,7 @@ namespace common {
 std::vector<platform::Migration> mainMigrations() {
     QStringList first;
     first << startupTables() << memberTables();
-    return {{1, first}};
+    return {{1, first}, {3, subscriptionTables()}};
 }
 
 std::vector<platform::Migration> reportsMigrations() {
