@@ -216,7 +216,6 @@ void FrmAbbonamenti::costruisci() {
     periodi->setObjectName(QStringLiteral("LstPeriodoLimitazioneIngressi"));
     // One row high: the row in view is the limit period the save takes.
     periodi->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    periodi->setFixedHeight(periodi->fontMetrics().height() + 2 * periodi->frameWidth() + 4);
     li->addWidget(periodi, 0, 1);
     li->addWidget(new QLabel(QStringLiteral("Numero Ingressi nel periodo"), limiti), 1, 0);
     QLineEdit* ingressi = nuovaCasella(limiti, "TxtIngressiConsentitiPeriodo");
@@ -567,6 +566,7 @@ void FrmAbbonamenti::AggiornalistaPeriodi() {
     periodi->clear();
     for (const char* p : kPeriodi)
         periodi->addItem(u(p));
+    periodi->setFixedHeight(periodi->sizeHintForRow(0) + 2 * periodi->frameWidth());
     imposta(casella("TxtIngressiConsentitiPeriodo"), QStringLiteral("1"));
     if (!control<QCheckBox>(u("ChkattivitàLibera"))->isChecked())
         periodi->addItem(QStringLiteral("Turno"));

@@ -41,7 +41,10 @@ void CatalogueFixture::SetUp() {
                          {"ingressilimitati", 1},
                          {"periodolimitazioneingressi", "Settimana"},
                          {"ingressiconsentitiperiodo", 3}});
-    sauna = addType(QStringLiteral("Sauna"), {{"attività", QString(20, QLatin1Char('-'))}});
+    // One instalment whose stored first differs from the total: the window shows the total twice.
+    sauna =
+        addType(QStringLiteral("Sauna"),
+                {{"attività", QString(20, QLatin1Char('-'))}, {"quotatotale", 80.0}, {"primarata", 30.0}});
 
     for (const char* cognome : {"Rossi", "Bianchi", "Verdi"}) {
         const QSqlQuery q = platform::exec(
