@@ -195,6 +195,7 @@ void FrmAbbonamenti::costruisci() {
     d->addWidget(aree, 5, 1);
     d->addWidget(aggiungiArea, 5, 2);
     d->addWidget(quoteNormali, 6, 0, 1, 4);
+    d->setRowStretch(7, 1); // the frames keep their own height
     corpo->addWidget(dati, 3);
 
     // ---- Outside Frame1: usable in every mode
@@ -216,6 +217,9 @@ void FrmAbbonamenti::costruisci() {
     periodi->setObjectName(QStringLiteral("LstPeriodoLimitazioneIngressi"));
     // One row high: the row in view is the limit period the save takes.
     periodi->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    periodi->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    periodi->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    periodi->setMinimumWidth(180);
     li->addWidget(periodi, 0, 1);
     li->addWidget(new QLabel(QStringLiteral("Numero Ingressi nel periodo"), limiti), 1, 0);
     QLineEdit* ingressi = nuovaCasella(limiti, "TxtIngressiConsentitiPeriodo");
@@ -567,6 +571,7 @@ void FrmAbbonamenti::AggiornalistaPeriodi() {
     for (const char* p : kPeriodi)
         periodi->addItem(u(p));
     periodi->setFixedHeight(periodi->sizeHintForRow(0) + 2 * periodi->frameWidth());
+    periodi->scrollToTop(); // a rebuilt list shows its first row
     imposta(casella("TxtIngressiConsentitiPeriodo"), QStringLiteral("1"));
     if (!control<QCheckBox>(u("ChkattivitàLibera"))->isChecked())
         periodi->addItem(QStringLiteral("Turno"));
