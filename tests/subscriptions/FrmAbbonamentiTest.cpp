@@ -530,13 +530,16 @@ TEST_F(FrmAbbonamentiTest, YesCopiesTheTypeIntoItsMembersSubscriptions) {
     click("CmdAggiornaAbbonamento");
     box("TxtQuotaMensile")->clear();
     QTest::keyClicks(box("TxtQuotaMensile"), QStringLiteral("55"));
+    // From any activity to a list of its own: no warning about shift enrolments.
+    tick("ChkattivitàLibera")->setChecked(false);
+    setTicked("Pilates", true);
     dialogs.expectMessage(kDomanda + u("Età libera ?"), Answer::Yes)
         .expectMessage(QStringLiteral("Aggiornati gli abbonamenti di 3 soci"));
     click("Command3");
     EXPECT_EQ(count(QStringLiteral(
                         "SELECT COUNT(*) FROM AbbonamentiClienti WHERE NomeAbbonamento = ? AND "
-                        "QuotaMensile = 55 AND QuotaAnnuale = 480 AND Tornelli = 17 AND \"attività\" = '0'"),
-                    {u("Età libera")}),
+                        "QuotaMensile = 55 AND QuotaAnnuale = 480 AND Tornelli = 17 AND \"attività\" = ?"),
+                    {u("Età libera"), QStringLiteral("9") + QString(20, QLatin1Char('-'))}),
               3);
     // Dates, counters and debt stay.
     EXPECT_EQ(
