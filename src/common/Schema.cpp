@@ -5,7 +5,15 @@ namespace common {
 std::vector<platform::Migration> mainMigrations() {
     QStringList first;
     first << startupTables() << memberTables();
-    return {{1, first}, {3, subscriptionTables()}};
+    return {
+        {1, first},
+        // The attendance join and the look-ups of a member's passages read Transiti by member and
+        // by badge.
+        {2,
+         {QStringLiteral("CREATE INDEX IF NOT EXISTS Transiti_Codice ON Transiti (Codice)"),
+          QStringLiteral("CREATE INDEX IF NOT EXISTS Transiti_NumeroBadge ON Transiti (NumeroBadge)")}},
+        {3, subscriptionTables()},
+    };
 }
 
 std::vector<platform::Migration> reportsMigrations() {

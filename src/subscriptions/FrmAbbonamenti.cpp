@@ -3,10 +3,10 @@
 #include "common/Helpers.h"
 #include "common/Schema.h"
 #include "members/CardMenuBar.h"
-#include "members/CardRules.h"
 #include "members/FrmSchedeUtenti.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "platform/NumberedError.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -348,7 +348,7 @@ void FrmAbbonamenti::onLoad() {
             m_numeriAttività << a.numero;
         }
     } catch (const std::exception& e) {
-        errore(e);
+        errore(u("la lettura dei lettori e delle attività"), e);
     }
 
     control<QCheckBox>(QStringLiteral("ChkPagamentoRateale"))->setChecked(true);
@@ -403,7 +403,7 @@ void FrmAbbonamenti::posizionaSu(std::optional<qint64> codice) {
             m_dataAbbonamenti->findFirst(QStringLiteral("codiceabbonamento"), *codice);
     } catch (const std::exception& e) {
         m_mostraSospeso = false;
-        errore(e);
+        errore(u("la lettura degli abbonamenti"), e);
         return;
     }
     m_mostraSospeso = false;
@@ -479,7 +479,7 @@ void FrmAbbonamenti::MostraAbbonamento() {
             item->setData(Qt::UserRole, codice);
         }
     } catch (const std::exception& e) {
-        errore(e);
+        errore(u("la lettura delle aree"), e);
     }
 
     // The activities.
@@ -671,8 +671,8 @@ void FrmAbbonamenti::avviso(const QString& testo) const {
     platform::msgBox(testo, platform::Buttons::Ok, platform::Icon::Information, QStringLiteral("Attenzione"));
 }
 
-void FrmAbbonamenti::errore(const std::exception& e) const {
-    platform::msgBox(members::testoErrore(e), platform::Buttons::Ok, platform::Icon::Critical,
+void FrmAbbonamenti::errore(const QString& operazione, const std::exception& e) const {
+    platform::msgBox(platform::failureMessage(operazione, e), platform::Buttons::Ok, platform::Icon::Critical,
                      QStringLiteral("Errore"));
 }
 
@@ -772,7 +772,7 @@ void FrmAbbonamenti::Salva() {
     try {
         esito = salvaTipo(database(), *tipo, codice);
     } catch (const std::exception& e) {
-        errore(e);
+        errore(u("il salvataggio dell'abbonamento"), e);
         return;
     }
     if (esito.tipo == EsitoSalvataggio::Tipo::Duplicato) {
@@ -802,7 +802,7 @@ void FrmAbbonamenti::Salva() {
             }
         } catch (const std::exception& e) {
             // The type is saved; its members' subscriptions stay as they were.
-            errore(e);
+            errore(u("l'aggiornamento degli abbonamenti dei soci"), e);
         }
     }
     m_modificaInCorso = false;
@@ -819,7 +819,7 @@ void FrmAbbonamenti::Elimina() {
     try {
         soci = sociConAbbonamento(database(), codice);
     } catch (const std::exception& e) {
-        errore(e);
+        errore(u("la lettura dei soci con l'abbonamento"), e);
         return;
     }
     const QString quanti = soci == 0 ? QStringLiteral("(Nessun socio con questo abbonamento)")
@@ -831,7 +831,7 @@ void FrmAbbonamenti::Elimina() {
     try {
         eliminaTipo(database(), codice);
     } catch (const std::exception& e) {
-        errore(e);
+        errore(u("l'eliminazione dell'abbonamento"), e);
         return;
     }
     posizionaSu(std::nullopt);

@@ -63,7 +63,8 @@ private:
     // The type as the boxes give it; nothing (after a message) when a box does not read.
     std::optional<TipoAbbonamento> tipoDallaFinestra();
     void avviso(const QString& testo) const;
-    void errore(const std::exception& e) const;
+    // A failure shown in the "Errore" manner, naming what could not be done.
+    void errore(const QString& operazione, const std::exception& e) const;
 
     platform::DataControl* m_dataAbbonamenti = nullptr;
     ModoAbbonamenti m_modo = ModoAbbonamenti::Consultazione;

@@ -3,10 +3,10 @@
 #include "subscriptions/FrmAbbonamenti.h"
 #include "CatalogueFixture.h"
 #include "common/Settings.h"
-#include "members/CardRules.h"
 #include "members/FrmSchedeUtenti.h"
 #include "platform/Database.h"
 #include "platform/Forms.h"
+#include "platform/NumberedError.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -38,11 +38,11 @@ const QString kNonEffettuato = QStringLiteral(
     "soci, andare in modifica sui singoli soci ");
 
 // The message a failing write shows.
-QString failureText(const std::function<void()>& write) {
+QString failureText(const QString& operation, const std::function<void()>& write) {
     try {
         write();
     } catch (const std::exception& e) {
-        return members::testoErrore(e);
+        return platform::failureMessage(operation, e);
     }
     return {};
 }
@@ -569,10 +569,12 @@ TEST_F(FrmAbbonamentiTest, AFailedPropagationChangesNoMemberAndIsReported) {
              "CREATE TRIGGER guasto BEFORE UPDATE ON AbbonamentiClienti WHEN NEW.CodiceCliente = %1 "
              "BEGIN SELECT RAISE(ABORT, 'guasto'); END")
              .arg(members.at(2)));
-    const QString copyFails =
-        failureText([this] { subscriptions::aggiornaAbbonamentiSoci(db(), etàLibera); });
-    const QString nameFails =
-        failureText([this] { subscriptions::aggiornaNomiAbbonamenti(db(), etàLibera, QStringLiteral("X")); });
+    const QString copyFails = failureText(u("l'aggiornamento degli abbonamenti dei soci"), [this] {
+        subscriptions::aggiornaAbbonamentiSoci(db(), etàLibera);
+    });
+    const QString nameFails = failureText(u("l'aggiornamento degli abbonamenti dei soci"), [this] {
+        subscriptions::aggiornaNomiAbbonamenti(db(), etàLibera, QStringLiteral("X"));
+    });
     ASSERT_TRUE(copyFails.contains(QStringLiteral("guasto"))) << copyFails.toStdString();
     open();
     for (const Answer answer : {Answer::Yes, Answer::No}) {
@@ -634,7 +636,8 @@ TEST_F(FrmAbbonamentiTest, DeletingTheLastTypeLeavesTheWindowCleared) {
 TEST_F(FrmAbbonamentiTest, AFailedDeleteChangesNothingAndIsReported) {
     exec(QStringLiteral(
         "CREATE TRIGGER guasto BEFORE DELETE ON Abbonamenti BEGIN SELECT RAISE(ABORT, 'guasto'); END"));
-    const QString fails = failureText([this] { subscriptions::eliminaTipo(db(), etàLibera); });
+    const QString fails = failureText(u("l'eliminazione dell'abbonamento"),
+                                      [this] { subscriptions::eliminaTipo(db(), etàLibera); });
     open();
     dialogs
         .expectMessage(
