@@ -271,6 +271,20 @@ Condition sameValueCondition(const QString& column, Affinity affinity, const QVa
     return {QStringLiteral("%1(%2, ?)").arg(QLatin1String(kSameValueFunction), column), {value}, true};
 }
 
+// field = value on one of the source's columns, its comparison function registered when needed.
+template <typename Columns>
+Condition fieldCondition(const QSqlDatabase& db, const Columns& columns, const QString& name,
+                         const QVariant& value) {
+    Affinity affinity = Affinity::Other;
+    for (const auto& c : columns)
+        if (sameName(c.name, name))
+            affinity = affinityOf(c.type);
+    Condition cond = sameValueCondition(quoted(name), affinity, value);
+    if (cond.needsFunction)
+        registerSameValue(db);
+    return cond;
+}
+
 // Rows deleted through data controls: the other controls over the same table keep counting them,
 // without values, until they are refreshed.
 struct Tombstone {
@@ -1082,14 +1096,7 @@ bool DataControl::tableFindField(int field, const QVariant& value, qint64 from, 
         return true;
     }
     const QSqlDatabase db = database();
-    const QString name = m_src.fields.fieldName(field);
-    Affinity affinity = Affinity::Other;
-    for (const Column& c : m_src.columns)
-        if (sameName(c.name, name))
-            affinity = affinityOf(c.type);
-    const Condition cond = sameValueCondition(quoted(name), affinity, value);
-    if (cond.needsFunction)
-        registerSameValue(db);
+    const Condition cond = fieldCondition(db, m_src.columns, m_src.fields.fieldName(field), value);
     const QString op = direction > 0 ? (inclusive ? ">=" : ">") : (inclusive ? "<=" : "<");
     const QString order = direction > 0 ? QStringLiteral("") : QStringLiteral("DESC");
     // The stored matches, read a few at a time with their values: a findNext that follows takes the
@@ -1211,14 +1218,7 @@ bool DataControl::listFindField(int field, const QVariant& value, int from, int 
         return listWalk([&](const QVariantList& values) { return valuesEqual(values.value(field), value); },
                         from, step);
     const QSqlDatabase db = database();
-    const QString name = m_src.fields.fieldName(field);
-    Affinity affinity = Affinity::Other;
-    for (const Column& c : m_src.columns)
-        if (sameName(c.name, name))
-            affinity = affinityOf(c.type);
-    const Condition cond = sameValueCondition(quoted(name), affinity, value);
-    if (cond.needsFunction)
-        registerSameValue(db);
+    const Condition cond = fieldCondition(db, m_src.columns, m_src.fields.fieldName(field), value);
     QVariantList params = m_params;
     params << cond.params;
     QSqlQuery q = readOnce(
