@@ -317,6 +317,11 @@ TEST_F(FrmAbbonamentiTest, InstalmentComputations) {
     EXPECT_EQ(text("TxtRateSuccessive"), "9");
     combo("CmbNumeroRate")->setCurrentIndex(2);
     EXPECT_EQ(text("TxtRateSuccessive"), "500,00");
+    // Enter in the first instalment recomputes too.
+    set("TxtRateSuccessive", QStringLiteral("9"));
+    QTest::keyClick(box("TxtPrimaRata"), Qt::Key_Return);
+    EXPECT_EQ(text("TxtRateSuccessive"), "500,00");
+    EXPECT_EQ(text("TxtPrimaRata"), "200,00");
 
     // The half cent goes away from zero.
     set("TxtQuotaTotale", QStringLiteral("100,00"));
