@@ -7,6 +7,7 @@
 #include "members/Form24.h"
 #include "members/FrmPassword.h"
 #include "members/FrmSchedeUtenti.h"
+#include "subscriptions/FrmAbbonamenti.h"
 
 namespace app {
 
@@ -18,6 +19,9 @@ void registerForms() {
     Forms::registerForm(QStringLiteral("Form24"), [] { return new members::Form24; });
     Forms::registerForm(QStringLiteral("Form11"), [] { return new members::Form11; });
     Forms::registerForm(QStringLiteral("FrmPassword"), [] { return new members::FrmPassword; });
+    Forms::registerForm(QLatin1String(subscriptions::FrmAbbonamenti::kName),
+                        [] { return new subscriptions::FrmAbbonamenti; });
+    subscriptions::installaComandoAbbonamenti();
     cards::registraFinestreCarte();
 }
 

@@ -12,6 +12,7 @@ std::vector<platform::Migration> mainMigrations() {
         {2,
          {QStringLiteral("CREATE INDEX IF NOT EXISTS Transiti_Codice ON Transiti (Codice)"),
           QStringLiteral("CREATE INDEX IF NOT EXISTS Transiti_NumeroBadge ON Transiti (NumeroBadge)")}},
+        {3, subscriptionTables()},
     };
 }
 

@@ -14,5 +14,7 @@ std::vector<platform::Migration> reportsMigrations();
 // The tables of each area, put together into the first migration of the main database.
 QStringList startupTables(); // SchemaStartup.cpp
 QStringList memberTables();  // SchemaMembers.cpp
+// The tables of later changes, each a migration of its own.
+QStringList subscriptionTables(); // SchemaSubscriptions.cpp: version 3
 
 } // namespace common

@@ -521,6 +521,22 @@ void FrmSchedeUtenti::ApriDB() {
     // Not read here: every member load points the control at that member's rows and reads them.
 }
 
+void FrmSchedeUtenti::AggiornaListeAbbonamenti() {
+    // The subscription types, name and code item for item; no choice is kept.
+    auto* nomi = findChild<QComboBox*>(QStringLiteral("CmbNomeAbbonamento"));
+    auto* numeri = findChild<QComboBox*>(QStringLiteral("CmbNumeroAbbonamento"));
+    nomi->clear();
+    numeri->clear();
+    rinfrescaSenzaErrori(*m_dataAbbonamenti);
+    while (m_dataAbbonamenti->hasCurrent()) {
+        nomi->addItem(m_dataAbbonamenti->value(QStringLiteral("NomeAbbonamento")).toString().trimmed());
+        numeri->addItem(m_dataAbbonamenti->value(QStringLiteral("CodiceAbbonamento")).toString());
+        m_dataAbbonamenti->moveNext();
+    }
+    nomi->setCurrentIndex(-1);
+    numeri->setCurrentIndex(-1);
+}
+
 void FrmSchedeUtenti::onLoad() {
     ApriDB();
     Lock_FrameAbbonamenti();
@@ -549,17 +565,7 @@ void FrmSchedeUtenti::onLoad() {
 
     rinfrescaSenzaErrori(*m_dataAnaDefault);
 
-    // The subscription types, name and code item for item.
-    auto* nomi = findChild<QComboBox*>(QStringLiteral("CmbNomeAbbonamento"));
-    auto* numeri = findChild<QComboBox*>(QStringLiteral("CmbNumeroAbbonamento"));
-    rinfrescaSenzaErrori(*m_dataAbbonamenti);
-    while (m_dataAbbonamenti->hasCurrent()) {
-        nomi->addItem(m_dataAbbonamenti->value(QStringLiteral("NomeAbbonamento")).toString().trimmed());
-        numeri->addItem(m_dataAbbonamenti->value(QStringLiteral("CodiceAbbonamento")).toString());
-        m_dataAbbonamenti->moveNext();
-    }
-    nomi->setCurrentIndex(-1);
-    numeri->setCurrentIndex(-1);
+    AggiornaListeAbbonamenti();
 
     rinfrescaSenzaErrori(*m_dataAnagrafica); // its reposition loads the first member
     consulta();

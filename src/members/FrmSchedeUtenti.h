@@ -81,6 +81,9 @@ public:
     void Lock_FrameAbbonamenti();
     void Unlock_FrameAbbonamenti();
     void FrameAnagrafica_Locked();
+    // Rebuilds the type lists CmbNomeAbbonamento and CmbNumeroAbbonamento from the types, in name
+    // order and aligned entry by entry (the type catalogue calls it when it closes).
+    void AggiornaListeAbbonamenti();
     // True when a member has this surname, name and birth date (compared without regard to case).
     bool controlla_socio(const QString& cognome, const QString& nome, const QString& dataNascita);
 

@@ -175,8 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CardMenusTest, AnEntryWithoutItsWindowDoesNothingVisible) {
     openCard();
-    for (const char* name : {"abbonamenti", "v_incassi", "mnuPagaIscrizione", "mnulibrosoci",
-                             "mnuCreaAttività", "mnuDisabilitanonfreq"}) {
+    for (const char* name :
+         {"v_incassi", "mnuPagaIscrizione", "mnulibrosoci", "mnuCreaAttività", "mnuDisabilitanonfreq"}) {
         SCOPED_TRACE(name);
         trigger(name);
         settle();
@@ -185,10 +185,10 @@ TEST_F(CardMenusTest, AnEntryWithoutItsWindowDoesNothingVisible) {
         EXPECT_EQ(platform::Forms::activeForm(), card);
     }
     // Nor does the rule itself, asked for a window nobody has registered.
-    EXPECT_EQ(members::apriDaScheda(*card, QStringLiteral("FrmAbbonamenti")), nullptr);
+    EXPECT_EQ(members::apriDaScheda(*card, QStringLiteral("FrmInesistente")), nullptr);
     EXPECT_TRUE(card->isEnabled());
     EXPECT_EQ(
-        members::apriDaScheda(*card, QStringLiteral("FrmAbbonamenti"), members::Apertura::NascondeScheda),
+        members::apriDaScheda(*card, QStringLiteral("FrmInesistente"), members::Apertura::NascondeScheda),
         nullptr);
     EXPECT_TRUE(card->isVisible());
     EXPECT_TRUE(dialogs.messages().empty());

@@ -1,0 +1,82 @@
+#pragma once
+// "Abbonamenti": browses, adds, edits and deletes the subscription types. Opened from the members'
+// card, which is disabled while it is open; however it closes, the card's type lists are rebuilt.
+#include "TipiAbbonamento.h"
+#include "platform/DataControl.h"
+#include "platform/Forms.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace subscriptions {
+
+class FrmAbbonamenti : public platform::Form {
+    Q_OBJECT
+public:
+    static constexpr const char* kName = "FrmAbbonamenti";
+
+    FrmAbbonamenti();
+
+    platform::DataControl& DataAbbonamenti() const { return *m_dataAbbonamenti; }
+    ModoAbbonamenti modo() const { return m_modo; }
+
+    // Rebuilds the period list; the entries box goes back to "1".
+    void AggiornalistaPeriodi();
+    // The instalments after the first, from the shown plan.
+    void CalcolaRateDaQuotaTotale();
+
+protected:
+    void onLoad() override;
+    void onUnload() override;
+
+private:
+    void costruisci();
+    QLineEdit* casella(const char* name) const;
+    // Sets a box's text only when it differs, so a box set to what it holds runs nothing.
+    static void imposta(QLineEdit* box, const QString& testo);
+
+    void applicaModo(ModoAbbonamenti modo, bool lasciaCheck1 = false);
+    void MostraAbbonamento();
+    void PulisciCampi();
+    void mostraOPulisci();
+    void posizionaSu(std::optional<qint64> codice);
+    bool tipoMostrato() const { return m_dataAbbonamenti->hasCurrent(); }
+    qint64 codiceCorrente() const;
+
+    void Command1_Click();
+    void CmdAggiornaAbbonamento_Click();
+    void Command3_Click();
+    void Salva();
+    void Elimina();
+    void Check1_Click(bool spuntato);
+    void List1_Click(int riga);
+    void ChkattivitàLibera_Click();
+    void CmdRateUguali_Click();
+    void CmdQuoteNormali_Click();
+    void TxtGiornaliero_Change();
+
+    // The type as the boxes give it; nothing (after a message) when a box does not read.
+    std::optional<TipoAbbonamento> tipoDallaFinestra();
+    void avviso(const QString& testo) const;
+    // A failure shown in the "Errore" manner, naming what could not be done.
+    void errore(const QString& operazione, const std::exception& e) const;
+
+    platform::DataControl* m_dataAbbonamenti = nullptr;
+    ModoAbbonamenti m_modo = ModoAbbonamenti::Consultazione;
+    bool m_modificaInCorso = false;
+    QString m_nomePrimaDellaModifica;
+    bool m_attivitàCambiate = false;
+    bool m_mostraSospeso = false;
+    QList<int> m_numeriAttività; // the activity number at each position of LstAttività
+    QStringList m_nomiAttività;  // the name of each activity by its number
+};
+
+// Installs the card's "&Abbonamenti", which opens the window with the card disabled.
+void installaComandoAbbonamenti();
+
+} // namespace subscriptions
