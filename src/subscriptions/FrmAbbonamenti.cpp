@@ -4,6 +4,7 @@
 #include "common/Schema.h"
 #include "members/CardMenuBar.h"
 #include "members/FrmSchedeUtenti.h"
+#include "platform/DataNavigator.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/NumberedError.h"
@@ -231,34 +232,10 @@ void FrmAbbonamenti::costruisci() {
 
     // ---- The navigation bar and the commands
     auto* basso = new QHBoxLayout;
-    auto* navigazione = new QWidget(this);
-    navigazione->setObjectName(QStringLiteral("BarraAbbonamenti"));
-    auto* nav = new QHBoxLayout(navigazione);
-    nav->setContentsMargins(0, 0, 0, 0);
-    const auto freccia = [navigazione, nav](const char* name, const QString& caption) {
-        auto* b = new QPushButton(caption, navigazione);
-        b->setObjectName(u(name));
-        b->setFixedWidth(36);
-        nav->addWidget(b);
-        return b;
-    };
-    auto* primo = freccia("DataAbbonamentiPrimo", QStringLiteral("|<"));
-    auto* precedente = freccia("DataAbbonamentiPrecedente", QStringLiteral("<"));
-    nav->addWidget(new QLabel(QStringLiteral("  Scorri Abbonamenti  "), navigazione), 1);
-    auto* successivo = freccia("DataAbbonamentiSuccessivo", QStringLiteral(">"));
-    auto* ultimo = freccia("DataAbbonamentiUltimo", QStringLiteral(">|"));
-    connect(primo, &QPushButton::clicked, this, [this] { m_dataAbbonamenti->moveFirst(); });
-    connect(ultimo, &QPushButton::clicked, this, [this] { m_dataAbbonamenti->moveLast(); });
     // The arrows stop at either end of the catalogue.
-    connect(precedente, &QPushButton::clicked, this, [this] {
-        if (m_dataAbbonamenti->position() > 0)
-            m_dataAbbonamenti->movePrevious();
-    });
-    connect(successivo, &QPushButton::clicked, this, [this] {
-        if (m_dataAbbonamenti->position() < m_dataAbbonamenti->recordCount() - 1)
-            m_dataAbbonamenti->moveNext();
-    });
-    connect(m_dataAbbonamenti, &platform::DataControl::enabledChanged, navigazione, &QWidget::setEnabled);
+    QWidget* navigazione =
+        platform::dataNavigator(this, m_dataAbbonamenti, QStringLiteral("BarraAbbonamenti"),
+                                QStringLiteral("DataAbbonamenti"), QStringLiteral("  Scorri Abbonamenti  "));
     basso->addWidget(navigazione, 1);
     const auto pulsante = [this, basso](const char* name, const QString& caption) {
         auto* b = new QPushButton(caption, this);
