@@ -1,5 +1,7 @@
 #include "FrmTrelossa.h"
 #include "Startup.h"
+#include "activities/FinestreComuni.h"
+#include "activities/ModAttivita.h"
 #include "common/ProgramContext.h"
 #include "members/Form11.h"
 #include "members/Form24.h"
@@ -16,11 +18,13 @@ void registerForms() {
     Forms::registerForm(QStringLiteral("Form24"), [] { return new members::Form24; });
     Forms::registerForm(QStringLiteral("Form11"), [] { return new members::Form11; });
     Forms::registerForm(QStringLiteral("FrmPassword"), [] { return new members::FrmPassword; });
+    activities::registraFinestreAttività();
 }
 
 void resetProgram() {
     platform::Forms::reset();
     common::programma().reset();
+    activities::azzeraPianificazione();
     registerForms();
 }
 

@@ -5,7 +5,10 @@ namespace common {
 std::vector<platform::Migration> mainMigrations() {
     QStringList first;
     first << startupTables() << memberTables();
-    return {{1, first}};
+    return {
+        {1, first},
+        {4, activityTables()},
+    };
 }
 
 std::vector<platform::Migration> reportsMigrations() {

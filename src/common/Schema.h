@@ -14,5 +14,7 @@ std::vector<platform::Migration> reportsMigrations();
 // The tables of each area, put together into the first migration of the main database.
 QStringList startupTables(); // SchemaStartup.cpp
 QStringList memberTables();  // SchemaMembers.cpp
+// The planning's catalogues, the future shifts and the keys of shifts and enrolments: migration 4.
+QStringList activityTables(); // SchemaActivities.cpp
 
 } // namespace common
