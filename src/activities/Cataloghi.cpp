@@ -163,12 +163,15 @@ EsitoCatalogo salvaAttività(Pianificazione& p, const QSqlDatabase& db, const Nu
         return esito;
     }
 
+    // An empty code is stored as an empty text, not as no value.
+    const QString codice = nuova.codice.trimmed();
+    const QVariant codiceScritto = codice.isEmpty() ? QVariant(QStringLiteral("")) : QVariant(codice);
     platform::Transaction unita(db);
     platform::exec(db,
                    QStringLiteral("INSERT INTO \"Attività\" (\"NumeroAttività\", \"NomeAttività\", "
                                   "\"CodiceAttività\", Colore, GruppoRisorse, NomeGruppoRisorse) "
                                   "VALUES (?, ?, ?, ?, ?, ?)"),
-                   {numero, nome, nuova.codice.trimmed(), nuova.colore, nuova.gruppo, nuova.nomeGruppo});
+                   {numero, nome, codiceScritto, nuova.colore, nuova.gruppo, nuova.nomeGruppo});
     unita.commit();
     p.NomiAttività[static_cast<size_t>(numero)] = nome;
 
