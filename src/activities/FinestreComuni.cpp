@@ -52,11 +52,6 @@ QColor coloreTavolozza(qint32 valore) {
     return QColor(valore & 0xFF, (valore >> 8) & 0xFF, (valore >> 16) & 0xFF);
 }
 
-void riportaErrore(const platform::NumberedError& errore) {
-    platform::msgBox(QStringLiteral("Errore %1 %2").arg(errore.number()).arg(errore.description()),
-                     platform::Buttons::Ok, platform::Icon::Critical, QStringLiteral("Errore"));
-}
-
 void caricaOccupazioneConAvviso(const Pianificazione& p, Tabellone& b, int gruppo, int colonnePerGiorno,
                                 const std::vector<RigaTurno>& righe) {
     if (!CaricaOccupazioneTabelloneRisorse(p, b, gruppo, colonnePerGiorno, righe))

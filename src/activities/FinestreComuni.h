@@ -1,9 +1,8 @@
 #pragma once
 // What the planning's windows share: the browse bar of a data control, the palette colour as the
-// screen shows it, the report of an unexpected failure, and the card's entries that open the windows.
+// screen shows it and the card's entries that open the windows.
 #include "ModAttivita.h"
 #include "platform/DataControl.h"
-#include "platform/NumberedError.h"
 
 #include <QColor>
 #include <QString>
@@ -18,9 +17,6 @@ QWidget* creaBarraScorri(QWidget* padre, const QString& nome, const QString& did
 
 // A palette value (lowest byte red, then green, then blue) as a colour.
 QColor coloreTavolozza(qint32 valore);
-
-// The "Errore" box of a failure nobody foresaw.
-void riportaErrore(const platform::NumberedError& errore);
 
 // Fills a resource board as CaricaOccupazioneTabelloneRisorse does and, when a stored shift finds no
 // block, shows the modal message; the caller goes on with the board as far as it was filled.

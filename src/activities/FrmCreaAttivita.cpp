@@ -158,8 +158,8 @@ void FrmCreaAttivita::onLoad() {
         const QString messaggio = messaggioScartate(scartate);
         if (!messaggio.isEmpty())
             platform::msgBox(messaggio);
-    } catch (const platform::NumberedError& e) {
-        riportaErrore(e);
+    } catch (const std::exception& e) {
+        platform::showFailure(QString::fromUtf8("l'apertura delle attività"), e);
     }
 
     if (elenco->count() == 0) {
@@ -269,8 +269,8 @@ void FrmCreaAttivita::CmdOKCreaAttivita_Click() {
             platform::msgBox(messaggio);
         if (esito.limiteRaggiunto)
             m_soloConsultazione = true;
-    } catch (const platform::NumberedError& e) {
-        riportaErrore(e);
+    } catch (const std::exception& e) {
+        platform::showFailure(QString::fromUtf8("il salvataggio dell'attività"), e);
     }
     modoConsultazione();
 }

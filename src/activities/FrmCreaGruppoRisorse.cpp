@@ -91,8 +91,8 @@ void FrmCreaGruppoRisorse::onLoad() {
         const QString scartate = messaggioScartate(caricaNomiGruppi(p, principale()));
         if (!scartate.isEmpty())
             platform::msgBox(scartate);
-    } catch (const platform::NumberedError& e) {
-        riportaErrore(e);
+    } catch (const std::exception& e) {
+        platform::showFailure(QString::fromUtf8("l'apertura dei gruppi risorse"), e);
     }
     if (NumeroNuovoGruppo(p) == 0) {
         platform::msgBox(kMaxGruppiApertura);
@@ -154,8 +154,8 @@ void FrmCreaGruppoRisorse::CmdOKCreaGruppoRisorse_Click() {
         }
         for (const QString& messaggio : esito.messaggi)
             platform::msgBox(messaggio);
-    } catch (const platform::NumberedError& e) {
-        riportaErrore(e);
+    } catch (const std::exception& e) {
+        platform::showFailure(QString::fromUtf8("il salvataggio del gruppo risorse"), e);
     }
     modoConsultazione();
 }

@@ -1,5 +1,6 @@
 #include "FrmTrelossa.h"
 
+#include "DatabaseStart.h"
 #include "ReceiptStart.h"
 #include "Startup.h"
 #include "common/Helpers.h"
@@ -16,6 +17,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QFrame>
 #include <QKeyEvent>
@@ -37,6 +39,19 @@ template <class Step> void attempt(Step&& step) {
         step();
     } catch (const std::exception&) {
     }
+}
+
+// A database file the start may open: one to be made, or one that passes the engine's check. The
+// operator is told about any other, which stays as it is.
+bool usableDatabase(const QString& path, bool toBeMade) {
+    if (toBeMade)
+        return true;
+    const auto problem = databaseProblem(path);
+    if (!problem)
+        return true;
+    platform::msgBox(unusableDatabaseMessage(path, *problem), platform::Buttons::Ok,
+                     platform::Icon::Critical);
+    return false;
 }
 
 constexpr QRgb kBlue = 0x0000FF;
@@ -261,9 +276,18 @@ void FrmTrelossa::startSequence() {
     auto& settings = common::ImpostazioniProgramma;
 
     // A second copy ends before it reads or opens anything.
-    if (!acquireSingleStart()) {
+    switch (acquireSingleStart()) {
+    case platform::SingleStartLock::Result::Acquired:
+        break;
+    case platform::SingleStartLock::Result::HeldByAnother:
         m_refused = true;
         platform::msgBox(QStringLiteral("PROGRAMMA GIA' ATTIVO"), platform::Buttons::Ok);
+        endProgram(0);
+        return;
+    case platform::SingleStartLock::Result::CannotWrite:
+        m_refused = true;
+        platform::msgBox(unwritableFolderMessage(platform::programFolder()), platform::Buttons::Ok,
+                         platform::Icon::Critical);
         endProgram(0);
         return;
     }
@@ -299,12 +323,30 @@ void FrmTrelossa::startSequence() {
 
     attempt([] { common::LeggiPercorsiDB(); });
 
+    // The main database is never made or changed behind the operator's back: a file gone missing is
+    // asked about, and a file that cannot be used is reported and left as it is.
+    const auto plan =
+        missingMainDatabase(settings.PercorsoDBPrincipale, QFileInfo::exists(common::settingsFilePath()));
+    if (plan == MissingDatabase::Ask &&
+        platform::msgBox(missingDatabaseQuestion(settings.PercorsoDBPrincipale), platform::Buttons::YesNo,
+                         platform::Icon::Question) != platform::Answer::Yes) {
+        m_refused = true;
+        endProgram(0);
+        return;
+    }
     bool mainOpen = false;
-    attempt([&] {
-        platform::openDatabase(QString::fromLatin1(common::kMainConnection), settings.PercorsoDBPrincipale,
-                               common::mainMigrations());
-        mainOpen = true;
-    });
+    if (usableDatabase(settings.PercorsoDBPrincipale, plan != MissingDatabase::None)) {
+        attempt([&] {
+            try {
+                platform::openDatabase(QString::fromLatin1(common::kMainConnection),
+                                       settings.PercorsoDBPrincipale, common::mainMigrations());
+                mainOpen = true;
+            } catch (const platform::DatabaseError& e) {
+                platform::msgBox(unusableDatabaseMessage(settings.PercorsoDBPrincipale, e.description()),
+                                 platform::Buttons::Ok, platform::Icon::Critical);
+            }
+        });
+    }
     // Each control on its own: a table that cannot be opened must not leave the others unbound
     // (the receipts need Varie even when Transiti is unusable).
     if (mainOpen) {
@@ -326,10 +368,15 @@ void FrmTrelossa::startSequence() {
             });
         }
     }
-    attempt([&] {
-        platform::openDatabase(QString::fromLatin1(common::kReportsConnection), settings.PercorsoDBReport,
-                               common::reportsMigrations());
-    });
+    // The reports database only holds work tables: made when missing or empty, reported when unusable.
+    const QFileInfo reports(settings.PercorsoDBReport);
+    if (usableDatabase(settings.PercorsoDBReport,
+                       !reports.exists() || (reports.isFile() && reports.size() == 0))) {
+        attempt([&] {
+            platform::openDatabase(QString::fromLatin1(common::kReportsConnection), settings.PercorsoDBReport,
+                                   common::reportsMigrations());
+        });
+    }
 
     const struct {
         platform::DataControl* control;
@@ -424,6 +471,10 @@ void FrmTrelossa::splashTick() {
         m_picture4->move(platform::twipsToPixels(m_picture4Left), m_picture4->y());
         return;
     }
+    // A box the operator is answering (the unlock key, "Numero ID") keeps the window where it is:
+    // the card opens at the first tick after the box has closed.
+    if (platform::boxOpen())
+        return;
     m_timer1->stop();
     m_picture3->show();
     platform::clock().processEvents();

@@ -35,7 +35,7 @@ QString singleStartLockPath() {
     return platform::programPath(QStringLiteral("RidevoRereruza.lck"));
 }
 
-bool acquireSingleStart() {
+platform::SingleStartLock::Result acquireSingleStart() {
     return lock().acquire(singleStartLockPath());
 }
 

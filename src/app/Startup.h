@@ -1,5 +1,7 @@
 #pragma once
 // Process-level pieces of the start and the end of the program.
+#include "platform/SystemInfo.h"
+
 #include <QString>
 #include <functional>
 
@@ -13,8 +15,9 @@ QString programVersion();
 
 // The lock file that keeps a second copy from starting on the same program folder.
 QString singleStartLockPath();
-// Takes the single-start lock for the rest of the run; false when another copy holds it.
-bool acquireSingleStart();
+// Takes the single-start lock for the rest of the run: refused when another copy holds it, or when
+// the program folder cannot take the lock file.
+platform::SingleStartLock::Result acquireSingleStart();
 void releaseSingleStart();
 
 // Ends the program at once: no window is asked anything further. The handler is QApplication's

@@ -29,9 +29,8 @@ constexpr const char* kOpzioni = "Opzioni";
 constexpr const char* kImpostazioni = "Impostazioni";
 constexpr const char* kNoPassword = "********";
 
-QString readKey(const char* section, const char* key) {
-    return platform::ProfileFile(settingsFilePath())
-        .read(QString::fromLatin1(section), QString::fromLatin1(key));
+QString readKey(const platform::ProfileContents& file, const char* section, const char* key) {
+    return file.value(QString::fromLatin1(section), QString::fromLatin1(key));
 }
 
 // "VERO" at the start, whatever the case.
@@ -119,6 +118,8 @@ std::optional<qint16> int16Column(const QVariant& v) {
     return out;
 }
 
+constexpr int kReaderReadBusyTimeoutMs = 1000;
+
 // The rows of Lettori in stored order, read on a connection of its own and read-only, so a
 // missing database file is a failure rather than a new empty file. nullopt with the reason when
 // the table cannot be read whole.
@@ -131,7 +132,9 @@ std::optional<std::vector<Lettore>> readReaders(const QString& databasePath, QSt
         QStringLiteral("lettori-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     std::optional<std::vector<Lettore>> result;
     {
-        platform::ReadOnlyConnection readOnly(connection, databasePath);
+        // A short wait: at start a database locked by another program has already been reported,
+        // and the reader table is a read of a few rows.
+        platform::ReadOnlyConnection readOnly(connection, databasePath, kReaderReadBusyTimeoutMs);
         QSqlDatabase& db = readOnly.db();
         if (!readOnly.open()) {
             error = db.lastError().text();
@@ -193,7 +196,8 @@ QString settingsFilePath() {
 void LeggiPercorsiDB() {
     auto& s = ImpostazioniProgramma;
     s.DirDB = platform::programFolder();
-    const QString dir = readKey(kServer, "DirDB");
+    const auto file = platform::ProfileContents::load(settingsFilePath());
+    const QString dir = readKey(file, kServer, "DirDB");
     if (!dir.isEmpty())
         s.DirDB = dir;
     const QString mainName = QString::fromLatin1(kMainDatabaseFileName);
@@ -204,38 +208,40 @@ void LeggiPercorsiDB() {
 
 bool CaricaImpostazioni(QString* error) {
     auto& s = ImpostazioniProgramma;
+    // Read once: a loader asks some twenty keys of the same file.
+    const auto file = platform::ProfileContents::load(settingsFilePath());
 
-    s.NomiNuovi = startsWithVero(readKey(kOpzioni, "NomiNuovi"));
-    s.RegistraRifiuti = startsWithVero(readKey(kOpzioni, "RegistraRifiuti"));
-    s.Inattivi = startsWithVero(readKey(kOpzioni, "Inattivi"));
-    s.Arrotondamenti = startsWithVero(readKey(kOpzioni, "Arrotondamenti"));
-    s.TipoIscrizione = tipoIscrizioneOf(readKey(kOpzioni, "TipoIscrizione"));
-    s.Stamparicevuta = sceltaRicevutaOf(readKey(kOpzioni, "Stamparicevuta"));
-    s.Prepararicevuta = sceltaRicevutaOf(readKey(kOpzioni, "Prepararicevuta"));
+    s.NomiNuovi = startsWithVero(readKey(file, kOpzioni, "NomiNuovi"));
+    s.RegistraRifiuti = startsWithVero(readKey(file, kOpzioni, "RegistraRifiuti"));
+    s.Inattivi = startsWithVero(readKey(file, kOpzioni, "Inattivi"));
+    s.Arrotondamenti = startsWithVero(readKey(file, kOpzioni, "Arrotondamenti"));
+    s.TipoIscrizione = tipoIscrizioneOf(readKey(file, kOpzioni, "TipoIscrizione"));
+    s.Stamparicevuta = sceltaRicevutaOf(readKey(file, kOpzioni, "Stamparicevuta"));
+    s.Prepararicevuta = sceltaRicevutaOf(readKey(file, kOpzioni, "Prepararicevuta"));
     s.Stamparicevutedifferita =
-        readKey(kOpzioni, "Stamparicevutedifferita").trimmed().toUpper() == QLatin1String("VERO");
+        readKey(file, kOpzioni, "Stamparicevutedifferita").trimmed().toUpper() == QLatin1String("VERO");
 
     // Polling only sets the interval of the main window's second timer; a value too large for any
     // interval counts as none.
     double polling =
-        settings_text::roundHalfEven(settings_text::leadingNumber(readKey(kImpostazioni, "Polling")));
+        settings_text::roundHalfEven(settings_text::leadingNumber(readKey(file, kImpostazioni, "Polling")));
     if (!(std::fabs(polling) <= std::numeric_limits<int>::max()))
         polling = 0;
-    s.CodiceChip = readKey(kImpostazioni, "CodiceChip").trimmed().left(4);
-    s.SerialeOnLine = int16Of(readKey(kImpostazioni, "SerialeOnLine"), 0);
-    s.Seriale = int16Of(readKey(kImpostazioni, "Seriale"), 0);
-    const QString chip = readKey(kImpostazioni, "Chip");
-    const QString strisciata = readKey(kImpostazioni, "MagneticaStrisciata");
-    const QString imbocco = readKey(kImpostazioni, "MagneticaImbocco");
-    const QString onLine = readKey(kImpostazioni, "OnLine");
+    s.CodiceChip = readKey(file, kImpostazioni, "CodiceChip").trimmed().left(4);
+    s.SerialeOnLine = int16Of(readKey(file, kImpostazioni, "SerialeOnLine"), 0);
+    s.Seriale = int16Of(readKey(file, kImpostazioni, "Seriale"), 0);
+    const QString chip = readKey(file, kImpostazioni, "Chip");
+    const QString strisciata = readKey(file, kImpostazioni, "MagneticaStrisciata");
+    const QString imbocco = readKey(file, kImpostazioni, "MagneticaImbocco");
+    const QString onLine = readKey(file, kImpostazioni, "OnLine");
     // "4Cifre" is read by the system and taken by nothing; BadgeQuattroCifre stays as it is.
-    const QString nome = readKey(kImpostazioni, "Nome");
+    const QString nome = readKey(file, kImpostazioni, "Nome");
     s.PasswordOperatore = operatorPasswordOf(nome);
     s.PasswordImpostata = s.PasswordOperatore != QLatin1String(kNoPassword);
-    const QString foto = readKey(kImpostazioni, "Foto").trimmed();
+    const QString foto = readKey(file, kImpostazioni, "Foto").trimmed();
     s.Foto = foto.isEmpty() ? platform::programFolder() : foto;
-    s.GiorniTolleranza = countOf(readKey(kImpostazioni, "GiorniTolleranza"), 4, 0);
-    s.InizioRicevute = std::max<qint16>(countOf(readKey(kImpostazioni, "InizioRicevute"), 6, 1), 1);
+    s.GiorniTolleranza = countOf(readKey(file, kImpostazioni, "GiorniTolleranza"), 4, 0);
+    s.InizioRicevute = std::max<qint16>(countOf(readKey(file, kImpostazioni, "InizioRicevute"), 6, 1), 1);
 
     s.Chip = startsWithExactly(chip, "SI", "Si");
     s.MagneticaStrisciata = startsWithExactly(strisciata, "SI", "Si");
@@ -279,14 +285,14 @@ bool writeOnLineSetting(bool onLine) {
                onLine ? QStringLiteral("Si") : QStringLiteral("No"));
 }
 
-bool writeOperatorPasswordSetting(const QString& value) {
+bool writeOperatorPasswordSetting(const QString& value, QString* error) {
     return platform::ProfileFile(settingsFilePath())
-        .write(QString::fromLatin1(kImpostazioni), QStringLiteral("Nome"), value);
+        .write(QString::fromLatin1(kImpostazioni), QStringLiteral("Nome"), value, error);
 }
 
-bool writeChipCodeSetting(const QString& code) {
+bool writeChipCodeSetting(const QString& code, QString* error) {
     return platform::ProfileFile(settingsFilePath())
-        .write(QString::fromLatin1(kImpostazioni), QStringLiteral("CodiceChip"), code);
+        .write(QString::fromLatin1(kImpostazioni), QStringLiteral("CodiceChip"), code, error);
 }
 
 namespace settings_text {

@@ -117,9 +117,10 @@ int pollingInterval();
 
 // The only three keys ever written back, all in section "Impostazioni". False when the file
 // cannot be written.
-bool writeOnLineSetting(bool onLine);                    // "OnLine": "Si" or "No"
-bool writeOperatorPasswordSetting(const QString& value); // "Nome"
-bool writeChipCodeSetting(const QString& code);          // "CodiceChip"
+bool writeOnLineSetting(bool onLine); // "OnLine": "Si" or "No"
+// A value the file's encoding cannot hold is refused: false, and `error` says why for the operator.
+bool writeOperatorPasswordSetting(const QString& value, QString* error = nullptr); // "Nome"
+bool writeChipCodeSetting(const QString& code, QString* error = nullptr);          // "CodiceChip"
 
 // Conversions of the settings file's values, shared with whoever reads a value the same way.
 namespace settings_text {

@@ -29,7 +29,7 @@ void formattaNumeroBadge(QVariantMap& campi) {
 }
 
 Salvataggio fallito(const std::exception& e) {
-    return {EsitoSalvataggio::Fallito, 0, testoErrore(e)};
+    return {EsitoSalvataggio::Fallito, 0, platform::errorText(e)};
 }
 
 } // namespace
@@ -113,12 +113,6 @@ Salvataggio salvaSchedaModificata(const QSqlDatabase& db, qint64 codice, QVarian
     } catch (const std::exception& e) {
         return fallito(e);
     }
-}
-
-QString testoErrore(const std::exception& errore) {
-    if (const auto* e = dynamic_cast<const platform::NumberedError*>(&errore))
-        return QStringLiteral("Errore %1 %2").arg(e->number()).arg(e->description());
-    return QStringLiteral("Errore ") + QString::fromUtf8(errore.what());
 }
 
 // ---- A member's load ----------------------------------------------------------------------------

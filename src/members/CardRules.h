@@ -82,8 +82,6 @@ Salvataggio salvaSchedaNuova(const QSqlDatabase& db, QVariantMap campi, bool dup
 // Saves the edit of member `codice`, moving its badge from `badgePrecedente`.
 Salvataggio salvaSchedaModificata(const QSqlDatabase& db, qint64 codice, QVariantMap campi,
                                   int badgePrecedente);
-// A failure as the card reports it: "Errore <number> <description>".
-QString testoErrore(const std::exception& errore);
 
 // ---- A member's load ----------------------------------------------------------------------------
 

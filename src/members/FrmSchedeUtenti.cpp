@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
@@ -877,7 +878,8 @@ void FrmSchedeUtenti::nuovoIscritto() {
             codice = ultimoCodiceVisivo(databasePrincipale()) + 1;
             badge = TrovaPrimoBadgeLibero();
         } catch (const platform::DatabaseError& e) {
-            riportaErrore(testoErrore(e));
+            riportaErrore(QStringLiteral("la preparazione della scheda del nuovo socio"),
+                          platform::errorText(e));
             return;
         }
         ProssimoCodiceVisivo = codice;
@@ -928,7 +930,7 @@ void FrmSchedeUtenti::CmdSalvaNuovo_Click() {
         return;
     case EsitoSalvataggio::Fallito:
         chiudiAttesa();
-        riportaErrore(salvato.errore);
+        riportaErrore(QStringLiteral("il salvataggio del nuovo socio"), salvato.errore);
         return;
     }
     chiudiAttesa();
@@ -939,7 +941,7 @@ void FrmSchedeUtenti::CmdSalvaNuovo_Click() {
         m_dataAnagrafica->refresh();
         m_dataAnagrafica->setBookmark(salvato.codice);
     } catch (const std::exception& e) {
-        riportaErrore(testoErrore(e));
+        riportaErrore(QStringLiteral("il salvataggio del nuovo socio"), platform::errorText(e));
         return;
     }
     CaricaSchedaSocio();
@@ -977,7 +979,7 @@ void FrmSchedeUtenti::salvaDati() {
         salvaSchedaModificata(databasePrincipale(), m_codiceInModifica, campiDaSalvare(), BadgePrecedente);
     if (salvato.esito == EsitoSalvataggio::Fallito) {
         chiudiAttesa();
-        riportaErrore(salvato.errore);
+        riportaErrore(QStringLiteral("il salvataggio delle modifiche al socio"), salvato.errore);
         return;
     }
     rinfrescaSenzaErrori(*m_dataBadges);
@@ -993,7 +995,7 @@ void FrmSchedeUtenti::salvaDati() {
         m_dataAnagrafica->refresh();
         m_dataAnagrafica->setBookmark(m_codiceInModifica);
     } catch (const std::exception& e) {
-        riportaErrore(testoErrore(e));
+        riportaErrore(QStringLiteral("il salvataggio delle modifiche al socio"), platform::errorText(e));
         return;
     }
     rinfrescaSenzaErrori(*m_dataAbbonamenti);
@@ -1019,7 +1021,7 @@ void FrmSchedeUtenti::Command3_Click() {
             eliminaSocio(databasePrincipale(), codice);
         } catch (const std::exception& e) {
             chiudiAttesa();
-            riportaErrore(testoErrore(e));
+            riportaErrore(QStringLiteral("l'eliminazione del socio"), platform::errorText(e));
         }
         for (platform::DataControl* c : {m_dataBadges, m_dataPrepagato, m_dataPagamenti_1})
             rinfrescaSenzaErrori(*c);
@@ -1107,10 +1109,16 @@ void FrmSchedeUtenti::CmdEsci_Click() {
         Qt::QueuedConnection);
 }
 
+void FrmSchedeUtenti::closeEvent(QCloseEvent* e) {
+    // The program's own unload never comes through here; a close asked from outside is the exit.
+    e->ignore();
+    CmdEsci_Click();
+}
+
 // ---- Failures -----------------------------------------------------------------------------------
 
-void FrmSchedeUtenti::riportaErrore(const QString& testo) {
-    platform::msgBox(testo, platform::Buttons::Ok, platform::Icon::Critical, QStringLiteral("Errore"));
+void FrmSchedeUtenti::riportaErrore(const QString& operazione, const QString& motivo) {
+    platform::showFailure(operazione, motivo);
 }
 
 void FrmSchedeUtenti::rinfrescaSenzaErrori(platform::DataControl& controllo) {

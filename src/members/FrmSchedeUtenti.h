@@ -96,6 +96,8 @@ public:
 protected:
     void onLoad() override;
     void onActivate() override;
+    // The close box and Alt+F4 leave as "Esci" does, so the line mode is written on the way out.
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     void costruisciSchedaSocio(QVBoxLayout* colonna);
@@ -120,7 +122,8 @@ private:
     // Back to browsing: the member shown, or a cleared card when the register is empty.
     void consulta();
     void avvisaBadgeAssegnato();
-    void riportaErrore(const QString& testo);
+    // A failed operation in the "Errore" manner: the operation in words, then the reason.
+    void riportaErrore(const QString& operazione, const QString& motivo);
     void rinfrescaSenzaErrori(platform::DataControl& controllo);
 
     // Command handlers.

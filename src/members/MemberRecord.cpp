@@ -74,7 +74,12 @@ bool VerificaTestoNumerico(const QString& testo) {
 // ---- Reads and writes ---------------------------------------------------------------------------
 
 qint32 ultimoCodiceVisivo(const QSqlDatabase& db) {
-    return platform::scalar(db, QStringLiteral("SELECT Codice FROM numero_codice LIMIT 1")).toInt();
+    // A counter that has fallen behind the numbers in use would make every new member collide with
+    // an existing one; the highest number on the register is never reused.
+    return platform::scalar(
+               db, QStringLiteral("SELECT MAX(COALESCE((SELECT Codice FROM numero_codice LIMIT 1), 0), "
+                                  "COALESCE((SELECT MAX(CodiceVisivo) FROM Anagrafica), 0))"))
+        .toInt();
 }
 
 std::optional<qint64> cercaSocio(const QSqlDatabase& db, const QString& cognome, const QString& nome,

@@ -40,7 +40,8 @@ bool VerificaTestoNumerico(const QString& testo);
 
 // ---- Reads and writes ---------------------------------------------------------------------------
 
-// The last visible number issued (0 when numero_codice has no row).
+// The last visible number issued: the greater of the counter in numero_codice and the highest
+// number on the register (0 when both are empty).
 qint32 ultimoCodiceVisivo(const QSqlDatabase& db);
 // The key of the first member (in key order) with this surname, name and stored birth date,
 // compared without regard to case; nothing when there is none.

@@ -225,19 +225,7 @@ constexpr size_t kJumpRows = 4;
 
 // Runs a select whose rows are read once, front to back: the driver then keeps no copy of them.
 QSqlQuery readOnce(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {}) {
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        throw DatabaseError(
-            dberr::StatementFailed,
-            QStringLiteral("Istruzione non valida (%1): %2").arg(query.lastError().text().trimmed(), sql));
-    for (const QVariant& value : params)
-        query.addBindValue(value);
-    if (!query.exec())
-        throw DatabaseError(
-            dberr::StatementFailed,
-            QStringLiteral("Istruzione non riuscita (%1): %2").arg(query.lastError().text().trimmed(), sql));
-    return query;
+    return execForwardOnly(db, sql, params);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Database.h"
 
+#include <QDebug>
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlError>
@@ -37,15 +38,24 @@ QHash<QString, UnitState>& units() {
 
 } // namespace
 
-QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& params) {
+namespace {
+
+QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& params, bool forwardOnly) {
     if (!db.isOpen())
         throw DatabaseError(dberr::OpenFailed,
                             QStringLiteral("Il database '%1' non è aperto.").arg(db.connectionName()));
+    // The operator sees the engine's reason; the statement itself goes to the log only.
+    const auto logged = [&sql](const QSqlError& error) {
+        qWarning().noquote() << "database:" << driverText(error) << "--" << sql;
+        return driverText(error);
+    };
     QSqlQuery query(db);
+    query.setForwardOnly(forwardOnly);
     if (!query.prepare(sql)) {
         const QSqlError error = query.lastError();
-        throw DatabaseError(dberr::StatementFailed,
-                            QStringLiteral("Istruzione non valida (%1): %2").arg(driverText(error), sql));
+        throw DatabaseError(
+            dberr::StatementFailed,
+            QStringLiteral("Il database non ha accettato la richiesta: %1").arg(logged(error)));
     }
     for (const QVariant& value : params)
         query.addBindValue(value);
@@ -53,11 +63,22 @@ QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& p
         const QSqlError error = query.lastError();
         if (isRefusal(error))
             throw DatabaseError(dberr::Constraint,
-                                QStringLiteral("Il database ha rifiutato i dati: %1").arg(driverText(error)));
-        throw DatabaseError(dberr::StatementFailed,
-                            QStringLiteral("Istruzione non riuscita (%1): %2").arg(driverText(error), sql));
+                                QStringLiteral("Il database ha rifiutato i dati: %1").arg(logged(error)));
+        throw DatabaseError(
+            dberr::StatementFailed,
+            QStringLiteral("Il database non ha eseguito la richiesta: %1").arg(logged(error)));
     }
     return query;
+}
+
+} // namespace
+
+QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& params) {
+    return run(db, sql, params, false);
+}
+
+QSqlQuery execForwardOnly(const QSqlDatabase& db, const QString& sql, const QVariantList& params) {
+    return run(db, sql, params, true);
 }
 
 QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& params) {

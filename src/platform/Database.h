@@ -52,6 +52,8 @@ int schemaVersion(const QSqlDatabase& db);
 
 // Runs one statement with bound parameters (positional "?" placeholders). Throws DatabaseError.
 QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {});
+// The same for a select whose rows are read once, front to back: the driver keeps no copy of them.
+QSqlQuery execForwardOnly(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {});
 // The first column of the first row, or an invalid QVariant when there is no row.
 QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {});
 

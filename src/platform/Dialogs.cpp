@@ -1,4 +1,5 @@
 #include "Dialogs.h"
+#include "NumberedError.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -114,12 +115,38 @@ void setProgramTitle(const QString& t) {
     title = t;
 }
 
+namespace {
+int openBoxes = 0;
+
+// Counts the box as open for as long as it is answered.
+struct OpenBox {
+    OpenBox() { ++openBoxes; }
+    ~OpenBox() { --openBoxes; }
+    OpenBox(const OpenBox&) = delete;
+    OpenBox& operator=(const OpenBox&) = delete;
+};
+} // namespace
+
 Answer msgBox(const QString& text, Buttons buttons, Icon icon, const QString& boxTitle, int defaultButton) {
+    const OpenBox open;
     return dialogs().message({text, buttons, icon, defaultButton, boxTitle});
 }
 
 std::optional<QString> inputBox(const QString& prompt, const QString& boxTitle, const QString& defaultText) {
+    const OpenBox open;
     return dialogs().input({prompt, boxTitle, defaultText});
+}
+
+bool boxOpen() {
+    return openBoxes > 0;
+}
+
+void showFailure(const QString& operation, const QString& reason) {
+    msgBox(failureMessage(operation, reason), Buttons::Ok, Icon::Critical, QStringLiteral("Errore"));
+}
+
+void showFailure(const QString& operation, const std::exception& error) {
+    showFailure(operation, errorText(error));
 }
 
 } // namespace platform

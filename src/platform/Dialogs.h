@@ -53,4 +53,12 @@ Answer msgBox(const QString& text, Buttons buttons = Buttons::Ok, Icon icon = Ic
 std::optional<QString> inputBox(const QString& prompt, const QString& title = {},
                                 const QString& defaultText = {});
 
+// A failed operation in the "Errore" manner: critical icon, title "Errore", failureMessage's text.
+void showFailure(const QString& operation, const std::exception& error);
+// The same with the reason already put in words (platform::errorText).
+void showFailure(const QString& operation, const QString& reason);
+
+// True while a message or input box is open: what would hide or disable its parent waits.
+bool boxOpen();
+
 } // namespace platform

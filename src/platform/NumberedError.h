@@ -19,4 +19,12 @@ private:
     QString m_description;
 };
 
+// "Errore", the number and the description of a failure (the text alone for any other exception).
+QString errorText(const std::exception& error);
+
+// What the operator reads when an operation fails: the operation named in words ("il salvataggio
+// del socio"), then the reason (errorText).
+QString failureMessage(const QString& operation, const QString& reason);
+QString failureMessage(const QString& operation, const std::exception& error);
+
 } // namespace platform

@@ -2,6 +2,12 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <limits>
 
 namespace platform {
 
@@ -9,8 +15,18 @@ namespace {
 
 constexpr int kMaxValueLength = 255;
 
+// Windows-1252 from 0x80 to 0x9F. The five bytes the code page leaves undefined map to the control
+// characters of the same number, so every byte still reads and writes back unchanged.
+constexpr std::array<char16_t, 32> kWindows1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+const QByteArray kBom = QByteArrayLiteral("\xEF\xBB\xBF");
+
 // One line of the file with its own line end, so a write can put every untouched line back as it
-// was. Latin-1 maps each byte to one character and back, so nothing is lost in the round trip.
+// was.
 struct Line {
     QString text;
     QString end; // "\r\n", "\n", "\r" or empty for a last line without one
@@ -68,19 +84,20 @@ bool sameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-bool loadLines(const QString& path, QList<Line>& lines) {
+bool loadLines(const QString& path, QList<Line>& lines, ProfileEncoding& encoding) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    lines = splitLines(QString::fromLatin1(file.readAll()));
+    lines = splitLines(decodeProfileText(file.readAll(), &encoding));
     return true;
 }
 
 // Index of the header of the first section with this name, or -1.
 qsizetype findSection(const QList<Line>& lines, const QString& section) {
+    const QString wanted = section.trimmed();
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString name = sectionName(lines[i].text);
-        if (!name.isNull() && sameName(name, section))
+        if (!name.isNull() && sameName(name, wanted))
             return i;
     }
     return -1;
@@ -106,38 +123,369 @@ bool isWritable(const QString& section, const QString& key, const QString& value
            !key.trimmed().startsWith(u';');
 }
 
+// Whether the bytes are well-formed UTF-8, and whether they are plain ASCII.
+bool validUtf8(QByteArrayView bytes, bool& ascii) {
+    ascii = true;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        // Eight ASCII bytes at a time: most of a settings file.
+        if (i + 8 <= n) {
+            quint64 word;
+            std::memcpy(&word, p + i, 8);
+            if ((word & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        ascii = false;
+        int follow = 0;
+        char32_t cp = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            follow = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            follow = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            follow = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        for (int k = 1; k <= follow; ++k) {
+            if (i + k >= n || (p[i + k] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        // Overlong forms, surrogates and code points past the last one.
+        if ((follow == 2 && cp < 0x800) || (follow == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += follow + 1;
+    }
+    return true;
+}
+
+// A byte-order mark, or non-ASCII bytes that are valid UTF-8, make a UTF-8 file. Anything else,
+// plain ASCII included, is the 8-bit code page the settings files have always used.
+ProfileEncoding encodingOf(const QByteArray& bytes) {
+    if (bytes.startsWith(kBom))
+        return ProfileEncoding::Utf8WithBom;
+    bool ascii = true;
+    return validUtf8(bytes, ascii) && !ascii ? ProfileEncoding::Utf8 : ProfileEncoding::Windows1252;
+}
+
+QString decodeBytes(QByteArrayView bytes, ProfileEncoding encoding) {
+    if (encoding != ProfileEncoding::Windows1252)
+        return QString::fromUtf8(bytes);
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        *out++ = (b >= 0x80 && b < 0xA0) ? QChar(kWindows1252High[b - 0x80]) : QChar(b);
+    }
+    return text;
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
+
+char asciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+// A hash of a name that two spellings differing only in case share: ASCII letters lowered, other
+// characters left out (names that differ there are told apart by comparing them).
+quint32 nameHash(QByteArrayView name) {
+    quint32 h = 2166136261u;
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            continue;
+        h = (h ^ static_cast<unsigned char>(asciiLower(c))) * 16777619u;
+    }
+    return h;
+}
+
+// The bucket of a name in its section: the bits mixed, as names alike ("Chiave1", "Chiave2") have
+// alike hashes and would otherwise crowd into neighbouring buckets.
+size_t bucketOf(quint32 hash, qint32 section) {
+    quint32 h = hash ^ (static_cast<quint32>(section) * 0x9E3779B9u);
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
+    return h;
+}
+
+quint32 nameHash(const QString& name) {
+    quint32 h = 2166136261u;
+    for (const QChar c : name) {
+        if (c.unicode() >= 0x80)
+            continue;
+        h = (h ^ static_cast<unsigned char>(asciiLower(static_cast<char>(c.unicode())))) * 16777619u;
+    }
+    return h;
+}
+
 } // namespace
+
+QString decodeProfileText(const QByteArray& bytes, ProfileEncoding* encoding) {
+    const ProfileEncoding found = encodingOf(bytes);
+    if (encoding)
+        *encoding = found;
+    const qsizetype skip = found == ProfileEncoding::Utf8WithBom ? kBom.size() : 0;
+    return decodeBytes(QByteArrayView(bytes).sliced(skip), found);
+}
+
+bool encodeProfileText(const QString& text, ProfileEncoding encoding, QByteArray& bytes) {
+    if (encoding != ProfileEncoding::Windows1252) {
+        QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        QByteArray body = utf8.encode(text);
+        if (utf8.hasError()) // a lone surrogate
+            return false;
+        bytes = encoding == ProfileEncoding::Utf8WithBom ? kBom + body : body;
+        return true;
+    }
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char* p = out.data();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            *p++ = static_cast<char>(u);
+            continue;
+        }
+        qsizetype i = 0;
+        while (i < 32 && kWindows1252High[i] != u)
+            ++i;
+        if (i == 32)
+            return false;
+        *p++ = static_cast<char>(0x80 + i);
+    }
+    bytes = out;
+    return true;
+}
+
+namespace {
+
+struct Extent {
+    qsizetype start;
+    qsizetype end; // the line end excluded
+    qsizetype next;
+};
+
+// The line that begins at start, ended by "\r\n", "\n", "\r" or the end of the range.
+Extent lineAt(const char* data, qsizetype start, qsizetype size) {
+    const char* p = data + start;
+    const auto* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(size - start)));
+    const char* stop = newline ? newline : data + size;
+    const auto* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(stop - p)));
+    const qsizetype end = (cr ? cr : stop) - data;
+    const qsizetype next =
+        end < size && data[end] == '\r' && end + 1 < size && data[end + 1] == '\n' ? end + 2 : end + 1;
+    return {start, end, next};
+}
+
+} // namespace
+
+ProfileContents::Span ProfileContents::trimmed(qsizetype from, qsizetype to) const {
+    const char* data = m_bytes.constData();
+    while (from < to && isBlank(data[from]))
+        ++from;
+    while (to > from && isBlank(data[to - 1]))
+        --to;
+    return Span{static_cast<qint32>(from), static_cast<qint32>(to - from)};
+}
+
+ProfileContents ProfileContents::load(const QString& path) {
+    ProfileContents contents;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return contents;
+    contents.m_exists = true;
+    // Past 2 GB a file is no settings file: read as an empty one.
+    if (file.size() > std::numeric_limits<qint32>::max())
+        return contents;
+    contents.m_bytes = file.readAll();
+    // The encoding only matters for text beyond ASCII: it is found when such text is first decoded.
+    contents.m_bom = contents.m_bytes.startsWith(kBom);
+
+    // One pass notes the first section of each name and where its lines stand; a later section of a
+    // name already seen is never read. The keys of a section are noted when it is first asked for.
+    const char* data = contents.m_bytes.constData();
+    const qsizetype size = contents.m_bytes.size();
+    qint32 open = -1; // the section whose lines are being passed
+    qsizetype start = contents.m_bom ? kBom.size() : 0;
+    while (start < size) {
+        const Extent line = lineAt(data, start, size);
+        qsizetype first = line.start;
+        while (first < line.end && isBlank(data[first]))
+            ++first;
+        if (first < line.end && data[first] == '[') {
+            const auto* close = static_cast<const char*>(
+                std::memchr(data + first + 1, ']', static_cast<size_t>(line.end - first - 1)));
+            if (close) {
+                if (open >= 0) {
+                    Span& body = contents.m_sections.entries[static_cast<size_t>(open)].value;
+                    body.length = static_cast<qint32>(line.start - body.start);
+                }
+                Entry section;
+                section.name = contents.trimmed(first + 1, close - data);
+                section.hash = nameHash(QByteArrayView(data + section.name.start, section.name.length));
+                section.value = Span{static_cast<qint32>(std::min(line.next, size)), 0};
+                const auto before = static_cast<qint32>(contents.m_sections.entries.size());
+                const qint32 index = contents.insert(contents.m_sections, section);
+                open = index == before ? index : -1;
+            }
+        }
+        start = line.next;
+    }
+    if (open >= 0) {
+        Span& body = contents.m_sections.entries[static_cast<size_t>(open)].value;
+        body.length = static_cast<qint32>(size - body.start);
+    }
+    contents.m_indexed.assign(contents.m_sections.entries.size(), false);
+    return contents;
+}
+
+void ProfileContents::indexKeys(qint32 section) const {
+    m_indexed[static_cast<size_t>(section)] = true;
+    const Span body = m_sections.entries[static_cast<size_t>(section)].value;
+    const char* data = m_bytes.constData();
+    const qsizetype size = body.start + body.length;
+    for (qsizetype start = body.start; start < size;) {
+        const Extent line = lineAt(data, start, size);
+        const Span text = trimmed(line.start, line.end);
+        if (text.length > 0 && data[text.start] != ';') {
+            const auto* eq = static_cast<const char*>(
+                std::memchr(data + line.start, '=', static_cast<size_t>(line.end - line.start)));
+            if (eq) {
+                Entry key;
+                key.section = section;
+                key.name = trimmed(line.start, eq - data);
+                key.value =
+                    Span{static_cast<qint32>(eq - data + 1), static_cast<qint32>(line.end - (eq - data + 1))};
+                if (key.name.length > 0) {
+                    key.hash = nameHash(QByteArrayView(data + key.name.start, key.name.length));
+                    insert(m_keys, key);
+                }
+            }
+        }
+        start = line.next;
+    }
+}
+
+ProfileEncoding ProfileContents::encoding() const {
+    if (!m_encoding)
+        m_encoding = encodingOf(m_bytes);
+    return *m_encoding;
+}
+
+QString ProfileContents::decoded(Span span) const {
+    const QByteArrayView bytes(m_bytes.constData() + span.start, span.length);
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; }))
+        return QString::fromLatin1(bytes);
+    return decodeBytes(bytes, encoding());
+}
+
+bool ProfileContents::sameName(Span a, Span b) const {
+    const QByteArrayView x(m_bytes.constData() + a.start, a.length);
+    const QByteArrayView y(m_bytes.constData() + b.start, b.length);
+    bool asciiX = true;
+    bool asciiY = true;
+    for (const char c : x)
+        asciiX = asciiX && static_cast<unsigned char>(c) < 0x80;
+    for (const char c : y)
+        asciiY = asciiY && static_cast<unsigned char>(c) < 0x80;
+    if (asciiX && asciiY)
+        return x.compare(y, Qt::CaseInsensitive) == 0;
+    return decoded(a).trimmed().compare(decoded(b).trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+qint32 ProfileContents::find(const Table& table, qint32 section, const QString& name) const {
+    if (table.buckets.empty())
+        return -1;
+    const QString wanted = name.trimmed();
+    const quint32 hash = nameHash(wanted);
+    const size_t mask = table.buckets.size() - 1;
+    for (size_t i = bucketOf(hash, section) & mask;; i = (i + 1) & mask) {
+        const qint32 slot = table.buckets[i];
+        if (slot < 0)
+            return -1;
+        const Entry& e = table.entries[static_cast<size_t>(slot)];
+        if (e.hash == hash && e.section == section &&
+            decoded(e.name).trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+            return slot;
+    }
+}
+
+qint32 ProfileContents::insert(Table& table, const Entry& entry) const {
+    if ((table.entries.size() + 1) * 2 > table.buckets.size()) {
+        // Grown to keep the table at most half full, every entry placed again.
+        table.buckets.assign(std::max<size_t>(16, table.buckets.size() * 2), -1);
+        const size_t mask = table.buckets.size() - 1;
+        for (size_t n = 0; n < table.entries.size(); ++n) {
+            size_t i = bucketOf(table.entries[n].hash, table.entries[n].section) & mask;
+            while (table.buckets[i] >= 0)
+                i = (i + 1) & mask;
+            table.buckets[i] = static_cast<qint32>(n);
+        }
+    }
+    const size_t mask = table.buckets.size() - 1;
+    size_t i = bucketOf(entry.hash, entry.section) & mask;
+    for (; table.buckets[i] >= 0; i = (i + 1) & mask) {
+        const Entry& e = table.entries[static_cast<size_t>(table.buckets[i])];
+        if (e.hash == entry.hash && e.section == entry.section && sameName(e.name, entry.name))
+            return table.buckets[i];
+    }
+    table.buckets[i] = static_cast<qint32>(table.entries.size());
+    table.entries.push_back(entry);
+    return table.buckets[i];
+}
+
+QString ProfileContents::value(const QString& section, const QString& key,
+                               const QString& defaultValue) const {
+    const qint32 s = find(m_sections, -1, section);
+    if (s < 0)
+        return defaultValue;
+    if (!m_indexed[static_cast<size_t>(s)])
+        indexKeys(s);
+    const qint32 k = find(m_keys, s, key);
+    if (k < 0)
+        return defaultValue;
+    QString value = decoded(m_keys.entries[static_cast<size_t>(k)].value).trimmed();
+    if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
+        value = value.mid(1, value.size() - 2);
+    return value.left(kMaxValueLength);
+}
 
 ProfileFile::ProfileFile(QString path) : m_path(std::move(path)) {}
 
 QString ProfileFile::read(const QString& section, const QString& key, const QString& defaultValue) const {
-    QList<Line> lines;
-    if (!loadLines(m_path, lines))
-        return defaultValue;
-    const qsizetype header = findSection(lines, section);
-    if (header < 0)
-        return defaultValue;
-    const qsizetype end = sectionEnd(lines, header);
-    for (qsizetype i = header + 1; i < end; ++i) {
-        const QString& text = lines[i].text;
-        const QString lineKey = keyOf(text);
-        if (lineKey.isNull() || !sameName(lineKey, key.trimmed()))
-            continue;
-        QString value = text.mid(text.indexOf(u'=') + 1).trimmed();
-        if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
-            value = value.mid(1, value.size() - 2);
-        return value.left(kMaxValueLength);
-    }
-    return defaultValue;
+    return ProfileContents::load(m_path).value(section, key, defaultValue);
 }
 
-bool ProfileFile::write(const QString& section, const QString& key, const QString& value) {
+bool ProfileFile::write(const QString& section, const QString& key, const QString& value, QString* error) {
+    const auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
     if (!isWritable(section, key, value))
-        return false;
+        return fail(QStringLiteral("Il nome o il valore dell'impostazione \"%1\" non è ammesso.").arg(key));
     QList<Line> lines;
+    // A new file is written in the 8-bit code page, as an existing ASCII one.
+    ProfileEncoding encoding = ProfileEncoding::Windows1252;
     const bool exists = QFile::exists(m_path);
-    if (exists && !loadLines(m_path, lines))
-        return false;
+    if (exists && !loadLines(m_path, lines, encoding))
+        return fail(QStringLiteral("Impossibile leggere il file delle impostazioni %1.").arg(m_path));
 
     // New lines follow the file's own convention; a new file gets the Windows one.
     QString newline = "\r\n";
@@ -187,11 +535,15 @@ bool ProfileFile::write(const QString& section, const QString& key, const QStrin
     QString content;
     for (const Line& line : lines)
         content += line.text + line.end;
+    QByteArray bytes;
+    if (!encodeProfileText(content, encoding, bytes))
+        return fail(QStringLiteral("Il valore dell'impostazione \"%1\" contiene caratteri che il file "
+                                   "delle impostazioni %2 non può contenere: non è stato scritto.")
+                        .arg(key, m_path));
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(content.toLatin1());
-    return file.commit();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return fail(QStringLiteral("Impossibile scrivere il file delle impostazioni %1.").arg(m_path));
+    return true;
 }
 
 } // namespace platform

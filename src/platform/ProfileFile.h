@@ -1,10 +1,70 @@
 #pragma once
 // Reads and writes settings files of the classic INI kind: sections in square brackets, lines
-// key=value, sections and keys compared without regard to case, values up to 255 characters.
-// A write creates the file, section or key when missing and leaves every other byte as it was.
+// key=value, sections and keys compared without regard to case or surrounding blanks, values up to
+// 255 characters. A write creates the file, section or key when missing and leaves every other
+// byte as it was.
+//
+// A file is read as UTF-8 when it has a byte-order mark (skipped) or non-ASCII bytes that are valid
+// UTF-8, otherwise as Windows-1252 (a new or plain ASCII file too), and written back in the encoding
+// it was read in.
+#include <QByteArray>
 #include <QString>
+#include <optional>
+#include <vector>
 
 namespace platform {
+
+enum class ProfileEncoding { Utf8, Utf8WithBom, Windows1252 };
+
+// The whole file read once, for a loader that asks many keys of it. Only the places of the sections
+// are noted at first, and of a section's keys once it is asked about; a value is decoded when it is
+// asked for. So a file of millions of lines or a line of megabytes loads in one pass.
+class ProfileContents {
+public:
+    // An empty contents (no file) when the file is missing or unreadable.
+    static ProfileContents load(const QString& path);
+
+    bool exists() const { return m_exists; }
+    ProfileEncoding encoding() const;
+    // As ProfileFile::read.
+    QString value(const QString& section, const QString& key, const QString& defaultValue = {}) const;
+
+private:
+    // Offsets into the file's bytes; 32 bits keep an entry small when there are millions of them.
+    struct Span {
+        qint32 start = 0;
+        qint32 length = 0;
+    };
+    // The first section of each name, and the first key of each name in it.
+    struct Entry {
+        quint32 hash = 0;
+        qint32 section = -1; // for a key: the index of its section
+        Span name;
+        Span value; // for a section: its lines
+    };
+    // Open addressing over entries: a bucket holds an entry's index, or -1.
+    struct Table {
+        std::vector<Entry> entries;
+        std::vector<qint32> buckets;
+    };
+    QString decoded(Span span) const;
+    bool sameName(Span a, Span b) const;
+    // The entry of that section and name, or -1.
+    qint32 find(const Table& table, qint32 section, const QString& name) const;
+    // Adds the entry unless one of the same section and name is there; its index either way.
+    qint32 insert(Table& table, const Entry& entry) const;
+    Span trimmed(qsizetype from, qsizetype to) const;
+    // Notes the keys of the section, the first time one of them is asked for.
+    void indexKeys(qint32 section) const;
+
+    bool m_exists = false;
+    bool m_bom = false;
+    mutable std::optional<ProfileEncoding> m_encoding;
+    QByteArray m_bytes;
+    Table m_sections;
+    mutable Table m_keys;
+    mutable std::vector<bool> m_indexed; // per section: its keys are in m_keys
+};
 
 class ProfileFile {
 public:
@@ -14,10 +74,16 @@ public:
     // The value with surrounding blanks removed (and one pair of enclosing quotes), cut to 255
     // characters; defaultValue when the file, section or key is missing.
     QString read(const QString& section, const QString& key, const QString& defaultValue = {}) const;
-    bool write(const QString& section, const QString& key, const QString& value);
+    // False when nothing was written; `error` then says why, in words for the operator.
+    bool write(const QString& section, const QString& key, const QString& value, QString* error = nullptr);
 
 private:
     QString m_path;
 };
+
+// The text of a settings file's bytes and the encoding they were taken as.
+QString decodeProfileText(const QByteArray& bytes, ProfileEncoding* encoding = nullptr);
+// The bytes of the text in the encoding; false when a character cannot be written in it.
+bool encodeProfileText(const QString& text, ProfileEncoding encoding, QByteArray& bytes);
 
 } // namespace platform

@@ -2,9 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QLockFile>
+#include <QFile>
 #include <QOperatingSystemVersion>
 #include <QSysInfo>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -31,20 +35,33 @@ SingleStartLock::~SingleStartLock() {
     release();
 }
 
-bool SingleStartLock::acquire(const QString& lockFilePath) {
+SingleStartLock::Result SingleStartLock::acquire(const QString& lockFilePath) {
     release();
-    auto lock = std::make_unique<QLockFile>(lockFilePath);
-    lock->setStaleLockTime(0); // held for the whole run; a dead holder's lock is taken over
-    if (!lock->tryLock(0))
-        return false;
-    m_lock = std::move(lock);
-    return true;
+    const QByteArray path = QFile::encodeName(lockFilePath);
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return Result::CannotWrite;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int why = errno;
+        ::close(fd);
+        return why == EWOULDBLOCK ? Result::HeldByAnother : Result::CannotWrite;
+    }
+    // The holder's process id, for whoever looks at the file; the lock itself is what counts.
+    const QByteArray pid = QByteArray::number(static_cast<qint64>(::getpid())) + '\n';
+    if (::ftruncate(fd, 0) == 0) {
+        const auto written = ::write(fd, pid.constData(), static_cast<size_t>(pid.size()));
+        Q_UNUSED(written); // the lock holds without the note
+    }
+    m_fd = fd;
+    return Result::Acquired;
 }
 
 void SingleStartLock::release() {
-    if (m_lock)
-        m_lock->unlock();
-    m_lock.reset();
+    if (m_fd < 0)
+        return;
+    ::flock(m_fd, LOCK_UN);
+    ::close(m_fd);
+    m_fd = -1;
 }
 
 VersionRecord systemVersion() {

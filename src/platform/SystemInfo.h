@@ -1,9 +1,6 @@
 #pragma once
 // What the program asks of the operating system: its folder, a single-start lock, the version.
 #include <QString>
-#include <memory>
-
-class QLockFile;
 
 namespace platform {
 
@@ -14,17 +11,22 @@ void setProgramFolder(const QString& folder);
 // A path inside the program's folder, joined with the platform's separator.
 QString programPath(const QString& fileName);
 
-// The lock that keeps a second copy of the program from starting on the same program folder.
+// The lock that keeps a second copy of the program from starting on the same program folder. It is
+// an advisory lock on the lock file held by the open file itself: the system drops it when the
+// process ends, however it ends, so a lock file left behind never blocks a start.
 class SingleStartLock {
 public:
+    enum class Result { Acquired, HeldByAnother, CannotWrite };
+
     SingleStartLock();
     ~SingleStartLock();
-    // False when another running copy holds the lock.
-    bool acquire(const QString& lockFilePath);
+    SingleStartLock(const SingleStartLock&) = delete;
+    SingleStartLock& operator=(const SingleStartLock&) = delete;
+    Result acquire(const QString& lockFilePath);
     void release();
 
 private:
-    std::unique_ptr<QLockFile> m_lock;
+    int m_fd = -1;
 };
 
 // The operating system's version record.

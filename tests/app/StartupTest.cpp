@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 #include "Fixture.h"
+#include "app/DatabaseStart.h"
 #include "app/FrmTrelossa.h"
 #include "app/ReceiptStart.h"
 #include "common/ProcessState.h"
@@ -15,6 +16,10 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
+#include <optional>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using app::FrmTrelossa;
 using common::ImpostazioniProgramma;
@@ -85,7 +90,7 @@ protected:
 
 TEST_F(StartupTest, SecondStartIsRefusedBeforeAnythingIsOpened) {
     platform::SingleStartLock firstCopy;
-    ASSERT_TRUE(firstCopy.acquire(app::singleStartLockPath()));
+    ASSERT_EQ(firstCopy.acquire(app::singleStartLockPath()), platform::SingleStartLock::Result::Acquired);
 
     dialogs.expectMessage("PROGRAMMA GIA' ATTIVO");
     FrmTrelossa* w = load();
@@ -101,7 +106,7 @@ TEST_F(StartupTest, SecondStartIsRefusedBeforeAnythingIsOpened) {
 
     // The first copy keeps its lock, and its settings file is left alone.
     platform::SingleStartLock third;
-    EXPECT_FALSE(third.acquire(app::singleStartLockPath()));
+    EXPECT_EQ(third.acquire(app::singleStartLockPath()), platform::SingleStartLock::Result::HeldByAnother);
     platform::Forms::unload(FrmTrelossa::kName);
     EXPECT_FALSE(QFile::exists(common::settingsFilePath()));
     EXPECT_EQ(ends, 1);
@@ -112,10 +117,12 @@ TEST_F(StartupTest, FreshStartCreatesTheDatabaseAndFillsTheWindow) {
     // The opposite of what the start sets, so the check below sees the start's doing.
     common::BeepAttivo = false;
     common::SuonoAttivo = true;
+    // A settings file without its database: the operator agrees to an empty one.
+    dialogs.expectMessage(app::missingDatabaseQuestion(path(kMainDb)), Answer::Yes);
     FrmTrelossa* w = load();
     ASSERT_NE(w, nullptr);
     EXPECT_FALSE(w->startRefused());
-    EXPECT_TRUE(dialogs.messages().empty());
+    EXPECT_EQ(dialogs.messages().size(), 1u);
     EXPECT_TRUE(w->windowTitle().endsWith(" Versione " + app::programVersion()));
     EXPECT_TRUE(w->windowTitle().startsWith(QString::fromLatin1(app::kEditionTitle)));
     EXPECT_TRUE(common::BeepAttivo);
@@ -139,9 +146,11 @@ TEST_F(StartupTest, FreshStartCreatesTheDatabaseAndFillsTheWindow) {
 }
 
 // From the removable-disk folder on, a failing step is skipped without a message.
-TEST_F(StartupTest, UnopenableDatabaseIsPassedOverSilently) {
+TEST_F(StartupTest, UnopenableDatabaseIsReportedAndPassedOver) {
     writeFile("blocco", "not a folder");
     writeIni("[Server]\nDirDB=" + path("blocco").toUtf8() + "\n[Impostazioni]\nChip=Si\n");
+    dialogs.expectMessage(
+        app::unusableDatabaseMessage(QDir(path("blocco")).filePath(kMainDb), "il file non esiste"));
     // No Varie row to read: the question still comes, as for an earlier year, and changes nothing.
     dialogs.expectMessage(
         "Richiesta modifica numero inizio ricevute per l' anno in corso a 1. Ciò provocherà mancato "
@@ -410,4 +419,283 @@ TEST_F(StartupTest, ControlTable) {
     EXPECT_EQ(w->control("Frame2")->y(), platform::twipsToPixels(4080));
     EXPECT_EQ(w->control("Picture1")->parentWidget()->objectName(), "Frame1");
     EXPECT_EQ(w->control("Frame1")->palette().color(QPalette::Window), QColor(0, 0, 255));
+}
+
+// ---- The databases at start ----------------------------------------------------------------------
+
+namespace {
+
+// Each case starts in a folder of its own under the test's folder.
+class StartCaseTest : public StartupTest {
+protected:
+    QString startCase(const QString& name) {
+        restart();
+        const QString dir = path(name);
+        EXPECT_TRUE(QDir().mkpath(dir));
+        platform::setProgramFolder(dir);
+        return dir;
+    }
+    static QString in(const QString& dir, const QString& file) { return QDir(dir).filePath(file); }
+    static QByteArray bytesOf(const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static void write(const QString& file, const QByteArray& bytes) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    static bool mainOpen() {
+        const QString name = QString::fromLatin1(common::kMainConnection);
+        return QSqlDatabase::contains(name) && QSqlDatabase::database(name, false).isOpen();
+    }
+    // The numbering question asked when no Varie row can be read.
+    void expectNumberingQuestion() {
+        dialogs.expectMessage(
+            "Richiesta modifica numero inizio ricevute per l' anno in corso a 1. Ciò provocherà mancato "
+            "utilizzo delle numerazioni da 1 a 0. Modifica confermata ? ",
+            Answer::No);
+    }
+};
+
+} // namespace
+
+TEST_F(StartCaseTest, MissingMainDatabaseIsCreatedOnlyOnTheFirstStartOrWhenTheOperatorAgrees) {
+    const struct {
+        const char* name;
+        const char* ini;              // nullptr: no settings file, the very first start
+        const char* dirDb;            // a subfolder named by DirDB, or nullptr for the program folder
+        std::optional<Answer> answer; // the question's answer; nothing when no question is asked
+    } cases[] = {
+        {"first", nullptr, nullptr, std::nullopt},
+        {"dirdb-no", "", "dati", Answer::No},
+        {"dirdb-yes", "", "dati", Answer::Yes},
+        {"folder-no", "[Impostazioni]\nOnLine=Si\n", nullptr, Answer::No},
+        {"folder-yes", "[Impostazioni]\nOnLine=Si\n", nullptr, Answer::Yes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = startCase(QString::fromLatin1(c.name));
+        const QString dbDir = c.dirDb ? in(dir, QString::fromLatin1(c.dirDb)) : dir;
+        QDir().mkpath(dbDir);
+        if (c.ini) {
+            QByteArray ini = c.ini;
+            if (c.dirDb)
+                ini = "[Server]\nDirDB=" + dbDir.toUtf8() + "\n" + ini;
+            write(common::settingsFilePath(), ini);
+        }
+        const QString db = in(dbDir, kMainDb);
+        if (c.answer)
+            dialogs.expectMessage(app::missingDatabaseQuestion(db), *c.answer);
+        load();
+        EXPECT_EQ(dialogs.pending(), 0);
+        const bool created = !c.answer || *c.answer == Answer::Yes;
+        EXPECT_EQ(ends, created ? 0 : 1);
+        EXPECT_EQ(QFile::exists(db), created);
+        EXPECT_EQ(QFile::exists(in(dir, "ReportsRidevoRereruza.mdb")), created);
+        EXPECT_EQ(mainOpen(), created);
+        if (c.answer) {
+            EXPECT_EQ(dialogs.messages().front().buttons, platform::Buttons::YesNo);
+        }
+    }
+}
+
+TEST_F(StartCaseTest, UnusableMainDatabaseIsReportedAndLeftAsItIs) {
+    enum class Make { Empty, Garbage, Folder, CorruptPages, Locked };
+    const struct {
+        const char* name;
+        Make make;
+        const char* reason; // the engine's reason; nullptr: whatever the engine's check says
+    } cases[] = {
+        {"truncated", Make::Empty, "il file è vuoto (troncato)"},
+        {"garbage", Make::Garbage, "file is not a database"},
+        {"folder", Make::Folder, "al suo posto c'è una cartella"},
+        {"pages", Make::CorruptPages, nullptr},
+        {"locked", Make::Locked, "database is locked"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = startCase(QString::fromLatin1(c.name));
+        write(common::settingsFilePath(), "[Impostazioni]\nOnLine=Si\n");
+        const QString db = in(dir, kMainDb);
+        QString lockerName;
+        switch (c.make) {
+        case Make::Empty:
+            write(db, {});
+            break;
+        case Make::Garbage:
+            write(db, QByteArray(8192, 'x'));
+            break;
+        case Make::Folder:
+            QDir().mkpath(db);
+            break;
+        case Make::CorruptPages:
+        case Make::Locked: {
+            {
+                auto made = platform::openDatabase("made", db, common::mainMigrations());
+                for (int i = 0; i < 200; ++i)
+                    platform::exec(made, "INSERT INTO Transiti (Codice) VALUES (?)", {i});
+            }
+            platform::closeDatabase("made");
+            if (c.make == Make::CorruptPages) {
+                QByteArray bytes = bytesOf(db);
+                ASSERT_GT(bytes.size(), 4 * 4096);
+                // Every page after the schema's first one overwritten.
+                for (qsizetype i = 4096; i < bytes.size(); ++i)
+                    bytes[i] = static_cast<char>(0xA5 ^ (i & 0xFF));
+                write(db, bytes);
+            } else {
+                lockerName = "locker";
+                auto locker = QSqlDatabase::addDatabase("QSQLITE", lockerName);
+                locker.setDatabaseName(db);
+                ASSERT_TRUE(locker.open());
+                platform::exec(locker, "BEGIN EXCLUSIVE");
+            }
+            break;
+        }
+        }
+        const QByteArray before = bytesOf(db);
+        const QString reason =
+            c.reason ? QString::fromUtf8(c.reason) : app::databaseProblem(db, 0).value_or("");
+        ASSERT_FALSE(reason.isEmpty());
+        dialogs.expectMessage(app::unusableDatabaseMessage(db, reason));
+        expectNumberingQuestion();
+        FrmTrelossa* w = load();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(ends, 0); // the start goes on
+        EXPECT_EQ(dialogs.messages().front().icon, platform::Icon::Critical);
+        EXPECT_FALSE(mainOpen());
+        EXPECT_FALSE(w->dataRicevute()->hasCurrent());
+        EXPECT_EQ(bytesOf(db), before);
+        EXPECT_EQ(QFileInfo(db).isDir(), c.make == Make::Folder);
+        if (!lockerName.isEmpty()) {
+            QSqlDatabase::database(lockerName).rollback();
+            QSqlDatabase::database(lockerName).close();
+            QSqlDatabase::removeDatabase(lockerName);
+        }
+    }
+}
+
+TEST_F(StartCaseTest, SettingsInUtf8WithAByteOrderMarkOpenTheAccentedFolder) {
+    const QString dir = startCase("accenti");
+    const QString data = in(dir, QString::fromUtf8("dàti"));
+    QDir().mkpath(data);
+    {
+        auto made = platform::openDatabase("made", in(data, kMainDb), common::mainMigrations());
+        for (int i = 1; i <= 3; ++i)
+            platform::exec(
+                made,
+                "INSERT INTO Lettori (Indirizzo, Applicazione, Codice, Tipo, Controllo_memoria, "
+                "Controllo_input, Controllo_fasce, Locazione) VALUES (?, '1', ?, 'T', 0, 0, 0, 'x')",
+                {i, i});
+    }
+    platform::closeDatabase("made");
+    write(common::settingsFilePath(), "\xEF\xBB\xBF[Server]\r\nDirDB=" + data.toUtf8() + "\r\n");
+    load();
+    EXPECT_EQ(ImpostazioniProgramma.DirDB, data);
+    EXPECT_EQ(QSqlDatabase::database(QString::fromLatin1(common::kMainConnection)).databaseName(),
+              in(data, kMainDb));
+    EXPECT_EQ(ImpostazioniProgramma.NumeroLettori, 3);
+}
+
+// ---- The single-start lock -----------------------------------------------------------------------
+
+TEST_F(StartupTest, UnwritableProgramFolderHasItsOwnMessage) {
+    // Tests may run as root, where permissions stop nothing: a folder where the lock file goes.
+    QDir().mkpath(app::singleStartLockPath());
+    dialogs.expectMessage(app::unwritableFolderMessage(folder.path()));
+    FrmTrelossa* w = load();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->startRefused());
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(QFile::exists(path(kMainDb)));
+    EXPECT_TRUE(dialogs.messages().front().text.contains(QDir::toNativeSeparators(folder.path())));
+}
+
+TEST_F(StartupTest, LockLeftBehindNeverBlocksAStart) {
+    using Result = platform::SingleStartLock::Result;
+    const QString lockPath = app::singleStartLockPath();
+    const struct {
+        const char* name;
+        bool killedChild; // held by a child process killed outright; otherwise a file naming a pid
+    } cases[] = {{"file naming a live process", false}, {"killed holder", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(lockPath);
+        if (c.killedChild) {
+            int ready[2];
+            ASSERT_EQ(::pipe(ready), 0);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                platform::SingleStartLock held;
+                const char ok = held.acquire(lockPath) == Result::Acquired ? 'y' : 'n';
+                [[maybe_unused]] const auto written = ::write(ready[1], &ok, 1);
+                for (;;)
+                    ::pause();
+            }
+            char got = 0;
+            ASSERT_EQ(::read(ready[0], &got, 1), 1);
+            ASSERT_EQ(got, 'y');
+            platform::SingleStartLock meanwhile;
+            EXPECT_EQ(meanwhile.acquire(lockPath), Result::HeldByAnother);
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            ::close(ready[0]);
+            ::close(ready[1]);
+        } else {
+            // The pid of a process that is running, but not a copy of the program.
+            writeFile("RidevoRereruza.lck", QByteArray::number(::getppid()) + "\nRidevoRereruza\n");
+        }
+        platform::SingleStartLock next;
+        EXPECT_EQ(next.acquire(lockPath), Result::Acquired);
+    }
+}
+
+// ---- Boxes during the splash, and leaving by the window manager ------------------------------------
+
+TEST_F(StartupTest, UnlockBoxDuringTheSplashStaysAnswerable) {
+    FrmTrelossa* w = load();
+    platform::Forms::show(FrmTrelossa::kName);
+    w->findChild<QTimer*>("Timer1")->stop(); // the test drives the ticks
+    for (int i = 0; i < 114; ++i)
+        w->splashTick();
+    ImpostazioniProgramma.NumeroLettori = 3;
+    bool checked = false;
+    dialogs.expectInput("Inserire il numero del lettore da sbloccare", QString("2")).whileOpen([&] {
+        // The splash ends while the box is open: the window stays shown and enabled under it.
+        for (int i = 0; i < 5; ++i)
+            w->splashTick();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_TRUE(w->isEnabled());
+        EXPECT_FALSE(platform::Forms::isLoaded("FrmSchedeUtenti"));
+        checked = true;
+    });
+    QTest::keyClick(w, Qt::Key_A);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(unlocked, std::vector<int>{2});
+    // The next tick after the box has closed opens the card.
+    w->splashTick();
+    EXPECT_FALSE(w->isVisible());
+    ASSERT_TRUE(platform::Forms::isLoaded("FrmSchedeUtenti"));
+    EXPECT_TRUE(platform::Forms::find("FrmSchedeUtenti")->isVisible());
+}
+
+TEST_F(StartupTest, ClosingByTheWindowManagerWritesTheLineMode) {
+    for (const char* closed : {"FrmTrelossa", "FrmSchedeUtenti"}) {
+        SCOPED_TRACE(closed);
+        restart();
+        FrmTrelossa* w = load();
+        platform::Forms::show(FrmTrelossa::kName);
+        w->findChild<QTimer*>("Timer1")->stop();
+        for (int i = 0; i < 115; ++i)
+            w->splashTick();
+        ASSERT_TRUE(platform::Forms::isLoaded("FrmSchedeUtenti"));
+        ImpostazioniProgramma.OnLine = false;
+        platform::Forms::find(QString::fromLatin1(closed))->close();
+        QCoreApplication::processEvents(); // the card's exit runs once the close has returned
+        EXPECT_EQ(ends, 1);
+        EXPECT_FALSE(platform::Forms::isLoaded(FrmTrelossa::kName));
+        EXPECT_EQ(platform::ProfileFile(common::settingsFilePath()).read("Impostazioni", "OnLine"), "No");
+    }
 }

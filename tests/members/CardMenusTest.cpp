@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CardMenusTest, AnEntryWithoutItsWindowDoesNothingVisible) {
     openCard();
     for (const char* name : {"abbonamenti", "v_incassi", "mnuPagaIscrizione", "mnulibrosoci",
-                             "mnuCreaAttività", "mnuDisabilitanonfreq"}) {
+                             "mnuAttivitàGenerali", "mnuDisabilitanonfreq"}) {
         SCOPED_TRACE(name);
         trigger(name);
         settle();

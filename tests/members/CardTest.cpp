@@ -6,6 +6,7 @@
 #include "members/CardRules.h"
 #include "members/FrmSchedeUtenti.h"
 #include "platform/Database.h"
+#include "platform/Dialogs.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -246,13 +247,11 @@ TEST_F(CardTest, UnreadableCatalogueStopsTheNewEntry) {
     seed();
     platform::exec(db(), QStringLiteral("DROP TABLE catalogo_badge"));
     open();
-    // The database error's number and description, as the window shows any of them.
-    dialogs.expectMessage(
-        QStringLiteral(
-            "Errore %1 Istruzione non valida (no such table: catalogo_badge): SELECT DISTINCT "
-            "CAST(Num_Badge AS INTEGER) AS n FROM catalogo_badge WHERE CAST(Num_Badge AS INTEGER) > 0 "
-            "ORDER BY n")
-            .arg(platform::dberr::StatementFailed));
+    // The operation in words and the engine's reason; the statement goes to the log only.
+    dialogs.expectMessage(QStringLiteral("Non è stato possibile completare la preparazione della scheda del "
+                                         "nuovo socio.\nErrore %1 Il database non ha accettato la richiesta: "
+                                         "no such table: catalogo_badge")
+                              .arg(platform::dberr::StatementFailed));
     click("CmdIscrizione");
     EXPECT_EQ(dialogs.messages().back().title, QStringLiteral("Errore"));
     EXPECT_MODE(kBrowse);
@@ -436,8 +435,9 @@ TEST_F(CardTest, FailedDeleteLeavesEverythingInPlace) {
         QStringLiteral("Eliminare DEFINITIVAMENTE E TOTALMENTE il socio : D'Amico Lucia ?\n"
                        "N.B. Verranno cancellati anche tutti i pagamenti registrati per questo socio"),
         Answer::Yes);
-    dialogs.expectMessage(
-        QStringLiteral("Errore %1 Il database ha rifiutato i dati: guasto").arg(platform::dberr::Constraint));
+    dialogs.expectMessage(QStringLiteral("Non è stato possibile completare l'eliminazione del socio.\n"
+                                         "Errore %1 Il database ha rifiutato i dati: guasto")
+                              .arg(platform::dberr::Constraint));
     click("Command3");
     EXPECT_EQ(dialogs.messages().back().title, QStringLiteral("Errore"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Anagrafica")), 3);

@@ -208,3 +208,32 @@ TEST_F(MembersFixture, SameMemberFoundWithoutRegardToCase) {
 }
 
 } // namespace
+
+TEST_F(MembersFixture, NextVisibleNumberIsAboveTheCounterAndEveryNumberInUse) {
+    seed(); // the members' highest visible number and the counter are seeded together
+    const qint32 highest = value(QStringLiteral("SELECT MAX(CodiceVisivo) FROM Anagrafica")).toInt();
+    const struct {
+        const char* name;
+        const char* counter; // the counter's row; nullptr: no row at all
+        qint32 expected;
+    } cases[] = {
+        {"counter behind", "1", highest},
+        {"no counter row", nullptr, highest},
+        {"counter ahead", "500", 500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::exec(db(), QStringLiteral("DELETE FROM numero_codice"));
+        if (c.counter)
+            platform::exec(db(), QStringLiteral("INSERT INTO numero_codice (Codice) VALUES (?)"),
+                           {QString::fromLatin1(c.counter).toInt()});
+        EXPECT_EQ(ultimoCodiceVisivo(db()), c.expected);
+    }
+    // With the counter behind, the number proposed is free: the new member is saved.
+    platform::exec(db(), QStringLiteral("UPDATE numero_codice SET Codice = 1"));
+    const QVariantMap campi{{QStringLiteral("CodiceVisivo"), ultimoCodiceVisivo(db()) + 1},
+                            {QStringLiteral("Cognome"), QStringLiteral("Neri")},
+                            {QStringLiteral("Nome"), QStringLiteral("Ugo")},
+                            {QStringLiteral("NumeroBadge"), QStringLiteral("0")}};
+    EXPECT_EQ(salvaNuovoSocio(db(), campi).esito, Esito::Salvato);
+}

@@ -94,6 +94,33 @@ TEST_F(DatabaseTest, RefusedRowsAndBadStatementsHaveTheirOwnNumbers) {
     EXPECT_EQ(errorNumber<DatabaseError>([&] { platform::exec(db, "SELEC 1"); }), dberr::StatementFailed);
 }
 
+// The operator reads the operation and the engine's reason; the statement stays in the log.
+TEST_F(DatabaseTest, RefusalShownToTheOperatorNamesTheOperationNotTheStatement) {
+    const QSqlDatabase db = open();
+    const struct {
+        const char* sql;
+        QVariantList params;
+        const char* reason; // part of the engine's reason
+    } cases[] = {
+        {"INSERT INTO Soci (Id, Nome) VALUES (?, ?)", {1, "Doppio"}, "UNIQUE"},
+        {"SELEC Nome FROM Soci", {}, "syntax error"},
+        {"SELECT Nome FROM Assenti", {}, "no such table"},
+    };
+    for (const auto& c : cases) {
+        try {
+            platform::exec(db, c.sql, c.params);
+            ADD_FAILURE() << "accepted: " << c.sql;
+        } catch (const DatabaseError& e) {
+            const QString shown = platform::failureMessage("il salvataggio del socio", e);
+            EXPECT_TRUE(
+                shown.startsWith("Non è stato possibile completare il salvataggio del socio.\nErrore "))
+                << shown.toStdString();
+            EXPECT_TRUE(shown.contains(c.reason)) << shown.toStdString();
+            EXPECT_FALSE(shown.contains("Soci (") || shown.contains("FROM")) << shown.toStdString();
+        }
+    }
+}
+
 TEST_F(DatabaseTest, TransactionCommitsOnlyWhenCommitted) {
     const QSqlDatabase db = open();
     {

@@ -115,3 +115,69 @@ TEST_F(ProfileFileTest, WriteRefusesTextThatWouldBreakTheFile) {
     EXPECT_FALSE(ini.write("", "k", "1"));
     EXPECT_EQ(content("s.ini"), "[S]\r\nk=1\r\n");
 }
+
+// The file's encoding is found from its bytes; a write puts it back the same way.
+TEST_F(ProfileFileTest, EncodingIsTakenFromTheBytesAndKeptByAWrite) {
+    const QString euro = QString::fromUtf8("€");
+    const struct {
+        const char* name;
+        QByteArray before;
+        QString read;     // value of [S] k
+        QByteArray after; // the file once [S] n = "€ à" is written
+    } cases[] = {
+        {"utf-8 with a mark", "\xEF\xBB\xBF[S]\r\nk=d\xC3\xA0ti\r\n", QString::fromUtf8("dàti"),
+         "\xEF\xBB\xBF[S]\r\nk=d\xC3\xA0ti\r\nn=\xE2\x82\xAC \xC3\xA0\r\n"},
+        {"utf-8 without a mark", "[S]\nk=d\xC3\xA0ti\n", QString::fromUtf8("dàti"),
+         "[S]\nk=d\xC3\xA0ti\nn=\xE2\x82\xAC \xC3\xA0\n"},
+        {"windows-1252", "[S]\r\nk=\x80 5\r\n", euro + " 5", "[S]\r\nk=\x80 5\r\nn=\x80 \xE0\r\n"},
+        {"plain ascii", "[S]\r\nk=x\r\n", "x", "[S]\r\nk=x\r\nn=\x80 \xE0\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("s.ini", c.before);
+        ProfileFile ini(path("s.ini"));
+        EXPECT_EQ(ini.read("S", "k"), c.read);
+        ASSERT_TRUE(ini.write("S", "n", euro + QString::fromUtf8(" à")));
+        EXPECT_EQ(content("s.ini"), c.after);
+        EXPECT_EQ(ini.read("S", "n"), euro + QString::fromUtf8(" à"));
+    }
+}
+
+TEST_F(ProfileFileTest, ValueTheEncodingCannotHoldIsRefusedAndReported) {
+    const QByteArray before = "[S]\r\nk=\x80\r\n";
+    writeFile("s.ini", before);
+    ProfileFile ini(path("s.ini"));
+    QString error;
+    EXPECT_FALSE(ini.write("S", "n", QString::fromUtf8("Ωmega"), &error));
+    EXPECT_TRUE(error.contains("\"n\"")) << error.toStdString();
+    EXPECT_EQ(content("s.ini"), before); // nothing stored, no "?" in its place
+}
+
+TEST_F(ProfileFileTest, BlanksAroundNamesNeverMakeADuplicateSection) {
+    writeFile("s.ini", "[ Impostazioni ]\r\nOnLine=Si\r\n");
+    ProfileFile ini(path("s.ini"));
+    ASSERT_TRUE(ini.write(" impostazioni ", " online ", "No"));
+    ASSERT_TRUE(ini.write("Impostazioni", "Nome", "abc"));
+    EXPECT_EQ(content("s.ini"), "[ Impostazioni ]\r\nOnLine=No\r\nNome=abc\r\n");
+    EXPECT_EQ(ini.read("  IMPOSTAZIONI", "OnLine  "), "No");
+}
+
+// A loader reads the file once and asks it many keys; the first section of a name is the one read.
+TEST_F(ProfileFileTest, ContentsReadOnceAnswerEveryKey) {
+    writeFile("s.ini", "[A]\nk=1\n[B]\nk=2\nj = 3\n[a]\nk=9\nz=9\n");
+    const auto contents = platform::ProfileContents::load(path("s.ini"));
+    EXPECT_TRUE(contents.exists());
+    const struct {
+        const char* section;
+        const char* key;
+        const char* expected;
+    } cases[] = {{"A", "k", "1"}, {"b", "K", "2"}, {"B", "j", "3"}, {"A", "z", "def"}, {"C", "k", "def"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(contents.value(c.section, c.key, "def"), c.expected) << c.section << "." << c.key;
+    EXPECT_FALSE(platform::ProfileContents::load(path("none.ini")).exists());
+    // Lines ended by a carriage return alone, and a last line without an end.
+    writeFile("cr.ini", "[A]\rk=1\r\r[B]\r\nj=2");
+    const auto cr = platform::ProfileContents::load(path("cr.ini"));
+    EXPECT_EQ(cr.value("A", "k"), "1");
+    EXPECT_EQ(cr.value("B", "j"), "2");
+}

@@ -114,6 +114,40 @@ TEST(ReportSelectionTest, FormulasThatDoNotParseAreRefused) {
             << text.toStdString();
 }
 
+// Texts that would otherwise recurse past the stack: refused whole, with the selection's number.
+TEST(ReportSelectionTest, OverlongAndOverNestedFormulasAreRefused) {
+    const QString term = "{IscrizioniTurni.Id}=1";
+    QStringList terms;
+    for (int i = 0; i < 30000; ++i)
+        terms << term;
+    const struct {
+        const char* name;
+        QString text;
+    } cases[] = {
+        {"30,000 or terms", terms.join(" or ")},
+        {"30,000 and terms", terms.join(" and ")},
+        {"10,000 brackets", QString(10000, u'(') + term + QString(10000, u')')},
+        {"10,000 nots", QString("not ").repeated(10000) + term},
+        {"5,000 minus signs", "{IscrizioniTurni.Id}=" + QString(5000, u'-') + "1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(errorNumber<ReportError>([&] { SelectionFormula::parse(c.text); }), 506) << c.name;
+    // A formula of the program's own size still parses.
+    EXPECT_NO_THROW(SelectionFormula::parse(terms.mid(0, 100).join(" or ")));
+    EXPECT_NO_THROW(
+        SelectionFormula::parse("((" + term + ")) and not " + term + " or {IscrizioniTurni.Id}=-1"));
+}
+
+TEST(ReportSelectionTest, DateWithNumbersNoDateCanHoldIsATypeError) {
+    for (const QString text :
+         {"{IscrizioniTurni.Data} = Date(1000000000000000000000000000000, 1, 1)",
+          "{IscrizioniTurni.Data} = Date(99999999999, 1, 1)", "{IscrizioniTurni.Data} = Date(2024, 13, 1)",
+          "{IscrizioniTurni.Data} = Date(2024, 1, 1.5)", "{IscrizioniTurni.Data} = Date(2024, -1, 1)",
+          "{IscrizioniTurni.Data} = Date(0, 1, 1)"})
+        EXPECT_EQ(errorNumber<ReportError>([&] { SelectionFormula::parse(text); }), 507)
+            << text.toStdString();
+}
+
 TEST(ReportSelectionTest, UnknownNamesAndWrongTypesAreReportedWhenBound) {
     struct Case {
         QString formula;
@@ -209,6 +243,10 @@ TEST(ReportTemplateTest, MistakesNameTheirLine) {
         {"table: t", "riga 1"},
         {head + "[legend]\n", "riga 5"},
         {head + "B | B | wide | text\n", "riga 5"},
+        {head + "B | B | nan | text\n", "riga 5"},
+        {head + "B | B | inf | text\n", "riga 5"},
+        {head + "B | B | -3 | text\n", "riga 5"},
+        {head + "B | B | 0 | text\n", "riga 5"},
         {head + "B | B | 10 | currency\n", "riga 5"},
         {head + "[report]\ncolour: red\n", "riga 6"},
         {"[report]\ntable: t\n", "nessuna colonna"},

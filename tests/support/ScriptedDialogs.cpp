@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 ScriptedDialogs& ScriptedDialogs::expectMessage(const QString& text, platform::Answer answer) {
-    m_script.push_back({false, text, answer, std::nullopt});
+    m_script.push_back({false, text, answer, std::nullopt, {}});
     return *this;
 }
 
 ScriptedDialogs& ScriptedDialogs::expectInput(const QString& prompt, std::optional<QString> answer) {
-    m_script.push_back({true, prompt, platform::Answer::Ok, std::move(answer)});
+    m_script.push_back({true, prompt, platform::Answer::Ok, std::move(answer), {}});
+    return *this;
+}
+
+ScriptedDialogs& ScriptedDialogs::whileOpen(std::function<void()> action) {
+    if (!m_script.empty())
+        m_script.back().whileOpen = std::move(action);
     return *this;
 }
 
@@ -23,9 +29,11 @@ platform::Answer ScriptedDialogs::message(const platform::MessageRequest& reques
                    ? platform::Answer::No
                    : platform::Answer::Cancel;
     }
-    const auto answer = m_script.front().answer;
+    const Step step = m_script.front();
     m_script.pop_front();
-    return answer;
+    if (step.whileOpen)
+        step.whileOpen();
+    return step.answer;
 }
 
 std::optional<QString> ScriptedDialogs::input(const platform::InputRequest& request) {
@@ -36,9 +44,11 @@ std::optional<QString> ScriptedDialogs::input(const platform::InputRequest& requ
                                            : " (expected \"" + m_script.front().text.toStdString() + "\")");
         return std::nullopt;
     }
-    auto answer = m_script.front().inputAnswer;
+    const Step step = m_script.front();
     m_script.pop_front();
-    return answer;
+    if (step.whileOpen)
+        step.whileOpen();
+    return step.inputAnswer;
 }
 
 QStringList ScriptedDialogs::messageTexts() const {

@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <vector>
 
 class ScriptedDialogs : public platform::Dialogs {
@@ -13,6 +14,9 @@ public:
     ScriptedDialogs& expectMessage(const QString& text, platform::Answer answer = platform::Answer::Ok);
     // The next box is an input box with exactly this prompt; nullopt answers Cancel.
     ScriptedDialogs& expectInput(const QString& prompt, std::optional<QString> answer);
+    // Runs while the box announced last is open, before it is answered (as the event loop of a real
+    // box would run timers meanwhile).
+    ScriptedDialogs& whileOpen(std::function<void()> action);
 
     platform::Answer message(const platform::MessageRequest& request) override;
     std::optional<QString> input(const platform::InputRequest& request) override;
@@ -30,6 +34,7 @@ private:
         QString text;
         platform::Answer answer;
         std::optional<QString> inputAnswer;
+        std::function<void()> whileOpen;
     };
     std::deque<Step> m_script;
     std::vector<platform::MessageRequest> m_messages;

@@ -112,6 +112,12 @@ namespace {
 using Node = SelectionFormula::Node;
 using NodePtr = std::shared_ptr<Node>;
 
+// Bounds on what a selection may hold. The program's formulas stay far below them; past them a text
+// would only exhaust the stack of the parser, the binding and the evaluation, which all recurse.
+constexpr int kMaxNesting = 64;   // brackets and "not" inside one another
+constexpr int kMaxTerms = 500;    // operands, comparisons and operators in the whole formula
+constexpr int kMaxMinusSigns = 1; // in front of one number
+
 class Parser {
 public:
     explicit Parser(const QString& text) : m_text(text) { advance(); }
@@ -208,12 +214,17 @@ private:
             ++m_at;
         } else if (c == QLatin1Char('-')) {
             // A negative number: the only use of a minus sign here.
-            ++m_at;
+            const qsizetype pos = m_tok.pos;
+            int signs = 0;
+            while (m_at < s.size() && (s[m_at] == QLatin1Char('-') || s[m_at].isSpace()))
+                signs += s[m_at++] == QLatin1Char('-') ? 1 : 0;
+            if (signs > kMaxMinusSigns)
+                fail(QStringLiteral("troppi segni meno"));
             advance();
             if (m_tok.type != Tok::Number)
                 fail(QStringLiteral("segno meno non seguito da un numero"));
             m_tok.number = -m_tok.number;
-            m_tok.pos -= 1;
+            m_tok.pos = pos;
         } else if (c == QLatin1Char('=') || c == QLatin1Char('<') || c == QLatin1Char('>')) {
             QString op(c);
             if (m_at + 1 < s.size()) {
@@ -230,8 +241,28 @@ private:
         }
     }
 
+    // Counts every node made, so no chain of "and"/"or" grows past the bound.
+    std::shared_ptr<Node> newNode() {
+        if (++m_nodes > kMaxTerms)
+            fail(QStringLiteral("formula troppo lunga (più di %1 termini)").arg(kMaxTerms));
+        return std::make_shared<Node>();
+    }
+
+    // Held while parsing one bracket or "not": past the bound the formula is refused.
+    struct Nesting {
+        explicit Nesting(Parser& p) : parser(p) {
+            if (++parser.m_depth > kMaxNesting)
+                parser.fail(
+                    QStringLiteral("troppi livelli di parentesi o di \"not\" (più di %1)").arg(kMaxNesting));
+        }
+        ~Nesting() { --parser.m_depth; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+        Parser& parser;
+    };
+
     NodePtr binary(Node::Type type, NodePtr l, NodePtr r) {
-        auto n = std::make_shared<Node>();
+        auto n = newNode();
         n->type = type;
         n->left = std::move(l);
         n->right = std::move(r);
@@ -258,6 +289,7 @@ private:
 
     NodePtr parseNot() {
         if (isWord("not")) {
+            const Nesting nesting(*this);
             advance();
             return binary(Node::Not, parseNot(), nullptr);
         }
@@ -266,6 +298,7 @@ private:
 
     NodePtr parseCompare() {
         if (m_tok.type == Tok::LParen) {
+            const Nesting nesting(*this);
             advance();
             NodePtr inner = parseOr();
             if (m_tok.type != Tok::RParen)
@@ -291,7 +324,7 @@ private:
     }
 
     NodePtr literal(FieldKind kind, QVariant value) {
-        auto n = std::make_shared<Node>();
+        auto n = newNode();
         n->type = Node::Literal;
         n->kind = kind;
         n->value = std::move(value);
@@ -303,7 +336,7 @@ private:
         NodePtr n;
         switch (m_tok.type) {
         case Tok::Field: {
-            n = std::make_shared<Node>();
+            n = newNode();
             n->type = Node::Field;
             n->pos = m_tok.pos;
             const qsizetype dot = m_tok.text.indexOf(QLatin1Char('.'));
@@ -352,7 +385,15 @@ private:
             advance();
             if (m_tok.type != Tok::Number)
                 fail(QStringLiteral("Date va scritto Date(anno, mese, giorno)"));
-            parts[i] = static_cast<int>(m_tok.number);
+            // Whole numbers a date can hold; anything else (1e30, 2.5) would not convert.
+            const double number = m_tok.number;
+            const double highest = i == 0 ? 9999 : i == 1 ? 12 : 31;
+            if (!(number >= 1 && number <= highest) || number != std::floor(number))
+                throw ReportError(ReportErrorKind::SelectionFieldType,
+                                  QStringLiteral("Date con numeri fuori intervallo (posizione %1): %2")
+                                      .arg(m_tok.pos)
+                                      .arg(m_text));
+            parts[i] = static_cast<int>(number);
             advance();
             if (m_tok.type != (i < 2 ? Tok::Comma : Tok::RParen))
                 fail(QStringLiteral("Date va scritto Date(anno, mese, giorno)"));
@@ -369,6 +410,8 @@ private:
     const QString& m_text;
     qsizetype m_at = 0;
     Token m_tok;
+    int m_depth = 0;
+    int m_nodes = 0;
 };
 
 [[noreturn]] void typeError(const Node& n, const QString& why, const QString& formula) {

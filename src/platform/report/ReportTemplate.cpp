@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cmath>
 
 namespace platform::report {
 
@@ -195,7 +196,7 @@ private:
         c.caption = parts[1].trimmed();
         bool ok = false;
         c.widthMm = parts[2].trimmed().toDouble(&ok);
-        if (c.field.isEmpty() || !ok || c.widthMm <= 0)
+        if (c.field.isEmpty() || !ok || !std::isfinite(c.widthMm) || c.widthMm <= 0)
             fail(QStringLiteral("colonna senza campo o con larghezza non valida"));
         const QString format = parts[3].trimmed().toLower();
         if (format == QLatin1String("text"))
