@@ -24,15 +24,47 @@ std::optional<qint16> intero16(const QVariant& valore) {
     return static_cast<qint16>(r);
 }
 
+// A stored time of day, "HH:MM" or "HH:MM:SS" (one-digit hours too), read by hand: the load reads
+// one for every shift.
 std::optional<QTime> ora(const QVariant& valore) {
     const QString testo = valore.toString().trimmed();
-    for (const char* formato : {"HH:mm", "HH:mm:ss", "H:mm", "H:mm:ss"}) {
-        const QTime t = QTime::fromString(testo, QLatin1String(formato));
-        if (t.isValid())
-            return t;
+    int parti[3] = {0, 0, 0};
+    int parte = 0;
+    int cifre = 0;
+    for (const QChar c : testo) {
+        if (c == QLatin1Char(':')) {
+            if (cifre == 0 || ++parte > 2)
+                return std::nullopt;
+            cifre = 0;
+        } else if (c.unicode() >= u'0' && c.unicode() <= u'9' && cifre < 2) {
+            parti[parte] = parti[parte] * 10 + (c.unicode() - u'0');
+            ++cifre;
+        } else {
+            return std::nullopt;
+        }
     }
-    return std::nullopt;
+    if (parte == 0 || cifre != 2)
+        return std::nullopt;
+    const QTime t(parti[0], parti[1], parti[2]);
+    if (!t.isValid())
+        return std::nullopt;
+    return t;
 }
+
+// The columns a reading needs, found by name once; a column the table lacks reads as no value.
+class Colonne {
+public:
+    Colonne(const QSqlQuery& q, std::initializer_list<const char*> nomi) : m_q(q) {
+        const QSqlRecord r = q.record();
+        for (const char* n : nomi)
+            m_indici.push_back(r.indexOf(QString::fromUtf8(n)));
+    }
+    QVariant operator()(size_t i) const { return m_indici[i] < 0 ? QVariant() : m_q.value(m_indici[i]); }
+
+private:
+    const QSqlQuery& m_q;
+    std::vector<int> m_indici;
+};
 
 QString testo(const QVariant& valore) {
     return valore.isNull() ? QString() : valore.toString();
@@ -48,19 +80,18 @@ QString queryTurni(bool futura) {
 EsitoCaricamento caricaPianificazione(Pianificazione& p, const QSqlDatabase& db, bool futura) {
     EsitoCaricamento esito;
 
-    QSqlQuery gruppi = platform::exec(db, QStringLiteral("SELECT * FROM GruppiRisorse"));
+    QSqlQuery gruppi = platform::execForwardOnly(db, QStringLiteral("SELECT * FROM GruppiRisorse"));
+    const Colonne g(gruppi, {"NumeroGruppo", "NumeroPosti", "NumeroRisorse", "NomeGruppo"});
     size_t posizione = 0;
     while (gruppi.next()) {
-        const QSqlRecord r = gruppi.record();
-        const auto numero = intero16(r.value(QStringLiteral("NumeroGruppo")));
-        const auto posti = intero16(r.value(QStringLiteral("NumeroPosti")));
-        const auto risorse = intero16(r.value(QStringLiteral("NumeroRisorse")));
-        const QString nome = testo(r.value(QStringLiteral("NomeGruppo")));
+        const auto numero = intero16(g(0));
+        const auto posti = intero16(g(1));
+        const auto risorse = intero16(g(2));
+        const QString nome = testo(g(3));
         if (!numero || *numero < 1 || *numero > p.NumeroMaxGruppiRisorse || !posti || !risorse ||
             *risorse > std::numeric_limits<qint16>::max() / 2 || *risorse < 0 ||
             posizione >= p.NumeriGruppiRisorse.size()) {
-            esito.scartate << QStringLiteral("Gruppo risorse \"%1\" (numero %2)")
-                                  .arg(nome, r.value(QStringLiteral("NumeroGruppo")).toString());
+            esito.scartate << QStringLiteral("Gruppo risorse \"%1\" (numero %2)").arg(nome, g(0).toString());
             continue;
         }
         esito.nomiGruppi << nome;
@@ -70,28 +101,28 @@ EsitoCaricamento caricaPianificazione(Pianificazione& p, const QSqlDatabase& db,
         ++posizione;
     }
 
-    QSqlQuery turni = platform::exec(db, queryTurni(futura));
+    QSqlQuery turni = platform::execForwardOnly(db, queryTurni(futura));
+    const Colonne c(turni, {"NumeroAttività", "NumeroTurno", "Giorno", "InizioTurno", "FineTurno", "Posti",
+                            "Iscritti", "NumeroRisorse", "NomeTurno", "CodiceTurno"});
     while (turni.next()) {
-        const QSqlRecord r = turni.record();
-        const auto a = intero16(r.value(QStringLiteral("NumeroAttività")));
-        const auto t = intero16(r.value(QStringLiteral("NumeroTurno")));
-        const auto giorno = intero16(r.value(QStringLiteral("Giorno")));
-        const auto inizio = ora(r.value(QStringLiteral("InizioTurno")));
-        const auto fine = ora(r.value(QStringLiteral("FineTurno")));
-        const auto posti = intero16(r.value(QStringLiteral("Posti")));
-        const auto iscritti = intero16(r.value(QStringLiteral("Iscritti")));
-        const auto risorse = intero16(r.value(QStringLiteral("NumeroRisorse")));
-        const QString nome = testo(r.value(QStringLiteral("NomeTurno")));
+        const auto a = intero16(c(0));
+        const auto t = intero16(c(1));
+        const auto giorno = intero16(c(2));
+        const auto inizio = ora(c(3));
+        const auto fine = ora(c(4));
+        const auto posti = intero16(c(5));
+        const auto iscritti = intero16(c(6));
+        const auto risorse = intero16(c(7));
+        const QString nome = testo(c(8));
         if (!a || *a < 1 || *a > p.NumeroMaxAttività || !t || *t < 1 || *t > p.NumeroMaxTurni || !giorno ||
             *giorno < 0 || *giorno > 6 || !inizio || !fine || !posti || !iscritti || !risorse) {
             esito.scartate << QStringLiteral("Turno \"%1\" (attività %2, turno %3)")
-                                  .arg(nome, r.value(QStringLiteral("NumeroAttività")).toString(),
-                                       r.value(QStringLiteral("NumeroTurno")).toString());
+                                  .arg(nome, c(0).toString(), c(1).toString());
             continue;
         }
         Turno& turno = p.turno(*a, *t);
         turno.Nome = nome;
-        turno.Codice = testo(r.value(QStringLiteral("CodiceTurno")));
+        turno.Codice = testo(c(9));
         turno.Giorno = *giorno;
         turno.Inizio = *inizio;
         turno.Fine = *fine;
@@ -100,26 +131,26 @@ EsitoCaricamento caricaPianificazione(Pianificazione& p, const QSqlDatabase& db,
         turno.NumeroRisorse = *risorse;
     }
 
-    QSqlQuery attivita = platform::exec(
+    QSqlQuery attivita = platform::execForwardOnly(
         db, QStringLiteral("SELECT * FROM \"Attività\" ORDER BY \"NomeAttività\" COLLATE NOCASE"));
+    const Colonne x(attivita, {"NumeroAttività", "Colore", "GruppoRisorse", "NomeAttività", "CodiceAttività",
+                               "NomeGruppoRisorse"});
     while (attivita.next()) {
-        const QSqlRecord r = attivita.record();
-        const auto n = intero16(r.value(QStringLiteral("NumeroAttività")));
-        const auto colore = intero16(r.value(QStringLiteral("Colore")));
-        const auto gruppo = intero16(r.value(QStringLiteral("GruppoRisorse")));
-        const QString nome = testo(r.value(QStringLiteral("NomeAttività")));
+        const auto n = intero16(x(0));
+        const auto colore = intero16(x(1));
+        const auto gruppo = intero16(x(2));
+        const QString nome = testo(x(3));
         if (!n || *n < 1 || *n > p.NumeroMaxAttività || static_cast<size_t>(*n) >= p.NomiAttività.size() ||
             !colore || !gruppo) {
-            esito.scartate << QStringLiteral("Attività \"%1\" (numero %2)")
-                                  .arg(nome, r.value(QStringLiteral("NumeroAttività")).toString());
+            esito.scartate << QStringLiteral("Attività \"%1\" (numero %2)").arg(nome, x(0).toString());
             continue;
         }
         const auto i = static_cast<size_t>(*n);
         p.NomiAttività[i] = nome;
-        p.CodiciAttività[i] = testo(r.value(QStringLiteral("CodiceAttività")));
+        p.CodiciAttività[i] = testo(x(4));
         p.ColoriAttività[i] = *colore;
         p.GruppiAttività[i] = *gruppo;
-        p.NomiGruppiAttività[i] = testo(r.value(QStringLiteral("NomeGruppoRisorse")));
+        p.NomiGruppiAttività[i] = testo(x(5));
         esito.attivitàPerNome.push_back(*n);
     }
     return esito;
@@ -127,13 +158,13 @@ EsitoCaricamento caricaPianificazione(Pianificazione& p, const QSqlDatabase& db,
 
 std::vector<RigaTurno> leggiRigheTurni(const QSqlDatabase& db, bool futura) {
     std::vector<RigaTurno> righe;
-    QSqlQuery q = platform::exec(db, queryTurni(futura));
+    QSqlQuery q = platform::execForwardOnly(db, queryTurni(futura));
+    const Colonne c(q, {"NumeroAttività", "NumeroTurno", "NumeroRisorse", "NumeroGruppoRisorse"});
     while (q.next()) {
-        const QSqlRecord r = q.record();
-        const auto a = intero16(r.value(QStringLiteral("NumeroAttività")));
-        const auto t = intero16(r.value(QStringLiteral("NumeroTurno")));
-        const auto n = intero16(r.value(QStringLiteral("NumeroRisorse")));
-        const auto g = intero16(r.value(QStringLiteral("NumeroGruppoRisorse")));
+        const auto a = intero16(c(0));
+        const auto t = intero16(c(1));
+        const auto n = intero16(c(2));
+        const auto g = intero16(c(3));
         // Rows the loader left out are not placed either.
         if (!a || !t || !n || !g)
             continue;

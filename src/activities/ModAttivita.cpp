@@ -51,18 +51,8 @@ Tabellone::Tabellone(int ultimaColonna) : m_ultimaColonna(ultimaColonna) {
     m_celle.assign(static_cast<size_t>(kUltimaRiga + 1) * static_cast<size_t>(ultimaColonna + 1), 0);
 }
 
-int Tabellone::indice(int riga, int colonna) const {
-    if (riga < 0 || riga > kUltimaRiga || colonna < 0 || colonna > m_ultimaColonna)
-        fuoriIntervallo();
-    return riga * (m_ultimaColonna + 1) + colonna;
-}
-
-qint16 Tabellone::cella(int riga, int colonna) const {
-    return m_celle[static_cast<size_t>(indice(riga, colonna))];
-}
-
-void Tabellone::imposta(int riga, int colonna, qint16 valore) {
-    m_celle[static_cast<size_t>(indice(riga, colonna))] = valore;
+void Tabellone::fuoriIntervallo() {
+    activities::fuoriIntervallo();
 }
 
 void Tabellone::azzera() {
@@ -140,7 +130,10 @@ qint16 valoreCella(int attivita, int numero) {
 }
 
 void AzzeraTabelloneTurni(Pianificazione& p) {
-    p.TabelloneTurni = Tabellone(14);
+    if (p.TabelloneTurni.ultimaColonna() == 14)
+        p.TabelloneTurni.azzera();
+    else
+        p.TabelloneTurni = Tabellone(14);
 }
 
 void AzzeraTabelloneRisorse(Pianificazione& p) {

@@ -34,12 +34,19 @@ public:
     explicit Tabellone(int ultimaColonna);
 
     int ultimaColonna() const { return m_ultimaColonna; }
-    qint16 cella(int riga, int colonna) const;
-    void imposta(int riga, int colonna, qint16 valore);
+    qint16 cella(int riga, int colonna) const { return m_celle[indice(riga, colonna)]; }
+    void imposta(int riga, int colonna, qint16 valore) { m_celle[indice(riga, colonna)] = valore; }
     void azzera();
 
 private:
-    int indice(int riga, int colonna) const;
+    // Inline: the checks read cells in their inner loops.
+    size_t indice(int riga, int colonna) const {
+        if (riga < 0 || riga > kUltimaRiga || colonna < 0 || colonna > m_ultimaColonna)
+            fuoriIntervallo();
+        return static_cast<size_t>(riga) * static_cast<size_t>(m_ultimaColonna + 1) +
+               static_cast<size_t>(colonna);
+    }
+    [[noreturn]] static void fuoriIntervallo();
     int m_ultimaColonna = 0;
     std::vector<qint16> m_celle;
 };
