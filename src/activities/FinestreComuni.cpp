@@ -32,6 +32,7 @@ QWidget* creaBarraScorri(QWidget* padre, const QString& nome, const QString& did
     auto* etichetta = new QLabel(didascalia, barra);
     etichetta->setFrameShape(QFrame::Panel);
     etichetta->setFrameShadow(QFrame::Sunken);
+    etichetta->setFixedHeight(primo->sizeHint().height());
     riga->addWidget(etichetta, 1);
     auto* successivo = freccia("Successivo", QStringLiteral(">"));
     auto* ultimo = freccia("Ultimo", QStringLiteral(">|"));

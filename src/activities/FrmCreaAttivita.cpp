@@ -4,6 +4,7 @@
 #include "Cataloghi.h"
 #include "FinestreComuni.h"
 #include "ModAttivita.h"
+#include "common/Helpers.h"
 #include "common/Schema.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
@@ -79,6 +80,10 @@ FrmCreaAttivita::FrmCreaAttivita() : platform::Form(QString::fromUtf8(kName)) {
         colori->addItem(QString::number(i));
     colori->setFixedHeight(colori->sizeHintForRow(0) + 2 * colori->frameWidth());
     colori->setFixedWidth(70);
+    // Hidden while browsing, the list keeps its place, so the window does not shift between modes.
+    QSizePolicy posto = colori->sizePolicy();
+    posto.setRetainSizeWhenHidden(true);
+    colori->setSizePolicy(posto);
     griglia->addWidget(colori, 1, 3, Qt::AlignHCenter);
     auto* campione = new QLabel(this);
     campione->setObjectName(kCampione);
@@ -173,6 +178,7 @@ void FrmCreaAttivita::onLoad() {
         m_soloConsultazione = true;
     }
     modoConsultazione();
+    common::CentraForm(*this);
 }
 
 void FrmCreaAttivita::onActivate() {

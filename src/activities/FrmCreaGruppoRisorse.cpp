@@ -99,6 +99,7 @@ void FrmCreaGruppoRisorse::onLoad() {
         m_chiudiFinestra = true;
     }
     modoConsultazione();
+    common::CentraForm(*this);
 }
 
 void FrmCreaGruppoRisorse::onActivate() {
