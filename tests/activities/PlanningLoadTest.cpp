@@ -81,6 +81,30 @@ TEST_F(PlanningLoad, RowsOutsideTheTablesAreLeftOutAndReported) {
     EXPECT_TRUE(CaricaOccupazioneTabelloneRisorse(p, b, 1, 2, leggiRigheTurni(db(), false)));
 }
 
+TEST_F(PlanningLoad, StoredTimesOfDayAreReadOrTheShiftIsLeftOut) {
+    const struct {
+        const char* testo;
+        QTime ora; // invalid: left out
+    } casi[] = {{"09:05", QTime(9, 5)}, {"9:05", QTime(9, 5)},   {"21:55:00", QTime(21, 55)},
+                {"9.05", QTime()},      {"", QTime()},           {"25:00", QTime()},
+                {"09:5", QTime()},      {"09:05:00:00", QTime()}};
+    int t = 0;
+    for (const auto& c : casi)
+        turno("Turni", 1, ++t, 0, c.testo, "22:00");
+    const EsitoCaricamento esito = caricaPianificazione(p, db(), false);
+    t = 0;
+    int scartati = 0;
+    for (const auto& c : casi) {
+        const Turno& letto = p.turno(1, ++t);
+        EXPECT_EQ(letto.Nome.isEmpty(), !c.ora.isValid()) << c.testo;
+        if (c.ora.isValid())
+            EXPECT_EQ(letto.Inizio, c.ora) << c.testo;
+        else
+            ++scartati;
+    }
+    EXPECT_EQ(esito.scartate.size(), scartati);
+}
+
 TEST_F(PlanningLoad, BackToBackShiftsSavedInEitherOrderLoadOntoTheBoard) {
     // One resource, two activities: 10-11 stored before 9-10, and the reverse in the future table.
     turno("Turni", 1, 1, 0, "10:00", "11:00", 0, 1);
