@@ -1,30 +1,57 @@
-// The members' card on a register of 100,000 members: the card shown, a move to the next member
-// and the quick search, each beside the same work done by one plain SQLite query on the same file.
+// The front desk at the size of a club's history: 100,000 members with badges and 1.5
+// subscriptions each, 1,000,000 payments (2% annulled) and 2,000,000 transits. Each figure stands
+// beside the same work done by plain SQLite statements (same rows, same columns, prepared the same
+// way) in the same run.
+//
+// The data is generated once into a cache folder (RIDEVO_BENCH_DATA, by default bench-data in the
+// build folder) and reused by later runs. The start and the peak memory are measured in child
+// processes of this same program (--child start|bare --folder DIR): each reports the time from its
+// main() to the first paint of its window, and its VmHWM. The start runs the main window's load on
+// the stress data until the members' card is painted, the splash skipped (its ticks and pause run at
+// once); the bare start shows an empty QWidget after the same QApplication set-up. Peak memory is
+// the child's VmHWM on the stress data beside the same child on an empty database.
+#include "app/FrmTrelossa.h"
 #include "app/Startup.h"
 #include "common/MemberState.h"
 #include "common/Schema.h"
 #include "common/Settings.h"
 #include "members/FrmSchedeUtenti.h"
+#include "platform/Clock.h"
+#include "platform/DataControl.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "platform/Forms.h"
 #include "platform/SystemInfo.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 
 namespace {
 
 constexpr int kMembers = 100000;
-constexpr int kSurnameRow = 99000;                   // the only "Zanetti", near the end of the register
-constexpr int kFirstWithBadge = kMembers - 9999 + 1; // badges 1..9999 go to the last members
+constexpr int kPayments = 1000000;
+constexpr int kTransits = 2000000;
+constexpr int kSurnameRow = 99000;  // the only "Zanetti", near the end of the register
+constexpr int kAccentedRow = 98000; // the only "Èrcoli"
+constexpr int kWalkedMember = 77777;
 const char* const kSurnames[] = {"Rossi", "Russo",    "Ferrari", "Esposito", "Bianchi",  "Romano", "Colombo",
                                  "Ricci", "Marino",   "Greco",   "Bruno",    "Gallo",    "Conti",  "De Luca",
                                  "Costa", "Giordano", "Mancini", "Rizzo",    "Lombardi", "Moretti"};
+const char* const kMarker = "complete-v1";
 
-// Answers every input box with the text set before the command.
+const auto kProcessStart = std::chrono::steady_clock::now();
+
 class BenchDialogs : public platform::Dialogs {
 public:
     platform::Answer message(const platform::MessageRequest&) override { return platform::Answer::Ok; }
@@ -32,132 +59,311 @@ public:
     QString answer;
 };
 
-QTemporaryDir* folder = nullptr;
 BenchDialogs* dialogs = nullptr;
+QString dataFolder;
+
+QString cacheFolder() {
+    const QString env = qEnvironmentVariable("RIDEVO_BENCH_DATA");
+    return env.isEmpty() ? QStringLiteral(BENCH_DATA_DIR) : env;
+}
 
 QSqlDatabase db() {
     return QSqlDatabase::database(QLatin1String(common::kMainConnection));
 }
 
-void generateRegister() {
-    const QSqlDatabase d = db();
-    platform::Transaction work(d);
-    QSqlQuery insert(d);
-    insert.prepare(
-        QStringLiteral("INSERT INTO Anagrafica (CodiceVisivo, Cognome, Nome, DataNascita, NumeroBadge, "
-                       "DataInizioIscrizione, DataFineIscrizione, Citta, Abilitato) "
-                       "VALUES (?, ?, ?, ?, ?, '2023-09-01', '2024-08-31', 'Roma', 1)"));
-    QSqlQuery badge(d);
-    badge.prepare(QStringLiteral("INSERT INTO catalogo_badge (Num_Badge) VALUES (?)"));
-    QSqlQuery subscription(d);
-    subscription.prepare(QStringLiteral("INSERT INTO AbbonamentiClienti (CodiceCliente, codiceabbonamento, "
-                                        "NomeAbbonamento) VALUES (?, 1, 'Sala')"));
-    for (int i = 1; i <= kMembers; ++i) {
-        const QString surname = i == kSurnameRow ? QStringLiteral("Zanetti")
-                                                 : QString::fromLatin1(kSurnames[i % std::size(kSurnames)]);
-        const int number = i >= kFirstWithBadge ? i - kFirstWithBadge + 1 : 0;
-        const QString badgeText = QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0'));
-        insert.addBindValue(i);
-        insert.addBindValue(surname);
-        insert.addBindValue(QStringLiteral("Nome%1").arg(i));
-        insert.addBindValue(QStringLiteral("19%1-%2-%3")
-                                .arg(50 + i % 50)
-                                .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
-                                .arg(1 + i % 28, 2, 10, QLatin1Char('0')));
-        insert.addBindValue(badgeText);
-        insert.exec();
-        if (number) {
-            badge.addBindValue(badgeText);
+QSqlQuery prepared(const QSqlDatabase& d, const QString& sql) {
+    QSqlQuery q(d);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        qFatal("%s", qPrintable(sql));
+    return q;
+}
+
+QString badgeOf(int member) {
+    return QStringLiteral("%1").arg(member % 9999 + 1, 4, 10, QLatin1Char('0'));
+}
+
+QString surnameOf(int member) {
+    if (member == kSurnameRow)
+        return QStringLiteral("Zanetti");
+    if (member == kAccentedRow)
+        return QStringLiteral("Èrcoli");
+    return QString::fromLatin1(kSurnames[member % std::size(kSurnames)]);
+}
+
+QString dateOf(int n) {
+    return QDate(2016, 1, 1).addDays(n % 3650).toString(Qt::ISODate);
+}
+
+// One transaction, prepared statements: a few minutes at most in Release.
+void generate(const QString& folder) {
+    const QString file = QDir(folder).filePath(QString::fromLatin1(common::kMainDatabaseFileName));
+    QFile::remove(file);
+    QElapsedTimer clock;
+    clock.start();
+    {
+        const QSqlDatabase d =
+            platform::openDatabase(QStringLiteral("generate"), file, common::mainMigrations());
+        platform::exec(d, QStringLiteral("PRAGMA journal_mode = OFF"));
+        platform::exec(d, QStringLiteral("PRAGMA synchronous = OFF"));
+        platform::Transaction work(d);
+        QSqlQuery member =
+            prepared(d, QStringLiteral(
+                            "INSERT INTO Anagrafica (CodiceVisivo, Cognome, Nome, DataNascita, NumeroBadge, "
+                            "DataInizioIscrizione, DataFineIscrizione, Citta, Abilitato) "
+                            "VALUES (?, ?, ?, ?, ?, '2023-09-01', '2024-08-31', 'Roma', 1)"));
+        QSqlQuery badge = prepared(d, QStringLiteral("INSERT INTO catalogo_badge (Num_Badge) VALUES (?)"));
+        QSqlQuery subscription =
+            prepared(d, QStringLiteral("INSERT INTO AbbonamentiClienti (CodiceCliente, codiceabbonamento, "
+                                       "NomeAbbonamento) VALUES (?, ?, ?)"));
+        for (int i = 1; i <= 9999; ++i) {
+            badge.addBindValue(QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')));
             badge.exec();
         }
-        if (i % 2 == 0) {
-            subscription.addBindValue(i);
-            subscription.exec();
+        for (int i = 1; i <= kMembers; ++i) {
+            member.addBindValue(i);
+            member.addBindValue(surnameOf(i));
+            member.addBindValue(QStringLiteral("Nome%1").arg(i));
+            member.addBindValue(dateOf(i * 7));
+            member.addBindValue(badgeOf(i));
+            member.exec();
+            for (int s = 0; s < (i % 2 == 0 ? 2 : 1); ++s) {
+                subscription.addBindValue(i);
+                subscription.addBindValue(s + 1);
+                subscription.addBindValue(s == 0 ? QStringLiteral("Sala") : QStringLiteral("Corsi"));
+                subscription.exec();
+            }
+        }
+        QSqlQuery payment = prepared(
+            d, QStringLiteral(
+                   "INSERT INTO Pagamenti_1 (Codice, codicecliente, Cognome, Nome, NumeroBadge, Data, "
+                   "Importo, ImportoNormale, tipo_abbonamento, CodiceAbbonamento, numeroricevuta, "
+                   "Contanti, Ricevutaannullata) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'Sala', 1, ?, 1, ?)"));
+        for (int n = 0; n < kPayments; ++n) {
+            const int m = n % kMembers + 1; // ten payments a member, spread over the table
+            payment.addBindValue(m);
+            payment.addBindValue(m);
+            payment.addBindValue(surnameOf(m));
+            payment.addBindValue(QStringLiteral("Nome%1").arg(m));
+            payment.addBindValue(badgeOf(m));
+            payment.addBindValue(dateOf(n / 274));
+            payment.addBindValue(30.0 + n % 7 * 5);
+            payment.addBindValue(30.0 + n % 7 * 5);
+            payment.addBindValue(QStringLiteral("%1/%2").arg(n % 100000 + 1).arg(2016 + n / 100000));
+            payment.addBindValue(n % 50 == 0 ? 1 : 0);
+            payment.exec();
+        }
+        QSqlQuery transit =
+            prepared(d, QStringLiteral("INSERT INTO Transiti (Data, Ora, Cognome, Nome, Codice, NumeroBadge, "
+                                       "PosizioneLettore, nota) VALUES (?, ?, ?, ?, ?, ?, 'Ingresso', '')"));
+        for (int n = 0; n < kTransits; ++n) {
+            const int m = static_cast<int>(static_cast<qint64>(n) * 7919 % kMembers) + 1;
+            transit.addBindValue(dateOf(n / 548));
+            transit.addBindValue(QStringLiteral("%1:%2")
+                                     .arg(7 + n % 14, 2, 10, QLatin1Char('0'))
+                                     .arg(n % 60, 2, 10, QLatin1Char('0')));
+            transit.addBindValue(surnameOf(m));
+            transit.addBindValue(QStringLiteral("Nome%1").arg(m));
+            transit.addBindValue(m);
+            transit.addBindValue(badgeOf(m));
+            transit.exec();
+        }
+        platform::exec(d, QStringLiteral("UPDATE numero_codice SET Codice = ?"), {kMembers});
+        work.commit();
+        platform::exec(d, QStringLiteral("ANALYZE"));
+    }
+    platform::closeDatabase(QStringLiteral("generate"));
+    QFile marker(QDir(folder).filePath(QString::fromLatin1(kMarker)));
+    marker.open(QIODevice::WriteOnly);
+    fprintf(stderr, "stress data generated in %.1f s\n", clock.elapsed() / 1000.0);
+}
+
+void ensureData() {
+    dataFolder = cacheFolder();
+    QDir().mkpath(dataFolder);
+    if (!QFile::exists(QDir(dataFolder).filePath(QString::fromLatin1(kMarker))))
+        generate(dataFolder);
+}
+
+// A program folder whose settings point the main database at the given folder.
+void writeProgramFolder(const QString& folder, const QString& databaseFolder) {
+    QFile ini(QDir(folder).filePath(QString::fromLatin1(common::kSettingsFileName)));
+    ini.open(QIODevice::WriteOnly);
+    ini.write(QStringLiteral("[Server]\r\nDirDB=%1\r\n").arg(databaseFolder).toUtf8());
+}
+
+long peakKilobytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').front().toLong();
+    return -1;
+}
+
+// ---- The child processes ----
+
+int runChild(const QString& what, const QString& folder) {
+    if (what == QLatin1String("bare")) {
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    } else {
+        BenchDialogs boxes;
+        platform::setDialogs(&boxes);
+        platform::FixedClock fixed(QDateTime(QDate(2024, 3, 1), QTime(9, 0)));
+        platform::setClock(&fixed);
+        platform::setProgramFolder(folder);
+        app::setEndProgramHandler([](int) {});
+        app::registerForms();
+        auto* main = platform::Forms::load<app::FrmTrelossa>(QString::fromLatin1(app::FrmTrelossa::kName));
+        platform::Forms::show(QString::fromLatin1(app::FrmTrelossa::kName));
+        if (auto* timer = main->findChild<QTimer*>(QStringLiteral("Timer1")))
+            timer->stop();
+        for (int i = 0; i < 115 && !platform::Forms::isLoaded(QStringLiteral("FrmSchedeUtenti")); ++i)
+            main->splashTick();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QWidget* card = platform::Forms::find(QStringLiteral("FrmSchedeUtenti"));
+        if (!card || !card->isVisible()) {
+            fprintf(stdout, "error=card not shown\n");
+            return 1;
+        }
+        if (what == QLatin1String("use")) {
+            // The memory figure: the start, then a walk of the card and a search, as a desk would.
+            auto* c = qobject_cast<members::FrmSchedeUtenti*>(card);
+            for (int i = 0; i < 200; ++i)
+                c->findChild<QPushButton*>(QStringLiteral("DataAnagraficaSuccessivo"))->click();
+            boxes.answer = QStringLiteral("zan");
+            c->findChild<QPushButton*>(QStringLiteral("CmdRicercaIscritto"))->click();
         }
     }
-    platform::exec(d, QStringLiteral("UPDATE numero_codice SET Codice = ?"), {kMembers});
-    work.commit();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kProcessStart).count();
+    fprintf(stdout, "ms=%.3f\nhwm_kb=%ld\n", ms, peakKilobytes());
+    fflush(stdout);
+    std::_Exit(0); // the figure is taken: no teardown to wait for
 }
+
+struct ChildResult {
+    double ms = -1;
+    long kb = -1;
+};
+
+ChildResult child(const QString& what, const QString& databaseFolder) {
+    QTemporaryDir folder;
+    writeProgramFolder(folder.path(), databaseFolder);
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--child"), what, QStringLiteral("--folder"), folder.path()});
+    p.waitForFinished(600000);
+    ChildResult r;
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("ms="))
+            r.ms = line.mid(3).toDouble();
+        else if (line.startsWith("hwm_kb="))
+            r.kb = line.mid(7).toLong();
+    }
+    return r;
+}
+
+void startBenchmark(benchmark::State& state, const QString& what) {
+    for (auto _ : state) {
+        const ChildResult r = child(what, dataFolder);
+        if (r.ms < 0) {
+            state.SkipWithError("the child did not report");
+            return;
+        }
+        state.SetIterationTime(r.ms / 1000.0);
+    }
+}
+
+void BM_Start_CardShown(benchmark::State& state) {
+    startBenchmark(state, QStringLiteral("start"));
+}
+BENCHMARK(BM_Start_CardShown)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The same start on an empty database, for what the data itself costs.
+void BM_Start_CardShown_EmptyDatabase(benchmark::State& state) {
+    QTemporaryDir empty;
+    for (auto _ : state) {
+        const ChildResult r = child(QStringLiteral("start"), empty.path());
+        state.SetIterationTime(r.ms / 1000.0);
+    }
+}
+BENCHMARK(BM_Start_CardShown_EmptyDatabase)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_Start_BareWindow(benchmark::State& state) {
+    startBenchmark(state, QStringLiteral("bare"));
+}
+BENCHMARK(BM_Start_BareWindow)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_PeakMemory(benchmark::State& state) {
+    QTemporaryDir empty;
+    ChildResult stress;
+    ChildResult none;
+    for (auto _ : state) {
+        stress = child(QStringLiteral("use"), dataFolder);
+        none = child(QStringLiteral("use"), empty.path());
+    }
+    state.counters["stress_MB"] = static_cast<double>(stress.kb) / 1024.0;
+    state.counters["empty_MB"] = static_cast<double>(none.kb) / 1024.0;
+    state.counters["difference_MB"] = static_cast<double>(stress.kb - none.kb) / 1024.0;
+}
+BENCHMARK(BM_PeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- In this process, on the stress data ----
 
 members::FrmSchedeUtenti* card() {
     return qobject_cast<members::FrmSchedeUtenti*>(platform::Forms::load(QStringLiteral("FrmSchedeUtenti")));
 }
 
-// ---- Start to card shown ----
-
-void BM_CardShown(benchmark::State& state) {
-    for (auto _ : state) {
-        platform::Forms::show(QStringLiteral("FrmSchedeUtenti"));
-        QCoreApplication::processEvents();
-        state.PauseTiming();
-        platform::Forms::unload(QStringLiteral("FrmSchedeUtenti"));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_CardShown)->Unit(benchmark::kMillisecond);
-
-void BM_CardShown_PlainQuery(benchmark::State& state) {
-    for (auto _ : state) {
-        QSqlQuery q =
-            platform::exec(db(), QStringLiteral("SELECT * FROM Anagrafica ORDER BY Codice LIMIT 1"));
-        q.next();
-        benchmark::DoNotOptimize(q.value(0));
-    }
-}
-BENCHMARK(BM_CardShown_PlainQuery)->Unit(benchmark::kMillisecond);
-
-// What the card's open spends most on: the member control reads every row at a refresh (also after
-// a save, a delete and a cancelled entry), beside the same rows read by one query.
-void BM_RefreshMemberControl(benchmark::State& state) {
-    members::FrmSchedeUtenti* c = card();
-    for (auto _ : state)
-        c->DataAnagrafica().refresh();
+void unloadCard() {
     platform::Forms::unload(QStringLiteral("FrmSchedeUtenti"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
-BENCHMARK(BM_RefreshMemberControl)->Unit(benchmark::kMillisecond);
 
-void BM_RefreshMemberControl_PlainQuery(benchmark::State& state) {
-    for (auto _ : state) {
-        QSqlQuery q = platform::exec(db(), QStringLiteral("SELECT * FROM Anagrafica ORDER BY Codice"));
-        int rows = 0;
-        while (q.next())
-            ++rows;
-        benchmark::DoNotOptimize(rows);
-    }
+// Reads every column of the current row, as the control hands a row to its reader.
+template <typename Q> void readRow(const Q& q, int columns) {
+    for (int i = 0; i < columns; ++i)
+        benchmark::DoNotOptimize(q.value(i));
 }
-BENCHMARK(BM_RefreshMemberControl_PlainQuery)->Unit(benchmark::kMillisecond);
 
-// ---- Move to the next member (the card's reload) ----
-
-void BM_MoveNext(benchmark::State& state) {
+// A card move: the member's row and that member's subscriptions.
+void BM_CardMove(benchmark::State& state) {
     members::FrmSchedeUtenti* c = card();
     QPushButton* next = c->findChild<QPushButton*>(QStringLiteral("DataAnagraficaSuccessivo"));
     c->DataAnagrafica().moveFirst();
-    for (auto _ : state) {
-        if (c->DataAnagrafica().position() >= kMembers - 1)
-            c->DataAnagrafica().moveFirst();
+    for (auto _ : state)
         next->click();
-    }
-    platform::Forms::unload(QStringLiteral("FrmSchedeUtenti"));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    unloadCard();
 }
-BENCHMARK(BM_MoveNext)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CardMove)->Unit(benchmark::kMicrosecond);
 
-void BM_MoveNext_PlainQuery(benchmark::State& state) {
+void BM_CardMove_PlainQueries(benchmark::State& state) {
+    QSqlQuery member = prepared(db(), QStringLiteral("SELECT rowid, * FROM Anagrafica WHERE rowid > ? "
+                                                     "ORDER BY rowid LIMIT 1"));
+    QSqlQuery subscriptions =
+        prepared(db(), QStringLiteral("SELECT * FROM AbbonamenticlientI WHERE codicecliente = ?"));
     qint64 key = 0;
     for (auto _ : state) {
-        QSqlQuery q = platform::exec(
-            db(), QStringLiteral("SELECT * FROM Anagrafica WHERE Codice > ? ORDER BY Codice LIMIT 1"), {key});
-        key = q.next() ? q.value(0).toLongLong() : 0;
+        member.bindValue(0, key);
+        member.exec();
+        member.next();
+        key = member.value(0).toLongLong();
+        readRow(member, member.record().count());
+        subscriptions.bindValue(0, member.value(QStringLiteral("Codice")));
+        subscriptions.exec();
+        while (subscriptions.next())
+            readRow(subscriptions, subscriptions.record().count());
     }
 }
-BENCHMARK(BM_MoveNext_PlainQuery)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CardMove_PlainQueries)->Unit(benchmark::kMicrosecond);
 
-// ---- Search ----
-
-void searchOnCard(benchmark::State& state, const QString& answer) {
+// The search from the card's button, landing on the member (the card reloaded).
+void searchOnCard(benchmark::State& state, const QString& answer, qint64 expected) {
     members::FrmSchedeUtenti* c = card();
     QPushButton* search = c->findChild<QPushButton*>(QStringLiteral("CmdRicercaIscritto"));
     dialogs->answer = answer;
@@ -167,43 +373,276 @@ void searchOnCard(benchmark::State& state, const QString& answer) {
         state.ResumeTiming();
         search->click();
     }
-    if (c->DataAnagrafica().position() < kMembers - 10000)
+    if (c->DataAnagrafica().value(QStringLiteral("Codice")).toLongLong() != expected)
         state.SkipWithError("the search did not reach the member");
-    platform::Forms::unload(QStringLiteral("FrmSchedeUtenti"));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    unloadCard();
 }
 
-void BM_SearchSurnamePrefix(benchmark::State& state) {
-    searchOnCard(state, QStringLiteral("zan"));
-}
-BENCHMARK(BM_SearchSurnamePrefix)->Unit(benchmark::kMillisecond);
-
-void BM_SearchSurnamePrefix_PlainQuery(benchmark::State& state) {
+// The comparison: the search's query, then the card's reload (the member's row and subscriptions).
+void searchPlain(benchmark::State& state, const QString& sql, const std::vector<QVariantList>& params) {
+    QSqlQuery find = prepared(db(), sql);
+    QSqlQuery member = prepared(db(), QStringLiteral("SELECT * FROM Anagrafica WHERE rowid = ?"));
+    QSqlQuery subscriptions =
+        prepared(db(), QStringLiteral("SELECT * FROM AbbonamenticlientI WHERE codicecliente = ?"));
     for (auto _ : state) {
-        QSqlQuery q = platform::exec(
-            db(), QStringLiteral("SELECT * FROM Anagrafica WHERE Cognome LIKE ? ORDER BY Codice LIMIT 1"),
-            {QStringLiteral("zan%")});
-        q.next();
-        benchmark::DoNotOptimize(q.value(0));
+        qint64 best = -1;
+        for (const QVariantList& values : params) {
+            for (int i = 0; i < values.size(); ++i)
+                find.bindValue(i, values[i]);
+            find.exec();
+            if (find.next() && !find.value(0).isNull() && (best < 0 || find.value(0).toLongLong() < best))
+                best = find.value(0).toLongLong();
+        }
+        member.bindValue(0, best);
+        member.exec();
+        if (!member.next()) {
+            state.SkipWithError("the query did not reach the member");
+            return;
+        }
+        readRow(member, member.record().count());
+        subscriptions.bindValue(0, best);
+        subscriptions.exec();
+        while (subscriptions.next())
+            readRow(subscriptions, subscriptions.record().count());
     }
 }
-BENCHMARK(BM_SearchSurnamePrefix_PlainQuery)->Unit(benchmark::kMillisecond);
+
+// The other reading of the comparison: the search's query done plainly, then the card's own reload
+// on the member found (its control stood on the key), as the card does after any search.
+void searchPlainThenCard(benchmark::State& state, const QString& sql, const std::vector<QVariantList>& params,
+                         qint64 expected) {
+    members::FrmSchedeUtenti* c = card();
+    c->DataAnagrafica().refresh(); // as the card's search does before it stands on a key
+    QSqlQuery find = prepared(db(), sql);
+    for (auto _ : state) {
+        state.PauseTiming();
+        c->DataAnagrafica().moveFirst();
+        state.ResumeTiming();
+        qint64 best = -1;
+        for (const QVariantList& values : params) {
+            for (int i = 0; i < values.size(); ++i)
+                find.bindValue(i, values[i]);
+            find.exec();
+            if (find.next() && !find.value(0).isNull() && (best < 0 || find.value(0).toLongLong() < best))
+                best = find.value(0).toLongLong();
+        }
+        c->DataAnagrafica().setBookmark(best);
+    }
+    if (c->DataAnagrafica().value(QStringLiteral("Codice")).toLongLong() != expected)
+        state.SkipWithError("the query did not reach the member");
+    unloadCard();
+}
+
+const QString kSurnameRange = QStringLiteral(
+    "SELECT min(+Codice) FROM Anagrafica WHERE Cognome >= ? COLLATE NOCASE AND Cognome < ? COLLATE NOCASE");
+
+void BM_SearchSurname(benchmark::State& state) {
+    searchOnCard(state, QStringLiteral("zan"), kSurnameRow);
+}
+BENCHMARK(BM_SearchSurname)->Unit(benchmark::kMicrosecond);
+
+void BM_SearchSurname_PlainQuery(benchmark::State& state) {
+    searchPlain(state, kSurnameRange, {QVariantList{QStringLiteral("zan"), QStringLiteral("zao")}});
+}
+BENCHMARK(BM_SearchSurname_PlainQuery)->Unit(benchmark::kMicrosecond);
+
+void BM_SearchSurname_PlainQueryThenCard(benchmark::State& state) {
+    searchPlainThenCard(state, kSurnameRange, {QVariantList{QStringLiteral("zan"), QStringLiteral("zao")}},
+                        kSurnameRow);
+}
+BENCHMARK(BM_SearchSurname_PlainQueryThenCard)->Unit(benchmark::kMicrosecond);
+
+void BM_SearchSurnameAccented(benchmark::State& state) {
+    searchOnCard(state, QStringLiteral("èrc"), kAccentedRow);
+}
+BENCHMARK(BM_SearchSurnameAccented)->Unit(benchmark::kMicrosecond);
+
+void BM_SearchSurnameAccented_PlainQuery(benchmark::State& state) {
+    searchPlain(state, kSurnameRange,
+                {QVariantList{QStringLiteral("èrc"), QStringLiteral("èrd")},
+                 QVariantList{QStringLiteral("Èrc"), QStringLiteral("Èrd")}});
+}
+BENCHMARK(BM_SearchSurnameAccented_PlainQuery)->Unit(benchmark::kMicrosecond);
+
+void BM_SearchSurnameAccented_PlainQueryThenCard(benchmark::State& state) {
+    searchPlainThenCard(state, kSurnameRange,
+                        {QVariantList{QStringLiteral("èrc"), QStringLiteral("èrd")},
+                         QVariantList{QStringLiteral("Èrc"), QStringLiteral("Èrd")}},
+                        kAccentedRow);
+}
+BENCHMARK(BM_SearchSurnameAccented_PlainQueryThenCard)->Unit(benchmark::kMicrosecond);
 
 void BM_SearchCardNumber(benchmark::State& state) {
-    searchOnCard(state, QStringLiteral("9876"));
+    searchOnCard(state, QStringLiteral("9876"), 9875);
 }
-BENCHMARK(BM_SearchCardNumber)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchCardNumber)->Unit(benchmark::kMicrosecond);
 
 void BM_SearchCardNumber_PlainQuery(benchmark::State& state) {
+    searchPlain(state,
+                QStringLiteral("SELECT Codice FROM Anagrafica WHERE NumeroBadge = ? ORDER BY Codice LIMIT 1"),
+                {QVariantList{QStringLiteral("9876")}});
+}
+BENCHMARK(BM_SearchCardNumber_PlainQuery)->Unit(benchmark::kMicrosecond);
+
+void BM_SearchCardNumber_PlainQueryThenCard(benchmark::State& state) {
+    searchPlainThenCard(
+        state, QStringLiteral("SELECT Codice FROM Anagrafica WHERE NumeroBadge = ? ORDER BY Codice LIMIT 1"),
+        {QVariantList{QStringLiteral("9876")}}, 9875);
+}
+BENCHMARK(BM_SearchCardNumber_PlainQueryThenCard)->Unit(benchmark::kMicrosecond);
+
+// ---- The main window's table control over the transits ----
+
+// Refresh and stand on the first row, as the main window does at every start.
+void BM_RefreshTransits(benchmark::State& state) {
+    platform::DataControl control;
+    control.setConnection(QLatin1String(common::kMainConnection));
+    control.setRecordSource(QStringLiteral("Transiti"));
     for (auto _ : state) {
-        QSqlQuery q = platform::exec(
-            db(), QStringLiteral("SELECT * FROM Anagrafica WHERE NumeroBadge = ? ORDER BY Codice LIMIT 1"),
-            {QStringLiteral("9876")});
+        control.refresh();
+        const QSqlRecord row = control.record();
+        readRow(row, row.count());
+    }
+}
+BENCHMARK(BM_RefreshTransits)->Unit(benchmark::kMicrosecond);
+
+void BM_RefreshTransits_PlainFirstRow(benchmark::State& state) {
+    QSqlQuery q = prepared(db(), QStringLiteral("SELECT * FROM Transiti ORDER BY rowid LIMIT 1"));
+    for (auto _ : state) {
+        q.exec();
+        q.next();
+        readRow(q, q.record().count());
+    }
+}
+BENCHMARK(BM_RefreshTransits_PlainFirstRow)->Unit(benchmark::kMicrosecond);
+
+// The count after a refresh, as the callers ask it.
+void BM_CountTransits(benchmark::State& state) {
+    platform::DataControl control;
+    control.setConnection(QLatin1String(common::kMainConnection));
+    control.setRecordSource(QStringLiteral("Transiti"));
+    for (auto _ : state) {
+        control.refresh();
+        benchmark::DoNotOptimize(control.recordCount());
+    }
+}
+BENCHMARK(BM_CountTransits)->Unit(benchmark::kMillisecond);
+
+void BM_CountTransits_PlainCount(benchmark::State& state) {
+    QSqlQuery q = prepared(db(), QStringLiteral("SELECT count(*) FROM Transiti"));
+    for (auto _ : state) {
+        q.exec();
         q.next();
         benchmark::DoNotOptimize(q.value(0));
     }
 }
-BENCHMARK(BM_SearchCardNumber_PlainQuery)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountTransits_PlainCount)->Unit(benchmark::kMillisecond);
+
+// ---- Query controls over the payments ----
+
+const QString kMemberPayments = QStringLiteral("SELECT * FROM Pagamenti_1 WHERE Codice = ? ORDER BY Data");
+const QString kAllPayments =
+    QStringLiteral("select * from pagamenti_1 where Ricevutaannullata = false order by data, cognome,nome");
+
+void queryControl(benchmark::State& state, const QString& sql, const QVariantList& params) {
+    platform::DataControl control;
+    control.setConnection(QLatin1String(common::kMainConnection));
+    for (auto _ : state) {
+        control.setRecordSource(sql, params);
+        control.refresh();
+        const QSqlRecord row = control.record();
+        readRow(row, row.count());
+    }
+}
+
+void queryFirstRow(benchmark::State& state, const QString& sql, const QVariantList& params) {
+    QSqlQuery q = prepared(db(), sql);
+    for (auto _ : state) {
+        for (int i = 0; i < params.size(); ++i)
+            q.bindValue(i, params[i]);
+        q.exec();
+        q.next();
+        readRow(q, q.record().count());
+        q.finish();
+    }
+}
+
+void BM_QueryControl_MemberPayments(benchmark::State& state) {
+    queryControl(state, kMemberPayments, {kWalkedMember});
+}
+BENCHMARK(BM_QueryControl_MemberPayments)->Unit(benchmark::kMicrosecond);
+
+void BM_QueryControl_MemberPayments_PlainQuery(benchmark::State& state) {
+    queryFirstRow(state, kMemberPayments, {kWalkedMember});
+}
+BENCHMARK(BM_QueryControl_MemberPayments_PlainQuery)->Unit(benchmark::kMicrosecond);
+
+void BM_QueryControl_AllPayments(benchmark::State& state) {
+    queryControl(state, kAllPayments, {});
+}
+BENCHMARK(BM_QueryControl_AllPayments)->Unit(benchmark::kMillisecond);
+
+void BM_QueryControl_AllPayments_PlainQuery(benchmark::State& state) {
+    queryFirstRow(state, kAllPayments, {});
+}
+BENCHMARK(BM_QueryControl_AllPayments_PlainQuery)->Unit(benchmark::kMillisecond);
+
+// ---- Finds on the payments table ----
+
+void BM_FindNoMatch(benchmark::State& state) {
+    platform::DataControl control;
+    control.setConnection(QLatin1String(common::kMainConnection));
+    control.setRecordSource(QStringLiteral("Pagamenti_1"));
+    control.refresh();
+    for (auto _ : state) {
+        if (control.findFirst(QStringLiteral("numeroricevuta"), QStringLiteral("nessuna")))
+            state.SkipWithError("found a receipt that does not exist");
+    }
+}
+BENCHMARK(BM_FindNoMatch)->Unit(benchmark::kMillisecond);
+
+void BM_FindNoMatch_PlainScan(benchmark::State& state) {
+    QSqlQuery q = prepared(db(), QStringLiteral("SELECT rowid, * FROM Pagamenti_1 WHERE numeroricevuta = ? "
+                                                "COLLATE NOCASE LIMIT 1"));
+    for (auto _ : state) {
+        q.bindValue(0, QStringLiteral("nessuna"));
+        q.exec();
+        if (q.next())
+            state.SkipWithError("found a receipt that does not exist");
+    }
+}
+BENCHMARK(BM_FindNoMatch_PlainScan)->Unit(benchmark::kMillisecond);
+
+void BM_WalkMemberPayments(benchmark::State& state) {
+    platform::DataControl control;
+    control.setConnection(QLatin1String(common::kMainConnection));
+    control.setRecordSource(QStringLiteral("Pagamenti_1"));
+    control.refresh();
+    int found = 0;
+    for (auto _ : state) {
+        found = 0;
+        for (bool ok = control.findFirst(QStringLiteral("Codice"), kWalkedMember); ok;
+             ok = control.findNext(QStringLiteral("Codice"), kWalkedMember)) {
+            const QSqlRecord row = control.record();
+            readRow(row, row.count());
+            ++found;
+        }
+    }
+    if (found != kPayments / kMembers)
+        state.SkipWithError("not every payment of the member was walked");
+}
+BENCHMARK(BM_WalkMemberPayments)->Unit(benchmark::kMicrosecond);
+
+void BM_WalkMemberPayments_IndexedQuery(benchmark::State& state) {
+    QSqlQuery q = prepared(db(), QStringLiteral("SELECT * FROM Pagamenti_1 WHERE Codice = ? ORDER BY rowid"));
+    for (auto _ : state) {
+        q.bindValue(0, kWalkedMember);
+        q.exec();
+        while (q.next())
+            readRow(q, q.record().count());
+    }
+}
+BENCHMARK(BM_WalkMemberPayments_IndexedQuery)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
@@ -211,19 +650,22 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    if (argc >= 5 && qstrcmp(argv[1], "--child") == 0)
+        return runChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[4]));
+
+    ensureData();
     QTemporaryDir dir;
-    folder = &dir;
     BenchDialogs boxes;
     dialogs = &boxes;
     platform::setDialogs(&boxes);
     platform::setProgramFolder(dir.path());
     common::ImpostazioniProgramma.Foto = dir.path();
     platform::openDatabase(QLatin1String(common::kMainConnection),
-                           dir.filePath(QStringLiteral("RidevoRereruza.mdb")), common::mainMigrations());
+                           QDir(dataFolder).filePath(QString::fromLatin1(common::kMainDatabaseFileName)),
+                           common::mainMigrations());
     platform::openDatabase(QLatin1String(common::kReportsConnection),
-                           dir.filePath(QStringLiteral("ReportsRidevoRereruza.mdb")),
+                           dir.filePath(QString::fromLatin1(common::kReportsDatabaseFileName)),
                            common::reportsMigrations());
-    generateRegister();
     app::registerForms();
 
     benchmark::Initialize(&argc, argv);

@@ -50,18 +50,35 @@ std::optional<QString> databaseProblem(const QString& databasePath, int busyTime
     platform::ReadOnlyConnection connection(name, databasePath, busyTimeoutMs);
     if (!connection.open())
         return engineReason(connection.db().lastError());
-    QSqlQuery check(connection.db());
-    check.setForwardOnly(true);
-    if (!check.exec(QStringLiteral("PRAGMA quick_check")))
-        return engineReason(check.lastError());
-    QStringList findings;
-    while (check.next() && findings.size() < 3)
-        findings << check.value(0).toString();
-    if (check.lastError().isValid())
-        return engineReason(check.lastError());
-    if (findings == QStringList{QStringLiteral("ok")})
-        return std::nullopt;
-    return findings.isEmpty() ? QStringLiteral("verifica del database non riuscita") : findings.join(u"; ");
+    // The schema and the first page of every table: enough to find a file that is not a database,
+    // cut short or overwritten at its start. Reading every page is the background check's work
+    // (platform::IntegrityCheck), which a large register would otherwise make the start wait for.
+    QSqlQuery tables(connection.db());
+    tables.setForwardOnly(true);
+    if (!tables.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
+        return engineReason(tables.lastError());
+    QStringList names;
+    while (tables.next())
+        names << tables.value(0).toString();
+    if (tables.lastError().isValid())
+        return engineReason(tables.lastError());
+    for (const QString& table : names) {
+        QSqlQuery first(connection.db());
+        first.setForwardOnly(true);
+        if (!first.exec(QStringLiteral("SELECT 1 FROM \"%1\" LIMIT 1")
+                            .arg(QString(table).replace(QStringLiteral("\""), QStringLiteral("\"\"")))))
+            return engineReason(first.lastError());
+        first.next();
+        if (first.lastError().isValid())
+            return engineReason(first.lastError());
+    }
+    return std::nullopt;
+}
+
+QString damagedDatabaseMessage(const QString& databasePath, const QString& reason) {
+    return QStringLiteral("Il database %1 risulta danneggiato: %2.\n"
+                          "Il file non è stato modificato: chiudere il programma e ripristinarne una copia.")
+        .arg(QDir::toNativeSeparators(databasePath), reason);
 }
 
 QString unusableDatabaseMessage(const QString& databasePath, const QString& reason) {

@@ -22,10 +22,14 @@ MissingDatabase missingMainDatabase(const QString& databasePath, bool settingsFi
 // The question asked then; "No" ends the program.
 QString missingDatabaseQuestion(const QString& databasePath);
 
-// Why the file cannot be used, in the engine's words, or nothing when it opens and passes the
-// engine's quick check. The file is opened read-only and never changed; another program holding it
-// is waited for up to busyTimeoutMs. An empty file counts as truncated.
+// Why the file cannot be used, in the engine's words, or nothing when it opens and its schema and
+// the first page of each table read (the full check of every page runs in the background after
+// the start: platform::IntegrityCheck). The file is opened read-only and never changed; another program
+// holding it is waited for up to busyTimeoutMs. An empty file counts as truncated.
 std::optional<QString> databaseProblem(const QString& databasePath, int busyTimeoutMs = kStartBusyTimeoutMs);
+
+// The message of the background check that found the open database damaged.
+QString damagedDatabaseMessage(const QString& databasePath, const QString& reason);
 
 // The message naming the file and the reason.
 QString unusableDatabaseMessage(const QString& databasePath, const QString& reason);

@@ -419,6 +419,21 @@ void FrmTrelossa::startSequence() {
 
     // The member register opens once the window has finished loading.
     QTimer::singleShot(0, this, [this] { attempt([this] { m_dataAnagrafica->refresh(); }); });
+
+    // Every page of the register read in the background, after the start's own questions.
+    if (mainOpen)
+        startIntegrityCheck(settings.PercorsoDBPrincipale);
+}
+
+void FrmTrelossa::startIntegrityCheck(const QString& databasePath) {
+    delete m_integrityCheck;
+    m_integrityCheck = new platform::IntegrityCheck(databasePath, kStartBusyTimeoutMs, this);
+    connect(m_integrityCheck, &platform::IntegrityCheck::damaged, this,
+            [](const QString& path, const QString& reason) {
+                platform::msgBox(damagedDatabaseMessage(path, reason), platform::Buttons::Ok,
+                                 platform::Icon::Critical);
+            });
+    m_integrityCheck->start();
 }
 
 void FrmTrelossa::reconcileNumbering() {

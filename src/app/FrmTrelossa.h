@@ -4,6 +4,7 @@
 // receipts, the desk entry and the member deletion).
 #include "common/MainWindow.h"
 #include "platform/Forms.h"
+#include "platform/IntegrityCheck.h"
 
 #include <functional>
 
@@ -35,6 +36,8 @@ public:
 
     // True when another copy was running: the load stopped at once and the program ended.
     bool startRefused() const { return m_refused; }
+    // The background check of the main database started by the load (none when it was not opened).
+    platform::IntegrityCheck* integrityCheck() const { return m_integrityCheck; }
 
     platform::DataControl* dataRicevute() const override { return m_dataRicevute; }
     platform::DataControl* data2() const override { return m_data2; }
@@ -55,6 +58,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void startIntegrityCheck(const QString& databasePath);
     void buildControls();
     void startSequence();
     void reconcileNumbering();
@@ -77,6 +81,8 @@ private:
     platform::DataControl* m_adoAbbonamentiUtenti = nullptr;
     platform::DataControl* m_adoIscrizioniAttivita = nullptr;
     platform::DataControl* m_adoTurni = nullptr;
+    // The full check of the main database, read in the background after the start.
+    platform::IntegrityCheck* m_integrityCheck = nullptr;
 
     int m_picture1Left = 0; // twips
     int m_picture4Left = 0;

@@ -7,6 +7,11 @@ std::vector<platform::Migration> mainMigrations() {
     first << startupTables() << memberTables();
     return {
         {1, first},
+        // The attendance join and the look-ups of a member's passages read Transiti by member and
+        // by badge.
+        {2,
+         {QStringLiteral("CREATE INDEX IF NOT EXISTS Transiti_Codice ON Transiti (Codice)"),
+          QStringLiteral("CREATE INDEX IF NOT EXISTS Transiti_NumeroBadge ON Transiti (NumeroBadge)")}},
         {4, activityTables()},
     };
 }

@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -748,8 +749,10 @@ void FrmSchedeUtenti::caricaFoto(const QString& codiceVisivo) {
     QString cartella = common::ImpostazioniProgramma.Foto;
     if (cartella.isEmpty())
         cartella = platform::programFolder();
+    // Most members have no photo: one look at the folder, rather than the image loader's several.
+    const QString percorso = QDir(cartella).filePath(QStringLiteral("foto%1.jpg").arg(numero));
     QPixmap foto;
-    if (foto.load(QDir(cartella).filePath(QStringLiteral("foto%1.jpg").arg(numero))))
+    if (QFileInfo::exists(percorso) && foto.load(percorso))
         m_foto->setPixmap(foto.scaled(m_foto->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 

@@ -7,7 +7,6 @@
 
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <algorithm>
 
 namespace members {
 
@@ -40,24 +39,38 @@ std::optional<qint64> cercaPrimoSocio(const QSqlDatabase& db, const RicercaSocio
             {ricerca.badge});
         return codice.isValid() ? std::optional<qint64>(codice.toLongLong()) : std::nullopt;
     }
-    // LIKE ignores case for ASCII letters only: an ASCII prefix narrows the rows through the index,
-    // and every candidate is still compared here, where accented letters fold too.
-    const bool ascii = std::all_of(ricerca.prefisso.cbegin(), ricerca.prefisso.cend(),
-                                   [](QChar c) { return c.unicode() < 128; });
-    QString prefisso = ricerca.prefisso;
-    prefisso.replace(u'\\', QStringLiteral("\\\\"))
-        .replace(u'%', QStringLiteral("\\%"))
-        .replace(u'_', QStringLiteral("\\_"));
-    QSqlQuery q =
-        ascii ? platform::exec(db,
-                               QStringLiteral("SELECT Codice, Cognome FROM Anagrafica "
-                                              "WHERE Cognome LIKE ? ESCAPE '\\' ORDER BY Codice"),
-                               {prefisso + u'%'})
-              : platform::exec(db, QStringLiteral("SELECT Codice, Cognome FROM Anagrafica ORDER BY Codice"));
-    while (q.next())
-        if (q.value(1).toString().startsWith(ricerca.prefisso, Qt::CaseInsensitive))
-            return q.value(0).toLongLong();
-    return std::nullopt;
+    if (ricerca.prefisso.isEmpty())
+        return std::nullopt;
+    // The surname index compares without regard to the case of ASCII letters only: each spelling of
+    // the prefix's other letters in either case is one range of the index, and the key wanted is the
+    // lowest among them.
+    QStringList spellings{QString()};
+    for (const QChar c : ricerca.prefisso) {
+        const QString lower = QString(c).toLower();
+        const QString upper = QString(c).toUpper();
+        QStringList next;
+        for (const QString& s : spellings) {
+            next << s + c;
+            if (c.unicode() >= 128 && lower != upper)
+                next << s + (QString(c) == lower ? upper : lower);
+        }
+        spellings = next;
+    }
+    std::optional<qint64> best;
+    for (const QString& from : spellings) {
+        // Past every surname that begins with the prefix: its last character, one higher. The
+        // unary plus keeps the engine on the surname index rather than walking the keys in order.
+        QString to = from;
+        to[to.size() - 1] = QChar(static_cast<char16_t>(to.back().unicode() + 1));
+        const QVariant codice = platform::scalar(
+            db,
+            QStringLiteral("SELECT min(+Codice) FROM Anagrafica WHERE Cognome >= ? COLLATE NOCASE "
+                           "AND Cognome < ? COLLATE NOCASE"),
+            {from, to});
+        if (!codice.isNull() && codice.isValid() && (!best || codice.toLongLong() < *best))
+            best = codice.toLongLong();
+    }
+    return best;
 }
 
 } // namespace members

@@ -1,12 +1,17 @@
 #include "DataControl.h"
 
 #include "Database.h"
+#include "Values.h"
 
 #include <QLocale>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <algorithm>
+#include <limits>
+
+#include <sqlite3.h>
 
 namespace platform {
 
@@ -163,7 +168,7 @@ std::optional<std::pair<QString, bool>> findTable(const QSqlDatabase& db, const 
 }
 
 // The column's affinity from its declared type, by SQLite's rules (NUMERIC counts as other).
-enum class Affinity { Integer, Real, Text, Other };
+using Affinity = ColumnStorage;
 
 Affinity affinityOf(const QString& declared) {
     using A = Affinity;
@@ -180,48 +185,124 @@ Affinity affinityOf(const QString& declared) {
     return A::Other;
 }
 
-bool isNumber(const QVariant& v) {
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
+// The value rules of the finds (what is null, what is a number, when two values are the same) are
+// platform::valuesEqual's; the conditions a find hands to the database (sameValueCondition) must
+// agree with them.
 
-bool isNullValue(const QVariant& v) {
-    return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isNull());
-}
-
-bool valuesEqual(const QVariant& a, const QVariant& b) {
-    if (isNullValue(a) || isNullValue(b))
-        return isNullValue(a) && isNullValue(b);
-    if (isNumber(a) || isNumber(b)) {
-        bool okA = false;
-        bool okB = false;
-        const double x = a.toDouble(&okA);
-        const double y = b.toDouble(&okB);
-        if (okA && okB)
-            return x == y;
-    }
-    return a.toString().compare(b.toString(), Qt::CaseInsensitive) == 0;
-}
-
-// How many rows a find reads at once from a table, and how many a move reads ahead: many when the
+// How many rows a predicate find reads at once, and how many a move reads ahead: many when the
 // control is being stepped through, a few after a jump (each read costs about as much as 15 rows).
-constexpr size_t kBatchRows = 200;
+// A one-table query reads its first rows whole at refresh, which is all of them for most (a
+// member's payments or subscriptions).
+constexpr size_t kBatchRows = 1000;
 constexpr size_t kStepRows = 50;
 constexpr size_t kJumpRows = 4;
+constexpr size_t kFirstRows = 16;
+constexpr size_t kFindAhead = 16;
+constexpr size_t kKeyPage = 4096;
+constexpr qint64 kLowest = std::numeric_limits<qint64>::min();
+constexpr qint64 kHighest = std::numeric_limits<qint64>::max();
+
+// --- field = value as a condition of the database, agreeing with valuesEqual() ---
+
+QVariant fromSqlite(sqlite3_value* v) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qlonglong>(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_value_double(v));
+    case SQLITE_TEXT:
+        return QVariant(
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
+    default:
+        return {};
+    }
+}
+
+void sameValueFunction(sqlite3_context* context, int, sqlite3_value** argv) {
+    sqlite3_result_int(context, valuesEqual(fromSqlite(argv[0]), fromSqlite(argv[1])) ? 1 : 0);
+}
+
+const char* const kSameValueFunction = "dc_same_value";
+
+// The comparisons the database cannot make itself (Unicode case, numbers against text) go through
+// the same C++ rule as a function of the connection.
+void registerSameValue(const QSqlDatabase& db) {
+    const QVariant handle = db.driver()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0 || !handle.isValid())
+        throw DatabaseError(dberr::StatementFailed, QStringLiteral("Connessione al database non valida."));
+    sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
+    if (sqlite3_create_function_v2(connection, kSameValueFunction, 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                   nullptr, sameValueFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw DatabaseError(dberr::StatementFailed, QStringLiteral("Funzione di confronto non disponibile."));
+}
+
+struct Condition {
+    QString sql;
+    QVariantList params;
+    bool needsFunction = false;
+};
+
+bool isAscii(const QString& text) {
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 128; });
+}
+
+// column = value by valuesEqual(), written so that the plain cases use the column's index: a number
+// in a number column, ASCII text without regard to case. The rest call the rule itself.
+Condition sameValueCondition(const QString& column, Affinity affinity, const QVariant& value) {
+    const bool numberColumn = affinity == Affinity::Integer || affinity == Affinity::Real;
+    if (isNullValue(value))
+        return {column + QStringLiteral(" IS NULL"), {}};
+    if (isNumber(value) && numberColumn)
+        return {column + QStringLiteral(" = ?"),
+                {value.typeId() == QMetaType::Bool ? QVariant(value.toBool() ? 1 : 0) : value}};
+    const bool text = value.typeId() == QMetaType::QString;
+    if (text && numberColumn) {
+        // A number column holds numbers and text that is no number: a number in text compares
+        // with the first as a number, and with the second never.
+        bool ok = false;
+        const double number = value.toDouble(&ok);
+        if (ok)
+            return {column + QStringLiteral(" = ?"), {number}};
+    }
+    if (text && (numberColumn || affinity == Affinity::Text) && isAscii(value.toString()))
+        return {column + QStringLiteral(" = ? COLLATE NOCASE"), {value}};
+    return {QStringLiteral("%1(%2, ?)").arg(QLatin1String(kSameValueFunction), column), {value}, true};
+}
+
+// field = value on one of the source's columns, its comparison function registered when needed.
+template <typename Columns>
+Condition fieldCondition(const QSqlDatabase& db, const Columns& columns, const QString& name,
+                         const QVariant& value) {
+    Affinity affinity = Affinity::Other;
+    for (const auto& c : columns)
+        if (sameName(c.name, name))
+            affinity = affinityOf(c.type);
+    Condition cond = sameValueCondition(quoted(name), affinity, value);
+    if (cond.needsFunction)
+        registerSameValue(db);
+    return cond;
+}
+
+// Rows deleted through data controls: the other controls over the same table keep counting them,
+// without values, until they are refreshed.
+struct Tombstone {
+    QString table;
+    qint64 key;
+    quint64 generation;
+    const DataControl* by;
+};
+
+std::vector<Tombstone>& tombstones() {
+    static std::vector<Tombstone> list;
+    return list;
+}
+
+quint64& lastGeneration() {
+    static quint64 generation = 0;
+    return generation;
+}
 
 // Runs a select whose rows are read once, front to back: the driver then keeps no copy of them.
 QSqlQuery readOnce(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {}) {
@@ -230,7 +311,57 @@ QSqlQuery readOnce(const QSqlDatabase& db, const QString& sql, const QVariantLis
 
 } // namespace
 
-DataControl::DataControl(QObject* parent) : QObject(parent) {}
+// A select prepared once per control and run again with new values: a card reloads the same few
+// statements at every move.
+std::shared_ptr<QSqlQuery> DataControl::run(const QString& sql, const QVariantList& params) const {
+    const QSqlDatabase db = database();
+    const auto prepare = [&] {
+        if (m_statements.size() >= 8)
+            m_statements.clear();
+        auto query = std::make_shared<QSqlQuery>(db);
+        query->setForwardOnly(true);
+        if (!query->prepare(sql))
+            throw statementFailure(query->lastError(), sql, false);
+        return m_statements.insert(sql, {db.driver(), query});
+    };
+    auto it = m_statements.find(sql);
+    const bool cached = it != m_statements.end() && it->driver == db.driver();
+    if (!cached)
+        it = prepare();
+    std::shared_ptr<QSqlQuery> query = it->query;
+    const auto execute = [&] {
+        query->finish();
+        for (int i = 0; i < params.size(); ++i)
+            query->bindValue(i, params[i]);
+        return query->exec();
+    };
+    if (!execute() && cached) {
+        // The connection was opened again since: prepare the statement anew.
+        query = prepare()->query;
+        execute();
+    }
+    if (!query->isActive())
+        throw statementFailure(query->lastError(), sql, true);
+    return query;
+}
+
+std::vector<DataControl*>& DataControl::liveControls() {
+    static std::vector<DataControl*> controls;
+    return controls;
+}
+
+DataControl::DataControl(QObject* parent) : QObject(parent) {
+    liveControls().push_back(this);
+}
+
+DataControl::~DataControl() {
+    auto& controls = liveControls();
+    controls.erase(std::remove(controls.begin(), controls.end(), this), controls.end());
+}
+
+bool DataControl::sameValue(const QVariant& stored, const QVariant& sought) {
+    return valuesEqual(stored, sought);
+}
 
 void DataControl::setConnection(const QString& connectionName) {
     m_connection = connectionName;
@@ -250,186 +381,573 @@ QSqlDatabase DataControl::database() const {
     return db;
 }
 
-void DataControl::refresh() {
-    const QSqlDatabase db = database();
+QString DataControl::tableId() const {
+    return m_src.file + u'|' + m_src.table.toCaseFolded();
+}
+
+// The table, columns and fields behind the source, looked up once: a card reloads its controls at
+// every move with the same sources.
+const DataControl::Source& DataControl::resolve(const QSqlDatabase& db) {
+    if (m_src.resolved && m_src.connection == m_connection && m_src.text == m_source &&
+        m_src.file == db.databaseName())
+        return m_src;
+    Source s;
+    s.connection = m_connection;
+    s.text = m_source;
+    s.file = db.databaseName();
     const QString source = m_source.trimmed();
-    QString table;
-    QString sql;
-    QVariantList params;
-    bool byKey = false;
     if (std::none_of(source.begin(), source.end(), [](QChar c) { return c.isSpace(); })) {
         const auto found = findTable(db, source);
         if (!found)
             throw DatabaseError(dberr::UnknownTable,
                                 QStringLiteral("La tabella '%1' non esiste.").arg(source));
         if (found->second) {
-            table = found->first;
-            byKey = true;
-            sql = QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(quoted(table));
+            s.table = found->first;
+            s.isTable = true;
         } else {
-            sql = QStringLiteral("SELECT * FROM %1").arg(quoted(found->first));
+            s.keyedSql = QStringLiteral("SELECT * FROM %1").arg(quoted(found->first)); // a view: read whole
         }
-    } else {
-        sql = source;
-        params = m_params;
-        if (const auto single = singleTable(source)) {
-            const auto found = findTable(db, single->name);
-            if (found && found->second) {
-                table = found->first;
-                sql = source.left(single->fromAt) +
-                      QStringLiteral(", %1.rowid AS %2 ").arg(single->qualifier, kRowidColumn) +
-                      source.mid(single->fromAt);
-            }
+    } else if (const auto single = singleTable(source)) {
+        const auto found = findTable(db, single->name);
+        if (found && found->second) {
+            s.table = found->first;
+            s.keyedSql = source.left(single->fromAt) +
+                         QStringLiteral(", %1.rowid AS %2 ").arg(single->qualifier, kRowidColumn) +
+                         source.mid(single->fromAt);
         }
     }
-
-    std::vector<Column> columns;
-    if (!table.isEmpty()) {
-        QSqlQuery info = exec(db, QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), {table});
+    if (!s.table.isEmpty()) {
+        QSqlQuery info =
+            readOnce(db, QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), {s.table});
         while (info.next())
-            columns.push_back({info.value(0).toString(), info.value(1).toString()});
+            s.columns.push_back({info.value(0).toString(), info.value(1).toString()});
+    }
+    if (s.isTable) {
+        s.fields = readOnce(db, QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(quoted(s.table))).record();
+        s.fields.clearValues();
+    }
+    s.resolved = true;
+    m_src = std::move(s);
+    m_fieldIndex.clear();
+    return m_src;
+}
+
+void DataControl::refresh() {
+    const QSqlDatabase db = database();
+    m_src.resolved = m_src.resolved && m_src.text == m_source && m_src.connection == m_connection;
+    const Source& src = resolve(db);
+
+    dropPending();
+    m_noMatch = false;
+    m_window.clear();
+    m_windowRows.clear();
+    m_windowLow = 1;
+    m_windowHigh = 0;
+    m_singleKey.reset();
+    m_count.reset();
+    m_position.reset();
+    m_findAhead.reset();
+    m_queryCount.reset();
+    m_keyCursor.reset();
+    m_keys.clear();
+    m_wholeRows.clear();
+    m_keyIndex.clear();
+    m_keysComplete = true;
+    m_keysRead = 0;
+    m_added.clear();
+    m_pos = -1;
+    m_deleted = false;
+
+    if (src.isTable) {
+        const auto max = run(QStringLiteral("SELECT max(rowid) FROM %1").arg(quoted(src.table)));
+        m_maxKey = max->next() && !max->value(0).isNull() ? max->value(0).toLongLong() : kLowest;
+        max->finish();
+        m_generation = lastGeneration();
+        m_readAhead = kJumpRows;
+        tableMove(neighbour(kLowest, 1, true, kJumpRows), 1, false, State::Empty);
+        return;
     }
 
-    std::vector<Row> rows;
-    QSqlRecord fields;
-    int keyAt = -1;
-    if (byKey) {
-        // The fields as a read of whole rows names them; the rows themselves only by key.
-        fields =
-            exec(db, QStringLiteral("SELECT rowid AS %1, * FROM %2 LIMIT 1").arg(kRowidColumn, quoted(table)))
-                .record();
-        keyAt = fields.indexOf(kRowidColumn);
-        QSqlQuery q = readOnce(db, sql);
-        while (q.next())
-            rows.push_back({q.value(0).toLongLong(), {}});
-    } else {
-        QSqlQuery q = exec(db, sql, params);
-        fields = q.record();
-        keyAt = table.isEmpty() ? -1 : fields.indexOf(kRowidColumn);
-        while (q.next()) {
-            Row row{keyAt >= 0 ? q.value(keyAt).toLongLong() : static_cast<qint64>(rows.size()), {}};
-            row.values.reserve(fields.count());
-            for (int i = 0; i < fields.count(); ++i)
-                if (i != keyAt)
-                    row.values.append(q.value(i));
-            rows.push_back(std::move(row));
-        }
-    }
+    const QString sql = src.keyedSql.isEmpty() ? m_source : src.keyedSql;
+    m_keyed = !src.table.isEmpty();
+    const std::shared_ptr<QSqlQuery> q = run(sql, m_params);
+    QSqlRecord fields = q->record();
+    const int keyAt = m_keyed ? fields.indexOf(kRowidColumn) : -1;
     if (keyAt >= 0)
         fields.remove(keyAt);
     fields.clearValues();
+    m_src.fields = fields;
+    m_fieldIndex.clear();
+    while ((!m_keyed || m_keys.size() < kFirstRows) && q->next()) {
+        QVariantList values;
+        values.reserve(fields.count());
+        for (int i = 0; i <= fields.count(); ++i)
+            if (i != keyAt && (keyAt >= 0 || i < fields.count()))
+                values.append(q->value(i));
+        if (m_keyed) {
+            const qint64 key = q->value(keyAt).toLongLong();
+            m_keys.push_back(key);
+            m_window.insert(key, std::move(values));
+        } else {
+            m_keys.push_back(static_cast<qint64>(m_keys.size()));
+            m_wholeRows.push_back(std::move(values));
+        }
+    }
+    m_keysRead = m_keys.size();
+    if (m_keyed && m_keys.size() == kFirstRows && q->next()) {
+        // More follow: the rest of the keys come from this same statement when needed, up to the
+        // highest key of the refresh, so rows added meanwhile stay out. Every key read so far was
+        // there at the refresh.
+        m_keys.push_back(q->value(kRowidColumn).toLongLong());
+        ++m_keysRead;
+        const auto max = run(QStringLiteral("SELECT max(rowid) FROM %1").arg(quoted(src.table)));
+        m_maxKey = max->next() && !max->value(0).isNull() ? max->value(0).toLongLong() : kLowest;
+        max->finish();
+        m_keyCursor = std::move(q);
+        m_keysComplete = false;
+    }
+    listMove(0, 1, true); // stands on the rows just read, without reading them again
+    m_readAhead = kJumpRows;
+}
 
+// --- Tables ---
+
+QString DataControl::columnList() const {
+    QStringList columns;
+    for (int i = 0; i < m_src.fields.count(); ++i)
+        columns << quoted(m_src.fields.fieldName(i));
+    return columns.join(QStringLiteral(", "));
+}
+
+// Reads up to count stored rows from the key on (inclusive) or past it, in the direction given;
+// they become the window, which then covers every stored key between the ends it reached.
+void DataControl::readWindow(qint64 from, int direction, size_t count, bool inclusive) const {
+    const QString op = direction > 0 ? (inclusive ? ">=" : ">") : (inclusive ? "<=" : "<");
+    const QString sql = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid %3 ? AND rowid <= ? "
+                                       "ORDER BY rowid %4 LIMIT %5")
+                            .arg(columnList(), quoted(m_src.table), op, direction > 0 ? "" : "DESC")
+                            .arg(count);
+    const std::shared_ptr<QSqlQuery> found = run(sql, {from, m_maxKey});
+    QSqlQuery& q = *found;
+    std::vector<std::pair<qint64, QVariantList>> rows;
+    const int n = m_src.fields.count();
+    while (q.next()) {
+        QVariantList values;
+        values.reserve(n);
+        for (int i = 1; i <= n; ++i)
+            values.append(q.value(i));
+        rows.emplace_back(q.value(0).toLongLong(), std::move(values));
+    }
+    const bool reachedEnd = rows.size() < count;
+    if (direction > 0) {
+        m_windowLow = inclusive ? from : from + 1;
+        m_windowHigh = reachedEnd ? kHighest : rows.back().first;
+    } else {
+        std::reverse(rows.begin(), rows.end());
+        m_windowHigh = inclusive ? from : from - 1;
+        m_windowLow = reachedEnd ? kLowest : rows.front().first;
+    }
+    m_windowRows = std::move(rows);
+}
+
+// The next (or previous) stored key of the refresh, from the window or by reading one.
+std::optional<qint64> DataControl::storedNeighbour(qint64 key, int direction, bool inclusive,
+                                                   size_t count) const {
+    const qint64 start =
+        inclusive ? key
+                  : (direction > 0 ? (key == kHighest ? key : key + 1) : (key == kLowest ? key : key - 1));
+    const auto byKey = [](const std::pair<qint64, QVariantList>& row, qint64 k) { return row.first < k; };
+    // nothing: not covered; an empty optional inside: covered, no such row.
+    const auto lookup = [&]() -> std::optional<std::optional<qint64>> {
+        if (start < m_windowLow || start > m_windowHigh)
+            return std::nullopt;
+        if (direction > 0) {
+            const auto it = std::lower_bound(m_windowRows.begin(), m_windowRows.end(), start, byKey);
+            if (it != m_windowRows.end())
+                return std::optional<qint64>(it->first);
+            return m_windowHigh == kHighest ? std::optional<std::optional<qint64>>(std::optional<qint64>())
+                                            : std::nullopt;
+        }
+        auto it = std::lower_bound(m_windowRows.begin(), m_windowRows.end(), start, byKey);
+        if (it != m_windowRows.end() && it->first == start)
+            return std::optional<qint64>(start);
+        if (it != m_windowRows.begin())
+            return std::optional<qint64>(std::prev(it)->first);
+        return m_windowLow == kLowest ? std::optional<std::optional<qint64>>(std::optional<qint64>())
+                                      : std::nullopt;
+    };
+    if (const auto found = lookup())
+        return *found;
+    readWindow(key, direction, count, inclusive);
+    const auto found = lookup();
+    return found ? *found : std::nullopt;
+}
+
+// Rows deleted by other controls since the refresh, still walked here.
+std::vector<qint64> DataControl::ghosts() const {
+    std::vector<qint64> keys;
+    if (tombstones().empty())
+        return keys;
+    const QString id = tableId();
+    for (const Tombstone& t : tombstones())
+        if (t.by != this && t.generation > m_generation && t.key <= m_maxKey && t.table == id)
+            keys.push_back(t.key);
+    return keys;
+}
+
+std::optional<qint64> DataControl::extraNeighbour(qint64 key, int direction, bool inclusive) const {
+    std::optional<qint64> best;
+    const auto consider = [&](qint64 k) {
+        const bool after =
+            direction > 0 ? (k > key || (inclusive && k == key)) : (k < key || (inclusive && k == key));
+        if (after && (!best || (direction > 0 ? k < *best : k > *best)))
+            best = k;
+    };
+    for (const qint64 k : ghosts())
+        consider(k);
+    for (const qint64 k : m_added)
+        consider(k);
+    return best;
+}
+
+std::optional<qint64> DataControl::neighbour(qint64 key, int direction, bool inclusive, size_t count) const {
+    const auto stored = storedNeighbour(key, direction, inclusive, count);
+    const auto extra = extraNeighbour(key, direction, inclusive);
+    if (!stored || !extra)
+        return stored ? stored : extra;
+    return direction > 0 ? std::min(*stored, *extra) : std::max(*stored, *extra);
+}
+
+void DataControl::tableMove(std::optional<qint64> key, int direction, bool stepping, State otherwise,
+                            std::optional<int> at) {
     dropPending();
-    m_table = table;
-    m_columns = std::move(columns);
-    m_fields = fields;
-    m_rows = std::move(rows);
-    m_byKey = byKey;
-    m_noMatch = false;
-    moveTo(m_rows.empty() ? -1 : 0);
+    m_position = key ? at : std::nullopt;
+    m_direction = direction < 0 ? -1 : 1;
+    m_readAhead = stepping ? kStepRows : kJumpRows;
+    if (key) {
+        m_state = State::Row;
+        m_key = *key;
+    } else if (otherwise == State::Empty || !neighbour(kLowest, 1, true, kJumpRows)) {
+        m_state = State::Empty;
+    } else {
+        m_state = otherwise;
+    }
+    m_singleKey.reset();
+    emit repositioned();
+}
+
+// How many rows of the refresh come before the key (all of them for none).
+int DataControl::countBefore(std::optional<qint64> key) const {
+    const qint64 limit = key ? std::min(*key - 1, m_maxKey) : m_maxKey;
+    qint64 count = 0;
+    if (!key && m_maxKey != kLowest) {
+        // The whole table when nothing was added since: the engine counts that fastest.
+        const QVariant now =
+            scalar(database(), QStringLiteral("SELECT max(rowid) FROM %1").arg(quoted(m_src.table)));
+        const QString sql =
+            now.toLongLong() == m_maxKey
+                ? QStringLiteral("SELECT count(*) FROM %1").arg(quoted(m_src.table))
+                : QStringLiteral("SELECT count(*) FROM %1 WHERE rowid <= ?").arg(quoted(m_src.table));
+        QSqlQuery q =
+            readOnce(database(), sql, now.toLongLong() == m_maxKey ? QVariantList{} : QVariantList{limit});
+        count = q.next() ? q.value(0).toLongLong() : 0;
+    } else if (m_maxKey != kLowest) {
+        QSqlQuery q = readOnce(
+            database(), QStringLiteral("SELECT count(*) FROM %1 WHERE rowid <= ?").arg(quoted(m_src.table)),
+            {limit});
+        count = q.next() ? q.value(0).toLongLong() : 0;
+    }
+    for (const qint64 k : ghosts())
+        count += !key || k < *key ? 1 : 0;
+    for (const qint64 k : m_added)
+        count += !key || k < *key ? 1 : 0;
+    return static_cast<int>(count);
+}
+
+int DataControl::recordCount() const {
+    if (isTableMode()) {
+        if (!m_count)
+            m_count = countBefore(std::nullopt);
+        return *m_count;
+    }
+    if (m_keysComplete)
+        return static_cast<int>(m_keys.size());
+    if (!m_queryCount) {
+        QVariantList params = m_params;
+        params << m_maxKey;
+        QSqlQuery q = readOnce(
+            database(),
+            QStringLiteral("SELECT count(*) FROM (%1) WHERE %2 <= ?").arg(m_src.keyedSql, kRowidColumn),
+            params);
+        m_queryCount = q.next() ? q.value(0).toInt() : 0;
+    }
+    return *m_queryCount;
+}
+
+int DataControl::position() const {
+    if (!isTableMode())
+        return m_pos;
+    switch (m_state) {
+    case State::Empty:
+    case State::Bof:
+        return -1;
+    case State::Eof:
+        return recordCount();
+    default:
+        if (!m_position)
+            m_position = countBefore(m_key);
+        return *m_position;
+    }
 }
 
 bool DataControl::bof() const {
-    return !m_deleted && (m_rows.empty() || m_pos < 0);
+    if (isTableMode())
+        return m_state == State::Empty || m_state == State::Bof;
+    return !m_deleted && ((m_keysComplete && m_keys.empty()) || m_pos < 0);
 }
 bool DataControl::eof() const {
-    return !m_deleted && (m_rows.empty() || m_pos >= static_cast<int>(m_rows.size()));
+    if (isTableMode())
+        return m_state == State::Empty || m_state == State::Eof;
+    return !m_deleted && ((m_keysComplete && m_keys.empty()) || m_pos >= static_cast<int>(m_keys.size()));
 }
 bool DataControl::hasCurrent() const {
-    return !m_deleted && !bof() && !eof();
+    if (isTableMode())
+        return m_state == State::Row;
+    return !m_deleted && m_pos >= 0 && m_pos < static_cast<int>(m_keys.size());
 }
 
-void DataControl::moveTo(int index, int direction, bool stepping) {
+void DataControl::dropWindow() const {
+    m_windowRows.clear();
+    m_windowLow = 1;
+    m_windowHigh = 0;
+    m_singleKey.reset();
+}
+
+// A jump reads its row again, in case it changed elsewhere.
+void DataControl::moveFirst() {
+    if (isTableMode() && (dropWindow(), true))
+        return tableMove(neighbour(kLowest, 1, true, kJumpRows), 1, false, State::Empty, 0);
+    listMove(0);
+}
+void DataControl::moveLast() {
+    if (isTableMode() && (dropWindow(), true)) // likely to walk back from here
+        return tableMove(neighbour(kHighest, -1, true, kJumpRows), -1, false, State::Empty);
+    loadAllKeys();
+    listMove(static_cast<int>(m_keys.size()) - 1, -1);
+}
+// After a delete the control stands between the rows around the deleted one.
+void DataControl::moveNext() {
+    if (isTableMode()) {
+        if (m_state == State::Bof)
+            return moveFirst();
+        if (m_state == State::Row || m_state == State::Gap)
+            return tableMove(neighbour(m_key, 1, false, kStepRows), 1, true, State::Eof,
+                             m_position ? std::optional<int>(*m_position + (m_state == State::Gap ? 0 : 1))
+                                        : std::nullopt);
+        return tableMove(std::nullopt, 1, true, m_state);
+    }
+    listMove(m_deleted ? m_pos : m_pos + 1, 1, true);
+}
+void DataControl::movePrevious() {
+    if (isTableMode()) {
+        if (m_state == State::Eof)
+            return moveLast();
+        if (m_state == State::Row || m_state == State::Gap)
+            return tableMove(neighbour(m_key, -1, false, kStepRows), -1, true, State::Bof,
+                             m_position ? std::optional<int>(*m_position - 1) : std::nullopt);
+        return tableMove(std::nullopt, -1, true, m_state);
+    }
+    listMove(m_pos - 1, -1, true);
+}
+
+// --- Queries ---
+
+// Reads keys until the one at this index is there or none is left.
+bool DataControl::loadKeys(size_t upTo) const {
+    const auto fetch = [this] {
+        if (m_keyCursor->next())
+            return true;
+        if (!m_keyCursor->lastError().isValid())
+            return false;
+        // The statement was ended under us (a rollback): start it again past the rows already taken.
+        auto again = std::make_shared<QSqlQuery>(readOnce(database(), m_src.keyedSql, m_params));
+        for (size_t i = 0; i < m_keysRead && again->next(); ++i) {
+        }
+        m_keyCursor = std::move(again);
+        return m_keyCursor->next();
+    };
+    while (upTo >= m_keys.size() && !m_keysComplete) {
+        for (size_t page = 0; page < kKeyPage;) {
+            if (!fetch()) {
+                m_keysComplete = true;
+                m_keyCursor.reset();
+                break;
+            }
+            ++m_keysRead;
+            const qint64 key = m_keyCursor->value(kRowidColumn).toLongLong();
+            if (key <= m_maxKey) {
+                m_keys.push_back(key);
+                ++page;
+            }
+        }
+    }
+    return upTo < m_keys.size();
+}
+
+int DataControl::indexOfKey(qint64 key) const {
+    for (;;) {
+        if (m_keyIndex.size() > static_cast<qsizetype>(m_keys.size()))
+            m_keyIndex.clear();
+        for (size_t i = static_cast<size_t>(m_keyIndex.size()); i < m_keys.size(); ++i)
+            m_keyIndex.insert(m_keys[i], static_cast<int>(i));
+        if (const auto it = m_keyIndex.constFind(key); it != m_keyIndex.cend())
+            return *it;
+        if (m_keysComplete)
+            return -1;
+        loadKeys(m_keys.size() + kKeyPage - 1);
+    }
+}
+
+void DataControl::listMove(int index, int direction, bool stepping) {
     dropPending();
     m_deleted = false;
     if (!stepping)
         m_window.clear(); // a jump reads the row again, in case it changed elsewhere
     m_readAhead = stepping ? kStepRows : kJumpRows;
     m_direction = direction < 0 ? -1 : 1;
-    m_pos = m_rows.empty() ? -1 : std::clamp(index, -1, static_cast<int>(m_rows.size()));
+    if (index >= 0)
+        loadKeys(static_cast<size_t>(index));
+    m_pos = m_keys.empty() && m_keysComplete ? -1 : std::clamp(index, -1, static_cast<int>(m_keys.size()));
     emit repositioned();
 }
 
-void DataControl::moveFirst() {
-    moveTo(0);
+// The rows of a one-table query with these keys, in field order; a row that no longer exists or
+// no longer passes the query is left out.
+QHash<qint64, QVariantList> DataControl::readKeyedRows(const std::vector<qint64>& keys) const {
+    QVariantList params = m_params;
+    for (const qint64 k : keys)
+        params << k;
+    const QString sql =
+        QStringLiteral("SELECT * FROM (%1) WHERE %2 IN (%3)")
+            .arg(m_src.keyedSql, kRowidColumn,
+                 QStringList(static_cast<qsizetype>(keys.size()), QStringLiteral("?")).join(", "));
+    const auto statement = run(sql, params); // a full batch reuses the statement of the last one
+    QSqlQuery& q = *statement;
+    const int keyAt = q.record().indexOf(kRowidColumn);
+    QHash<qint64, QVariantList> rows;
+    while (q.next()) {
+        QVariantList values;
+        values.reserve(m_src.fields.count());
+        for (int i = 0; i < q.record().count(); ++i)
+            if (i != keyAt)
+                values.append(q.value(i));
+        rows.insert(q.value(keyAt).toLongLong(), std::move(values));
+    }
+    // A row written here that the query no longer passes (or never passed, when added) still shows
+    // what the table holds, as it did when written.
+    std::vector<qint64> outside;
+    for (const qint64 k : keys)
+        if (!rows.contains(k))
+            outside.push_back(k);
+    if (outside.empty())
+        return rows;
+    QSqlQuery t = readOnce(
+        database(),
+        QStringLiteral("SELECT rowid AS %1, * FROM %2 WHERE rowid IN (%3)")
+            .arg(kRowidColumn, quoted(m_src.table),
+                 QStringList(static_cast<qsizetype>(outside.size()), QStringLiteral("?")).join(", ")),
+        QVariantList(outside.begin(), outside.end()));
+    const QSqlRecord tableFields = t.record();
+    while (t.next()) {
+        QVariantList values;
+        for (int i = 0; i < m_src.fields.count(); ++i) {
+            const int at = indexOf(tableFields, m_src.fields.fieldName(i));
+            values.append(at > 0 ? t.value(at) : QVariant());
+        }
+        rows.insert(t.value(0).toLongLong(), std::move(values));
+    }
+    return rows;
 }
-void DataControl::moveLast() {
-    moveTo(static_cast<int>(m_rows.size()) - 1, -1); // likely to walk back from here
-}
-// After a delete m_pos already names the row that followed the deleted one.
-void DataControl::moveNext() {
-    moveTo(m_deleted ? m_pos : m_pos + 1, 1, true);
-}
-void DataControl::movePrevious() {
-    moveTo(m_pos - 1, -1, true);
+
+// A card reads each of its fields by name at every move: the names are looked up in a table.
+int DataControl::fieldIndex(const QString& field) const {
+    if (m_fieldIndex.size() != m_src.fields.count()) {
+        m_fieldIndex.clear();
+        for (int i = m_src.fields.count() - 1; i >= 0; --i) // the first of equal names wins
+            m_fieldIndex.insert(m_src.fields.fieldName(i).toCaseFolded(), i);
+        if (m_fieldIndex.size() != m_src.fields.count())
+            return indexOf(m_src.fields, field); // names equal but for case: keep the plain walk
+    }
+    return m_fieldIndex.value(field.toCaseFolded(), -1);
 }
 
 QSqlRecord DataControl::recordOf(const QVariantList& values) const {
-    QSqlRecord record = m_fields;
+    QSqlRecord record = m_src.fields;
     for (int i = 0; i < record.count(); ++i)
         record.setValue(i, values.value(i));
     return record;
 }
 
-// The values of the current row (there must be one). A table row not read yet is read with the
-// next rows in the direction of travel; one that can no longer be read has no values.
+// The values of the current row (there must be one). A row not read yet is read with the next
+// rows in the direction of travel; one that can no longer be read has no values.
 const QVariantList& DataControl::currentValues() const {
-    const Row& row = m_rows[static_cast<size_t>(m_pos)];
-    if (!m_byKey)
-        return row.values;
-    auto it = m_window.constFind(row.key);
+    if (isTableMode()) {
+        const auto byKey = [](const std::pair<qint64, QVariantList>& row, qint64 k) { return row.first < k; };
+        const auto inWindow = [&]() -> const QVariantList* {
+            const auto it = std::lower_bound(m_windowRows.begin(), m_windowRows.end(), m_key, byKey);
+            return it != m_windowRows.end() && it->first == m_key ? &it->second : nullptr;
+        };
+        if (m_key <= m_maxKey && (m_key < m_windowLow || m_key > m_windowHigh)) {
+            try {
+                readWindow(m_key, m_direction, m_readAhead, true);
+            } catch (const DatabaseError&) {
+                m_windowRows.clear(); // as a row deleted elsewhere: nothing to show, and edit() reports it
+            }
+        }
+        if (const QVariantList* values = inWindow())
+            return *values;
+        if (m_singleKey != m_key) {
+            m_single.clear();
+            m_singleKey = m_key;
+            if (m_key > m_maxKey) { // added here since the refresh
+                QSqlQuery q = readOnce(database(),
+                                       QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                                           .arg(columnList(), quoted(m_src.table)),
+                                       {m_key});
+                if (q.next())
+                    for (int i = 0; i < m_src.fields.count(); ++i)
+                        m_single.append(q.value(i));
+            }
+        }
+        return m_single;
+    }
+    if (!m_keyed)
+        return m_wholeRows[static_cast<size_t>(m_pos)];
+    const qint64 key = m_keys[static_cast<size_t>(m_pos)];
+    auto it = m_window.constFind(key);
     if (it == m_window.cend()) {
         std::vector<qint64> keys;
-        for (int i = m_pos; i >= 0 && i < static_cast<int>(m_rows.size()) && keys.size() < m_readAhead;
+        for (int i = m_pos; i >= 0 && keys.size() < m_readAhead && loadKeys(static_cast<size_t>(i));
              i += m_direction)
-            keys.push_back(m_rows[static_cast<size_t>(i)].key);
+            keys.push_back(m_keys[static_cast<size_t>(i)]);
         m_window.clear();
         try {
-            m_window = readRows(keys, -1);
+            m_window = readKeyedRows(keys);
         } catch (const DatabaseError&) {
             // As rows deleted elsewhere: nothing to show, and edit() reports it.
         }
-        for (const qint64 key : keys)
-            if (!m_window.contains(key))
-                m_window.insert(key, {});
-        it = m_window.constFind(row.key);
+        for (const qint64 k : keys)
+            if (!m_window.contains(k))
+                m_window.insert(k, {});
+        it = m_window.constFind(key);
     }
     return *it;
-}
-
-// The rows of the table with these keys, their values in m_fields order (only onlyField's when
-// that is not -1); a row that no longer exists is left out.
-QHash<qint64, QVariantList> DataControl::readRows(const std::vector<qint64>& keys, int onlyField) const {
-    QStringList columns;
-    for (int i = 0; i < m_fields.count(); ++i)
-        if (onlyField < 0 || i == onlyField)
-            columns << quoted(m_fields.fieldName(i));
-    const QString sql =
-        QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
-            .arg(columns.join(", "), quoted(m_table),
-                 QStringList(static_cast<qsizetype>(keys.size()), QStringLiteral("?")).join(", "));
-    QSqlQuery q = readOnce(database(), sql, QVariantList(keys.begin(), keys.end()));
-    QHash<qint64, QVariantList> rows;
-    rows.reserve(static_cast<qsizetype>(keys.size()));
-    while (q.next()) {
-        QVariantList values;
-        if (onlyField < 0) {
-            values.reserve(m_fields.count());
-            for (int i = 0; i < m_fields.count(); ++i)
-                values.append(q.value(i + 1));
-        } else {
-            values.resize(onlyField + 1);
-            values[onlyField] = q.value(1);
-        }
-        rows.insert(q.value(0).toLongLong(), std::move(values));
-    }
-    return rows;
 }
 
 QSqlRecord DataControl::record() const {
     if (m_mode == EditMode::None)
         return hasCurrent() ? recordOf(currentValues()) : QSqlRecord();
-    QSqlRecord record = m_mode == EditMode::Edit && hasCurrent() ? recordOf(currentValues()) : m_fields;
+    QSqlRecord record = m_mode == EditMode::Edit && hasCurrent() ? recordOf(currentValues()) : m_src.fields;
     for (int i = 0; i < record.count(); ++i) {
         const int p = indexOf(m_pending, record.fieldName(i));
         if (p >= 0)
@@ -444,7 +962,7 @@ QVariant DataControl::value(const QString& field) const {
         if (p >= 0)
             return m_pending.value(p);
     }
-    const int i = indexOf(m_fields, field);
+    const int i = fieldIndex(field);
     if (i < 0)
         throw DatabaseError(dberr::UnknownField, QStringLiteral("Il campo '%1' non esiste.").arg(field));
     if (m_mode == EditMode::AddNew || !hasCurrent())
@@ -454,8 +972,8 @@ QVariant DataControl::value(const QString& field) const {
 
 QStringList DataControl::fieldNames() const {
     QStringList names;
-    for (int i = 0; i < m_fields.count(); ++i)
-        names << m_fields.fieldName(i);
+    for (int i = 0; i < m_src.fields.count(); ++i)
+        names << m_src.fields.fieldName(i);
     return names;
 }
 
@@ -468,37 +986,223 @@ void DataControl::setValue(const QString& field, const QVariant& value) {
     if (p < 0)
         throw DatabaseError(
             dberr::UnknownField,
-            QStringLiteral("Il campo '%1' non esiste nella tabella '%2'.").arg(field, m_table));
+            QStringLiteral("Il campo '%1' non esiste nella tabella '%2'.").arg(field, m_src.table));
     m_pending.setValue(p, value);
     m_changed[static_cast<size_t>(p)] = true;
 }
 
-bool DataControl::walk(const RowTest& test, int from, int step, int onlyField) {
-    const int count = static_cast<int>(m_rows.size());
-    const auto inside = [count](int i) { return i >= 0 && i < count; };
-    for (int i = from; inside(i);) {
-        // A table's rows are read a batch at a time, in the direction of the walk.
-        QHash<qint64, QVariantList> batch;
-        int end = i;
-        if (m_byKey) {
-            std::vector<qint64> keys;
-            for (; inside(end) && keys.size() < kBatchRows; end += step)
-                keys.push_back(m_rows[static_cast<size_t>(end)].key);
-            batch = readRows(keys, onlyField);
-        } else {
-            end = step > 0 ? count : -1;
+// --- Finds ---
+
+namespace {
+enum Which { First, Next, Last, Previous };
+}
+
+// A table's rows read in large batches through one prepared statement, in key order.
+bool DataControl::tableWalk(const RowTest& test, qint64 from, int direction, bool inclusive) {
+    const QSqlDatabase db = database();
+    const int n = m_src.fields.count();
+    const auto readAdded = [&](bool before) -> std::optional<qint64> {
+        std::vector<qint64> keys;
+        for (const qint64 k : m_added)
+            if (direction > 0 ? (k > from || (inclusive && k == from))
+                              : (k < from || (inclusive && k == from)))
+                keys.push_back(k);
+        if (direction < 0)
+            std::reverse(keys.begin(), keys.end());
+        Q_UNUSED(before);
+        for (const qint64 k : keys) {
+            QSqlQuery q = readOnce(
+                db,
+                QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(columnList(), quoted(m_src.table)),
+                {k});
+            if (!q.next())
+                continue;
+            QVariantList values;
+            for (int i = 0; i < n; ++i)
+                values.append(q.value(i));
+            if (test(values))
+                return k;
         }
-        for (; i != end; i += step) {
-            const Row& row = m_rows[static_cast<size_t>(i)];
-            bool found = false;
-            if (!m_byKey) {
-                found = test(row.values);
-            } else if (const auto it = batch.constFind(row.key); it != batch.cend()) {
-                found = test(*it); // a row deleted elsewhere is passed over
+        return std::nullopt;
+    };
+    std::optional<qint64> found;
+    if (direction < 0)
+        found = readAdded(true);
+    if (!found) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        const QString sql =
+            QStringLiteral(
+                "SELECT rowid, %1 FROM %2 WHERE rowid %3 ? AND rowid <= ? ORDER BY rowid %4 LIMIT %5")
+                .arg(columnList(), quoted(m_src.table), direction > 0 ? ">" : "<",
+                     direction > 0 ? "" : "DESC")
+                .arg(kBatchRows);
+        if (!q.prepare(sql))
+            throw statementFailure(q.lastError(), sql, false);
+        qint64 bound = inclusive ? (direction > 0 ? (from == kLowest ? from : from - 1)
+                                                  : (from == kHighest ? from : from + 1))
+                                 : from;
+        for (bool more = true; more && !found;) {
+            q.bindValue(0, bound);
+            q.bindValue(1, m_maxKey);
+            if (!q.exec())
+                throw statementFailure(q.lastError(), sql, true);
+            size_t rows = 0;
+            QVariantList values;
+            while (q.next()) {
+                ++rows;
+                bound = q.value(0).toLongLong();
+                values.clear();
+                for (int i = 1; i <= n; ++i)
+                    values.append(q.value(i));
+                if (test(values)) {
+                    found = bound;
+                    break;
+                }
             }
-            if (found) {
+            q.finish();
+            more = rows == kBatchRows;
+        }
+    }
+    if (!found && direction > 0)
+        found = readAdded(false);
+    if (!found) {
+        m_noMatch = true;
+        return false;
+    }
+    m_noMatch = false;
+    dropWindow();
+    tableMove(found, direction, false, State::Empty);
+    return true;
+}
+
+bool DataControl::tableFindField(int field, const QVariant& value, qint64 from, int direction,
+                                 bool inclusive) {
+    // The next match already read: nothing to ask the database.
+    if (m_findAhead && !m_findAhead->rows.empty() && m_findAhead->field == field &&
+        m_findAhead->direction == direction && !inclusive && m_findAhead->from == from &&
+        m_findAhead->value.typeId() == value.typeId() && m_findAhead->value == value) {
+        auto ahead = std::move(m_findAhead);
+        auto row = std::move(ahead->rows.back());
+        ahead->rows.pop_back();
+        ahead->from = row.first;
+        const qint64 key = row.first;
+        m_windowRows.clear();
+        m_windowRows.push_back(std::move(row));
+        m_windowLow = m_windowHigh = key;
+        m_noMatch = false;
+        tableMove(key, direction, true, State::Empty);
+        m_findAhead = std::move(ahead);
+        return true;
+    }
+    const QSqlDatabase db = database();
+    const Condition cond = fieldCondition(db, m_src.columns, m_src.fields.fieldName(field), value);
+    const QString op = direction > 0 ? (inclusive ? ">=" : ">") : (inclusive ? "<=" : "<");
+    const QString order = direction > 0 ? QStringLiteral("") : QStringLiteral("DESC");
+    // The stored matches, read a few at a time with their values: a findNext that follows takes the
+    // next one without asking the database again.
+    const bool continuing = m_findAhead && m_findAhead->field == field &&
+                            m_findAhead->direction == direction && m_findAhead->value == value &&
+                            m_findAhead->value.typeId() == value.typeId() && !inclusive &&
+                            m_findAhead->from == from;
+    if (!continuing)
+        m_findAhead.reset();
+    const auto stored = [&]() -> std::optional<qint64> {
+        if (m_findAhead && (!m_findAhead->rows.empty() || m_findAhead->complete)) {
+            if (m_findAhead->rows.empty())
+                return std::nullopt;
+        } else {
+            QVariantList params{from, m_maxKey};
+            params << cond.params;
+            const auto statement =
+                run(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid %3 ? AND rowid <= ? AND %4 "
+                                   "ORDER BY rowid %5 LIMIT %6")
+                        .arg(columnList(), quoted(m_src.table), op, cond.sql, order)
+                        .arg(kFindAhead),
+                    params);
+            QSqlQuery& q = *statement;
+            FindAhead ahead{field, value, direction, from, {}, false};
+            const int n = m_src.fields.count();
+            while (q.next()) {
+                QVariantList values;
+                values.reserve(n);
+                for (int i = 1; i <= n; ++i)
+                    values.append(q.value(i));
+                ahead.rows.emplace_back(q.value(0).toLongLong(), std::move(values));
+            }
+            ahead.complete = ahead.rows.size() < kFindAhead;
+            std::reverse(ahead.rows.begin(), ahead.rows.end()); // taken from the back
+            m_findAhead = std::move(ahead);
+            if (m_findAhead->rows.empty())
+                return std::nullopt;
+        }
+        auto row = std::move(m_findAhead->rows.back());
+        m_findAhead->rows.pop_back();
+        m_findAhead->from = row.first;
+        // The row just read is the window: standing on it reads nothing more.
+        m_windowRows.clear();
+        m_windowRows.push_back(std::move(row));
+        m_windowLow = m_windowHigh = m_windowRows.front().first;
+        return m_windowLow;
+    };
+    const auto added = [&]() -> std::optional<qint64> {
+        std::vector<qint64> keys;
+        for (const qint64 k : m_added)
+            if (direction > 0 ? (k > from || (inclusive && k == from))
+                              : (k < from || (inclusive && k == from)))
+                keys.push_back(k);
+        if (keys.empty())
+            return std::nullopt;
+        QVariantList params(keys.begin(), keys.end());
+        params << cond.params;
+        QSqlQuery q = readOnce(
+            db,
+            QStringLiteral("SELECT rowid FROM %1 WHERE rowid IN (%2) AND %3 ORDER BY rowid %4 LIMIT 1")
+                .arg(quoted(m_src.table),
+                     QStringList(static_cast<qsizetype>(keys.size()), QStringLiteral("?")).join(", "),
+                     cond.sql, order),
+            params);
+        return q.next() ? std::optional<qint64>(q.value(0).toLongLong()) : std::nullopt;
+    };
+    // Rows this control added come after every row of the refresh.
+    std::optional<qint64> found = direction > 0 ? stored() : added();
+    if (!found)
+        found = direction > 0 ? added() : stored();
+    if (!found) {
+        m_findAhead.reset();
+        m_noMatch = true;
+        return false;
+    }
+    m_noMatch = false;
+    auto ahead = std::move(m_findAhead);
+    tableMove(found, direction, true, State::Empty); // stepping: the window already holds the row
+    if (ahead && ahead->from == *found)
+        m_findAhead = std::move(ahead);
+    return true;
+}
+
+bool DataControl::listWalk(const RowTest& test, int from, int step) {
+    for (int i = from; i >= 0 && loadKeys(static_cast<size_t>(i));) {
+        if (!m_keyed) {
+            if (test(m_wholeRows[static_cast<size_t>(i)])) {
                 m_noMatch = false;
-                moveTo(i, step);
+                listMove(i, step);
+                return true;
+            }
+            i += step;
+            continue;
+        }
+        // A batch of rows in the direction of the walk, through one statement.
+        std::vector<qint64> keys;
+        int end = i;
+        for (; end >= 0 && keys.size() < kBatchRows && loadKeys(static_cast<size_t>(end)); end += step)
+            keys.push_back(m_keys[static_cast<size_t>(end)]);
+        const QHash<qint64, QVariantList> batch = readKeyedRows(keys);
+        for (; i != end; i += step) {
+            const auto it = batch.constFind(m_keys[static_cast<size_t>(i)]);
+            if (it != batch.cend() && test(*it)) { // a row deleted elsewhere is passed over
+                m_noMatch = false;
+                listMove(i, step);
                 return true;
             }
         }
@@ -507,43 +1211,146 @@ bool DataControl::walk(const RowTest& test, int from, int step, int onlyField) {
     return false;
 }
 
-bool DataControl::find(const Predicate& match, int from, int step) {
-    return walk([&](const QVariantList& values) { return match(recordOf(values)); }, from, step);
+// The query's rows that match, in its own order, each placed by its key: the first one past the
+// start point going forward, the last one before it going back.
+bool DataControl::listFindField(int field, const QVariant& value, int from, int step) {
+    if (!m_keyed)
+        return listWalk([&](const QVariantList& values) { return valuesEqual(values.value(field), value); },
+                        from, step);
+    const QSqlDatabase db = database();
+    const Condition cond = fieldCondition(db, m_src.columns, m_src.fields.fieldName(field), value);
+    QVariantList params = m_params;
+    params << cond.params;
+    QSqlQuery q = readOnce(
+        db, QStringLiteral("SELECT %1 FROM (%2) WHERE %3").arg(kRowidColumn, m_src.keyedSql, cond.sql),
+        params);
+    int found = -1;
+    while (q.next()) {
+        const qint64 key = q.value(0).toLongLong();
+        if (!m_keysComplete && key > m_maxKey)
+            continue;
+        const int at = indexOfKey(key);
+        if (at < 0)
+            continue; // added elsewhere since the refresh
+        if (step > 0 && at >= from) {
+            found = at;
+            break;
+        }
+        if (step < 0) {
+            if (at > from)
+                break;
+            found = at;
+        }
+    }
+    if (found < 0) {
+        m_noMatch = true;
+        return false;
+    }
+    m_noMatch = false;
+    listMove(found, step);
+    return true;
 }
 
-bool DataControl::findField(const QString& field, const QVariant& value, int from, int step) {
-    const int i = indexOf(m_fields, field);
+bool DataControl::find(const Predicate& match, int which) {
+    const RowTest test = [&](const QVariantList& values) { return match(recordOf(values)); };
+    if (isTableMode()) {
+        switch (which) {
+        case First:
+            return tableWalk(test, kLowest, 1, true);
+        case Last:
+            return tableWalk(test, kHighest, -1, true);
+        case Next:
+            if (m_state == State::Bof)
+                return tableWalk(test, kLowest, 1, true);
+            if (m_state == State::Row || m_state == State::Gap)
+                return tableWalk(test, m_key, 1, false);
+            break;
+        default:
+            if (m_state == State::Eof)
+                return tableWalk(test, kHighest, -1, true);
+            if (m_state == State::Row || m_state == State::Gap)
+                return tableWalk(test, m_key, -1, false);
+        }
+        m_noMatch = true;
+        return false;
+    }
+    switch (which) {
+    case First:
+        return listWalk(test, 0, 1);
+    case Next:
+        return listWalk(test, m_deleted ? m_pos : m_pos + 1, 1);
+    case Last:
+        loadAllKeys();
+        return listWalk(test, static_cast<int>(m_keys.size()) - 1, -1);
+    default:
+        return listWalk(test, m_pos - 1, -1);
+    }
+}
+
+bool DataControl::findField(const QString& field, const QVariant& value, int which) {
+    const int i = fieldIndex(field);
     if (i < 0)
         throw DatabaseError(dberr::UnknownField, QStringLiteral("Il campo '%1' non esiste.").arg(field));
-    return walk([&](const QVariantList& values) { return valuesEqual(values.value(i), value); }, from, step,
-                i);
+    if (isTableMode()) {
+        switch (which) {
+        case First:
+            return tableFindField(i, value, kLowest, 1, true);
+        case Last:
+            return tableFindField(i, value, kHighest, -1, true);
+        case Next:
+            if (m_state == State::Bof)
+                return tableFindField(i, value, kLowest, 1, true);
+            if (m_state == State::Row || m_state == State::Gap)
+                return tableFindField(i, value, m_key, 1, false);
+            break;
+        default:
+            if (m_state == State::Eof)
+                return tableFindField(i, value, kHighest, -1, true);
+            if (m_state == State::Row || m_state == State::Gap)
+                return tableFindField(i, value, m_key, -1, false);
+        }
+        m_noMatch = true;
+        return false;
+    }
+    switch (which) {
+    case First:
+        return listFindField(i, value, 0, 1);
+    case Next:
+        return listFindField(i, value, m_deleted ? m_pos : m_pos + 1, 1);
+    case Last:
+        loadAllKeys();
+        return listFindField(i, value, static_cast<int>(m_keys.size()) - 1, -1);
+    default:
+        return listFindField(i, value, m_pos - 1, -1);
+    }
 }
 
 bool DataControl::findFirst(const Predicate& match) {
-    return find(match, 0, 1);
+    return find(match, First);
 }
 bool DataControl::findNext(const Predicate& match) {
-    return find(match, m_deleted ? m_pos : m_pos + 1, 1);
+    return find(match, Next);
 }
 bool DataControl::findLast(const Predicate& match) {
-    return find(match, static_cast<int>(m_rows.size()) - 1, -1);
+    return find(match, Last);
 }
 bool DataControl::findPrevious(const Predicate& match) {
-    return find(match, m_pos - 1, -1);
+    return find(match, Previous);
 }
-
 bool DataControl::findFirst(const QString& field, const QVariant& value) {
-    return findField(field, value, 0, 1);
+    return findField(field, value, First);
 }
 bool DataControl::findNext(const QString& field, const QVariant& value) {
-    return findField(field, value, m_deleted ? m_pos : m_pos + 1, 1);
+    return findField(field, value, Next);
 }
 bool DataControl::findLast(const QString& field, const QVariant& value) {
-    return findField(field, value, static_cast<int>(m_rows.size()) - 1, -1);
+    return findField(field, value, Last);
 }
 bool DataControl::findPrevious(const QString& field, const QVariant& value) {
-    return findField(field, value, m_pos - 1, -1);
+    return findField(field, value, Previous);
 }
+
+// --- Editing ---
 
 void DataControl::requireCurrent() const {
     if (!hasCurrent())
@@ -551,7 +1358,7 @@ void DataControl::requireCurrent() const {
 }
 
 void DataControl::requireUpdatable() const {
-    if (m_table.isEmpty())
+    if (m_src.table.isEmpty())
         throw DatabaseError(
             dberr::NotUpdatable,
             QStringLiteral("I dati di '%1' non si possono modificare: non provengono da una sola "
@@ -561,25 +1368,15 @@ void DataControl::requireUpdatable() const {
 
 QString DataControl::updatableTable() const {
     requireUpdatable();
-    return m_table;
+    return m_src.table;
 }
 
 QSqlRecord DataControl::readTableRow(qint64 rowid) const {
-    QSqlQuery q =
-        exec(database(), QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(quoted(m_table)), {rowid});
+    QSqlQuery q = readOnce(
+        database(), QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(quoted(m_src.table)), {rowid});
     if (!q.next())
         throw DatabaseError(dberr::RowMissing, QStringLiteral("Il record non esiste più."));
     return q.record();
-}
-
-void DataControl::storeTableRow(Row& row, const QSqlRecord& tableRow) const {
-    if (row.values.size() < m_fields.count())
-        row.values.resize(m_fields.count());
-    for (int i = 0; i < m_fields.count(); ++i) {
-        const int t = indexOf(tableRow, m_fields.fieldName(i));
-        if (t >= 0)
-            row.values[i] = tableRow.value(t);
-    }
 }
 
 void DataControl::dropPending() {
@@ -588,19 +1385,39 @@ void DataControl::dropPending() {
     m_changed.clear();
 }
 
+// Before a write to the table, the queries over it that still have keys to read take them, so the
+// write does not change which rows they walk.
+void DataControl::beforeWrite() {
+    const QString id = tableId();
+    for (DataControl* c : liveControls()) {
+        if (c->m_src.table.isEmpty() || c->tableId() != id)
+            continue;
+        c->m_findAhead.reset();
+        try {
+            if (!c->isTableMode() && !c->m_keysComplete)
+                c->loadAllKeys();
+        } catch (const DatabaseError&) {
+            // A control that can no longer read keeps the keys it has; the write goes on.
+            c->m_keysComplete = true;
+            c->m_keyCursor.reset();
+        }
+    }
+}
+
 void DataControl::addNew() {
     requireUpdatable();
     dropPending();
-    for (const Column& c : m_columns)
+    for (const Column& c : m_src.columns)
         m_pending.append(QSqlField(c.name));
-    m_changed.assign(m_columns.size(), false);
+    m_changed.assign(m_src.columns.size(), false);
     m_mode = EditMode::AddNew;
 }
 
 void DataControl::edit() {
     requireUpdatable();
     requireCurrent();
-    QSqlRecord row = readTableRow(m_rows[static_cast<size_t>(m_pos)].key);
+    const qint64 key = isTableMode() ? m_key : m_keys[static_cast<size_t>(m_pos)];
+    QSqlRecord row = readTableRow(key);
     dropPending();
     m_pending = row;
     m_changed.assign(static_cast<size_t>(row.count()), false);
@@ -611,31 +1428,8 @@ namespace {
 
 // A value as its column stores it, or an error when a number column is given text that is no number.
 QVariant forColumn(const QVariant& v, Affinity affinity, const QString& field) {
-    using A = Affinity;
-    if (isNullValue(v))
-        return {};
-    const bool integer = affinity == A::Integer;
-    const bool real = affinity == A::Real;
-    if (v.typeId() == QMetaType::Bool)
-        return affinity != A::Text ? QVariant(v.toBool() ? 1 : 0) : v;
-    if (!integer && !real)
-        return v;
-    if (isNumber(v))
-        return v;
-    if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
-        const QString text = v.toString().trimmed();
-        if (text.isEmpty())
-            return {};
-        bool ok = false;
-        if (integer) {
-            const qlonglong n = text.toLongLong(&ok);
-            if (ok)
-                return n;
-        }
-        const double d = QLocale::c().toDouble(text, &ok);
-        if (ok)
-            return d;
-    }
+    if (const std::optional<QVariant> stored = valueForColumn(v, affinity))
+        return *stored;
     throw DatabaseError(
         dberr::Constraint,
         QStringLiteral("Il valore '%1' non è un numero valido per il campo '%2'.").arg(v.toString(), field));
@@ -656,7 +1450,7 @@ void DataControl::update() {
             continue;
         const QString name = m_pending.fieldName(i);
         Affinity affinity = Affinity::Other;
-        for (const Column& c : m_columns)
+        for (const Column& c : m_src.columns)
             if (sameName(c.name, name))
                 affinity = affinityOf(c.type);
         values << forColumn(m_pending.value(i), affinity, name);
@@ -664,36 +1458,47 @@ void DataControl::update() {
     }
 
     if (m_mode == EditMode::Edit) {
-        Row& row = m_rows[static_cast<size_t>(m_pos)];
+        const qint64 key = isTableMode() ? m_key : m_keys[static_cast<size_t>(m_pos)];
         if (!names.isEmpty()) {
+            beforeWrite();
             QStringList sets;
             for (const QString& n : names)
                 sets << n + QStringLiteral(" = ?");
-            values << row.key;
+            values << key;
             const QSqlQuery q = exec(
                 db, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoted(table), sets.join(", ")),
                 values);
             if (q.numRowsAffected() == 0)
                 throw DatabaseError(dberr::RowMissing, QStringLiteral("Il record non esiste più."));
-            if (m_byKey)
-                m_window.remove(row.key); // shows the row as written, read again when next asked for
-            else
-                storeTableRow(row, readTableRow(row.key));
+            // Shows the row as written, read again when next asked for.
+            dropWindow();
+            m_window.remove(key);
         }
         dropPending();
         return;
     }
 
+    beforeWrite();
+    if (!isTableMode())
+        loadAllKeys();
     const QString sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(table))
                                         : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                               .arg(quoted(table), names.join(", "),
                                                    QStringList(names.size(), QStringLiteral("?")).join(", "));
     const QSqlQuery q = exec(db, sql, values);
-    Row row{q.lastInsertId().toLongLong(), {}};
-    if (!m_byKey)
-        storeTableRow(row, readTableRow(row.key));
-    m_rows.push_back(std::move(row));
-    moveTo(static_cast<int>(m_rows.size()) - 1);
+    const qint64 key = q.lastInsertId().toLongLong();
+    if (isTableMode()) {
+        if (key > m_maxKey)
+            m_added.push_back(key);
+        if (m_count)
+            ++*m_count;
+        tableMove(key, 1, false, State::Empty);
+        return;
+    }
+    m_keys.push_back(key);
+    if (m_queryCount)
+        ++*m_queryCount;
+    listMove(static_cast<int>(m_keys.size()) - 1);
 }
 
 void DataControl::cancelUpdate() {
@@ -704,29 +1509,65 @@ void DataControl::deleteCurrent() {
     const QString table = updatableTable();
     requireCurrent();
     dropPending();
-    const qint64 key = m_rows[static_cast<size_t>(m_pos)].key;
+    beforeWrite();
+    const qint64 key = isTableMode() ? m_key : m_keys[static_cast<size_t>(m_pos)];
     exec(database(), QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(table)), {key});
-    m_rows.erase(m_rows.begin() + m_pos);
+    // The other controls over the table keep counting the row until they are refreshed; marks no
+    // older than the oldest refresh of a live control are no longer needed.
+    quint64 oldest = ++lastGeneration();
+    for (const DataControl* c : liveControls())
+        if (c->isTableMode())
+            oldest = std::min(oldest, c->m_generation);
+    auto& marks = tombstones();
+    marks.erase(std::remove_if(marks.begin(), marks.end(),
+                               [&](const Tombstone& t) { return t.generation <= oldest; }),
+                marks.end());
+    marks.push_back({tableId(), key, lastGeneration(), this});
+
+    if (isTableMode()) {
+        m_added.erase(std::remove(m_added.begin(), m_added.end(), key), m_added.end());
+        if (m_count)
+            --*m_count;
+        dropWindow();
+        m_state = State::Gap;
+        return;
+    }
+    m_keys.erase(m_keys.begin() + m_pos);
+    m_keyIndex.clear();
     m_window.remove(key);
+    if (m_queryCount)
+        --*m_queryCount;
     m_deleted = true;
 }
 
 DataControl::Bookmark DataControl::bookmark() const {
     requireCurrent();
-    return m_rows[static_cast<size_t>(m_pos)].key;
+    return isTableMode() ? m_key : m_keys[static_cast<size_t>(m_pos)];
 }
 
 void DataControl::setBookmark(Bookmark mark) {
-    const auto it =
-        std::find_if(m_rows.begin(), m_rows.end(), [mark](const Row& r) { return r.key == mark; });
-    const bool gone =
-        it == m_rows.end() ||
-        (!m_table.isEmpty() &&
-         !scalar(database(), QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(quoted(m_table)), {mark})
-              .isValid());
-    if (gone)
-        throw DatabaseError(dberr::RowMissing, QStringLiteral("Il record del segnalibro non esiste più."));
-    moveTo(static_cast<int>(it - m_rows.begin()));
+    const auto missing = [] {
+        return DatabaseError(dberr::RowMissing, QStringLiteral("Il record del segnalibro non esiste più."));
+    };
+    const auto stored = [&] {
+        return scalar(database(), QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(quoted(m_src.table)),
+                      {mark})
+            .isValid();
+    };
+    if (isTableMode()) {
+        const bool walked =
+            mark <= m_maxKey || std::find(m_added.begin(), m_added.end(), mark) != m_added.end();
+        if (!walked || !stored())
+            throw missing();
+        dropWindow();
+        return tableMove(mark, 1, false, State::Empty);
+    }
+    const int at =
+        m_keyed ? indexOfKey(mark)
+                : (mark >= 0 && mark < static_cast<qint64>(m_keys.size()) ? static_cast<int>(mark) : -1);
+    if (at < 0 || (m_keyed && !stored()))
+        throw missing();
+    listMove(at);
 }
 
 void DataControl::setEnabled(bool enabled) {

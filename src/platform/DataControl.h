@@ -4,17 +4,21 @@
 // bound to a table, or to a query that reads one table, can add, edit and delete rows; its changes
 // are written with bound parameters only.
 //
-// Which rows the control walks is fixed at refresh. A table's refresh reads only the rows' keys,
-// so that a register of many thousand rows opens at once: a row's values are read when the control
-// stands on it, together with a few rows ahead in the direction of travel, so that stepping with
-// moveNext/movePrevious is cheap; any other positioning (refresh, first, last, find, bookmark, a
-// write) reads the row again, so a change made elsewhere shows then. A find reads the rows it walks
-// in batches. A table row that someone else deleted since the refresh is still counted and can be
-// stood on, but it reads as no values (invalid, as with no current row), a find passes over it, and
-// edit(), update() and setBookmark() throw dberr::RowMissing for it.
-// A query's rows are read whole at refresh: its select list, WHERE and ORDER BY may lean on each
-// other (aliases, column numbers, bound parameters), so its rows are not read again piecemeal.
-//
+// Which rows the control walks is fixed at refresh, without reading them all:
+// - A table walks its rows in key order (rowid) and is positioned by key. Refresh notes the
+//   highest key; rows added later by anyone else are not walked, rows this control adds are. A
+//   row's values are read when the control stands on it, with a few rows ahead in the direction
+//   of travel (many when stepping, a few after a jump). A jump reads the row again, so a change
+//   made elsewhere shows then. position() and recordCount() ask the engine when called.
+// - A query that reads one table keeps the keys of its rows in its own order. Refresh reads the
+//   first rows whole; the keys of the rest are read only when a move, a find or the count needs
+//   them, and a row's values when the control stands on it. Before any data control writes to
+//   that table, such a control reads its remaining keys, so its rows stay those of the refresh.
+// - Any other query is read whole, once, at refresh.
+// A row that another data control deleted since the refresh is still counted and can be stood
+// on, but it reads as no values (invalid, as with no current row), a find passes over it, and
+// edit(), update() and setBookmark() throw dberr::RowMissing for it. Rows deleted by plain
+// statements are walked while the control still holds them, and are gone once it reads again.
 // A query counts as reading one table when it is a plain SELECT whose FROM names a single table
 // (an alias allowed) with no join, DISTINCT, GROUP BY, compound or aggregate at its top level;
 // subqueries in its WHERE are fine. Any other query is read-only: addNew, edit and deleteCurrent
@@ -28,11 +32,14 @@
 #include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -46,6 +53,7 @@ public:
     using Predicate = std::function<bool(const QSqlRecord&)>;
 
     explicit DataControl(QObject* parent = nullptr);
+    ~DataControl() override;
 
     // The connection the control works on (a QtSql connection name).
     void setConnection(const QString& connectionName);
@@ -63,8 +71,9 @@ public:
     bool eof() const;
     // False at BOF/EOF and after deleteCurrent(), until the control is moved.
     bool hasCurrent() const;
-    int recordCount() const { return static_cast<int>(m_rows.size()); }
-    int position() const { return m_pos; } // 0-based, -1 before the first row
+    // Both may ask the engine (a count); call them when needed rather than at every move.
+    int recordCount() const;
+    int position() const; // 0-based, -1 before the first row
 
     void moveFirst();
     void moveLast();
@@ -85,16 +94,21 @@ public:
 
     // Searches from the first row (findFirst) or after the current one (findNext); on a match the
     // control stands there, otherwise it stays where it was and noMatch() is true.
+    // A predicate is the slow path: every row from the start point on is read and handed to it, in
+    // large batches. Use it only where the test needs C++; field = value runs in the database.
     bool findFirst(const Predicate& match);
     bool findNext(const Predicate& match);
     bool findLast(const Predicate& match);
     bool findPrevious(const Predicate& match);
-    // field = value: numbers compare as numbers, text without regard to case, null matches null.
+    // field = value, searched by the database through the table's indexes: numbers compare as
+    // numbers, text without regard to case (accented letters included), null matches null.
+    // sameValue() is the rule, the same one a predicate would apply.
     bool findFirst(const QString& field, const QVariant& value);
     bool findNext(const QString& field, const QVariant& value);
     bool findLast(const QString& field, const QVariant& value);
     bool findPrevious(const QString& field, const QVariant& value);
     bool noMatch() const { return m_noMatch; }
+    static bool sameValue(const QVariant& stored, const QVariant& sought);
 
     // Editing. update() writes the pending row; after an added row is written it is current.
     void addNew();
@@ -122,49 +136,122 @@ private:
         QString name;
         QString type; // as declared
     };
-    struct Row {
-        qint64 key;          // rowid, or position
-        QVariantList values; // in m_fields order; left empty for a table, whose rows are read by key
+    // What a record source resolves to; worked out once per source and connection.
+    struct Source {
+        QString connection;
+        QString text;
+        QString table;               // the table written to, empty when read-only
+        std::vector<Column> columns; // of table
+        QSqlRecord fields;           // the fields the source reads, without values
+        QString keyedSql;            // a one-table query with its rows' keys as one more column
+        QString file;                // the database file, with table: which controls share rows
+        bool isTable = false;
+        bool resolved = false;
     };
-    // Whether the values in a row's list (m_fields order) satisfy a search.
+    enum class State { Empty, Bof, Eof, Row, Gap }; // Gap: the current row was just deleted
     using RowTest = std::function<bool(const QVariantList&)>;
-    // direction: the way the control is likely to go on (+1 or -1), for reading rows ahead.
-    // stepping: a move to the neighbouring row, which may show rows already read; any other move
-    // reads the row again.
-    void moveTo(int index, int direction = 1, bool stepping = false);
+
+    QSqlDatabase database() const;
+    std::shared_ptr<QSqlQuery> run(const QString& sql, const QVariantList& params = {}) const;
+    const Source& resolve(const QSqlDatabase& db);
     void requireCurrent() const;
     void requireUpdatable() const;
     QString updatableTable() const;
-    QSqlDatabase database() const;
     const QVariantList& currentValues() const;
     QSqlRecord recordOf(const QVariantList& values) const;
-    QHash<qint64, QVariantList> readRows(const std::vector<qint64>& keys, int onlyField) const;
+    int fieldIndex(const QString& field) const;
     QSqlRecord readTableRow(qint64 rowid) const;
-    void storeTableRow(Row& row, const QSqlRecord& tableRow) const;
-    bool walk(const RowTest& test, int from, int step, int onlyField = -1);
-    bool find(const Predicate& match, int from, int step);
-    bool findField(const QString& field, const QVariant& value, int from, int step);
     void dropPending();
+    void positioned(State state, qint64 key, int direction, bool stepping);
+    bool isTableMode() const { return m_src.isTable; }
+    QString columnList() const;
+
+    // Tables: rows by key.
+    std::optional<qint64> storedNeighbour(qint64 key, int direction, bool inclusive, size_t count) const;
+    void dropWindow() const;
+    void readWindow(qint64 from, int direction, size_t count, bool inclusive) const;
+    std::optional<qint64> neighbour(qint64 key, int direction, bool inclusive, size_t count) const;
+    int countBefore(std::optional<qint64> key) const;
+    std::optional<qint64> extraNeighbour(qint64 key, int direction, bool inclusive) const;
+    std::vector<qint64> ghosts() const;
+    bool tableFindField(int field, const QVariant& value, qint64 from, int direction, bool inclusive);
+    bool tableWalk(const RowTest& test, qint64 from, int direction, bool inclusive);
+    void tableMove(std::optional<qint64> key, int direction, bool stepping, State otherwise,
+                   std::optional<int> at = std::nullopt);
+
+    // Queries: rows by position.
+    bool loadKeys(size_t upTo) const; // true when a row at that index exists
+    void loadAllKeys() const { loadKeys(SIZE_MAX); }
+    QHash<qint64, QVariantList> readKeyedRows(const std::vector<qint64>& keys) const;
+    int indexOfKey(qint64 key) const;
+    void listMove(int index, int direction = 1, bool stepping = false);
+    bool listWalk(const RowTest& test, int from, int step);
+    bool listFindField(int field, const QVariant& value, int from, int step);
+
+    bool find(const Predicate& match, int which);
+    bool findField(const QString& field, const QVariant& value, int which);
+    void beforeWrite(); // other controls on the same table take their remaining keys first
+    static std::vector<DataControl*>& liveControls();
+    QString tableId() const;
+
+    struct Statement {
+        const QSqlDriver* driver; // the connection it was prepared on
+        std::shared_ptr<QSqlQuery> query;
+    };
+    mutable QHash<QString, Statement> m_statements;
+    mutable QHash<QString, int> m_fieldIndex; // case-folded name -> field
 
     QString m_connection;
     QString m_source;
     QVariantList m_params;
-    QString m_table;               // the table written to, empty when read-only
-    std::vector<Column> m_columns; // of m_table
-    QSqlRecord m_fields;           // the fields the source reads, without values
-    std::vector<Row> m_rows;
-    bool m_byKey = false; // a table: rows read by key when needed
-    // Rows of a table read ahead of the current one in the direction of travel, by key; a row that
-    // could not be read has no values.
+    Source m_src;
+
+    // Tables.
+    State m_state = State::Empty;
+    qint64 m_key = 0;    // the current row, or the deleted one in a gap
+    qint64 m_maxKey = 0; // the highest key at refresh
+    quint64 m_generation = 0;
+    std::vector<qint64> m_added; // rows this control added since the refresh
+    // Rows read around the current one: a run of consecutive keys [m_windowLow, m_windowHigh]
+    // holding every stored row between them when read.
+    mutable std::vector<std::pair<qint64, QVariantList>> m_windowRows;
+    mutable qint64 m_windowLow = 1;
+    mutable qint64 m_windowHigh = 0;
+    mutable QVariantList m_single; // a row outside the window (added, or deleted elsewhere)
+    mutable std::optional<qint64> m_singleKey;
+    mutable std::optional<int> m_count;
+    mutable std::optional<int> m_position; // known after a step from a known position
+    // The matches a field find read ahead of the one it stood on, for the findNext/findPrevious
+    // that usually follow; dropped by any write to the table.
+    struct FindAhead {
+        int field = -1;
+        QVariant value;
+        int direction = 0;
+        qint64 from = 0; // the key the rows follow
+        std::vector<std::pair<qint64, QVariantList>> rows;
+        bool complete = false; // no further stored match
+    };
+    std::optional<FindAhead> m_findAhead;
+
+    // Queries.
+    mutable std::vector<qint64> m_keys;             // rowids, or positions when read whole
+    mutable std::vector<QVariantList> m_wholeRows;  // a query read whole
+    mutable std::shared_ptr<QSqlQuery> m_keyCursor; // the keys not read yet, while there are any
+    mutable bool m_keysComplete = true;
+    mutable size_t m_keysRead = 0; // rows the key cursor has moved past
+    mutable std::optional<int> m_queryCount;
+    mutable QHash<qint64, int> m_keyIndex; // key -> position, built when a bookmark needs it
     mutable QHash<qint64, QVariantList> m_window;
+    bool m_keyed = false; // a one-table query: rows read by key when needed
     int m_direction = 1;
-    size_t m_readAhead = 1; // how many rows the next read of the current row takes
+    size_t m_readAhead = 1;
     int m_pos = -1;
-    bool m_deleted = false; // the row at m_pos was deleted: no current row until moved
+    bool m_deleted = false;
+
     bool m_noMatch = false;
     bool m_enabled = true;
     EditMode m_mode = EditMode::None;
-    QSqlRecord m_pending; // every column of m_table
+    QSqlRecord m_pending; // every column of the written table
     std::vector<bool> m_changed;
 };
 

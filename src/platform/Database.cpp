@@ -38,36 +38,34 @@ QHash<QString, UnitState>& units() {
 
 } // namespace
 
+DatabaseError statementFailure(const QSqlError& error, const QString& sql, bool prepared) {
+    // The operator sees the engine's reason; the statement itself goes to the log only.
+    const QString reason = driverText(error);
+    qWarning().noquote() << "database:" << reason << "--" << sql;
+    if (!prepared)
+        return DatabaseError(dberr::StatementFailed,
+                             QStringLiteral("Il database non ha accettato la richiesta: %1").arg(reason));
+    if (isRefusal(error))
+        return DatabaseError(dberr::Constraint,
+                             QStringLiteral("Il database ha rifiutato i dati: %1").arg(reason));
+    return DatabaseError(dberr::StatementFailed,
+                         QStringLiteral("Il database non ha eseguito la richiesta: %1").arg(reason));
+}
+
 namespace {
 
 QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& params, bool forwardOnly) {
     if (!db.isOpen())
         throw DatabaseError(dberr::OpenFailed,
                             QStringLiteral("Il database '%1' non è aperto.").arg(db.connectionName()));
-    // The operator sees the engine's reason; the statement itself goes to the log only.
-    const auto logged = [&sql](const QSqlError& error) {
-        qWarning().noquote() << "database:" << driverText(error) << "--" << sql;
-        return driverText(error);
-    };
     QSqlQuery query(db);
     query.setForwardOnly(forwardOnly);
-    if (!query.prepare(sql)) {
-        const QSqlError error = query.lastError();
-        throw DatabaseError(
-            dberr::StatementFailed,
-            QStringLiteral("Il database non ha accettato la richiesta: %1").arg(logged(error)));
-    }
+    if (!query.prepare(sql))
+        throw statementFailure(query.lastError(), sql, false);
     for (const QVariant& value : params)
         query.addBindValue(value);
-    if (!query.exec()) {
-        const QSqlError error = query.lastError();
-        if (isRefusal(error))
-            throw DatabaseError(dberr::Constraint,
-                                QStringLiteral("Il database ha rifiutato i dati: %1").arg(logged(error)));
-        throw DatabaseError(
-            dberr::StatementFailed,
-            QStringLiteral("Il database non ha eseguito la richiesta: %1").arg(logged(error)));
-    }
+    if (!query.exec())
+        throw statementFailure(query.lastError(), sql, true);
     return query;
 }
 

@@ -52,6 +52,9 @@ int schemaVersion(const QSqlDatabase& db);
 
 // Runs one statement with bound parameters (positional "?" placeholders). Throws DatabaseError.
 QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {});
+// The failure of a statement the engine would not prepare (`prepared` false) or run: the engine's
+// reason for the operator, the statement written to the log only.
+DatabaseError statementFailure(const QSqlError& error, const QString& sql, bool prepared);
 // The same for a select whose rows are read once, front to back: the driver keeps no copy of them.
 QSqlQuery execForwardOnly(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {});
 // The first column of the first row, or an invalid QVariant when there is no row.

@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -54,8 +55,17 @@ void forget(const Form* form) {
 const char* const kKeyFilterName = "platform_keyPressFilter";
 const char* const kLockFilterName = "platform_lockFilter";
 const char* const kLockedProperty = "locked";
-const char* const kDataFieldProperty = "dataField";
-const char* const kFieldKindProperty = "dataFieldKind";
+
+// The fields the controls are bound to, by control: a card walks them at every move, and a look-up
+// here costs far less than a dynamic property's. An entry goes with its control.
+struct Binding {
+    QString field;
+    FieldKind kind = FieldKind::Text;
+};
+QHash<const QObject*, Binding>& bindings() {
+    static QHash<const QObject*, Binding> map;
+    return map;
+}
 
 // The line edit that takes the text of a box: the box itself, or the one inside a combo or spin box.
 QLineEdit* lineEditOf(QWidget* box) {
@@ -564,8 +574,13 @@ bool isLocked(const QWidget* control) {
 void bindField(QWidget* control, const QString& field, FieldKind kind) {
     if (!control)
         return;
-    control->setProperty(kDataFieldProperty, field);
-    control->setProperty(kFieldKindProperty, static_cast<int>(kind));
+    if (field.isEmpty()) {
+        bindings().remove(control);
+        return;
+    }
+    if (!bindings().contains(control))
+        QObject::connect(control, &QObject::destroyed, [](QObject* gone) { bindings().remove(gone); });
+    bindings().insert(control, {field, kind});
 }
 
 void setDataField(QWidget* control, const QString& field) {
@@ -573,17 +588,19 @@ void setDataField(QWidget* control, const QString& field) {
 }
 
 QString dataField(const QWidget* control) {
-    return control ? control->property(kDataFieldProperty).toString() : QString();
+    const auto it = bindings().constFind(control);
+    return it == bindings().cend() ? QString() : it->field;
 }
 
 FieldKind fieldKind(const QWidget* control) {
-    return control ? static_cast<FieldKind>(control->property(kFieldKindProperty).toInt()) : FieldKind::Text;
+    const auto it = bindings().constFind(control);
+    return it == bindings().cend() ? FieldKind::Text : it->kind;
 }
 
 QList<QWidget*> boundControls(const QWidget* container) {
     QList<QWidget*> found;
     for (QWidget* w : container->findChildren<QWidget*>())
-        if (!dataField(w).isEmpty())
+        if (bindings().contains(w))
             found << w;
     return found;
 }

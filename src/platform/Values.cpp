@@ -57,6 +57,20 @@ bool allDigits(QStringView text) {
     return true;
 }
 
+bool valuesEqual(const QVariant& a, const QVariant& b) {
+    if (isNullValue(a) || isNullValue(b))
+        return isNullValue(a) && isNullValue(b);
+    if (isNumber(a) || isNumber(b)) {
+        bool okA = false;
+        bool okB = false;
+        const double x = a.toDouble(&okA);
+        const double y = b.toDouble(&okB);
+        if (okA && okB)
+            return x == y;
+    }
+    return a.toString().compare(b.toString(), Qt::CaseInsensitive) == 0;
+}
+
 std::optional<QVariant> valueForColumn(const QVariant& value, ColumnStorage storage) {
     using S = ColumnStorage;
     if (isNullValue(value))

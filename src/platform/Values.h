@@ -15,6 +15,9 @@ bool isNumber(const QVariant& value);
 // A value as a number: Booleans 1 and 0, numbers as they are, text written in the C format ("12.5",
 // blanks around allowed). Nothing for an empty value or text that is no number.
 std::optional<double> numberOf(const QVariant& value);
+// Two values are the same for a find by field: empty matches only empty, a number compares as a
+// number with anything that reads as one, otherwise text without regard to case.
+bool valuesEqual(const QVariant& a, const QVariant& b);
 // A value as a condition: a number is true when not zero, an empty value is false, anything else
 // as the variant converts it.
 bool truthOf(const QVariant& value);

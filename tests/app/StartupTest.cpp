@@ -576,6 +576,43 @@ TEST_F(StartCaseTest, UnusableMainDatabaseIsReportedAndLeftAsItIs) {
     }
 }
 
+// A page deep inside the file is found by the full check, which runs after the start has opened the
+// register instead of holding the start up: the operator is told, the file is left as it is.
+TEST_F(StartCaseTest, DamageDeepInTheFileIsReportedByTheBackgroundCheck) {
+    const QString dir = startCase("profondo");
+    write(common::settingsFilePath(), "[Impostazioni]\nOnLine=Si\n");
+    const QString db = in(dir, kMainDb);
+    {
+        auto made = platform::openDatabase("made", db, common::mainMigrations());
+        platform::Transaction t(made);
+        for (int i = 0; i < 5000; ++i)
+            platform::exec(made, "INSERT INTO Transiti (Codice, NumeroBadge) VALUES (?, ?)",
+                           {i, QString::number(i)});
+        t.commit();
+    }
+    platform::closeDatabase("made");
+    QByteArray bytes = bytesOf(db);
+    ASSERT_GT(bytes.size(), 40 * 4096);
+    // The last page: a leaf far from the first rows the start reads.
+    for (qsizetype i = bytes.size() - 4096 + 100; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(0x5A ^ (i & 0xFF));
+    write(db, bytes);
+    ASSERT_FALSE(app::databaseProblem(db, 0).has_value());
+    const std::optional<QString> reason = platform::quickCheckProblem(db, 0);
+    ASSERT_TRUE(reason.has_value());
+
+    dialogs.expectMessage(app::damagedDatabaseMessage(db, *reason));
+    FrmTrelossa* w = load();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(mainOpen());
+    ASSERT_NE(w->integrityCheck(), nullptr);
+    w->integrityCheck()->wait();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.pending(), 0);
+    EXPECT_EQ(dialogs.messages().back().icon, platform::Icon::Critical);
+    EXPECT_EQ(bytesOf(db), bytes);
+}
+
 TEST_F(StartCaseTest, SettingsInUtf8WithAByteOrderMarkOpenTheAccentedFolder) {
     const QString dir = startCase("accenti");
     const QString data = in(dir, QString::fromUtf8("dàti"));

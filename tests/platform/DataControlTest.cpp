@@ -379,12 +379,17 @@ TEST_F(DataControlTest, TableRowsChangedElsewhereShowOnTheNextRead) {
     data.moveLast();
     EXPECT_EQ(name(), "Carla"); // read with the rows before it
     platform::exec(db, "UPDATE Soci SET Nome = ? WHERE Nome = ?", {"Anita", "Anna"});
-    platform::exec(db, "DELETE FROM Soci WHERE Nome = ?", {"Bruno"});
+    DataControl other;
+    other.setConnection(kConn);
+    other.setRecordSource("Soci");
+    other.refresh();
+    ASSERT_TRUE(other.findFirst("Nome", "Bruno"));
+    other.deleteCurrent();
     data.moveFirst();
     EXPECT_EQ(name(), "Anita");
 
-    // The deleted row is still counted and can be stood on, but it has no values and no longer
-    // matches a find.
+    // The row deleted through the other control is still counted and can be stood on, but it has
+    // no values and no longer matches a find.
     data.moveNext();
     EXPECT_TRUE(data.hasCurrent());
     EXPECT_FALSE(data.value("Nome").isValid());
@@ -394,4 +399,182 @@ TEST_F(DataControlTest, TableRowsChangedElsewhereShowOnTheNextRead) {
     EXPECT_FALSE(data.findFirst([](const QSqlRecord& r) { return r.value("Nome").isNull(); }));
     EXPECT_TRUE(data.findFirst("Credito", 0));
     EXPECT_EQ(name(), "Carla");
+}
+
+namespace {
+
+// Walks every match of a find in one direction, as positions.
+QList<int> matches(DataControl& data, const std::function<bool(bool first)>& find) {
+    QList<int> found;
+    for (bool ok = find(true); ok; ok = find(false))
+        found << data.position();
+    return found;
+}
+
+} // namespace
+
+// The database's find must agree with the rule a C++ walk applies, row for row, both ways, on a
+// table and on a query with an order of its own.
+TEST_F(DataControlTest, FieldFindsAgreeWithTheWalkTheyReplace) {
+    platform::exec(db, "CREATE TABLE Valori (T TEXT, I INTEGER, R REAL, X, D TEXT)");
+    const std::vector<QVariantList> rows{
+        {"Èrica", 12, 1.5, 12, "2026-03-01"},          {"èrica", QVariant(), 12.0, "12", "2026-03-01"},
+        {"ERICA", 7, QVariant(), "abc", "2026-03-02"}, {QVariant(), 12, 0.0, QVariant(), QVariant()},
+        {"12", 12.0, 12, "ABC", "2026-03-01"},         {"12.0", -3, 1.5, 12.5, "2026-3-1"},
+        {"erica", 0, 7, "Àbc", "2026-03-01"},          {"", 1, 1, true, ""},
+    };
+    for (const QVariantList& row : rows)
+        platform::exec(db, "INSERT INTO Valori VALUES (?, ?, ?, ?, ?)", row);
+    const std::vector<std::pair<QString, QVariant>> cases{
+        {"T", "erica"},      {"T", "ÈRICA"},
+        {"T", QVariant()},   {"T", 12},
+        {"T", "12"},         {"T", ""},
+        {"I", 12},           {"I", "12"},
+        {"I", "12.0"},       {"I", QVariant()},
+        {"I", true},         {"I", "x"},
+        {"R", 1.5},          {"R", "1.5"},
+        {"R", 12},           {"X", 12},
+        {"X", "12"},         {"X", "abc"},
+        {"X", "àBC"},        {"X", QVariant()},
+        {"D", "2026-03-01"}, {"D", QDate(2026, 3, 1).toString(Qt::ISODate)},
+        {"D", "2026-03-1"},
+    };
+    for (const QString& source : {QString("Valori"), QString("SELECT * FROM Valori ORDER BY D DESC, T")}) {
+        bind(source);
+        for (const auto& [field, value] : cases) {
+            const auto rule = [field = field, value = value](const QSqlRecord& r) {
+                return DataControl::sameValue(r.value(field), value);
+            };
+            const QString what = source + " " + field + " = " + value.toString();
+            const QList<int> walkedForward =
+                matches(data, [&](bool first) { return first ? data.findFirst(rule) : data.findNext(rule); });
+            const QList<int> forward = matches(data, [&](bool first) {
+                return first ? data.findFirst(field, value) : data.findNext(field, value);
+            });
+            EXPECT_EQ(forward, walkedForward) << what.toStdString();
+            const QList<int> walkedBackward = matches(
+                data, [&](bool first) { return first ? data.findLast(rule) : data.findPrevious(rule); });
+            const QList<int> backward = matches(data, [&](bool first) {
+                return first ? data.findLast(field, value) : data.findPrevious(field, value);
+            });
+            EXPECT_EQ(backward, walkedBackward) << what.toStdString();
+        }
+    }
+    // A few answers by hand, so that both sides agreeing on nothing cannot pass.
+    bind("Valori");
+    EXPECT_EQ(matches(data,
+                      [&](bool first) {
+                          return first ? data.findFirst("T", "erica") : data.findNext("T", "erica");
+                      }),
+              (QList<int>{2, 6}));
+    EXPECT_EQ(matches(data,
+                      [&](bool first) {
+                          return first ? data.findFirst("T", "ÈRICA") : data.findNext("T", "ÈRICA");
+                      }),
+              (QList<int>{0, 1}));
+    EXPECT_EQ(
+        matches(data, [&](bool first) { return first ? data.findFirst("X", 12) : data.findNext("X", 12); }),
+        (QList<int>{0, 1}));
+    EXPECT_EQ(
+        matches(data,
+                [&](bool first) { return first ? data.findFirst("I", "12") : data.findNext("I", "12"); }),
+        (QList<int>{0, 3, 4}));
+}
+
+// After a delete the find goes on from the gap; rows added elsewhere after the refresh are found by
+// neither kind of find, and rows deleted elsewhere by neither either.
+TEST_F(DataControlTest, FindsKeepToTheRowsOfTheRefresh) {
+    for (const QString& source : {QString("Soci"), QString("SELECT * FROM Soci ORDER BY Nome DESC")}) {
+        SCOPED_TRACE(source.toStdString());
+        platform::exec(db, "DELETE FROM Soci");
+        for (const char* n : {"Anna", "Bruno", "anna", "Carla"})
+            platform::exec(db, "INSERT INTO Soci (Nome, Credito) VALUES (?, 0)", {n});
+        bind(source);
+        ASSERT_TRUE(data.findFirst("Nome", "anna"));
+        const QString deleted = name();
+        data.deleteCurrent();
+        ASSERT_TRUE(data.findNext("Nome", "ANNA"));
+        EXPECT_NE(name(), deleted);
+        EXPECT_FALSE(data.findNext("Nome", "anna"));
+        EXPECT_TRUE(data.findPrevious("Nome", "Bruno") || data.findNext("Nome", "Bruno"));
+
+        DataControl other;
+        other.setConnection(kConn);
+        other.setRecordSource("Soci");
+        other.refresh();
+        other.addNew();
+        other.setValue("Nome", "Dario");
+        other.setValue("Credito", 0);
+        other.update();
+        ASSERT_TRUE(other.findFirst("Nome", "Carla"));
+        other.deleteCurrent();
+
+        EXPECT_EQ(data.recordCount(), 3);
+        data.moveFirst();
+        EXPECT_FALSE(data.findNext("Nome", "dario")) << "the row added elsewhere";
+        EXPECT_FALSE(
+            data.findNext([](const QSqlRecord& r) { return r.value("Nome").toString() == "Dario"; }));
+        EXPECT_FALSE(data.findFirst("Nome", "Carla"));
+        QStringList walked;
+        for (data.moveFirst(); !data.eof(); data.moveNext())
+            walked << data.value("Nome").toString();
+        EXPECT_EQ(walked.size(), 3); // the row deleted elsewhere is walked, without values
+        EXPECT_TRUE(walked.contains(QString()));
+    }
+}
+
+// A query with more rows than it reads at refresh takes the rest of its keys when they are needed,
+// and a write through another control does not change which rows it walks.
+TEST_F(DataControlTest, LongQueryReadsItsKeysWhenNeeded) {
+    {
+        platform::Transaction work(db);
+        for (int n = 1; n <= 500; ++n)
+            platform::exec(db, "INSERT INTO Soci (Nome, Credito) VALUES (?, ?)",
+                           {QString("Socio %1").arg(n), n % 10});
+        work.commit();
+    }
+    bind("SELECT Nome, Credito FROM Soci WHERE Credito >= ? ORDER BY Credito DESC, Id", {5.0});
+    EXPECT_EQ(data.value("Nome").toString(), "Anna");
+    EXPECT_EQ(data.recordCount(), 252); // 250 new members, Anna and anna
+
+    DataControl other;
+    other.setConnection(kConn);
+    other.setRecordSource("Soci");
+    other.refresh();
+    ASSERT_TRUE(other.findFirst("Nome", "Socio 495"));
+    other.deleteCurrent();
+    other.addNew();
+    other.setValue("Nome", "Nuovo");
+    other.setValue("Credito", 9);
+    other.update();
+
+    QStringList names;
+    for (; !data.eof(); data.moveNext())
+        names << data.value("Nome").toString();
+    ASSERT_EQ(names.size(), 252);
+    EXPECT_EQ(names[1], "Socio 9");
+    EXPECT_FALSE(names.contains("Nuovo"));
+    EXPECT_TRUE(names.contains(QString())); // Socio 495, deleted after the refresh
+    EXPECT_EQ(data.recordCount(), 252);
+    data.moveLast();
+    EXPECT_EQ(data.value("Nome").toString(), names.back());
+    EXPECT_TRUE(data.findPrevious("Nome", "Socio 19"));
+    const auto mark = data.bookmark();
+    data.moveFirst();
+    data.setBookmark(mark);
+    EXPECT_EQ(data.value("Nome").toString(), "Socio 19");
+}
+
+// The control keeps its statements prepared; a connection opened again under the same name gets
+// them prepared anew rather than failing.
+TEST_F(DataControlTest, ReadsAgainAfterTheConnectionIsOpenedAgain) {
+    for (const QString& source : {QString("Soci"), QString("SELECT Nome FROM Soci WHERE Credito > ?")}) {
+        bind(source, {1.0});
+        db = {};
+        platform::closeDatabase(kConn);
+        db = platform::openDatabase(kConn, path("archivio.db"), {});
+        data.refresh();
+        EXPECT_EQ(name(), "Anna") << source.toStdString();
+        EXPECT_TRUE(data.findFirst("Nome", "ANNA"));
+    }
 }

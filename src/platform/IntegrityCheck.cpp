@@ -1,0 +1,122 @@
+#include "IntegrityCheck.h"
+
+#include "Database.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QUuid>
+#include <mutex>
+
+#include <sqlite3.h>
+
+namespace platform {
+
+// The engine's handle while the check runs, so that the owner can interrupt it from its own thread.
+struct IntegrityCheck::Shared {
+    std::mutex mutex;
+    sqlite3* running = nullptr;
+    bool stopped = false;
+};
+
+namespace {
+
+// The engine lists every damaged cell; the operator reads the first few.
+constexpr qsizetype kShownLines = 4;
+
+QString engineReason(const QSqlError& error) {
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return text.trimmed();
+}
+
+sqlite3* handleOf(const QSqlDatabase& db) {
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+std::optional<QString> runQuickCheck(const QString& databasePath, int busyTimeoutMs,
+                                     IntegrityCheck::Shared* shared) {
+    const QString name = QStringLiteral("integrita-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    ReadOnlyConnection connection(name, databasePath, busyTimeoutMs);
+    if (!connection.open())
+        return engineReason(connection.db().lastError());
+    if (shared) {
+        const std::lock_guard lock(shared->mutex);
+        if (shared->stopped)
+            return std::nullopt;
+        shared->running = handleOf(connection.db());
+    }
+    std::optional<QString> problem;
+    {
+        QSqlQuery check(connection.db());
+        check.setForwardOnly(true);
+        if (!check.exec(QStringLiteral("PRAGMA quick_check"))) {
+            problem = engineReason(check.lastError());
+        } else {
+            QStringList findings;
+            while (check.next() && findings.size() < 3)
+                findings << check.value(0).toString();
+            if (check.lastError().isValid())
+                problem = engineReason(check.lastError());
+            else if (findings != QStringList{QStringLiteral("ok")})
+                problem = findings.isEmpty()
+                              ? QStringLiteral("verifica del database non riuscita")
+                              : findings.join(u'\n').split(u'\n').mid(0, kShownLines).join(u'\n');
+        }
+    }
+    if (shared) {
+        const std::lock_guard lock(shared->mutex);
+        shared->running = nullptr;
+        if (shared->stopped)
+            return std::nullopt; // interrupted: no finding
+    }
+    return problem;
+}
+
+} // namespace
+
+std::optional<QString> quickCheckProblem(const QString& databasePath, int busyTimeoutMs) {
+    return runQuickCheck(databasePath, busyTimeoutMs, nullptr);
+}
+
+IntegrityCheck::IntegrityCheck(const QString& databasePath, int busyTimeoutMs, QObject* parent)
+    : QObject(parent), m_path(databasePath), m_busyTimeoutMs(busyTimeoutMs),
+      m_shared(std::make_shared<Shared>()) {}
+
+IntegrityCheck::~IntegrityCheck() {
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        m_shared->stopped = true;
+        if (m_shared->running)
+            sqlite3_interrupt(m_shared->running);
+    }
+    wait();
+}
+
+void IntegrityCheck::start() {
+    if (m_thread)
+        return;
+    m_thread.reset(QThread::create([this, shared = m_shared, path = m_path, timeout = m_busyTimeoutMs] {
+        const std::optional<QString> problem = runQuickCheck(path, timeout, shared.get());
+        if (problem) {
+            // Queued to the owner's thread; the owner waits for this thread before it goes.
+            QMetaObject::invokeMethod(
+                this, [this, path, reason = *problem] { emit damaged(path, reason); }, Qt::QueuedConnection);
+        }
+    }));
+    m_thread->start(QThread::LowPriority);
+}
+
+bool IntegrityCheck::isRunning() const {
+    return m_thread && m_thread->isRunning();
+}
+
+void IntegrityCheck::wait() {
+    if (m_thread)
+        m_thread->wait();
+}
+
+} // namespace platform
