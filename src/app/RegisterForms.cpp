@@ -1,5 +1,7 @@
 #include "FrmTrelossa.h"
 #include "Startup.h"
+#include "activities/FinestreComuni.h"
+#include "activities/ModAttivita.h"
 #include "cards/FinestreCarte.h"
 #include "cards/LineaBanco.h"
 #include "common/ProgramContext.h"
@@ -22,12 +24,14 @@ void registerForms() {
     Forms::registerForm(QLatin1String(subscriptions::FrmAbbonamenti::kName),
                         [] { return new subscriptions::FrmAbbonamenti; });
     subscriptions::installaComandoAbbonamenti();
+    activities::registraFinestreAttività();
     cards::registraFinestreCarte();
 }
 
 void resetProgram() {
     platform::Forms::reset();
     common::programma().reset();
+    activities::azzeraPianificazione();
     cards::azzeraStatoCarte();
     registerForms();
 }

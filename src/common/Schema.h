@@ -16,5 +16,7 @@ QStringList startupTables(); // SchemaStartup.cpp
 QStringList memberTables();  // SchemaMembers.cpp
 // The tables of later changes, each a migration of its own.
 QStringList subscriptionTables(); // SchemaSubscriptions.cpp: version 3
+// The planning's catalogues, the future shifts and the keys of shifts and enrolments: version 4.
+QStringList activityTables(); // SchemaActivities.cpp
 
 } // namespace common

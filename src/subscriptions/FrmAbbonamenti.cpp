@@ -1,5 +1,6 @@
 #include "FrmAbbonamenti.h"
 
+#include "activities/ModAttivita.h"
 #include "common/Helpers.h"
 #include "common/Schema.h"
 #include "members/CardMenuBar.h"
@@ -279,7 +280,10 @@ void FrmAbbonamenti::costruisci() {
 // ---- Load and unload ---------------------------------------------------------------------------------
 
 void FrmAbbonamenti::onLoad() {
-    m_nomiAttività = QStringList(NumeroMaxAttività + 1);
+    // Of the planning's tables only the highest activity number is wanted here.
+    activities::InizializzaDatiAttività();
+    m_maxAttività = activities::pianificazione().NumeroMaxAttività;
+    m_nomiAttività = QStringList(m_maxAttività + 1);
 
     auto* numeroRate = control<QComboBox>(QStringLiteral("CmbNumeroRate"));
     for (int n = 1; n <= 10; ++n)
@@ -316,8 +320,8 @@ void FrmAbbonamenti::onLoad() {
             aree->setCurrentIndex(aree->count() > 0 ? 0 : -1);
         }
         for (const Attività& a : leggiAttività(database())) {
-            if (a.numero < 1 || a.numero > NumeroMaxAttività)
-                continue; // no place for it in a list of NumeroMaxAttività numbers
+            if (a.numero < 1 || a.numero > m_maxAttività)
+                continue; // no place for it in the planning's list of activities
             auto* item = new QListWidgetItem(a.nome, lstAttività);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(Qt::Unchecked);
@@ -469,7 +473,7 @@ void FrmAbbonamenti::MostraAbbonamento() {
     for (int i = 0; i < lstAttività->count(); ++i)
         lstAttività->item(i)->setCheckState(Qt::Unchecked);
     for (const int numero : numeriDaListaAttività(attività)) {
-        if (numero < 0 || numero > NumeroMaxAttività || m_nomiAttività.at(numero).trimmed().isEmpty())
+        if (numero < 0 || numero > m_maxAttività || m_nomiAttività.at(numero).trimmed().isEmpty())
             continue;
         collegate->addItem(m_nomiAttività.at(numero));
         for (int i = 0; i < m_numeriAttività.size(); ++i)
