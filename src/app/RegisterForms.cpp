@@ -2,6 +2,8 @@
 #include "Startup.h"
 #include "activities/FinestreComuni.h"
 #include "activities/ModAttivita.h"
+#include "cards/FinestreCarte.h"
+#include "cards/LineaBanco.h"
 #include "common/ProgramContext.h"
 #include "members/Form11.h"
 #include "members/Form24.h"
@@ -23,12 +25,14 @@ void registerForms() {
                         [] { return new subscriptions::FrmAbbonamenti; });
     subscriptions::installaComandoAbbonamenti();
     activities::registraFinestreAttività();
+    cards::registraFinestreCarte();
 }
 
 void resetProgram() {
     platform::Forms::reset();
     common::programma().reset();
     activities::azzeraPianificazione();
+    cards::azzeraStatoCarte();
     registerForms();
 }
 

@@ -62,6 +62,10 @@ public:
     platform::DataControl& DataAnaDefault() const { return *m_dataAnaDefault; }
     // The report control through which the other windows print.
     platform::ReportControl& Report1() const { return *m_report1; }
+    // The badge box's text as shown.
+    QString testoNumeroBadge() const {
+        return platform::controlText(control(QStringLiteral("TxtNumeroBadge")));
+    }
 
     // The public operations other windows and the subscription panel call.
     void ApriDB();

@@ -1,0 +1,155 @@
+#include "CodiciCarta.h"
+
+#include "common/Settings.h"
+#include "platform/ProfileFile.h"
+
+#include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
+
+namespace cards {
+
+namespace {
+
+bool esadecimale(const QString& testo, int cifre) {
+    if (testo.size() != cifre)
+        return false;
+    for (const QChar c : testo)
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+              (c >= QLatin1Char('A') && c <= QLatin1Char('F'))))
+            return false;
+    return true;
+}
+
+std::optional<int> byteDaTesto(const QString& testo) {
+    const QString t = testo.trimmed().toUpper();
+    if (!esadecimale(t, 2))
+        return std::nullopt;
+    return t.toInt(nullptr, 16);
+}
+
+// One derivation for the three codes: HMAC-SHA-256 under the key, over a label that keeps the three
+// apart and the input bytes, cut to what the card holds.
+QByteArray firma(const char* etichetta, const QByteArray& dati, const QByteArray& chiave) {
+    QByteArray messaggio(etichetta);
+    messaggio += '\0';
+    messaggio += dati;
+    return QMessageAuthenticationCode::hash(messaggio, chiave, QCryptographicHash::Sha256);
+}
+
+template <std::size_t N> QByteArray comeByte(const std::array<int, N>& valori) {
+    QByteArray b;
+    for (const int v : valori)
+        b += static_cast<char>(v & 0xFF);
+    return b;
+}
+
+std::array<int, 2> coppiaNonFF(const QByteArray& firmato) {
+    // The first pair of the digest that is not FF FF; a 32-byte digest of FF alone does not occur.
+    for (qsizetype i = 0; i + 1 < firmato.size(); i += 2) {
+        const int a = static_cast<unsigned char>(firmato[i]);
+        const int b = static_cast<unsigned char>(firmato[i + 1]);
+        if (a != 0xFF || b != 0xFF)
+            return {a, b};
+    }
+    return {0, 0};
+}
+
+} // namespace
+
+CodiciCarta leggiCodiciCarta() {
+    CodiciCarta c;
+    const platform::ProfileFile file(common::settingsFilePath());
+    const QString sezione = QString::fromLatin1(kSezioneCodici);
+    const auto testo = [&](const char* chiave, QString& valore, int cifre) {
+        const QString letto = file.read(sezione, QLatin1String(chiave)).toUpper();
+        if (cifre == 0 ? !letto.isEmpty() : esadecimale(letto, cifre))
+            valore = letto;
+    };
+    testo("PasswordInizialeTipo1", c.passwordInizialeTipo1, 4);
+    testo("PasswordInizialeTipo2", c.passwordInizialeTipo2, 6);
+    testo("RipristinoTipo1", c.ripristinoTipo1, 0);
+    if (const auto b = byteDaTesto(file.read(sezione, QStringLiteral("ByteFissoTipo2"))))
+        c.byteFissoTipo2 = *b;
+    const QString fisso = file.read(sezione, QStringLiteral("CampoFisso")).toUpper();
+    if (esadecimale(fisso, 6))
+        for (int i = 0; i < 3; ++i)
+            c.campoFisso[static_cast<std::size_t>(i)] = fisso.mid(i * 2, 2).toInt(nullptr, 16);
+    const QString chiave = file.read(sezione, QStringLiteral("Chiave"));
+    if (!chiave.isEmpty())
+        c.chiave = chiave.toUtf8();
+    return c;
+}
+
+std::array<int, 2> derivaPasswordCarta(const std::array<int, 7>& bytes, const QByteArray& chiave) {
+    return coppiaNonFF(firma("password", comeByte(bytes), chiave));
+}
+
+std::array<int, 7> derivaCodiceControllo(const std::array<int, 9>& bytes, const QByteArray& chiave) {
+    const QByteArray f = firma("controllo", comeByte(bytes), chiave);
+    std::array<int, 7> r{};
+    for (std::size_t i = 0; i < r.size(); ++i)
+        r[i] = static_cast<unsigned char>(f[static_cast<qsizetype>(i)]);
+    return r;
+}
+
+std::array<int, 2> derivaControlloPrepagato(const std::array<int, 5>& cifre, const QByteArray& chiave) {
+    return coppiaNonFF(firma("prepagato", comeByte(cifre), chiave));
+}
+
+std::optional<std::array<int, 5>> cifrePin(const QString& pin) {
+    const QString cinque = (QStringLiteral("00000") + pin).right(5);
+    std::array<int, 5> r{};
+    for (int i = 0; i < 5; ++i) {
+        const QChar c = cinque[i];
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        r[static_cast<std::size_t>(i)] = c.unicode() - '0';
+    }
+    return r;
+}
+
+QString CalcolaCodiceChip(quint16 numeroId) {
+    const QString h = QStringLiteral("%1").arg(numeroId, 4, 16, QLatin1Char('0')).toUpper();
+    return QString() + h[1] + h[0] + h[3] + h[2];
+}
+
+std::optional<QString> codiceChipValido(const QString& codiceChip) {
+    const QString c = codiceChip.toUpper();
+    if (!esadecimale(c, 4))
+        return std::nullopt;
+    return c;
+}
+
+std::optional<quint16> CalcolaNumeroID(const QString& codiceChip) {
+    const auto c = codiceChipValido(codiceChip);
+    if (!c)
+        return std::nullopt;
+    int d[4];
+    for (int i = 0; i < 4; ++i)
+        d[i] = c->mid(i, 1).toInt(nullptr, 16);
+    return static_cast<quint16>(d[1] * 4096 + d[0] * 256 + d[3] * 16 + d[2]);
+}
+
+std::optional<std::array<int, 3>> byteCredito(qint64 centesimi) {
+    if (centesimi < 0 || centesimi > 0xFFFFFF)
+        return std::nullopt;
+    return std::array<int, 3>{static_cast<int>((centesimi >> 16) & 0xFF),
+                              static_cast<int>((centesimi >> 8) & 0xFF), static_cast<int>(centesimi & 0xFF)};
+}
+
+qint64 centesimiDaByte(const std::array<int, 3>& b) {
+    if (b[0] == 0xFF && b[1] == 0xFF && b[2] == 0xFF)
+        return 0;
+    return (qint64{b[0]} << 16) | (qint64{b[1]} << 8) | qint64{b[2]};
+}
+
+int bcd(int valore) {
+    return (valore / 10 % 10) * 16 + valore % 10;
+}
+
+std::array<int, 4> byteData(const QDate& data) {
+    const int anno = data.year();
+    return {bcd(anno / 100), bcd(anno % 100), bcd(data.month()), bcd(data.day())};
+}
+
+} // namespace cards

@@ -1,0 +1,96 @@
+#include "GateChip.h"
+
+#include "ProtocolloGate.h"
+#include "common/Settings.h"
+
+namespace cards {
+
+namespace {
+
+const QString kNonRisponde = QStringLiteral("La periferica non risponde");
+const QString kAttenzione = QStringLiteral("Attenzione");
+
+// The exchange itself; `guasto` tells a failed line from a silent reader.
+QByteArray scambiaGate(const QString& comando, EsitoScambio* esitoPieno) {
+    const QByteArray trama = TramaGate(comando);
+    const TempiLinea& t = statoCarte().tempi;
+    const int prima = attesaLunga(comando) ? t.primaRispostaLunga : t.primaRispostaBreve;
+    EsitoScambio esito = lineaBanco().scambia(trama, prima, t.estensioneGate, rispostaCompleta);
+    if (esitoPieno)
+        *esitoPieno = esito;
+    if (esito.guasto || esito.rifiutato || !rispostaValida(esito.dati))
+        return {};
+    return esito.dati;
+}
+
+[[noreturn]] void nonRisponde(const QString& descrizione = {}) {
+    QString testo = kNonRisponde;
+    if (!descrizione.isEmpty())
+        testo += QStringLiteral("\r\r") + descrizione;
+    fineConErrore(testo, true, kAttenzione);
+    throw OperazioneInterrotta();
+}
+
+} // namespace
+
+QByteArray InviaComandoGate(const QString& comando) {
+    EsitoScambio esito;
+    const QByteArray risposta = scambiaGate(comando, &esito);
+    if (esito.guasto)
+        nonRisponde(esito.descrizione);
+    return risposta;
+}
+
+bool ApriGate() {
+    const int numero = common::ImpostazioniProgramma.Seriale;
+    if (const auto errore = lineaBanco().apri(Dispositivo::Gate, numero, impostazioniVelocita(4800))) {
+        lineaBanco().porta().close();
+        fineConErrore(
+            QStringLiteral("Gate su COM %1.  Porta non funzionante.\r\r%2").arg(numero).arg(*errore), false,
+            QStringLiteral("Errore"), true);
+        return false;
+    }
+    for (const int baud : kVelocita) {
+        // A line that fails during a probe counts as a probe without an answer.
+        if (!lineaBanco().impostaVelocita(baud))
+            continue;
+        if (!scambiaGate(QStringLiteral("Q"), nullptr).isEmpty())
+            return true;
+    }
+    fineConErrore(QStringLiteral("Ci sono dei problemi di comunicazione con il gate"), true, kAttenzione);
+    return false;
+}
+
+bool VerificaPresenzaCarta() {
+    statoCarte().TipoCarta = 0;
+    const QByteArray r = InviaComandoGate(QStringLiteral("Q"));
+    QString messaggio;
+    if (r.size() >= 2 && r[1] == 'N')
+        messaggio = QStringLiteral("Non è presente la carta nel lettore");
+    else if (r.mid(1, 3) == "RCE")
+        messaggio = QStringLiteral("Carta non riconosciuta o inserita in modo sbagliato");
+    else if (r.mid(1, 3) == "RC1")
+        statoCarte().TipoCarta = 1;
+    else if (r.mid(1, 3) == "RC2")
+        statoCarte().TipoCarta = 2;
+    else
+        messaggio = kNonRisponde;
+    if (statoCarte().TipoCarta != 0)
+        return true;
+    fineConErrore(messaggio, true, kAttenzione);
+    return false;
+}
+
+int LeggiByteChip(const QString& indirizzo) {
+    const auto valore = byteDaRisposta(InviaComandoGate(indirizzo + QLatin1Char('E')));
+    if (!valore)
+        nonRisponde();
+    return *valore;
+}
+
+bool ScriviByteChip(const QString& comando) {
+    const QByteArray r = InviaComandoGate(comando + QLatin1Char('F'));
+    return r.size() >= 2 && r[1] == 'Y';
+}
+
+} // namespace cards

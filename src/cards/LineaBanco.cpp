@@ -1,0 +1,128 @@
+#include "LineaBanco.h"
+
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace cards {
+
+namespace {
+StatoCarte& stato() {
+    static StatoCarte s;
+    return s;
+}
+} // namespace
+
+StatoCarte& statoCarte() {
+    return stato();
+}
+
+void azzeraStatoCarte() {
+    StatoCarte& s = stato();
+    s.linea.chiudi();
+    s.TipoCarta = 0;
+    s.SessioneCarta = false;
+    s.tempi = TempiLinea{};
+    s.schermo = SchermoCarte{};
+}
+
+QString impostazioniVelocita(int baud) {
+    return QStringLiteral("%1,n,8,1").arg(baud);
+}
+
+platform::SerialLine& LineaBanco::porta() {
+    if (!m_porta)
+        m_porta = std::make_unique<platform::SerialLine>();
+    return *m_porta;
+}
+
+std::optional<QString> LineaBanco::apri(Dispositivo dispositivo, int numeroPorta,
+                                        const QString& impostazioni) {
+    platform::SerialLine& p = porta();
+    p.close();
+    m_proprietario = dispositivo;
+    if (!p.setPort(numeroPorta) || !p.setSettings(impostazioni) || !p.open())
+        return p.errorString();
+    return std::nullopt;
+}
+
+bool LineaBanco::impostaVelocita(int baud) {
+    return porta().setSettings(impostazioniVelocita(baud));
+}
+
+void LineaBanco::chiudi() {
+    if (m_porta)
+        m_porta->close();
+    m_porta.reset();
+    m_proprietario = Dispositivo::Nessuno;
+    m_inAttesa = false;
+}
+
+EsitoScambio LineaBanco::scambia(const QByteArray& uscita, int primaRisposta, int estensione,
+                                 const std::function<bool(const QByteArray&)>& completa) {
+    EsitoScambio esito;
+    if (m_inAttesa) {
+        esito.rifiutato = true;
+        return esito;
+    }
+    m_inAttesa = true;
+    struct Fine {
+        bool& flag;
+        ~Fine() { flag = false; }
+    } fine{m_inAttesa};
+
+    platform::SerialLine& p = porta();
+    bool guasto = false;
+    p.readPending(&guasto); // what came after the last exchange is stale
+    if (guasto || !p.write(uscita)) {
+        esito.guasto = true;
+        esito.descrizione = p.errorString();
+        return esito;
+    }
+    QElapsedTimer trascorso;
+    trascorso.start();
+    qint64 limite = primaRisposta;
+    for (;;) {
+        platform::clock().processEvents();
+        const QByteArray pezzo = p.readPending(&guasto);
+        if (guasto) {
+            esito.guasto = true;
+            esito.descrizione = p.errorString();
+            return esito;
+        }
+        if (!pezzo.isEmpty()) {
+            esito.dati += pezzo;
+            limite = trascorso.elapsed() + estensione;
+            if (completa && completa(esito.dati))
+                break;
+            continue;
+        }
+        if (trascorso.elapsed() >= limite)
+            break;
+        QThread::msleep(1);
+    }
+    return esito;
+}
+
+void fineConErrore(const QString& messaggio, bool avviso, const QString& titolo, bool messaggioPrima) {
+    const SchermoCarte& s = statoCarte().schermo;
+    const auto mostra = [&] {
+        if (!messaggio.isEmpty())
+            platform::msgBox(messaggio, platform::Buttons::Ok,
+                             avviso ? platform::Icon::Exclamation : platform::Icon::Critical, titolo);
+    };
+    if (messaggioPrima)
+        mostra();
+    if (s.chiudiAvanzamento)
+        s.chiudiAvanzamento();
+    if (s.mostraScheda)
+        s.mostraScheda();
+    if (!messaggioPrima)
+        mostra();
+    if (s.abilitaScheda)
+        s.abilitaScheda(true);
+}
+
+} // namespace cards

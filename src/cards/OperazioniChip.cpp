@@ -1,0 +1,478 @@
+#include "OperazioniChip.h"
+
+#include "CodiciCarta.h"
+#include "GateChip.h"
+#include "LineaBanco.h"
+#include "ProtocolloGate.h"
+#include "common/Settings.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+namespace cards {
+
+namespace {
+
+const QString kErrore = QStringLiteral("Errore");
+using Scrittura = std::pair<int, int>; // address, value
+
+void scritturaFallita(const QString& titolo = kErrore) {
+    platform::msgBox(QStringLiteral("Scrittura fallita"), platform::Buttons::Ok, platform::Icon::Critical,
+                     titolo);
+}
+
+bool scriviByte(int addr, int valore) {
+    return ScriviByteChip(indirizzo(addr) + ConvertiByteHex(valore));
+}
+
+// Stops at the first refused byte; the message is shown once, with the title the byte asks for.
+bool scriviInOrdine(const std::vector<Scrittura>& scritture, const std::vector<QString>& titoli = {}) {
+    for (std::size_t i = 0; i < scritture.size(); ++i) {
+        if (!scriviByte(scritture[i].first, scritture[i].second)) {
+            scritturaFallita(i < titoli.size() ? titoli[i] : kErrore);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<Scrittura> tutti(std::initializer_list<int> indirizzi, int valore) {
+    std::vector<Scrittura> r;
+    for (const int a : indirizzi)
+        r.emplace_back(a, valore);
+    return r;
+}
+
+std::vector<Scrittura> bandeFF() {
+    std::vector<Scrittura> r;
+    for (int a = 0x044; a <= 0x04F; ++a)
+        r.emplace_back(a, 0xFF);
+    return r;
+}
+
+int leggi(int addr) {
+    return LeggiByteChip(indirizzo(addr));
+}
+
+template <std::size_t N> std::array<int, N> leggiTutti(const std::array<int, N>& indirizzi) {
+    std::array<int, N> r{};
+    for (std::size_t i = 0; i < N; ++i)
+        r[i] = leggi(indirizzi[i]);
+    return r;
+}
+
+QString hex(int valore) {
+    return ConvertiByteHex(valore);
+}
+
+// Read at every use: the settings may change between two operations, and nothing is cached.
+CodiciCarta codici() {
+    return leggiCodiciCarta();
+}
+
+QString passwordIniziale(const CodiciCarta& c) {
+    return statoCarte().TipoCarta == 1 ? c.passwordInizialeTipo1 : c.passwordInizialeTipo2;
+}
+
+// PasswordCartaDerivata as sent: four hex digits, and the fixed byte on type 2.
+QString passwordDerivata() {
+    const auto bytes = leggiTutti<7>({0x062, 0x063, 0x064, 0x03A, 0x03B, 0x0AD, 0x0AE});
+    const CodiciCarta c = codici();
+    const auto pw = derivaPasswordCarta(bytes, c.chiave);
+    QString testo = hex(pw[0]) + hex(pw[1]);
+    if (statoCarte().TipoCarta != 1)
+        testo += hex(c.byteFissoTipo2);
+    return testo;
+}
+
+QString comandoCambio(const QString& nuova, const CodiciCarta& c) {
+    QString comando = QStringLiteral("P0000");
+    if (statoCarte().TipoCarta != 1)
+        comando += hex(c.byteFissoTipo2);
+    return comando + QLatin1Char('N') + nuova;
+}
+
+std::array<int, 7> codiceControlloDaCarta() {
+    const auto bytes = leggiTutti<9>({0x05D, 0x05E, 0x062, 0x063, 0x064, 0x065, 0x040, 0x041, 0x042});
+    return derivaCodiceControllo(bytes, codici().chiave);
+}
+
+// The badge as four digits; a badge that is not digits ends the operation before it is written.
+QString badgeQuattroCifre(const QString& numeroBadge) {
+    const QString quattro = (QStringLiteral("0000") + numeroBadge.trimmed()).right(4);
+    for (const QChar c : quattro) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+            fineConErrore(QStringLiteral("Numero badge non valido"), true, QStringLiteral("Attenzione"));
+            throw OperazioneInterrotta();
+        }
+    }
+    return quattro;
+}
+
+int valoreBcd(const QString& dueCifre) {
+    return dueCifre.toInt(nullptr, 16);
+}
+
+CampoVista dataVista(const std::array<int, 4>& giornoMeseSecoloAnno) {
+    const auto& b = giornoMeseSecoloAnno;
+    if (b[0] == 0xFF && b[1] == 0xFF && b[2] == 0xFF && b[3] == 0xFF)
+        return {QStringLiteral("Not present"), false};
+    return {hex(b[0]) + QLatin1Char('/') + hex(b[1]) + QLatin1Char('/') + hex(b[2]) + hex(b[3]), true};
+}
+
+} // namespace
+
+QString codiceChipRichiesto() {
+    if (const auto c = codiceChipValido(common::ImpostazioniProgramma.CodiceChip))
+        return *c;
+    fineConErrore(
+        QStringLiteral("Il Numero ID non è impostato. Impostare il Numero ID prima di usare la carta."), true,
+        QStringLiteral("Attenzione"));
+    throw OperazioneInterrotta();
+}
+
+bool verificaCodiceChip() {
+    try {
+        codiceChipRichiesto();
+        return true;
+    } catch (const OperazioneInterrotta&) {
+        return false;
+    }
+}
+
+QString messaggioPasswordSbagliata(int contatore) {
+    int tentativi = 0;
+    switch (contatore) {
+    case 0x7F:
+        tentativi = 7;
+        break;
+    case 0x3F:
+        tentativi = 6;
+        break;
+    case 0x1F:
+        tentativi = 5;
+        break;
+    case 0x0F:
+        tentativi = 4;
+        break;
+    case 0x07:
+        tentativi = 3;
+        break;
+    case 0x03:
+        tentativi = 2;
+        break;
+    case 0x01:
+        tentativi = 1;
+        break;
+    default:
+        tentativi = contatore & 0x0F; // not one of the reader's values: its second digit
+        break;
+    }
+    QString testo = QStringLiteral("Password sbagliata. ");
+    if (tentativi == 0)
+        return testo + QStringLiteral("I tentativi sono finiti. Carta non più utilizzabile");
+    return testo + QStringLiteral("Sono rimasti %1 tentativi").arg(tentativi);
+}
+
+bool VerificaCartaVergine() {
+    if (leggi(0x060) != 0xFF)
+        return false;
+    const QByteArray r = InviaComandoGate(QLatin1Char('H') + passwordIniziale(codici()));
+    return r.size() >= 2 && r[1] == 'Y';
+}
+
+bool PresentaPasswordCarta() {
+    const QByteArray r = InviaComandoGate(QLatin1Char('H') + passwordDerivata());
+    if (r.size() >= 2 && r[1] == 'Y')
+        return true;
+    // The counter comes at positions 3-4; a reply without one is no answer at all.
+    const auto contatore = byteDaRisposta(r);
+    if (!contatore) {
+        fineConErrore(QStringLiteral("La periferica non risponde"), true, QStringLiteral("Attenzione"));
+        throw OperazioneInterrotta();
+    }
+    statoCarte().SessioneCarta = false;
+    if (const auto& chiudi = statoCarte().schermo.chiudiAvanzamento)
+        chiudi();
+    platform::msgBox(messaggioPasswordSbagliata(*contatore), platform::Buttons::Ok, platform::Icon::Critical,
+                     kErrore);
+    return false;
+}
+
+bool ImpostaPasswordCarta() {
+    const QString nuova = passwordDerivata();
+    const QByteArray r = InviaComandoGate(comandoCambio(nuova, codici()));
+    return r.size() >= 2 && r[1] == 'Y';
+}
+
+bool RipristinaPasswordCarta() {
+    // The blank mark first: a card stopped between the two steps keeps the password the program
+    // derives, which the next write presents again, instead of an initial password nobody presents.
+    if (!scriviInOrdine({{0x060, 0xFF}}))
+        return false;
+    const CodiciCarta c = codici();
+    const QString comando =
+        statoCarte().TipoCarta == 1 ? c.ripristinoTipo1 : comandoCambio(passwordIniziale(c), c);
+    const QByteArray r = InviaComandoGate(comando);
+    return r.size() >= 2 && r[1] == 'Y';
+}
+
+bool SegnaCartaInizializzata() {
+    return scriviInOrdine({{0x060, 0x00}});
+}
+
+bool ScriviCodiceControlloCarta() {
+    const auto codice = codiceControlloDaCarta();
+    std::vector<Scrittura> s;
+    for (int i = 0; i < 7; ++i)
+        s.emplace_back(0x050 + i, codice[static_cast<std::size_t>(i)]);
+    return scriviInOrdine(s);
+}
+
+bool VerificaCodiceControlloCarta() {
+    const auto atteso = codiceControlloDaCarta();
+    const auto letto = leggiTutti<7>({0x050, 0x051, 0x052, 0x053, 0x054, 0x055, 0x056});
+    if (letto == atteso)
+        return true;
+    if (statoCarte().SessioneCarta) {
+        if (const auto& chiudi = statoCarte().schermo.chiudiAvanzamento)
+            chiudi();
+        platform::msgBox(QStringLiteral("Password Sbagliata !"), platform::Buttons::Ok,
+                         platform::Icon::Critical, kErrore);
+    }
+    return false;
+}
+
+bool ScriviDataAbbonamentoChip() {
+    const auto d = byteData(platform::clock().today());
+    return scriviInOrdine({{0x0A9, d[0]}, {0x066, d[1]}, {0x065, d[2]}, {0x064, d[3]}});
+}
+
+bool ScriviDataCertificatoChip(const SocioCarta& socio) {
+    // A certificate ticked without a readable end date is written as none.
+    if (!socio.OkCertificato || !socio.DataFineCer.isValid())
+        return scriviInOrdine(tutti({0x033, 0x032, 0x031, 0x030}, 0xFF));
+    const auto d = byteData(socio.DataFineCer);
+    return scriviInOrdine({{0x033, d[0]}, {0x032, d[1]}, {0x031, d[2]}, {0x030, d[3]}});
+}
+
+bool CancellaBloccoRiservatoChip() {
+    return scriviInOrdine(tutti({0x034, 0x035, 0x036, 0x037}, 0xFF));
+}
+
+bool ScriviPassaggiChip() {
+    return scriviInOrdine({{0x040, 0x00}, {0x041, 0x01}});
+}
+
+bool ScriviNumeroCartaChip(const SocioCarta& socio) {
+    const QString b = badgeQuattroCifre(socio.NumeroBadge);
+    return scriviInOrdine({{0x061, 0x00}, {0x062, valoreBcd(b.left(2))}, {0x063, valoreBcd(b.mid(2, 2))}});
+}
+
+bool ScriviGiorniFasceChip() {
+    std::vector<Scrittura> s{{0x042, 0x7F}};
+    const auto fasce = bandeFF();
+    s.insert(s.end(), fasce.begin(), fasce.end());
+    return scriviInOrdine(s);
+}
+
+bool ScriviIdentificatoreChip() {
+    const QString c = codiceChipRichiesto();
+    return scriviInOrdine(
+        {{0x05D, c.left(2).toInt(nullptr, 16)}, {0x05E, c.mid(2, 2).toInt(nullptr, 16)}, {0x0B0, 0xFF}});
+}
+
+bool ScriviCifreBadgeChip(const SocioCarta& socio) {
+    const QString b = badgeQuattroCifre(socio.NumeroBadge);
+    const QString id =
+        QStringLiteral("%1").arg(*CalcolaNumeroID(codiceChipRichiesto()), 6, 10, QLatin1Char('0'));
+    std::vector<Scrittura> s;
+    for (int i = 0; i < 4; ++i)
+        s.emplace_back(0x0B4 + i, b[i].unicode() - '0');
+    for (int i = 0; i < 6; ++i)
+        s.emplace_back(0x0B8 + i, id[i].unicode() - '0');
+    return scriviInOrdine(s);
+}
+
+bool ScriviPasswordPrepagato(const QString& pin) {
+    const auto cifre = cifrePin(pin);
+    if (!cifre) {
+        scritturaFallita();
+        return false;
+    }
+    const auto b = derivaControlloPrepagato(*cifre, codici().chiave);
+    return scriviInOrdine({{0x05F, b[0]}, {0x0AA, b[1]}});
+}
+
+bool ScriviCreditoPrepagato(platform::Money importo) {
+    // The card holds 24 bits of cents: an amount beyond them, or below zero, is not written at all.
+    const auto b = byteCredito(importo.cents());
+    if (!b) {
+        scritturaFallita();
+        return false;
+    }
+    return scriviInOrdine({{0x0C6, (*b)[0]}, {0x0C7, (*b)[1]}, {0x0C8, (*b)[2]}});
+}
+
+bool ScriviTentativiPrepagato(int valore) {
+    return scriviInOrdine({{0x0AB, valore & 0xFF}});
+}
+
+bool AzzeraPrepagatoChip() {
+    return scriviInOrdine(tutti({0x0C6, 0x0C7, 0x0C8, 0x0C9, 0x0B0}, 0x00));
+}
+
+bool CancellaIdentificatoreChip() {
+    return scriviInOrdine(tutti({0x05D, 0x05E, 0x0B0}, 0xFF));
+}
+
+bool CancellaDataAbbonamentoChip() {
+    return scriviInOrdine(tutti({0x0A9, 0x066, 0x065, 0x064}, 0xFF));
+}
+
+bool CancellaPassaggiChip() {
+    return scriviInOrdine(tutti({0x040, 0x041}, 0xFF));
+}
+
+bool CancellaNumeroCartaChip() {
+    // A refusal of the first byte shows the message under the program's own title.
+    return scriviInOrdine(tutti({0x061, 0x062, 0x063}, 0xFF), {QString(), kErrore, kErrore});
+}
+
+bool CancellaGiorniFasceChip() {
+    std::vector<Scrittura> s{{0x042, 0xFF}};
+    const auto fasce = bandeFF();
+    s.insert(s.end(), fasce.begin(), fasce.end());
+    return scriviInOrdine(s);
+}
+
+bool CancellaCifreBadgeChip() {
+    std::vector<Scrittura> s;
+    for (int a = 0x0B4; a <= 0x0BD; ++a)
+        s.emplace_back(a, 0xFF);
+    s.emplace_back(0x05F, 0xFF);
+    s.emplace_back(0x0AA, 0xFF);
+    return scriviInOrdine(s);
+}
+
+bool PreparaBloccoPrepagato() {
+    const quint16 numeroId = *CalcolaNumeroID(codiceChipRichiesto());
+    const CodiciCarta c = codici();
+    const auto id = *byteCredito(numeroId);
+    const std::vector<Scrittura> s{{0x0AB, 0xFF},
+                                   {0x0C0, c.campoFisso[0]},
+                                   {0x0C1, c.campoFisso[1]},
+                                   {0x0C2, c.campoFisso[2]},
+                                   {0x0C3, id[0]},
+                                   {0x0C4, id[1]},
+                                   {0x0C5, id[2]}};
+    bool tuttoScritto = true;
+    for (const auto& [addr, valore] : s) {
+        if (!scriviByte(addr, valore)) {
+            scritturaFallita();
+            tuttoScritto = false;
+        }
+    }
+    return tuttoScritto;
+}
+
+platform::Money LeggiCreditoPrepagato() {
+    return platform::Money::fromCents(centesimiDaByte(leggiTutti<3>({0x0C6, 0x0C7, 0x0C8})));
+}
+
+bool VerificaPrepagatoVuoto() {
+    const int primo = leggi(0x05F);
+    const int secondo = leggi(0x0AA);
+    return primo == 0xFF && secondo == primo;
+}
+
+bool VerificaPasswordPrepagato(const QString& pin) {
+    const auto cifre = cifrePin(pin);
+    if (!cifre)
+        return false;
+    const auto atteso = derivaControlloPrepagato(*cifre, codici().chiave);
+    const int primo = leggi(0x05F);
+    const int secondo = leggi(0x0AA);
+    return atteso[0] == primo && atteso[1] == secondo;
+}
+
+bool VerificaIdentificatoreChip() {
+    const QString codice = codiceChipRichiesto();
+    const int alto = leggi(0x05D);
+    const int basso = leggi(0x05E);
+    return hex(alto) + hex(basso) == codice;
+}
+
+bool VerificaProprietarioCarta(const QString& numeroBadge) {
+    const auto b = leggiTutti<3>({0x061, 0x062, 0x063});
+    const QString carta = hex(b[0]) + hex(b[1]) + hex(b[2]);
+    bool cartaOk = false;
+    bool badgeOk = false;
+    const qlonglong numeroCarta = carta.toLongLong(&cartaOk, 10);
+    const qlonglong badge = numeroBadge.trimmed().toLongLong(&badgeOk, 10);
+    return cartaOk && badgeOk && numeroCarta == badge;
+}
+
+CampoVista MostraNumeroCartaChip() {
+    const auto b = leggiTutti<3>({0x061, 0x062, 0x063});
+    return {hex(b[0]) + hex(b[1]) + hex(b[2]), true};
+}
+
+CampoVista MostraDataAbbonamentoChip() {
+    const auto b = leggiTutti<4>({0x0A9, 0x066, 0x065, 0x064});
+    return dataVista({b[3], b[2], b[0], b[1]});
+}
+
+CampoVista MostraDataCertificatoChip() {
+    const auto b = leggiTutti<4>({0x033, 0x032, 0x031, 0x030});
+    return dataVista({b[3], b[2], b[0], b[1]});
+}
+
+CampoVista MostraPassaggiChip() {
+    const auto b = leggiTutti<2>({0x040, 0x041});
+    if (b[0] == 0xFF && b[1] == 0xFF)
+        return {QStringLiteral("Not Present"), false};
+    return {hex(b[0]) + hex(b[1]), true};
+}
+
+std::array<bool, 7> giorniDaMaschera(int m) {
+    return {bool(m & 0x40), bool(m & 0x20), bool(m & 0x10), bool(m & 0x08),
+            bool(m & 0x04), bool(m & 0x02), bool(m & 0x01)};
+}
+
+std::array<bool, 7> MostraGiorniAbilitatiChip() {
+    return giorniDaMaschera(leggi(0x042));
+}
+
+std::array<CampoVista, 6> fasceDaByte(const std::array<int, 12>& b) {
+    std::array<CampoVista, 6> r;
+    for (std::size_t f = 0; f < 3; ++f) {
+        const std::size_t o = f * 4;
+        if (b[o] == 0xFF && b[o + 1] == 0xFF && b[o + 2] == 0xFF && b[o + 3] == 0xFF) {
+            r[f * 2] = {QStringLiteral("##:##"), false};
+            r[f * 2 + 1] = {QStringLiteral("##:##"), false};
+        } else {
+            r[f * 2] = {hex(b[o]) + QLatin1Char(':') + hex(b[o + 1]), true};
+            r[f * 2 + 1] = {hex(b[o + 2]) + QLatin1Char(':') + hex(b[o + 3]), true};
+        }
+    }
+    return r;
+}
+
+std::array<CampoVista, 6> MostraFasceOrarieChip() {
+    std::array<int, 12> b{};
+    for (int i = 0; i < 12; ++i)
+        b[static_cast<std::size_t>(i)] = leggi(0x044 + i);
+    return fasceDaByte(b);
+}
+
+CampoVista MostraCreditoPrepagato() {
+    // A card without credit (FF FF FF) shows 0,00.
+    const qint64 cent = centesimiDaByte(leggiTutti<3>({0x0C6, 0x0C7, 0x0C8}));
+    return {QStringLiteral("%1,%2").arg(cent / 100).arg(cent % 100, 2, 10, QLatin1Char('0')), true};
+}
+
+} // namespace cards

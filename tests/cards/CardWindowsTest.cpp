@@ -1,0 +1,174 @@
+// The magnetic commands as the operator meets them: run from the members' card's entries, with the
+// progress window (and its "Annulla" during a swipe wait) and the read-out window.
+#include "CardsFixture.h"
+#include "SimulatedDevices.h"
+#include "cards/Form22.h"
+#include "cards/Form25.h"
+#include "common/ProgramContext.h"
+#include "common/Schema.h"
+#include "members/FrmSchedeUtenti.h"
+#include "platform/Database.h"
+#include "platform/Forms.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QByteArray kEsc(1, 27);
+constexpr int kPort = 3;
+const char* const kEntries[] = {
+    "Letturamagnetica",         "scritturamagnetica",         "resetmagnetica",
+    "Letturamagnetica_imbocco", "scritturamagnetica_imbocco", "espulsionemagnetica_imbocco",
+    "resetmagnetica_imbocco"};
+
+class CardWindowsTest : public Fixture {
+protected:
+    void SetUp() override {
+        Fixture::SetUp();
+        auto& s = common::ImpostazioniProgramma;
+        s.Foto = folder.path();
+        s.Seriale = kPort;
+        s.MagneticaStrisciata = true;
+        s.MagneticaImbocco = true;
+        s.NumeroLettori = 1;
+        s.ElencoLettori[1].Applicazione = QStringLiteral("001234");
+        cards::TempiLinea& t = cards::statoCarte().tempi;
+        t.primaRispostaBreve = 150;
+        t.estensioneMagnetica = 80;
+        t.rispostaMagnetica = 150;
+        t.rispostaLentaImbocco = 150;
+        t.attesaCartaImbocco = 900;
+        t.limiteStrisciata = 3000;
+        platform::openDatabase(QLatin1String(common::kMainConnection),
+                               path(QStringLiteral("RidevoRereruza.mdb")), common::mainMigrations());
+        platform::openDatabase(QLatin1String(common::kReportsConnection),
+                               path(QStringLiteral("ReportsRidevoRereruza.mdb")),
+                               common::reportsMigrations());
+        platform::exec(QSqlDatabase::database(QLatin1String(common::kMainConnection)),
+                       QStringLiteral("INSERT INTO Anagrafica (CodiceVisivo, Cognome, Nome, NumeroBadge) "
+                                      "VALUES (7, 'Rossi', 'Anna', '0025')"));
+        card =
+            qobject_cast<members::FrmSchedeUtenti*>(platform::Forms::show(QStringLiteral("FrmSchedeUtenti")));
+        ASSERT_NE(card, nullptr);
+        card->activate();
+    }
+    void TearDown() override {
+        Fixture::TearDown();
+        platform::closeDatabase(QLatin1String(common::kMainConnection));
+        platform::closeDatabase(QLatin1String(common::kReportsConnection));
+    }
+
+    void trigger(const char* name) {
+        auto* a = card->findChild<QMenuBar*>()->findChild<QAction*>(QLatin1String(name));
+        ASSERT_NE(a, nullptr) << name;
+        a->trigger();
+    }
+    static cards::Form22* progress() {
+        return platform::Forms::find<cards::Form22>(QStringLiteral("Form22"));
+    }
+    // Saved when SCREENSHOT_DIR is set (a run under Xvfb), to look at the windows as drawn.
+    static void screenshot(QWidget* w, const char* name) {
+        const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            w->grab().save(QDir(dir).filePath(QLatin1String(name) + QStringLiteral(".png")));
+    }
+
+    members::FrmSchedeUtenti* card = nullptr;
+};
+
+} // namespace
+
+TEST_F(CardWindowsTest, EveryMagneticEntryRunsItsCommand) {
+    for (const char* e : kEntries)
+        EXPECT_EQ(common::programma().comandiScheda.count(QLatin1String(e)), 1u) << e;
+    auto* menu = card->findChild<QMenuBar*>()->findChild<QAction*>(QStringLiteral("Cartamagnetica"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->isVisible());
+
+    InsertionReader reader(kPort);
+    dialogs.expectMessage(QStringLiteral("Reset del dispositivo effettuato."));
+    trigger("resetmagnetica_imbocco");
+    EXPECT_EQ(reader.received().last(), QStringLiteral("01"));
+    EXPECT_EQ(progress(), nullptr);
+    EXPECT_TRUE(card->isEnabled());
+    EXPECT_TRUE(card->isVisible());
+}
+
+TEST_F(CardWindowsTest, SwipeWaitOffersAnnulla) {
+    SwipeEncoder encoder(kPort);
+    bool seen = false;
+    QTimer::singleShot(700, [&] {
+        cards::Form22* f = progress();
+        ASSERT_NE(f, nullptr);
+        seen = true;
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_EQ(f->testo(), QStringLiteral("Passare la carta"));
+        auto* annulla = f->control<QPushButton>(QStringLiteral("CmdAnnulla"));
+        EXPECT_TRUE(annulla->isVisible());
+        EXPECT_FALSE(card->isEnabled());
+        screenshot(f, "Form22-annulla");
+        QTest::mouseClick(annulla, Qt::LeftButton);
+    });
+    trigger("Letturamagnetica");
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(progress(), nullptr);
+    EXPECT_TRUE(card->isEnabled());
+    EXPECT_EQ(platform::Forms::find(QStringLiteral("Form25")), nullptr);
+}
+
+TEST_F(CardWindowsTest, InsertionWaitHasNoAnnulla) {
+    InsertionReader reader(kPort);
+    reader.setCardAfterPolls(-1);
+    bool seen = false;
+    QTimer::singleShot(450, [&] {
+        cards::Form22* f = progress();
+        ASSERT_NE(f, nullptr);
+        seen = true;
+        EXPECT_EQ(f->testo(), QStringLiteral("Inserire la carta"));
+        EXPECT_FALSE(f->control<QPushButton>(QStringLiteral("CmdAnnulla"))->isVisible());
+        screenshot(f, "Form22");
+    });
+    trigger("Letturamagnetica_imbocco");
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(progress(), nullptr);
+    EXPECT_TRUE(card->isEnabled());
+}
+
+TEST_F(CardWindowsTest, ReadOutHoldsTheCardUntilOk) {
+    SwipeEncoder encoder(kPort);
+    encoder.swipe(kEsc + "s;2?0025001234?0");
+    trigger("Letturamagnetica");
+    auto* f = platform::Forms::find<cards::Form25>(QStringLiteral("Form25"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("Lettura carta magnetica"));
+    EXPECT_EQ(f->control<QLineEdit>(QStringLiteral("Text1"))->text(),
+              QString::fromLatin1(kEsc + "s;2?0025001234?0"));
+    EXPECT_EQ(f->control<QLineEdit>(QStringLiteral("Text4"))->text(), QStringLiteral("0025"));
+    EXPECT_EQ(f->control<QLineEdit>(QStringLiteral("Text5"))->text(), QStringLiteral("001234"));
+    EXPECT_TRUE(f->control<QLineEdit>(QStringLiteral("Text4"))->isReadOnly());
+    EXPECT_EQ(progress(), nullptr);
+    EXPECT_FALSE(card->isEnabled());
+    screenshot(f, "Form25");
+
+    QTest::mouseClick(f->control<QPushButton>(QStringLiteral("Command1")), Qt::LeftButton);
+    EXPECT_EQ(platform::Forms::find(QStringLiteral("Form25")), nullptr);
+    EXPECT_TRUE(card->isEnabled());
+}
+
+TEST_F(CardWindowsTest, SwipeWriteTakesTheBadgeBox) {
+    SwipeEncoder encoder(kPort);
+    encoder.swipe(kEsc + "0");
+    dialogs.expectMessage(QStringLiteral("Scrittura OK"));
+    trigger("scritturamagnetica");
+    EXPECT_EQ(encoder.received().last(), kEsc + "w" + kEsc + "s" + kEsc + "\x02" + "0025001234?\x1c");
+    EXPECT_TRUE(card->isEnabled());
+}

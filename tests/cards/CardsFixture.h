@@ -1,0 +1,76 @@
+#pragma once
+// The cards' tests: the desk line on port 3 with shortened times, a site code, and the operations'
+// window hooks recording what they do, in order with the message boxes.
+#include "Fixture.h"
+#include "cards/LineaBanco.h"
+#include "common/Settings.h"
+
+#include <QStringList>
+#include <ostream>
+
+// Readable lists and texts in failures.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& list, std::ostream* os) {
+    *os << '[' << list.join(QStringLiteral(" | ")).toStdString() << ']';
+}
+
+class CardsFixture : public Fixture {
+protected:
+    static constexpr int kPort = 3;
+
+    void SetUp() override {
+        Fixture::SetUp();
+        common::ImpostazioniProgramma.Seriale = kPort;
+        common::ImpostazioniProgramma.CodiceChip = QStringLiteral("2143");
+        cards::TempiLinea& t = cards::statoCarte().tempi;
+        t.primaRispostaBreve = 150;
+        t.primaRispostaLunga = 700;
+        t.estensioneGate = 120;
+        t.estensioneMagnetica = 80;
+        t.rispostaMagnetica = 150;
+        t.rispostaLentaImbocco = 150;
+        t.attesaCartaImbocco = 600;
+        t.limiteStrisciata = 600;
+        cards::SchermoCarte& s = cards::statoCarte().schermo;
+        s.mostraAvanzamento = [this](const QString& t) { note(QStringLiteral("progress:") + t); };
+        s.testoAvanzamento = [this](const QString& t) { note(QStringLiteral("text:") + t); };
+        s.chiudiAvanzamento = [this] { note(QStringLiteral("close")); };
+        s.mostraScheda = [this] { note(QStringLiteral("show card")); };
+        s.abilitaScheda = [this](bool on) {
+            note(on ? QStringLiteral("enable card") : QStringLiteral("disable card"));
+        };
+        s.mostraLettura = [this](const QString& a, const QString& b, const QString& c) {
+            note(QStringLiteral("readout:") + a.trimmed() + QLatin1Char('|') + b + QLatin1Char('|') + c);
+        };
+    }
+
+    // A hook's event, after the boxes shown so far.
+    void note(const QString& event) {
+        syncMessages();
+        events << event;
+    }
+    // Every event and box so far, in order ("box:" + text).
+    QStringList log() {
+        syncMessages();
+        return events;
+    }
+
+    // Forgets the events and boxes so far.
+    void resetLog() {
+        dialogs.clear();
+        events.clear();
+        seen = 0;
+    }
+
+    QStringList events;
+
+private:
+    void syncMessages() {
+        const auto& m = dialogs.messages();
+        for (; seen < m.size(); ++seen)
+            events << QStringLiteral("box:") + m[seen].text;
+    }
+    std::size_t seen = 0;
+};

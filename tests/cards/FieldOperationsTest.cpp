@@ -1,0 +1,337 @@
+// The chip card's field operations against a simulated reader and card: the bytes each sends, in
+// order, what a refusal stops, the password and check-value codes, and the reading view's values.
+#include "CardsFixture.h"
+#include "SimulatedDevices.h"
+#include "cards/CodiciCarta.h"
+#include "cards/GateChip.h"
+#include "cards/OperazioniChip.h"
+#include "common/Settings.h"
+
+#include <functional>
+
+using namespace cards;
+
+namespace {
+
+const QString kScritturaFallita = QStringLiteral("Scrittura fallita");
+
+class FieldOperationsTest : public CardsFixture {
+protected:
+    // The card in the reader, the line open and the card queried; the transcript starts after.
+    void ready(const ChipCard& card) {
+        reader.insert(card);
+        ASSERT_TRUE(ApriGate());
+        ASSERT_TRUE(VerificaPresenzaCarta());
+        reader.clearTranscript();
+    }
+    static ChipCard unlocked(int type = 1) {
+        ChipCard c;
+        c.type = type;
+        c.password = type == 1 ? QStringLiteral("FFFF") : QStringLiteral("5A9C47");
+        c.unlocked = true;
+        return c;
+    }
+    QStringList sent() const { return reader.payloads(); }
+    std::vector<int> bytes(int from, int to) const {
+        std::vector<int> r;
+        for (int a = from; a <= to; ++a)
+            r.push_back(reader.byte(a));
+        return r;
+    }
+
+    ChipReader reader{kPort, 0};
+};
+
+} // namespace
+
+TEST_F(FieldOperationsTest, BlankCardWrittenThenPresentedCheckedAndShown) {
+    fixedClock->set(QDateTime(QDate(2024, 3, 5), QTime(9, 0)));
+    ChipCard card;
+    card.type = 2;
+    card.password = QStringLiteral("5A9C47");
+    card.memory[0x03A] = 0x11;
+    card.memory[0x03B] = 0x22;
+    card.memory[0x0AD] = 0x33;
+    card.memory[0x0AE] = 0x44;
+    ready(card);
+    const SocioCarta socio{QStringLiteral("0042"), true, QDate(2025, 1, 31)};
+
+    ASSERT_TRUE(VerificaCartaVergine());
+    EXPECT_EQ(sent(), (QStringList{"060E", "H5A9C47"}));
+    for (const auto& passo : std::vector<std::function<bool()>>{
+             CancellaCifreBadgeChip, [&] { return ScriviNumeroCartaChip(socio); }, ScriviDataAbbonamentoChip,
+             [&] { return ScriviDataCertificatoChip(socio); }, CancellaBloccoRiservatoChip,
+             ScriviPassaggiChip, ScriviGiorniFasceChip, PreparaBloccoPrepagato, AzzeraPrepagatoChip,
+             ScriviIdentificatoreChip, [&] { return ScriviCifreBadgeChip(socio); }, SegnaCartaInizializzata,
+             ScriviCodiceControlloCarta, ImpostaPasswordCarta})
+        ASSERT_TRUE(passo());
+    EXPECT_TRUE(dialogs.messages().empty());
+
+    EXPECT_EQ(bytes(0x061, 0x066), (std::vector<int>{0x00, 0x00, 0x42, 0x05, 0x03, 0x24}));
+    EXPECT_EQ(reader.byte(0x0A9), 0x20);
+    EXPECT_EQ(bytes(0x030, 0x033), (std::vector<int>{0x31, 0x01, 0x25, 0x20}));
+    EXPECT_EQ(bytes(0x040, 0x042), (std::vector<int>{0x00, 0x01, 0x7F}));
+    EXPECT_EQ(bytes(0x05D, 0x060), (std::vector<int>{0x21, 0x43, 0xFF, 0x00}));
+    EXPECT_EQ(bytes(0x0B4, 0x0BD), (std::vector<int>{0, 0, 4, 2, 0, 0, 4, 6, 6, 0}));
+    EXPECT_EQ(bytes(0x0C3, 0x0C9), (std::vector<int>{0x00, 0x12, 0x34, 0, 0, 0, 0}));
+    EXPECT_EQ(reader.byte(0x0B0), 0xFF);
+    // The new password: two derived bytes and the fixed byte, set after 062-064 hold their values.
+    const CodiciCarta codici;
+    const auto pw = derivaPasswordCarta({0x00, 0x42, 0x05, 0x11, 0x22, 0x33, 0x44}, codici.chiave);
+    EXPECT_EQ(reader.card().password, QStringLiteral("%1%2%3")
+                                          .arg(pw[0], 2, 16, QLatin1Char('0'))
+                                          .arg(pw[1], 2, 16, QLatin1Char('0'))
+                                          .arg(codici.byteFissoTipo2, 2, 16, QLatin1Char('0'))
+                                          .toUpper());
+
+    reader.clearTranscript();
+    EXPECT_TRUE(PresentaPasswordCarta());
+    EXPECT_TRUE(VerificaCodiceControlloCarta());
+    EXPECT_TRUE(VerificaIdentificatoreChip());
+    EXPECT_TRUE(VerificaProprietarioCarta(QStringLiteral("42")));
+    EXPECT_FALSE(VerificaCartaVergine());
+    EXPECT_EQ(sent().last(), QStringLiteral("060E")); // a written card is not presented the blank password
+    EXPECT_EQ(MostraNumeroCartaChip().testo, QStringLiteral("000042"));
+    EXPECT_EQ(MostraDataAbbonamentoChip().testo, QStringLiteral("05/03/2024"));
+    EXPECT_EQ(MostraDataCertificatoChip().testo, QStringLiteral("31/01/2025"));
+    EXPECT_EQ(MostraPassaggiChip().testo, QStringLiteral("0001"));
+    EXPECT_EQ(MostraGiorniAbilitatiChip(), (std::array<bool, 7>{true, true, true, true, true, true, true}));
+    EXPECT_EQ(MostraCreditoPrepagato().testo, QStringLiteral("0,00"));
+}
+
+TEST_F(FieldOperationsTest, WritersSendTheirBytesInOrder) {
+    const SocioCarta senzaCertificato{QStringLiteral("7"), false, QDate(2025, 1, 31)};
+    const struct {
+        const char* name;
+        std::function<bool()> run;
+        QStringList payloads;
+    } cases[] = {
+        {"passages", ScriviPassaggiChip, {"04000F", "04101F"}},
+        {"no certificate",
+         [&] { return ScriviDataCertificatoChip(senzaCertificato); },
+         {"033FFF", "032FFF", "031FFF", "030FFF"}},
+        {"card number",
+         [&] { return ScriviNumeroCartaChip(senzaCertificato); },
+         {"06100F", "06200F", "06307F"}},
+        {"credit 12,34",
+         [] { return ScriviCreditoPrepagato(platform::Money::fromCents(1234)); },
+         {"0C600F", "0C704F", "0C8D2F"}},
+        {"tries", [] { return ScriviTentativiPrepagato(0x13F); }, {"0AB3FF"}},
+        {"credit cleared", AzzeraPrepagatoChip, {"0C600F", "0C700F", "0C800F", "0C900F", "0B000F"}},
+        {"badge digits erased",
+         CancellaCifreBadgeChip,
+         {"0B4FFF", "0B5FFF", "0B6FFF", "0B7FFF", "0B8FFF", "0B9FFF", "0BAFFF", "0BBFFF", "0BCFFF", "0BDFFF",
+          "05FFFF", "0AAFFF"}},
+        {"subscription date erased", CancellaDataAbbonamentoChip, {"0A9FFF", "066FFF", "065FFF", "064FFF"}},
+    };
+    ready(unlocked());
+    for (const auto& c : cases) {
+        reader.clearTranscript();
+        EXPECT_TRUE(c.run()) << c.name;
+        EXPECT_EQ(sent(), c.payloads) << c.name;
+    }
+    EXPECT_TRUE(dialogs.messages().empty());
+}
+
+TEST_F(FieldOperationsTest, WriterStopsAtTheFirstRefusedByte) {
+    ready(unlocked());
+    reader.refuse(0x051);
+    dialogs.expectMessage(kScritturaFallita);
+    EXPECT_FALSE(ScriviCodiceControlloCarta());
+    const QStringList s = sent();
+    ASSERT_EQ(s.size(), 11);
+    EXPECT_TRUE(s[9].startsWith(QStringLiteral("050")));
+    EXPECT_TRUE(s[10].startsWith(QStringLiteral("051")));
+    EXPECT_EQ(reader.byte(0x050), s[9].mid(3, 2).toInt(nullptr, 16)); // 050 was written
+    EXPECT_EQ(dialogs.messages()[0].title, QStringLiteral("Errore"));
+    EXPECT_EQ(dialogs.messages()[0].icon, platform::Icon::Critical);
+}
+
+TEST_F(FieldOperationsTest, PrepaidBlockTriesEveryByte) {
+    ready(unlocked());
+    reader.refuse(0x0C1);
+    dialogs.expectMessage(kScritturaFallita);
+    EXPECT_FALSE(PreparaBloccoPrepagato());
+    EXPECT_EQ(sent().size(), 7);
+    const CodiciCarta codici;
+    EXPECT_EQ(reader.byte(0x0C1), 0xFF);
+    EXPECT_EQ(bytes(0x0C2, 0x0C5), (std::vector<int>{codici.campoFisso[2], 0x00, 0x12, 0x34}));
+    EXPECT_EQ(reader.byte(0x0AB), 0xFF);
+}
+
+TEST_F(FieldOperationsTest, CardNumberEraseTitlesItsFailure) {
+    const struct {
+        int refused;
+        QString title;
+        int sentCount;
+    } cases[] = {{0x061, QString(), 1}, {0x062, QStringLiteral("Errore"), 2}};
+    for (const auto& c : cases) {
+        ChipCard card = unlocked();
+        card.refused.insert(c.refused);
+        ready(card);
+        resetLog();
+        dialogs.expectMessage(kScritturaFallita);
+        EXPECT_FALSE(CancellaNumeroCartaChip());
+        EXPECT_EQ(dialogs.messages()[0].title, c.title);
+        EXPECT_EQ(sent().size(), c.sentCount);
+    }
+}
+
+TEST_F(FieldOperationsTest, PasswordResetMarksTheCardBlankFirst) {
+    ready(unlocked(1));
+    EXPECT_TRUE(RipristinaPasswordCarta());
+    EXPECT_EQ(sent(), (QStringList{"060FFF", "Y3177YTMTM"}));
+
+    ready(unlocked(2));
+    EXPECT_TRUE(RipristinaPasswordCarta());
+    EXPECT_EQ(sent(), (QStringList{"060FFF", "P00003CN5A9C47"}));
+    EXPECT_EQ(reader.card().password, QStringLiteral("5A9C47"));
+
+    // Stopped between the two: the card keeps its password, marked blank.
+    ready(unlocked(1));
+    reader.overrideReply("Y3177YTMTM", "N");
+    EXPECT_FALSE(RipristinaPasswordCarta());
+    EXPECT_EQ(reader.byte(0x060), 0xFF);
+    EXPECT_TRUE(dialogs.messages().empty());
+
+    // The mark refused: nothing else is sent.
+    ChipCard card = unlocked(1);
+    card.refused.insert(0x060);
+    ready(card);
+    dialogs.expectMessage(kScritturaFallita);
+    EXPECT_FALSE(RipristinaPasswordCarta());
+    EXPECT_EQ(sent(), QStringList{"060FFF"});
+}
+
+TEST_F(FieldOperationsTest, RefusedPasswordTellsTheTriesLeft) {
+    const struct {
+        int counter;
+        const char* message;
+    } cases[] = {{0x0F, "Password sbagliata. Sono rimasti 3 tentativi"},
+                 {0x01, "Password sbagliata. I tentativi sono finiti. Carta non più utilizzabile"}};
+    for (const auto& c : cases) {
+        ChipCard card;
+        card.password = QStringLiteral("ABCD");
+        card.counter = c.counter;
+        ready(card);
+        resetLog();
+        statoCarte().SessioneCarta = true;
+        dialogs.expectMessage(QString::fromUtf8(c.message));
+        EXPECT_FALSE(PresentaPasswordCarta());
+        EXPECT_FALSE(statoCarte().SessioneCarta);
+        EXPECT_EQ(log(), (QStringList{"close", QStringLiteral("box:") + QString::fromUtf8(c.message)}));
+        EXPECT_EQ(dialogs.messages()[0].title, QStringLiteral("Errore"));
+    }
+}
+
+TEST_F(FieldOperationsTest, CheckValueMismatchIsToldOnlyInACardSession) {
+    ready(unlocked());
+    ASSERT_TRUE(ScriviCodiceControlloCarta());
+    EXPECT_TRUE(VerificaCodiceControlloCarta());
+    reader.setByte(0x053, reader.byte(0x053) ^ 0x01);
+    EXPECT_FALSE(VerificaCodiceControlloCarta());
+    EXPECT_TRUE(log().isEmpty());
+
+    statoCarte().SessioneCarta = true;
+    dialogs.expectMessage(QStringLiteral("Password Sbagliata !"));
+    EXPECT_FALSE(VerificaCodiceControlloCarta());
+    EXPECT_EQ(log(), (QStringList{"close", "box:Password Sbagliata !"}));
+    EXPECT_EQ(dialogs.messages()[0].icon, platform::Icon::Critical);
+}
+
+TEST_F(FieldOperationsTest, PrepaidPinAndEmptyBlock) {
+    ready(unlocked());
+    const struct {
+        int first, second;
+        bool empty;
+    } cases[] = {{0xFF, 0xFF, true}, {0xFF, 0x00, false}, {0x00, 0x00, false}, {0x00, 0xFF, false}};
+    for (const auto& c : cases) {
+        reader.setByte(0x05F, c.first);
+        reader.setByte(0x0AA, c.second);
+        EXPECT_EQ(VerificaPrepagatoVuoto(), c.empty) << c.first << ' ' << c.second;
+    }
+    ASSERT_TRUE(ScriviPasswordPrepagato(QStringLiteral("123")));
+    EXPECT_FALSE(VerificaPrepagatoVuoto());
+    EXPECT_TRUE(VerificaPasswordPrepagato(QStringLiteral("00123")));
+    EXPECT_FALSE(VerificaPasswordPrepagato(QStringLiteral("00124")));
+    EXPECT_FALSE(VerificaPasswordPrepagato(QStringLiteral("")));
+}
+
+TEST_F(FieldOperationsTest, OwnerCreditAndViewFromCardBytes) {
+    ChipCard card = unlocked();
+    card.memory[0x061] = 0x00;
+    card.memory[0x062] = 0x12;
+    card.memory[0x063] = 0x34;
+    card.memory[0x042] = 0x40;
+    const int bands[] = {0x08, 0x30, 0x12, 0x00};
+    for (int i = 0; i < 4; ++i)
+        card.memory[static_cast<std::size_t>(0x044 + i)] = bands[i];
+    card.memory[0x0C6] = 0x00;
+    card.memory[0x0C7] = 0x27;
+    card.memory[0x0C8] = 0x10;
+    ready(card);
+    EXPECT_TRUE(VerificaProprietarioCarta(QStringLiteral("1234")));
+    EXPECT_FALSE(VerificaProprietarioCarta(QStringLiteral("1235")));
+    EXPECT_FALSE(VerificaProprietarioCarta(QStringLiteral("12a4")));
+    EXPECT_EQ(LeggiCreditoPrepagato(), platform::Money::fromUnits(100));
+    EXPECT_EQ(MostraCreditoPrepagato().testo, QStringLiteral("100,00"));
+    EXPECT_EQ(MostraGiorniAbilitatiChip(),
+              (std::array<bool, 7>{true, false, false, false, false, false, false}));
+    const auto f = MostraFasceOrarieChip();
+    EXPECT_EQ(f[0].testo, QStringLiteral("08:30"));
+    EXPECT_EQ(f[1].testo, QStringLiteral("12:00"));
+    EXPECT_EQ(f[2].testo, QStringLiteral("##:##"));
+    EXPECT_FALSE(f[2].abilitato);
+    const auto passaggi = MostraPassaggiChip();
+    EXPECT_EQ(passaggi.testo, QStringLiteral("Not Present"));
+    EXPECT_FALSE(passaggi.abilitato);
+    EXPECT_EQ(MostraDataAbbonamentoChip().testo, QStringLiteral("Not present"));
+    // Every read goes to the card again.
+    reader.clearTranscript();
+    LeggiCreditoPrepagato();
+    LeggiCreditoPrepagato();
+    EXPECT_EQ(sent().size(), 6);
+
+    reader.setByte(0x0C6, 0xFF);
+    reader.setByte(0x0C7, 0xFF);
+    reader.setByte(0x0C8, 0xFF);
+    EXPECT_EQ(LeggiCreditoPrepagato(), platform::Money());
+}
+
+TEST_F(FieldOperationsTest, CreditBeyondTheCardIsNotWritten) {
+    ready(unlocked());
+    dialogs.expectMessage(kScritturaFallita);
+    EXPECT_FALSE(ScriviCreditoPrepagato(platform::Money::fromCents(0x1000000)));
+    EXPECT_TRUE(sent().isEmpty());
+}
+
+TEST_F(FieldOperationsTest, SiteCodeIsTakenInUpperCaseOrStopsTheOperation) {
+    ready(unlocked());
+    common::ImpostazioniProgramma.CodiceChip = QStringLiteral("c904");
+    EXPECT_TRUE(ScriviIdentificatoreChip());
+    EXPECT_EQ(sent(), (QStringList{"05DC9F", "05E04F", "0B0FFF"}));
+    EXPECT_TRUE(VerificaIdentificatoreChip());
+
+    for (const char* bad : {"", "C9", "XY12"}) {
+        common::ImpostazioniProgramma.CodiceChip = QLatin1String(bad);
+        reader.clearTranscript();
+        resetLog();
+        const QString m =
+            QStringLiteral("Il Numero ID non è impostato. Impostare il Numero ID prima di usare la carta.");
+        dialogs.expectMessage(m);
+        EXPECT_FALSE(verificaCodiceChip()) << bad;
+        dialogs.expectMessage(m);
+        EXPECT_THROW(PreparaBloccoPrepagato(), OperazioneInterrotta) << bad;
+        EXPECT_TRUE(sent().isEmpty()) << bad;
+    }
+}
+
+TEST_F(FieldOperationsTest, CodesComeFromTheSettings) {
+    writeFile(QStringLiteral("RidevoRereruza.ini"), "[CodiciCarta]\r\nPasswordInizialeTipo2=112233\r\n");
+    ChipCard card;
+    card.type = 2;
+    card.password = QStringLiteral("112233");
+    ready(card);
+    EXPECT_TRUE(VerificaCartaVergine());
+    EXPECT_EQ(sent(), (QStringList{"060E", "H112233"}));
+}
