@@ -15,6 +15,7 @@ std::vector<platform::Migration> reportsMigrations();
 QStringList startupTables(); // SchemaStartup.cpp
 QStringList memberTables();  // SchemaMembers.cpp
 // The tables of later changes, each a migration of its own.
-QStringList subscriptionTables(); // SchemaSubscriptions.cpp: version 3
+QStringList subscriptionTables();        // SchemaSubscriptions.cpp: version 3
+QStringList memberSubscriptionColumns(); // SchemaMemberSubscriptions.cpp: version 6
 
 } // namespace common
