@@ -331,3 +331,63 @@ TEST_F(SubscriptionPanelTest, LightsResetTurnedPeriodsOnceAndKeepTheTab) {
     card->Set_Semafori();
     EXPECT_EQ(colour("Shape2"), QColor(192, 192, 192));
 }
+
+TEST_F(SubscriptionPanelTest, FeeFramesShowStoreAndReloadTheShownType) {
+    const qint64 palestra = tipo("Palestra", {{"QuotaMensile", 40.0}, {"giornaliero", 7.0}});
+    const qint64 zumba = tipo("Zumba", {{"quotarateizzata", 1}, {"durataabbonamento", 12}});
+    const qint64 a = socio("Alfa");
+    const qint64 p = abbonamento(a, palestra, "Palestra", {{"QuotaAnnuale", 1200.5}, {"QuotaMensile", 35.0}});
+    const qint64 z = abbonamento(a, zumba, "Zumba",
+                                 {{"quotarateizzata", 1},
+                                  {"quotatotale", 300.0},
+                                  {"primarata", 100.0},
+                                  {"Numerorate", 3},
+                                  {"cadenzarate", 2},
+                                  {"durataabbonamento", 12}});
+    open();
+    su(a);
+    button("CmdMostraAbbonamenti")->click();
+    tick("ChkVisualizzaquote")->click();
+    EXPECT_TRUE(frame("FrameQuote")->isVisibleTo(card));
+    EXPECT_FALSE(frame("FrameRate")->isVisibleTo(card));
+    EXPECT_EQ(box("TxtQuotaAnnuale")->text(), "1.200,50");
+
+    button("CmdModificaDatiAbbonamento")->click();
+    button("CmdModificaDatiAbbonamento")->click();
+    EXPECT_DOUBLE_EQ(colonna(p, "QuotaAnnuale").toDouble(), 1200.5); // saved unchanged
+
+    // "Quote Standard" takes the shown subscription's type, whatever the name combo says.
+    card->findChild<QComboBox*>("CmbNomeAbbonamento")->setCurrentText("Zumba");
+    button("CmdModificaDatiAbbonamento")->click();
+    button("CmdAggiornaQuote")->click();
+    EXPECT_EQ(box("TxtQuotaMensile")->text(), "40,00");
+    EXPECT_EQ(box("TxtIngressoGiornaliero")->text(), "7,00");
+    button("CmdModificaDatiAbbonamento")->click();
+    EXPECT_DOUBLE_EQ(colonna(p, "QuotaMensile").toDouble(), 40.0);
+
+    tabs()->setCurrentIndex(1);
+    EXPECT_TRUE(frame("FrameRate")->isVisibleTo(card));
+    EXPECT_FALSE(frame("FrameQuote")->isVisibleTo(card));
+    EXPECT_EQ(box("TxtRateSuccessive")->text(), "100,00");
+    button("CmdModificaDatiAbbonamento")->click();
+    box("TxtNumeroRate")->setText("1");
+    EXPECT_EQ(box("TxtRateSuccessive")->text(), "0");
+    for (const auto& [numero, cadenza] : {std::pair{"0", "2"}, {"11", "1"}, {"3", "13"}}) {
+        box("TxtNumeroRate")->setText(QLatin1String(numero));
+        box("TxtCadenzaRate")->setText(QLatin1String(cadenza));
+        dialogs.expectMessage(QString::fromUtf8(QByteArray(numero) == "3"
+                                                    ? "Cadenza Rate non valida (da 1 a 12 mesi)"
+                                                    : "Numero Rate non valido (da 1 a 10)"));
+        button("CmdModificaDatiAbbonamento")->click();
+    }
+    EXPECT_EQ(colonna(z, "Numerorate").toInt(), 3);
+    button("CmdAnnullaModificaDatiAbbonamento")->click();
+    EXPECT_EQ(box("TxtNumeroRate")->text(), "3");
+
+    // Deleting keeps the panel on the remaining subscription.
+    dialogs.expectMessage("Richiesta cancellazione iscrizione abbonamento Zumba Richiesta confermata ?",
+                          Answer::Yes);
+    button("CmdCancellaIscrizioneAbbonamento")->click();
+    EXPECT_EQ(captions(), QStringList{"Palestra"});
+    EXPECT_FALSE(tick("ChkVisualizzaquote")->isChecked());
+}
