@@ -1,5 +1,7 @@
 #include "FrmTrelossa.h"
 #include "Startup.h"
+#include "activities/FinestreComuni.h"
+#include "activities/ModAttivita.h"
 #include "common/ProgramContext.h"
 #include "members/Form11.h"
 #include "members/Form24.h"
@@ -20,11 +22,13 @@ void registerForms() {
     Forms::registerForm(QLatin1String(subscriptions::FrmAbbonamenti::kName),
                         [] { return new subscriptions::FrmAbbonamenti; });
     subscriptions::installaComandoAbbonamenti();
+    activities::registraFinestreAttività();
 }
 
 void resetProgram() {
     platform::Forms::reset();
     common::programma().reset();
+    activities::azzeraPianificazione();
     registerForms();
 }
 

@@ -15,7 +15,9 @@ std::vector<platform::Migration> reportsMigrations();
 QStringList startupTables(); // SchemaStartup.cpp
 QStringList memberTables();  // SchemaMembers.cpp
 // The tables of later changes, each a migration of its own.
-QStringList subscriptionTables();        // SchemaSubscriptions.cpp: version 3
+QStringList subscriptionTables(); // SchemaSubscriptions.cpp: version 3
+// The planning's catalogues, the future shifts and the keys of shifts and enrolments: version 4.
+QStringList activityTables();            // SchemaActivities.cpp
 QStringList memberSubscriptionColumns(); // SchemaMemberSubscriptions.cpp: version 6
 
 } // namespace common

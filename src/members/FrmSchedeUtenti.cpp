@@ -12,6 +12,7 @@
 #include "common/Schema.h"
 #include "common/Settings.h"
 #include "platform/Clock.h"
+#include "platform/DataNavigator.h"
 #include "platform/Database.h"
 #include "platform/Dates.h"
 #include "platform/Dialogs.h"
@@ -362,37 +363,10 @@ void FrmSchedeUtenti::costruisciComandi(QGroupBox* frame) {
         connect(pulsante(QLatin1String(porta)), &QPushButton::clicked, this,
                 [this, porta] { eseguiVoceScheda(*this, QLatin1String(porta)); });
 
-    // The navigation arrows of the member control.
-    auto* navigazione = new QWidget(frame);
-    navigazione->setObjectName(QStringLiteral("DataAnagrafica"));
-    auto* riga = new QHBoxLayout(navigazione);
-    riga->setContentsMargins(0, 0, 0, 0);
-    const auto freccia = [navigazione, riga](const char* name, const QString& caption) {
-        auto* b = new QPushButton(caption, navigazione);
-        b->setObjectName(QLatin1String(name));
-        b->setFixedWidth(36);
-        riga->addWidget(b);
-        return b;
-    };
-    auto* primo = freccia("DataAnagraficaPrimo", QStringLiteral("|<"));
-    auto* precedente = freccia("DataAnagraficaPrecedente", QStringLiteral("<"));
-    auto* didascalia = new QLabel(QStringLiteral("  Scorri Soci"), navigazione);
-    didascalia->setAlignment(Qt::AlignCenter);
-    riga->addWidget(didascalia, 1);
-    auto* successivo = freccia("DataAnagraficaSuccessivo", QStringLiteral(">"));
-    auto* ultimo = freccia("DataAnagraficaUltimo", QStringLiteral(">|"));
-    connect(primo, &QPushButton::clicked, this, [this] { m_dataAnagrafica->moveFirst(); });
-    connect(ultimo, &QPushButton::clicked, this, [this] { m_dataAnagrafica->moveLast(); });
-    // The arrows stop at either end of the register.
-    connect(precedente, &QPushButton::clicked, this, [this] {
-        if (m_dataAnagrafica->position() > 0)
-            m_dataAnagrafica->movePrevious();
-    });
-    connect(successivo, &QPushButton::clicked, this, [this] {
-        if (m_dataAnagrafica->position() < m_dataAnagrafica->recordCount() - 1)
-            m_dataAnagrafica->moveNext();
-    });
-    connect(m_dataAnagrafica, &platform::DataControl::enabledChanged, navigazione, &QWidget::setEnabled);
+    // The navigation arrows of the member control; they stop at either end of the register.
+    QWidget* navigazione =
+        platform::dataNavigator(frame, m_dataAnagrafica, QStringLiteral("DataAnagrafica"),
+                                QStringLiteral("DataAnagrafica"), QStringLiteral("  Scorri Soci"));
 
     auto* basso = new QHBoxLayout;
     basso->addWidget(navigazione, 1);

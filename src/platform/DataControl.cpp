@@ -189,6 +189,19 @@ Affinity affinityOf(const QString& declared) {
 // platform::valuesEqual's; the conditions a find hands to the database (sameValueCondition) must
 // agree with them.
 
+// The rows of a select that reads the rowid first and then `fields` values, each with its key.
+std::vector<std::pair<qint64, QVariantList>> keyedRows(QSqlQuery& q, int fields) {
+    std::vector<std::pair<qint64, QVariantList>> rows;
+    while (q.next()) {
+        QVariantList values;
+        values.reserve(fields);
+        for (int i = 1; i <= fields; ++i)
+            values.append(q.value(i));
+        rows.emplace_back(q.value(0).toLongLong(), std::move(values));
+    }
+    return rows;
+}
+
 // How many rows a predicate find reads at once, and how many a move reads ahead: many when the
 // control is being stepped through, a few after a jump (each read costs about as much as 15 rows).
 // A one-table query reads its first rows whole at refresh, which is all of them for most (a
@@ -529,15 +542,7 @@ void DataControl::readWindow(qint64 from, int direction, size_t count, bool incl
                             .arg(count);
     const std::shared_ptr<QSqlQuery> found = run(sql, {from, m_maxKey});
     QSqlQuery& q = *found;
-    std::vector<std::pair<qint64, QVariantList>> rows;
-    const int n = m_src.fields.count();
-    while (q.next()) {
-        QVariantList values;
-        values.reserve(n);
-        for (int i = 1; i <= n; ++i)
-            values.append(q.value(i));
-        rows.emplace_back(q.value(0).toLongLong(), std::move(values));
-    }
+    std::vector<std::pair<qint64, QVariantList>> rows = keyedRows(q, m_src.fields.count());
     const bool reachedEnd = rows.size() < count;
     if (direction > 0) {
         m_windowLow = inclusive ? from : from + 1;
@@ -1121,15 +1126,7 @@ bool DataControl::tableFindField(int field, const QVariant& value, qint64 from, 
                         .arg(kFindAhead),
                     params);
             QSqlQuery& q = *statement;
-            FindAhead ahead{field, value, direction, from, {}, false};
-            const int n = m_src.fields.count();
-            while (q.next()) {
-                QVariantList values;
-                values.reserve(n);
-                for (int i = 1; i <= n; ++i)
-                    values.append(q.value(i));
-                ahead.rows.emplace_back(q.value(0).toLongLong(), std::move(values));
-            }
+            FindAhead ahead{field, value, direction, from, keyedRows(q, m_src.fields.count()), false};
             ahead.complete = ahead.rows.size() < kFindAhead;
             std::reverse(ahead.rows.begin(), ahead.rows.end()); // taken from the back
             m_findAhead = std::move(ahead);

@@ -1,9 +1,11 @@
 #include "FrmAbbonamenti.h"
 
+#include "activities/ModAttivita.h"
 #include "common/Helpers.h"
 #include "common/Schema.h"
 #include "members/CardMenuBar.h"
 #include "members/FrmSchedeUtenti.h"
+#include "platform/DataNavigator.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/NumberedError.h"
@@ -231,34 +233,10 @@ void FrmAbbonamenti::costruisci() {
 
     // ---- The navigation bar and the commands
     auto* basso = new QHBoxLayout;
-    auto* navigazione = new QWidget(this);
-    navigazione->setObjectName(QStringLiteral("BarraAbbonamenti"));
-    auto* nav = new QHBoxLayout(navigazione);
-    nav->setContentsMargins(0, 0, 0, 0);
-    const auto freccia = [navigazione, nav](const char* name, const QString& caption) {
-        auto* b = new QPushButton(caption, navigazione);
-        b->setObjectName(u(name));
-        b->setFixedWidth(36);
-        nav->addWidget(b);
-        return b;
-    };
-    auto* primo = freccia("DataAbbonamentiPrimo", QStringLiteral("|<"));
-    auto* precedente = freccia("DataAbbonamentiPrecedente", QStringLiteral("<"));
-    nav->addWidget(new QLabel(QStringLiteral("  Scorri Abbonamenti  "), navigazione), 1);
-    auto* successivo = freccia("DataAbbonamentiSuccessivo", QStringLiteral(">"));
-    auto* ultimo = freccia("DataAbbonamentiUltimo", QStringLiteral(">|"));
-    connect(primo, &QPushButton::clicked, this, [this] { m_dataAbbonamenti->moveFirst(); });
-    connect(ultimo, &QPushButton::clicked, this, [this] { m_dataAbbonamenti->moveLast(); });
     // The arrows stop at either end of the catalogue.
-    connect(precedente, &QPushButton::clicked, this, [this] {
-        if (m_dataAbbonamenti->position() > 0)
-            m_dataAbbonamenti->movePrevious();
-    });
-    connect(successivo, &QPushButton::clicked, this, [this] {
-        if (m_dataAbbonamenti->position() < m_dataAbbonamenti->recordCount() - 1)
-            m_dataAbbonamenti->moveNext();
-    });
-    connect(m_dataAbbonamenti, &platform::DataControl::enabledChanged, navigazione, &QWidget::setEnabled);
+    QWidget* navigazione =
+        platform::dataNavigator(this, m_dataAbbonamenti, QStringLiteral("BarraAbbonamenti"),
+                                QStringLiteral("DataAbbonamenti"), QStringLiteral("  Scorri Abbonamenti  "));
     basso->addWidget(navigazione, 1);
     const auto pulsante = [this, basso](const char* name, const QString& caption) {
         auto* b = new QPushButton(caption, this);
@@ -302,7 +280,10 @@ void FrmAbbonamenti::costruisci() {
 // ---- Load and unload ---------------------------------------------------------------------------------
 
 void FrmAbbonamenti::onLoad() {
-    m_nomiAttività = QStringList(NumeroMaxAttività + 1);
+    // Of the planning's tables only the highest activity number is wanted here.
+    activities::InizializzaDatiAttività();
+    m_maxAttività = activities::pianificazione().NumeroMaxAttività;
+    m_nomiAttività = QStringList(m_maxAttività + 1);
 
     auto* numeroRate = control<QComboBox>(QStringLiteral("CmbNumeroRate"));
     for (int n = 1; n <= 10; ++n)
@@ -339,8 +320,8 @@ void FrmAbbonamenti::onLoad() {
             aree->setCurrentIndex(aree->count() > 0 ? 0 : -1);
         }
         for (const Attività& a : leggiAttività(database())) {
-            if (a.numero < 1 || a.numero > NumeroMaxAttività)
-                continue; // no place for it in a list of NumeroMaxAttività numbers
+            if (a.numero < 1 || a.numero > m_maxAttività)
+                continue; // no place for it in the planning's list of activities
             auto* item = new QListWidgetItem(a.nome, lstAttività);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(Qt::Unchecked);
@@ -492,7 +473,7 @@ void FrmAbbonamenti::MostraAbbonamento() {
     for (int i = 0; i < lstAttività->count(); ++i)
         lstAttività->item(i)->setCheckState(Qt::Unchecked);
     for (const int numero : numeriDaListaAttività(attività)) {
-        if (numero < 0 || numero > NumeroMaxAttività || m_nomiAttività.at(numero).trimmed().isEmpty())
+        if (numero < 0 || numero > m_maxAttività || m_nomiAttività.at(numero).trimmed().isEmpty())
             continue;
         collegate->addItem(m_nomiAttività.at(numero));
         for (int i = 0; i < m_numeriAttività.size(); ++i)

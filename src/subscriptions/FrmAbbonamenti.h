@@ -74,6 +74,7 @@ private:
     bool m_mostraSospeso = false;
     QList<int> m_numeriAttività; // the activity number at each position of LstAttività
     QStringList m_nomiAttività;  // the name of each activity by its number
+    int m_maxAttività = 0;       // the planning's highest activity number, set at load
 };
 
 // Installs the card's "&Abbonamenti", which opens the window with the card disabled.

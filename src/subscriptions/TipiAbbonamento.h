@@ -13,7 +13,7 @@
 
 namespace subscriptions {
 
-// The highest activity number and the length of every activity list (its dashes).
+// The length of every stored activity list (its dashes): the planning's highest activity number.
 inline constexpr int NumeroMaxAttività = 20;
 
 // ---- Amount boxes ---------------------------------------------------------------------------------

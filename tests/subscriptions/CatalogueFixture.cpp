@@ -12,12 +12,11 @@ void CatalogueFixture::SetUp() {
     platform::openDatabase(QLatin1String(common::kReportsConnection),
                            path(QStringLiteral("ReportsRidevoRereruza.mdb")), common::reportsMigrations());
 
-    // The activity catalogue belongs to the activities; the window only reads these two columns.
-    exec(QString::fromUtf8("CREATE TABLE IF NOT EXISTS \"Attività\" (\"NumeroAttività\" INTEGER, "
-                           "\"NomeAttività\" TEXT)"));
+    // Three activities of one resource group; the window reads their numbers and names.
     for (const auto& [numero, nome] : {std::pair{3, "Yoga"}, {7, "Aerobica"}, {9, "Pilates"}})
         exec(QString::fromUtf8(
-                 "INSERT INTO \"Attività\" (\"NumeroAttività\", \"NomeAttività\") VALUES (?, ?)"),
+                 "INSERT INTO \"Attività\" (\"NumeroAttività\", \"NomeAttività\", GruppoRisorse) "
+                 "VALUES (?, ?, 1)"),
              {numero, QString::fromUtf8(nome)});
     for (const auto& [codice, luogo] :
          {std::pair{1, "Sala pesi"}, {2, "Ingresso"}, {5, "Piscina"}, {6, "Ingresso"}, {32, "Spa"}})

@@ -1,0 +1,30 @@
+#pragma once
+// What the planning's windows share: the browse bar of a data control, the palette colour as the
+// screen shows it and the card's entries that open the windows.
+#include "ModAttivita.h"
+#include "platform/DataControl.h"
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+namespace activities {
+
+// A row of arrows (first, previous, next, last) around the caption, named `nome` (its arrows
+// nome + "Primo", "Precedente", "Successivo", "Ultimo"), moving `dati`; the arrows stop at the ends.
+QWidget* creaBarraScorri(QWidget* padre, const QString& nome, const QString& didascalia,
+                         platform::DataControl* dati);
+
+// A palette value (lowest byte red, then green, then blue) as a colour.
+QColor coloreTavolozza(qint32 valore);
+
+// Fills a resource board as CaricaOccupazioneTabelloneRisorse does and, when a stored shift finds no
+// block, shows the modal message; the caller goes on with the board as far as it was filled.
+void caricaOccupazioneConAvviso(const Pianificazione& p, Tabellone& b, int gruppo, int colonnePerGiorno,
+                                const std::vector<RigaTurno>& righe);
+
+// The card's "CreaAttività" and "Crea Gruppo Risorse": registers the two catalogue windows and
+// installs the entries' commands, which open them modelessly with the card disabled.
+void registraFinestreAttività();
+
+} // namespace activities

@@ -1,0 +1,164 @@
+#include "FrmCreaGruppoRisorse.h"
+
+#include "CaricaPianificazione.h"
+#include "Cataloghi.h"
+#include "FinestreComuni.h"
+#include "ModAttivita.h"
+#include "common/Helpers.h"
+#include "common/Schema.h"
+#include "platform/Database.h"
+#include "platform/Dialogs.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace activities {
+
+namespace {
+
+QSqlDatabase principale() {
+    return QSqlDatabase::database(QLatin1String(common::kMainConnection));
+}
+
+const QString kNome = QStringLiteral("TxtNomeGruppoRisorse");
+const QString kRisorse = QStringLiteral("TxtNumeroRisorse");
+const QString kPosti = QStringLiteral("TxtNumeroPosti");
+
+} // namespace
+
+FrmCreaGruppoRisorse::FrmCreaGruppoRisorse() : platform::Form(QString::fromUtf8(kName)) {
+    setWindowTitle(QStringLiteral("Crea Gruppo Risorse"));
+    m_dati = new platform::DataControl(this);
+    m_dati->setObjectName(QStringLiteral("DataGruppiRisorseDati"));
+
+    auto* layout = new QVBoxLayout(this);
+    auto* caselle = new QGridLayout;
+    const auto casella = [this, caselle](int colonna, const QString& nome, const QString& didascalia) {
+        auto* etichetta = new QLabel(didascalia, this);
+        etichetta->setAlignment(Qt::AlignCenter);
+        auto* box = new QLineEdit(this);
+        box->setObjectName(nome);
+        caselle->addWidget(etichetta, 0, colonna);
+        caselle->addWidget(box, 1, colonna);
+        return box;
+    };
+    casella(0, kNome, QStringLiteral("Nome Gruppo Risorse"));
+    common::installFiltroCifre(casella(1, kRisorse, QStringLiteral("Numero Risorse")));
+    common::installFiltroCifre(casella(2, kPosti, QStringLiteral("Numero Posti Totale")));
+    caselle->setColumnStretch(0, 2);
+    caselle->setColumnStretch(1, 1);
+    caselle->setColumnStretch(2, 1);
+    layout->addLayout(caselle);
+
+    layout->addWidget(
+        creaBarraScorri(this, QStringLiteral("DataGruppiRisorse"), QStringLiteral("   Scorri"), m_dati));
+
+    // The create button stands where "Annulla" and "Salva" are; only one of the two sets shows.
+    auto* pulsanti = new QGridLayout;
+    const auto pulsante = [this](const char* nome, const QString& testo,
+                                 void (FrmCreaGruppoRisorse::*click)()) {
+        auto* b = new QPushButton(testo, this);
+        b->setObjectName(QLatin1String(nome));
+        connect(b, &QPushButton::clicked, this, [this, click] { (this->*click)(); });
+        return b;
+    };
+    pulsanti->addWidget(pulsante("CmdCreaGruppoRisorse", QStringLiteral("Crea Gruppo Risorse"),
+                                 &FrmCreaGruppoRisorse::CmdCreaGruppoRisorse_Click),
+                        0, 0, 1, 2);
+    pulsanti->addWidget(pulsante("CmdNoCreaGruppoRisorse", QStringLiteral("Annulla"),
+                                 &FrmCreaGruppoRisorse::CmdNoCreaGruppoRisorse_Click),
+                        0, 0);
+    pulsanti->addWidget(pulsante("CmdOKCreaGruppoRisorse", QStringLiteral("Salva"),
+                                 &FrmCreaGruppoRisorse::CmdOKCreaGruppoRisorse_Click),
+                        0, 1);
+    layout->addLayout(pulsanti);
+
+    connect(m_dati, &platform::DataControl::repositioned, this, &FrmCreaGruppoRisorse::mostraGruppo);
+    resize(520, 150);
+}
+
+void FrmCreaGruppoRisorse::onLoad() {
+    InizializzaDatiAttività();
+    Pianificazione& p = pianificazione();
+    try {
+        m_dati->setConnection(QLatin1String(common::kMainConnection));
+        m_dati->setRecordSource(
+            QStringLiteral("SELECT * FROM GruppiRisorse ORDER BY NomeGruppo COLLATE NOCASE"));
+        m_dati->refresh();
+        const QString scartate = messaggioScartate(caricaNomiGruppi(p, principale()));
+        if (!scartate.isEmpty())
+            platform::msgBox(scartate);
+    } catch (const std::exception& e) {
+        platform::showFailure(QString::fromUtf8("l'apertura dei gruppi risorse"), e);
+    }
+    if (NumeroNuovoGruppo(p) == 0) {
+        platform::msgBox(kMaxGruppiApertura);
+        m_chiudiFinestra = true;
+    }
+    modoConsultazione();
+    common::CentraForm(*this);
+}
+
+void FrmCreaGruppoRisorse::onActivate() {
+    // With every number taken the window cannot be used, not even to browse.
+    if (m_chiudiFinestra)
+        platform::Forms::unload(objectName());
+}
+
+void FrmCreaGruppoRisorse::mostraGruppo() {
+    if (!m_dati->hasCurrent())
+        return;
+    platform::setControlText(control(kNome), m_dati->value(QStringLiteral("NomeGruppo")).toString());
+    platform::setControlText(control(kPosti), m_dati->value(QStringLiteral("NumeroPosti")).toString());
+    platform::setControlText(control(kRisorse), m_dati->value(QStringLiteral("NumeroRisorse")).toString());
+}
+
+void FrmCreaGruppoRisorse::modoConsultazione() {
+    for (const QString& nome : {kNome, kRisorse, kPosti})
+        control<QLineEdit>(nome)->setReadOnly(true);
+    control(QStringLiteral("CmdCreaGruppoRisorse"))->setVisible(true);
+    control(QStringLiteral("CmdNoCreaGruppoRisorse"))->setVisible(false);
+    control(QStringLiteral("CmdOKCreaGruppoRisorse"))->setVisible(false);
+    mostraGruppo();
+}
+
+void FrmCreaGruppoRisorse::CmdCreaGruppoRisorse_Click() {
+    for (const QString& nome : {kNome, kRisorse, kPosti}) {
+        auto* box = control<QLineEdit>(nome);
+        box->clear();
+        box->setReadOnly(false);
+    }
+    control(QStringLiteral("CmdCreaGruppoRisorse"))->setVisible(false);
+    control(QStringLiteral("CmdNoCreaGruppoRisorse"))->setVisible(true);
+    control(QStringLiteral("CmdOKCreaGruppoRisorse"))->setVisible(true);
+    control(kNome)->setFocus();
+}
+
+void FrmCreaGruppoRisorse::CmdNoCreaGruppoRisorse_Click() {
+    modoConsultazione();
+}
+
+void FrmCreaGruppoRisorse::CmdOKCreaGruppoRisorse_Click() {
+    try {
+        const EsitoCatalogo esito = salvaGruppoRisorse(
+            pianificazione(), principale(), platform::controlText(control(kNome)),
+            platform::controlText(control(kRisorse)), platform::controlText(control(kPosti)));
+        if (esito.numero != 0) {
+            // The new group joins the browse; the control stays on the group it stood on.
+            const QVariant corrente = m_dati->value(QStringLiteral("NumeroGruppo"));
+            m_dati->refresh();
+            if (corrente.isValid())
+                m_dati->findFirst(QStringLiteral("NumeroGruppo"), corrente);
+        }
+        for (const QString& messaggio : esito.messaggi)
+            platform::msgBox(messaggio);
+    } catch (const std::exception& e) {
+        platform::showFailure(QString::fromUtf8("il salvataggio del gruppo risorse"), e);
+    }
+    modoConsultazione();
+}
+
+} // namespace activities

@@ -1,0 +1,32 @@
+#pragma once
+// "Crea Gruppo Risorse": steps through the resource groups and creates new ones, at most ten. Opened
+// from the members' card, which it leaves disabled until it closes.
+#include "platform/DataControl.h"
+#include "platform/Forms.h"
+
+namespace activities {
+
+class FrmCreaGruppoRisorse : public platform::Form {
+    Q_OBJECT
+public:
+    static constexpr const char* kName = "FrmCreaGruppoRisorse";
+    FrmCreaGruppoRisorse();
+
+    platform::DataControl* DataGruppiRisorse() const { return m_dati; }
+
+protected:
+    void onLoad() override;
+    void onActivate() override;
+
+private:
+    void mostraGruppo();
+    void modoConsultazione();
+    void CmdCreaGruppoRisorse_Click();
+    void CmdNoCreaGruppoRisorse_Click();
+    void CmdOKCreaGruppoRisorse_Click();
+
+    platform::DataControl* m_dati = nullptr;
+    bool m_chiudiFinestra = false;
+};
+
+} // namespace activities
