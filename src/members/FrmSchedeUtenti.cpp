@@ -168,7 +168,9 @@ FrmSchedeUtenti::FrmSchedeUtenti() : platform::Form(QLatin1String(kName)) {
     m_foto->setFrameShape(QFrame::StyledPanel);
     m_foto->setAlignment(Qt::AlignCenter);
     destra->addWidget(m_foto, 0, Qt::AlignHCenter);
-    costruisciPannelloAbbonamenti(destra);
+    // The panel lies in the lower half of the card, where the card's command frame is; the fee
+    // frames at the right under the picture.
+    costruisciPannelloAbbonamenti(sinistra, destra);
     destra->addStretch(1);
 
     connect(m_dataAnagrafica, &platform::DataControl::repositioned, this, [this] { riposizionato(); });
@@ -382,18 +384,25 @@ void FrmSchedeUtenti::costruisciComandi(QGroupBox* frame) {
     layout->addLayout(basso);
 }
 
-void FrmSchedeUtenti::costruisciPannelloAbbonamenti(QVBoxLayout* colonna) {
+void FrmSchedeUtenti::costruisciPannelloAbbonamenti(QVBoxLayout* sotto, QVBoxLayout* destra) {
     // The subscription panel and the fee frames stay hidden until the panel's commands show them.
+    auto* blocco = new QHBoxLayout;
+    auto* colonna = new QVBoxLayout;
+    auto* comandi = new QVBoxLayout;
+    blocco->addLayout(colonna, 3);
+    blocco->addLayout(comandi, 1);
+    sotto->insertLayout(sotto->count() - 1, blocco);
     auto* schede = new QTabBar(this);
     schede->setObjectName(QStringLiteral("TabAbbonamenti"));
     schede->setVisible(false);
     colonna->addWidget(schede);
 
-    const auto cornice = [this, colonna](const char* name, const QString& caption) {
+    QVBoxLayout* dove = colonna;
+    const auto cornice = [this, &dove](const char* name, const QString& caption) {
         auto* g = new QGroupBox(caption, this);
         g->setObjectName(QLatin1String(name));
         g->setVisible(false);
-        colonna->addWidget(g);
+        dove->addWidget(g);
         return g;
     };
     const auto testo = [](QWidget* parent, QGridLayout* griglia, int riga, const QString& caption,
@@ -472,6 +481,7 @@ void FrmSchedeUtenti::costruisciPannelloAbbonamenti(QVBoxLayout* colonna) {
         b->setVisible(false);
     }
 
+    dove = comandi;
     QGroupBox* comandi2 = cornice("FrameComandiAbbonamenti2", QString());
     auto* c2 = new QVBoxLayout(comandi2);
     QGroupBox* comandi3 = cornice("FrameComandiAbbonamenti3", QString());
@@ -490,6 +500,8 @@ void FrmSchedeUtenti::costruisciPannelloAbbonamenti(QVBoxLayout* colonna) {
     bottone(comandi3, c3, "CmdCancellaIscrizioneAbbonamento", "Cancella Abbonamento");
     bottone(comandi3, c3, "CmdAnnullaModificaDatiAbbonamento", "Annulla Modifica")->setVisible(false);
 
+    comandi->addStretch(1);
+    dove = destra;
     QGroupBox* frameQuote = cornice("FrameQuote", QStringLiteral("Quote"));
     auto* q = new QGridLayout(frameQuote);
     int riga = 0;

@@ -115,7 +115,7 @@ protected:
 private:
     void costruisciSchedaSocio(QVBoxLayout* colonna);
     void costruisciComandi(QGroupBox* frame);
-    void costruisciPannelloAbbonamenti(QVBoxLayout* colonna);
+    void costruisciPannelloAbbonamenti(QVBoxLayout* sotto, QVBoxLayout* destra);
     void costruisciMenu();
     void collegaPannelloAbbonamenti();
 
