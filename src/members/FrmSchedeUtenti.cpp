@@ -496,9 +496,10 @@ void FrmSchedeUtenti::costruisciPannelloAbbonamenti(QVBoxLayout* sotto, QVBoxLay
     bottone(comandi2, c2, "CmdTornaASchedeUtenti", "Torna a scheda anagrafica");
     bottone(comandi3, c3, "CmdPagaQuota", "Pagamento quote");
     bottone(comandi3, c3, "CmdRegitraIngresso", "Registra Ingresso");
+    // "Annulla Modifica" takes the place of "Registra Ingresso" while editing.
+    bottone(comandi3, c3, "CmdAnnullaModificaDatiAbbonamento", "Annulla Modifica")->setVisible(false);
     bottone(comandi3, c3, "CmdModificaDatiAbbonamento", "Modifica dati abbonamento");
     bottone(comandi3, c3, "CmdCancellaIscrizioneAbbonamento", "Cancella Abbonamento");
-    bottone(comandi3, c3, "CmdAnnullaModificaDatiAbbonamento", "Annulla Modifica")->setVisible(false);
 
     comandi->addStretch(1);
     dove = destra;
@@ -1243,6 +1244,13 @@ void FrmSchedeUtenti::collegaPannelloAbbonamenti() {
     for (const char* nome : {"TxtQuotaTotale", "TxtNumeroRate", "TxtPrimaRata"})
         connect(casella(QLatin1String(nome)), &QLineEdit::textChanged, this,
                 [this] { aggiornaRateSuccessive(); });
+    // The key filters: digits for day and instalment counts, the amount filter for the fees.
+    for (const char* nome : {"TxtGiorniTolleranzaAggiuntivi", "TxtNumeroRate", "TxtCadenzaRate"})
+        common::installFiltroCifre(casella(QLatin1String(nome)));
+    for (const CasellaQuota& c : kCaselleQuote)
+        common::installFiltroImporto(casella(QLatin1String(c.nome)));
+    for (const char* nome : {"TxtQuotaTotale", "TxtPrimaRata"})
+        common::installFiltroImporto(casella(QLatin1String(nome)));
     // A move of the card to another member reloads an open panel for that member.
     connect(m_dataAnagrafica, &platform::DataControl::repositioned, this, [this] {
         if (m_pannelloAperto && !common::AggiornamentoSchedaSospeso && m_dataAnagrafica->hasCurrent())

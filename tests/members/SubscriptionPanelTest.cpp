@@ -391,3 +391,26 @@ TEST_F(SubscriptionPanelTest, FeeFramesShowStoreAndReloadTheShownType) {
     EXPECT_EQ(captions(), QStringList{"Palestra"});
     EXPECT_FALSE(tick("ChkVisualizzaquote")->isChecked());
 }
+
+TEST_F(SubscriptionPanelTest, KeyFiltersOfThePanelBoxes) {
+    const qint64 t = tipo("Nuoto");
+    const qint64 a = socio("Alfa");
+    abbonamento(a, t, "Nuoto");
+    open();
+    su(a);
+    button("CmdMostraAbbonamenti")->click();
+    button("CmdModificaDatiAbbonamento")->click();
+    struct Case {
+        const char* casella;
+        const char* tasti;
+        const char* atteso;
+    };
+    const Case cases[] = {{"TxtGiorniTolleranzaAggiuntivi", "1a2", "12"},
+                          {"TxtNumeroRate", "x3", "3"},
+                          {"TxtQuotaAnnuale", "1200,505", "1.200,50"}};
+    for (const Case& c : cases) {
+        box(c.casella)->clear();
+        QTest::keyClicks(box(c.casella), QLatin1String(c.tasti));
+        EXPECT_EQ(box(c.casella)->text(), QLatin1String(c.atteso)) << c.casella;
+    }
+}
