@@ -17,6 +17,7 @@ QStringList memberTables();  // SchemaMembers.cpp
 // The tables of later changes, each a migration of its own.
 QStringList subscriptionTables(); // SchemaSubscriptions.cpp: version 3
 // The planning's catalogues, the future shifts and the keys of shifts and enrolments: version 4.
-QStringList activityTables(); // SchemaActivities.cpp
+QStringList activityTables();            // SchemaActivities.cpp
+QStringList memberSubscriptionColumns(); // SchemaMemberSubscriptions.cpp: version 6
 
 } // namespace common

@@ -124,7 +124,8 @@ SocioCaricato caricaSocio(const QSqlRecord& riga, platform::DataControl& abbonam
     caricato.socio.NumeroBadge = riga.value(QStringLiteral("NumeroBadge")).toString();
     try {
         abbonamenti.setRecordSource(
-            QStringLiteral("select * from AbbonamenticlientI where codicecliente = ?"),
+            QStringLiteral(
+                "select * from AbbonamentiClienti where CodiceCliente = ? order by upper(NomeAbbonamento)"),
             {caricato.socio.Codice});
         abbonamenti.refresh();
         caricato.socio.NumeroAbbonamenti = static_cast<qint16>(abbonamenti.recordCount());

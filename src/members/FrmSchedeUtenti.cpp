@@ -14,8 +14,12 @@
 #include "platform/Clock.h"
 #include "platform/DataNavigator.h"
 #include "platform/Database.h"
+#include "platform/Dates.h"
 #include "platform/Dialogs.h"
 #include "platform/SystemInfo.h"
+#include "platform/Values.h"
+#include "subscriptions/AbbonamentiSoci.h"
+#include "subscriptions/TipiAbbonamento.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,7 +40,10 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
+#include <QSignalBlocker>
 #include <QSqlField>
+#include <QSqlQuery>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -48,6 +55,29 @@ const QColor kRosso(255, 0, 0);
 const QColor kGiallo(255, 255, 0);
 
 const QString kAttenzione = QStringLiteral("Attenzione");
+
+// The fee frames' boxes and the columns of the member's subscription they show.
+struct CasellaQuota {
+    const char* nome;
+    const char* colonna;
+    const char* etichetta;
+};
+constexpr CasellaQuota kCaselleQuote[] = {
+    {"TxtQuotaMensile", "QuotaMensile", "Quota Mensile"},
+    {"TxtQuotaBimestrale", "QuotaBimestrale", "Quota Bimestrale"},
+    {"TxtQuotaTrimestrale", "QuotaTrimestrale", "Quota Trimestrale"},
+    {"TxtQuotaQuadrimestrale", "QuotaQuadrimestrale", "Quota Quadrimestrale"},
+    {"TxtQuotaSemestrale", "QuotaSemestrale", "Quota Semestrale"},
+    {"TxtQuotaNoveMesi", "Quotanovemesi", "Quota Nove Mesi"},
+    {"TxtQuotaAnnuale", "QuotaAnnuale", "Quota Annuale"},
+    {"TxtIngressoGiornaliero", "giornaliero", "Ingresso Giornaliero"},
+};
+constexpr CasellaQuota kCaselleRate[] = {
+    {"TxtQuotaTotale", "quotatotale", "Quota Totale"},
+    {"TxtNumeroRate", "Numerorate", "Numero Rate"},
+    {"TxtCadenzaRate", "cadenzarate", "Cadenza Rate (mesi)"},
+    {"TxtPrimaRata", "primarata", "Prima Rata"},
+};
 
 QSqlDatabase databasePrincipale() {
     return QSqlDatabase::database(QLatin1String(common::kMainConnection));
@@ -138,7 +168,9 @@ FrmSchedeUtenti::FrmSchedeUtenti() : platform::Form(QLatin1String(kName)) {
     m_foto->setFrameShape(QFrame::StyledPanel);
     m_foto->setAlignment(Qt::AlignCenter);
     destra->addWidget(m_foto, 0, Qt::AlignHCenter);
-    costruisciPannelloAbbonamenti(destra);
+    // The panel lies in the lower half of the card, where the card's command frame is; the fee
+    // frames at the right under the picture.
+    costruisciPannelloAbbonamenti(sinistra, destra);
     destra->addStretch(1);
 
     connect(m_dataAnagrafica, &platform::DataControl::repositioned, this, [this] { riposizionato(); });
@@ -352,18 +384,25 @@ void FrmSchedeUtenti::costruisciComandi(QGroupBox* frame) {
     layout->addLayout(basso);
 }
 
-void FrmSchedeUtenti::costruisciPannelloAbbonamenti(QVBoxLayout* colonna) {
+void FrmSchedeUtenti::costruisciPannelloAbbonamenti(QVBoxLayout* sotto, QVBoxLayout* destra) {
     // The subscription panel and the fee frames stay hidden until the panel's commands show them.
+    auto* blocco = new QHBoxLayout;
+    auto* colonna = new QVBoxLayout;
+    auto* comandi = new QVBoxLayout;
+    blocco->addLayout(colonna, 3);
+    blocco->addLayout(comandi, 1);
+    sotto->insertLayout(sotto->count() - 1, blocco);
     auto* schede = new QTabBar(this);
     schede->setObjectName(QStringLiteral("TabAbbonamenti"));
     schede->setVisible(false);
     colonna->addWidget(schede);
 
-    const auto cornice = [this, colonna](const char* name, const QString& caption) {
+    QVBoxLayout* dove = colonna;
+    const auto cornice = [this, &dove](const char* name, const QString& caption) {
         auto* g = new QGroupBox(caption, this);
         g->setObjectName(QLatin1String(name));
         g->setVisible(false);
-        colonna->addWidget(g);
+        dove->addWidget(g);
         return g;
     };
     const auto testo = [](QWidget* parent, QGridLayout* griglia, int riga, const QString& caption,
@@ -395,7 +434,10 @@ void FrmSchedeUtenti::costruisciPannelloAbbonamenti(QVBoxLayout* colonna) {
     g->addWidget(lbl, r++, 0);
     auto* illimitati = new QLineEdit(abbonamenti);
     illimitati->setObjectName(QStringLiteral("TxtIllimitati"));
+    illimitati->setReadOnly(true);
     illimitati->setVisible(false);
+    // The unlimited caption lies exactly over the allowance box.
+    g->addWidget(illimitati, r - 1, 1);
     Q_UNUSED(permessi);
     testo(abbonamenti, g, r++, QStringLiteral("Ingressi Utilizzatii :"), "TxtIngressiEffettuatiPeriodo",
           "IngressiEffettuatiPeriodo");
@@ -439,6 +481,7 @@ void FrmSchedeUtenti::costruisciPannelloAbbonamenti(QVBoxLayout* colonna) {
         b->setVisible(false);
     }
 
+    dove = comandi;
     QGroupBox* comandi2 = cornice("FrameComandiAbbonamenti2", QString());
     auto* c2 = new QVBoxLayout(comandi2);
     QGroupBox* comandi3 = cornice("FrameComandiAbbonamenti3", QString());
@@ -453,18 +496,34 @@ void FrmSchedeUtenti::costruisciPannelloAbbonamenti(QVBoxLayout* colonna) {
     bottone(comandi2, c2, "CmdTornaASchedeUtenti", "Torna a scheda anagrafica");
     bottone(comandi3, c3, "CmdPagaQuota", "Pagamento quote");
     bottone(comandi3, c3, "CmdRegitraIngresso", "Registra Ingresso");
+    // "Annulla Modifica" takes the place of "Registra Ingresso" while editing.
+    bottone(comandi3, c3, "CmdAnnullaModificaDatiAbbonamento", "Annulla Modifica")->setVisible(false);
     bottone(comandi3, c3, "CmdModificaDatiAbbonamento", "Modifica dati abbonamento");
     bottone(comandi3, c3, "CmdCancellaIscrizioneAbbonamento", "Cancella Abbonamento");
-    bottone(comandi3, c3, "CmdAnnullaModificaDatiAbbonamento", "Annulla Modifica")->setVisible(false);
 
+    comandi->addStretch(1);
+    dove = destra;
     QGroupBox* frameQuote = cornice("FrameQuote", QStringLiteral("Quote"));
     auto* q = new QGridLayout(frameQuote);
-    testo(frameQuote, q, 0, QStringLiteral("Quota mensile"), "TxtQuotaMensile", "");
-    testo(frameQuote, q, 1, QStringLiteral("Ingresso giornaliero"), "TxtIngressoGiornaliero", "");
+    int riga = 0;
+    for (const CasellaQuota& c : kCaselleQuote)
+        testo(frameQuote, q, riga++, QString::fromUtf8(c.etichetta), c.nome, "");
     auto* standard = new QPushButton(QStringLiteral("Quote Standard"), frameQuote);
     standard->setObjectName(QStringLiteral("CmdAggiornaQuote"));
-    q->addWidget(standard, 2, 0, 1, 2);
-    cornice("FrameRate", QStringLiteral("Rate"));
+    q->addWidget(standard, riga, 0, 1, 2);
+    QGroupBox* frameRate = cornice("FrameRate", QStringLiteral("Rate"));
+    auto* rg = new QGridLayout(frameRate);
+    riga = 0;
+    for (const CasellaQuota& c : kCaselleRate)
+        testo(frameRate, rg, riga++, QString::fromUtf8(c.etichetta), c.nome, "")
+            ->setText(QStringLiteral("0"));
+    auto* successive =
+        testo(frameRate, rg, riga++, QStringLiteral("Rate Successive"), "TxtRateSuccessive", "");
+    successive->setText(QStringLiteral("0"));
+    successive->setReadOnly(true);
+    for (QGroupBox* f : {frameQuote, frameRate})
+        f->setEnabled(false);
+    collegaPannelloAbbonamenti();
 }
 
 void FrmSchedeUtenti::costruisciMenu() {
@@ -575,11 +634,6 @@ void FrmSchedeUtenti::AbilitaMenù() {
         a->setEnabled(true);
     // The settings still decide the chip, prepaid and magnetic-card entries.
     applicaRegoleAttivazione();
-}
-
-void FrmSchedeUtenti::Set_Semafori() {
-    // The lights' colours follow the member's dates and subscriptions; the rules that judge them
-    // are kept with the status lights.
 }
 
 void FrmSchedeUtenti::DisabilitaComandiAnagrafica() {
@@ -1110,6 +1164,562 @@ void FrmSchedeUtenti::rinfrescaSenzaErrori(platform::DataControl& controllo) {
     } catch (const platform::DatabaseError&) {
         // A table another part of the program has not created yet leaves its control empty.
     }
+}
+
+// ---- The subscription panel ---------------------------------------------------------------------
+
+namespace {
+
+using subscriptions::Luce;
+
+QColor coloreLuce(Luce luce) {
+    switch (luce) {
+    case Luce::Rossa:
+        return QColor(255, 0, 0);
+    case Luce::Verde:
+        return QColor(0, 255, 0);
+    case Luce::Arancione:
+        return QColor(255, 128, 0);
+    case Luce::Gialla:
+        return QColor(255, 255, 0);
+    case Luce::Neutra:
+    case Luce::Nascosta:
+        break;
+    }
+    return QColor(192, 192, 192);
+}
+
+void accendi(Semaforo* a, Semaforo* b, Luce luce) {
+    for (Semaforo* s : {a, b}) {
+        if (!s)
+            continue;
+        s->setVisible(luce != Luce::Nascosta);
+        if (luce != Luce::Nascosta)
+            s->setColore(coloreLuce(luce));
+    }
+}
+
+QString importo(const QVariant& valore) {
+    return subscriptions::formatoQuota(platform::Money::fromDatabase(valore).value_or(platform::Money()));
+}
+
+QString intero(const QVariant& valore) {
+    return platform::isNullValue(valore) ? QStringLiteral("0") : QString::number(valore.toLongLong());
+}
+
+} // namespace
+
+void FrmSchedeUtenti::collegaPannelloAbbonamenti() {
+    const auto clic = [this](const char* nome, void (FrmSchedeUtenti::*azione)()) {
+        connect(pulsante(QLatin1String(nome)), &QPushButton::clicked, this,
+                [this, azione] { (this->*azione)(); });
+    };
+    clic("CmdMostraAbbonamenti", &FrmSchedeUtenti::CmdMostraAbbonamenti_Click);
+    clic("CmdScegliAbbonamento", &FrmSchedeUtenti::CmdScegliAbbonamento_Click);
+    clic("CmdConfermaSceltaAbbonamento", &FrmSchedeUtenti::CmdConfermaSceltaAbbonamento_Click);
+    clic("CmdModificaDatiAbbonamento", &FrmSchedeUtenti::CmdModificaDatiAbbonamento_Click);
+    clic("CmdAnnullaModificaDatiAbbonamento", &FrmSchedeUtenti::CmdAnnullaModificaDatiAbbonamento_Click);
+    clic("CmdCancellaIscrizioneAbbonamento", &FrmSchedeUtenti::CmdCancellaIscrizioneAbbonamento_Click);
+    clic("CmdRegitraIngresso", &FrmSchedeUtenti::CmdRegitraIngresso_Click);
+    clic("CmdTornaASchedeUtenti", &FrmSchedeUtenti::CmdTornaASchedeUtenti_Click);
+    clic("CmdAggiornaQuote", &FrmSchedeUtenti::CmdAggiornaQuote_Click);
+    connect(pulsante(QStringLiteral("CmdPagamento")), &QPushButton::clicked, this,
+            [] { platform::msgBox(QStringLiteral("Pulsante disabilitato")); });
+    connect(findChild<QTabBar*>(QStringLiteral("TabAbbonamenti")), &QTabBar::currentChanged, this, [this] {
+        if (!m_ricaricaInCorso)
+            TabAbbonamenti_Click();
+    });
+    // Only the operator's click stores a suspension: a box set from code writes nothing.
+    connect(spunta(QStringLiteral("ChkAbbonaMentoSospeso")), &QCheckBox::clicked, this,
+            [this](bool spuntato) { ChkAbbonaMentoSospeso_Click(spuntato); });
+    connect(spunta(QStringLiteral("ChkVisualizzaquote")), &QCheckBox::toggled, this,
+            [this] { ChkVisualizzaquote_Click(); });
+    auto* nomi = findChild<QComboBox*>(QStringLiteral("CmbNomeAbbonamento"));
+    connect(nomi, qOverload<int>(&QComboBox::activated), this, [this](int indice) {
+        findChild<QComboBox*>(QStringLiteral("CmbNumeroAbbonamento"))->setCurrentIndex(indice);
+        pulsante(QStringLiteral("CmdConfermaSceltaAbbonamento"))->setEnabled(true);
+        m_sceltaValida = true;
+    });
+    connect(nomi->lineEdit(), &QLineEdit::textEdited, this, [this] { CmbNomeAbbonamento_Change(); });
+    for (const char* nome : {"TxtQuotaTotale", "TxtNumeroRate", "TxtPrimaRata"})
+        connect(casella(QLatin1String(nome)), &QLineEdit::textChanged, this,
+                [this] { aggiornaRateSuccessive(); });
+    // The key filters: digits for day and instalment counts, the amount filter for the fees.
+    for (const char* nome : {"TxtGiorniTolleranzaAggiuntivi", "TxtNumeroRate", "TxtCadenzaRate"})
+        common::installFiltroCifre(casella(QLatin1String(nome)));
+    for (const CasellaQuota& c : kCaselleQuote)
+        common::installFiltroImporto(casella(QLatin1String(c.nome)));
+    for (const char* nome : {"TxtQuotaTotale", "TxtPrimaRata"})
+        common::installFiltroImporto(casella(QLatin1String(nome)));
+    // A move of the card to another member reloads an open panel for that member.
+    connect(m_dataAnagrafica, &platform::DataControl::repositioned, this, [this] {
+        if (m_pannelloAperto && !common::AggiornamentoSchedaSospeso && m_dataAnagrafica->hasCurrent())
+            CmdMostraAbbonamenti_Click();
+    });
+}
+
+qint64 FrmSchedeUtenti::rigaAbbonamento() const {
+    if (!m_pannelloAperto || m_inScelta || !m_adoAbbonamentiUtenti->hasCurrent())
+        return 0;
+    return m_adoAbbonamentiUtenti->bookmark();
+}
+
+void FrmSchedeUtenti::CmdMostraAbbonamenti_Click() {
+    if (!m_dataAnagrafica->hasCurrent())
+        return;
+    if (m_abbonamentoInModifica)
+        chiudiModificaAbbonamento(); // a pending edit is dropped
+    const QScopedValueRollback<bool> guardia(m_ricaricaInCorso, true);
+    m_pannelloAperto = true;
+    m_inScelta = false;
+    findChild<QGroupBox*>(QStringLiteral("FrameAbbonamenti"))->setVisible(false);
+    findChild<QGroupBox*>(QStringLiteral("FrameNuovoAbbonamento"))->setVisible(false);
+    QPushButton* scegli = pulsante(QStringLiteral("CmdScegliAbbonamento"));
+    scegli->setText(QStringLiteral("Scegli Nuovo Abbonamento"));
+    scegli->setEnabled(true);
+    m_frameComandi->setVisible(false);
+
+    const qint32 codice = m_dataAnagrafica->value(QStringLiteral("Codice")).toInt();
+    m_adoAbbonamentiUtenti->setRecordSource(
+        QStringLiteral(
+            "select * from AbbonamentiClienti where CodiceCliente = ? order by upper(NomeAbbonamento)"),
+        {codice});
+    rinfrescaSenzaErrori(*m_adoAbbonamentiUtenti);
+    auto* schede = findChild<QTabBar*>(QStringLiteral("TabAbbonamenti"));
+    while (schede->count() > 0)
+        schede->removeTab(0);
+    for (QCheckBox* c :
+         {spunta(QStringLiteral("ChkAbbonaMentoSospeso")), spunta(QStringLiteral("ChkVisualizzaquote"))})
+        c->setChecked(false);
+
+    if (!m_adoAbbonamentiUtenti->hasCurrent()) {
+        m_inScelta = true;
+        findChild<QGroupBox*>(QStringLiteral("FrameNuovoAbbonamento"))->setVisible(true);
+        auto* nomi = findChild<QComboBox*>(QStringLiteral("CmbNomeAbbonamento"));
+        if (nomi->count() > 0) {
+            nomi->setCurrentIndex(0);
+            findChild<QComboBox*>(QStringLiteral("CmbNumeroAbbonamento"))->setCurrentIndex(0);
+            m_sceltaValida = true;
+        }
+        pulsante(QStringLiteral("CmdConfermaSceltaAbbonamento"))->setEnabled(nomi->count() > 0);
+        findChild<QGroupBox*>(QStringLiteral("FrameComandiAbbonamenti2"))->setVisible(true);
+        findChild<QGroupBox*>(QStringLiteral("FrameComandiAbbonamenti3"))->setVisible(false);
+        scegli->setText(QStringLiteral("Torna A Lista Abbonamenti"));
+        scegli->setEnabled(false);
+        common::SocioCorrente.NumeroAbbonamenti = 0;
+        common::AbbonamentoSelezionato = -1;
+    } else {
+        while (m_adoAbbonamentiUtenti->hasCurrent()) {
+            schede->addTab(m_adoAbbonamentiUtenti->value(QStringLiteral("NomeAbbonamento")).toString());
+            m_adoAbbonamentiUtenti->moveNext();
+        }
+        common::SocioCorrente.NumeroAbbonamenti = static_cast<qint16>(schede->count());
+        m_adoAbbonamentiUtenti->moveFirst();
+        schede->setCurrentIndex(0);
+        MostraAbbonamentoSelezionato();
+        for (const char* nome : {"FrameAbbonamenti", "FrameComandiAbbonamenti2", "FrameComandiAbbonamenti3"})
+            findChild<QGroupBox*>(QLatin1String(nome))->setVisible(true);
+    }
+    Lock_FrameAbbonamenti();
+    schede->setVisible(true);
+}
+
+void FrmSchedeUtenti::TabAbbonamenti_Click() {
+    auto* schede = findChild<QTabBar*>(QStringLiteral("TabAbbonamenti"));
+    m_adoAbbonamentiUtenti->moveFirst();
+    for (int i = 0; i < schede->currentIndex() && m_adoAbbonamentiUtenti->hasCurrent(); ++i)
+        m_adoAbbonamentiUtenti->moveNext();
+    MostraAbbonamentoSelezionato();
+}
+
+void FrmSchedeUtenti::MostraAbbonamentoSelezionato() {
+    if (!m_adoAbbonamentiUtenti->hasCurrent())
+        return;
+    const QSqlRecord riga = m_adoAbbonamentiUtenti->record();
+    common::AbbonamentoSelezionato = riga.value(QStringLiteral("CodiceAbbonamento")).toInt();
+    const auto metti = [this](const char* nome, const QString& testo) {
+        casella(QLatin1String(nome))->setText(testo);
+    };
+    metti("TxtNomeAbbonamento", riga.value(QStringLiteral("NomeAbbonamento")).toString());
+    metti("TxtDataInizioAbb", platform::storedDateText(riga.value(QStringLiteral("DataInizioAbbonamento"))));
+    metti("TxtDataFineAbb", platform::storedDateText(riga.value(QStringLiteral("DataFineAbbonamento"))));
+    metti("TxtDataUltimoIngresso",
+          subscriptions::mostraUltimoIngresso(riga.value(QStringLiteral("DataUltimoIngresso"))));
+    const auto numero = [&riga](const char* colonna) {
+        const QVariant v = riga.value(QLatin1String(colonna));
+        return platform::isNullValue(v) ? QString() : QString::number(v.toLongLong());
+    };
+    metti("TxtIngressiPermessi", numero("IngressiConsentitiPeriodo"));
+    metti("TxtIngressiEffettuatiPeriodo", numero("IngressiEffettuatiPeriodo"));
+    metti("TxtIllimitati", QStringLiteral("illimitati"));
+    QString didascalia = QStringLiteral("Ingressi permessi");
+    const bool limitati = platform::truthOf(riga.value(QStringLiteral("ingressilimitati")));
+    if (limitati) {
+        didascalia += QLatin1Char('/') + riga.value(QStringLiteral("periodolimitazioneingressi")).toString() +
+                      QStringLiteral(":   ");
+    } else {
+        didascalia += QStringLiteral(":    ");
+        metti("TxtIngressiPermessi", QStringLiteral("9999"));
+    }
+    casella(QStringLiteral("TxtIllimitati"))->setVisible(!limitati);
+    findChild<QLabel*>(QStringLiteral("LblIngressiPermessi"))->setText(didascalia);
+    metti("TxtGiorniTolleranza", QString::number(common::ImpostazioniProgramma.GiorniTolleranza));
+
+    // The suspension box shows the shown subscription's own state.
+    const auto inizio = subscriptions::leggiData(riga.value(QStringLiteral("InizioSospensione")));
+    spunta(QStringLiteral("ChkAbbonaMentoSospeso"))->setChecked(inizio.has_value());
+    InizioSospensione = inizio ? QDateTime(*inizio, QTime(0, 0)) : QDateTime();
+
+    CaricaQuoteAbbonamento();
+    Set_Semafori();
+}
+
+void FrmSchedeUtenti::CaricaQuoteAbbonamento() {
+    if (!m_adoAbbonamentiUtenti->hasCurrent())
+        return;
+    const QSqlRecord riga = m_adoAbbonamentiUtenti->record();
+    casella(QStringLiteral("TxtCadenzaRate"))->setText(intero(riga.value(QStringLiteral("cadenzarate"))));
+    casella(QStringLiteral("TxtQuotaTotale"))->setText(importo(riga.value(QStringLiteral("quotatotale"))));
+    casella(QStringLiteral("TxtPrimaRata"))->setText(importo(riga.value(QStringLiteral("primarata"))));
+    casella(QStringLiteral("TxtNumeroRate"))->setText(intero(riga.value(QStringLiteral("Numerorate"))));
+    aggiornaRateSuccessive();
+    casella(QStringLiteral("TxtImportoResiduo"))
+        ->setText(importo(riga.value(QStringLiteral("ImportoResiduo"))));
+    for (const CasellaQuota& c : kCaselleQuote)
+        casella(QLatin1String(c.nome))->setText(importo(riga.value(QLatin1String(c.colonna))));
+    casella(QStringLiteral("TxtGiorniTolleranzaAggiuntivi"))
+        ->setText(intero(riga.value(QStringLiteral("giornitolleranza"))));
+    casella(QStringLiteral("TxtGiorniTolleranza"))
+        ->setText(QString::number(common::ImpostazioniProgramma.GiorniTolleranza));
+    ChkVisualizzaquote_Click();
+}
+
+void FrmSchedeUtenti::aggiornaRateSuccessive() {
+    bool ok = false;
+    const int numero = casella(QStringLiteral("TxtNumeroRate"))->text().trimmed().toInt(&ok);
+    casella(QStringLiteral("TxtRateSuccessive"))
+        ->setText(subscriptions::testoRateSuccessive(
+            subscriptions::leggiCasellaImporto(casella(QStringLiteral("TxtQuotaTotale"))->text()),
+            subscriptions::leggiCasellaImporto(casella(QStringLiteral("TxtPrimaRata"))->text()),
+            ok ? numero : 0));
+}
+
+void FrmSchedeUtenti::ChkVisualizzaquote_Click() {
+    const bool spuntato = spunta(QStringLiteral("ChkVisualizzaquote"))->isChecked();
+    const bool rate = m_adoAbbonamentiUtenti->hasCurrent() && rigaAbbonamento() != 0 &&
+                      platform::truthOf(m_adoAbbonamentiUtenti->value(QStringLiteral("quotarateizzata")));
+    findChild<QGroupBox*>(QStringLiteral("FrameRate"))->setVisible(spuntato && rate);
+    findChild<QGroupBox*>(QStringLiteral("FrameQuote"))->setVisible(spuntato && !rate);
+}
+
+void FrmSchedeUtenti::CmdScegliAbbonamento_Click() {
+    QPushButton* scegli = pulsante(QStringLiteral("CmdScegliAbbonamento"));
+    auto* nomi = findChild<QComboBox*>(QStringLiteral("CmbNomeAbbonamento"));
+    if (!m_inScelta) {
+        if (nomi->count() == 0) {
+            platform::msgBox(QStringLiteral("non ci sono abbonamenti definiti"));
+            return;
+        }
+        m_inScelta = true;
+        findChild<QGroupBox*>(QStringLiteral("FrameAbbonamenti"))->setVisible(false);
+        findChild<QGroupBox*>(QStringLiteral("FrameNuovoAbbonamento"))->setVisible(true);
+        nomi->setCurrentIndex(-1);
+        findChild<QComboBox*>(QStringLiteral("CmbNumeroAbbonamento"))->setCurrentIndex(-1);
+        m_sceltaValida = false;
+        nomi->setEditText(QString());
+        pulsante(QStringLiteral("CmdConfermaSceltaAbbonamento"))->setEnabled(false);
+        scegli->setText(QStringLiteral("Torna A Lista Abbonamenti"));
+        findChild<QGroupBox*>(QStringLiteral("FrameComandiAbbonamenti3"))->setVisible(false);
+    } else {
+        m_inScelta = false;
+        findChild<QGroupBox*>(QStringLiteral("FrameAbbonamenti"))->setVisible(true);
+        findChild<QGroupBox*>(QStringLiteral("FrameNuovoAbbonamento"))->setVisible(false);
+        scegli->setText(QStringLiteral("Scegli Nuovo Abbonamento"));
+        findChild<QGroupBox*>(QStringLiteral("FrameComandiAbbonamenti3"))->setVisible(true);
+    }
+    spunta(QStringLiteral("ChkVisualizzaquote"))->setChecked(false);
+}
+
+void FrmSchedeUtenti::CmbNomeAbbonamento_Change() {
+    auto* nomi = findChild<QComboBox*>(QStringLiteral("CmbNomeAbbonamento"));
+    QLineEdit* riga = nomi->lineEdit();
+    QStringList voci;
+    for (int i = 0; i < nomi->count(); ++i)
+        voci << nomi->itemText(i);
+    const subscriptions::RicercaTipo r = subscriptions::cercaTipo(voci, riga->text(), riga->cursorPosition());
+    const QSignalBlocker blocco(riga);
+    nomi->setCurrentIndex(r.indice);
+    findChild<QComboBox*>(QStringLiteral("CmbNumeroAbbonamento"))->setCurrentIndex(r.indice);
+    riga->setText(r.testo);
+    riga->setCursorPosition(r.cursore);
+    if (r.indice >= 0)
+        riga->setSelection(r.testo.size(), r.cursore - static_cast<int>(r.testo.size()));
+    m_sceltaValida = r.indice >= 0;
+    m_cursoreRicordato = 0;
+    // What a key release does: the confirm follows whether a type is chosen.
+    pulsante(QStringLiteral("CmdConfermaSceltaAbbonamento"))->setEnabled(m_sceltaValida);
+}
+
+void FrmSchedeUtenti::CmdConfermaSceltaAbbonamento_Click() {
+    auto* nomi = findChild<QComboBox*>(QStringLiteral("CmbNomeAbbonamento"));
+    auto* numeri = findChild<QComboBox*>(QStringLiteral("CmbNumeroAbbonamento"));
+    if (nomi->count() == 0) {
+        platform::msgBox(QStringLiteral("non ci sono abbonamenti definiti"));
+        return;
+    }
+    // A text that names no entry never creates a row without a type.
+    if (!m_sceltaValida || numeri->currentIndex() < 0 ||
+        nomi->currentText() != nomi->itemText(numeri->currentIndex()))
+        return;
+    try {
+        const auto n =
+            subscriptions::aggiungiAbbonamento(databasePrincipale(), common::SocioCorrente.Codice,
+                                               numeri->currentText().toLongLong(), platform::clock().today());
+        if (n.esito == subscriptions::EsitoNuovoAbbonamento::GiaAttivo) {
+            platform::msgBox(QStringLiteral("Abbonamento già attivo"));
+            return;
+        }
+    } catch (const platform::DatabaseError& e) {
+        platform::showFailure(QStringLiteral("Nuovo abbonamento"), e);
+        return;
+    }
+    CmdMostraAbbonamenti_Click();
+}
+
+void FrmSchedeUtenti::CmdModificaDatiAbbonamento_Click() {
+    QPushButton* modifica = pulsante(QStringLiteral("CmdModificaDatiAbbonamento"));
+    if (!m_abbonamentoInModifica) {
+        Unlock_FrameAbbonamenti();
+        Unlock_FramesCosti();
+        platform::setLocked(casella(QStringLiteral("TxtNomeAbbonamento")), true);
+        platform::setLocked(casella(QStringLiteral("TxtRateSuccessive")), true);
+        modifica->setText(QStringLiteral("Salva dati abbonamento"));
+        DisabilitaComandiAbbonamento();
+        modifica->setEnabled(true);
+        QPushButton* annulla = pulsante(QStringLiteral("CmdAnnullaModificaDatiAbbonamento"));
+        annulla->setVisible(true);
+        annulla->setEnabled(true);
+        pulsante(QStringLiteral("CmdRegitraIngresso"))->setVisible(false);
+        m_abbonamentoInModifica = true;
+        return;
+    }
+    if (SalvaDatiAbbonamento()) {
+        chiudiModificaAbbonamento();
+        MostraAbbonamentoSelezionato();
+    }
+}
+
+void FrmSchedeUtenti::chiudiModificaAbbonamento() {
+    m_abbonamentoInModifica = false;
+    Lock_FrameAbbonamenti();
+    Lock_FramesCosti();
+    QPushButton* modifica = pulsante(QStringLiteral("CmdModificaDatiAbbonamento"));
+    modifica->setText(QStringLiteral("Modifica dati abbonamento"));
+    AbilitaComandiAbbonamento();
+    pulsante(QStringLiteral("CmdAnnullaModificaDatiAbbonamento"))->setVisible(false);
+    pulsante(QStringLiteral("CmdRegitraIngresso"))->setVisible(true);
+}
+
+void FrmSchedeUtenti::CmdAnnullaModificaDatiAbbonamento_Click() {
+    chiudiModificaAbbonamento();
+    MostraAbbonamentoSelezionato();
+}
+
+bool FrmSchedeUtenti::SalvaDatiAbbonamento() {
+    const qint64 riga = rigaAbbonamento();
+    if (riga == 0)
+        return false;
+    const auto testo = [this](const char* nome) { return casella(QLatin1String(nome))->text(); };
+    subscriptions::CaselleAbbonamento c;
+    c.inizio = testo("TxtDataInizioAbb");
+    c.fine = testo("TxtDataFineAbb");
+    c.ultimoIngresso = testo("TxtDataUltimoIngresso");
+    c.consentiti = testo("TxtIngressiPermessi");
+    c.effettuati = testo("TxtIngressiEffettuatiPeriodo");
+    c.tolleranza = testo("TxtGiorniTolleranzaAggiuntivi");
+    c.rateizzata = platform::truthOf(m_adoAbbonamentiUtenti->value(QStringLiteral("quotarateizzata")));
+    c.durataMesi = m_adoAbbonamentiUtenti->value(QStringLiteral("durataabbonamento")).toInt();
+    for (const CasellaQuota& q : kCaselleQuote)
+        c.quote.insert(QLatin1String(q.colonna), testo(q.nome));
+    c.quotaTotale = testo("TxtQuotaTotale");
+    c.numeroRate = testo("TxtNumeroRate");
+    c.cadenzaRate = testo("TxtCadenzaRate");
+    c.primaRata = testo("TxtPrimaRata");
+    const subscriptions::LetturaAbbonamento l = subscriptions::leggiCaselleAbbonamento(c);
+    if (!l.errore.isEmpty()) {
+        platform::msgBox(l.errore);
+        return false;
+    }
+    try {
+        subscriptions::salvaAbbonamento(databasePrincipale(), riga, l.valori);
+        m_adoAbbonamentiUtenti->refresh();
+        m_adoAbbonamentiUtenti->setBookmark(riga);
+    } catch (const platform::DatabaseError& e) {
+        platform::showFailure(QStringLiteral("Salvataggio abbonamento"), e);
+        return false;
+    }
+    CaricaQuoteAbbonamento();
+    Set_Semafori();
+    return true;
+}
+
+void FrmSchedeUtenti::CmdCancellaIscrizioneAbbonamento_Click() {
+    const qint64 riga = rigaAbbonamento();
+    if (riga == 0)
+        return;
+    const auto risposta = platform::msgBox(QStringLiteral("Richiesta cancellazione iscrizione abbonamento ") +
+                                               casella(QStringLiteral("TxtNomeAbbonamento"))->text() +
+                                               QStringLiteral(" Richiesta confermata ?"),
+                                           platform::Buttons::YesNo);
+    if (risposta != platform::Answer::Yes) {
+        platform::msgBox(QStringLiteral("Richiesta cancellazione annullata"));
+        return;
+    }
+    try {
+        platform::Transaction t(databasePrincipale());
+        platform::exec(databasePrincipale(), QStringLiteral("DELETE FROM AbbonamentiClienti WHERE rowid = ?"),
+                       {riga});
+        t.commit();
+    } catch (const platform::DatabaseError& e) {
+        platform::showFailure(QStringLiteral("Cancellazione abbonamento"), e);
+        return;
+    }
+    CmdMostraAbbonamenti_Click();
+    spunta(QStringLiteral("ChkVisualizzaquote"))->setChecked(false);
+    Set_Semafori();
+}
+
+void FrmSchedeUtenti::ChkAbbonaMentoSospeso_Click(bool spuntato) {
+    const qint64 riga = rigaAbbonamento();
+    if (riga == 0)
+        return;
+    const QDate oggi = platform::clock().today();
+    try {
+        if (spuntato) {
+            subscriptions::segnaSospensione(databasePrincipale(), riga, oggi);
+            InizioSospensione = platform::clock().now();
+            return;
+        }
+        const QDate inizio = InizioSospensione.date();
+        subscriptions::segnaSospensione(databasePrincipale(), riga, std::nullopt);
+        InizioSospensione = QDateTime();
+        const qint64 giorni = inizio.isValid() ? inizio.daysTo(oggi) : 0;
+        const QString domanda = subscriptions::domandaSospensione(giorni);
+        if (domanda.isEmpty())
+            return;
+        if (platform::msgBox(domanda, platform::Buttons::YesNo) != platform::Answer::Yes)
+            return;
+        QLineEdit* fine = casella(QStringLiteral("TxtDataFineAbb"));
+        if (const auto d = platform::readDayFirstDate(fine->text().trimmed()))
+            fine->setText(platform::showDate(d->addDays(giorni)));
+        else
+            platform::msgBox(QStringLiteral("Data Fine Abbonamento non valida"));
+    } catch (const platform::DatabaseError& e) {
+        platform::showFailure(QStringLiteral("Sospensione abbonamento"), e);
+    }
+}
+
+void FrmSchedeUtenti::CmdRegitraIngresso_Click() {
+    const qint64 riga = rigaAbbonamento();
+    if (riga == 0 || !m_dataAnagrafica->hasCurrent())
+        return;
+    subscriptions::SocioIngresso socio;
+    socio.cognome = m_dataAnagrafica->value(QStringLiteral("Cognome")).toString();
+    socio.nome = m_dataAnagrafica->value(QStringLiteral("Nome")).toString();
+    socio.codiceVisivo = m_dataAnagrafica->value(QStringLiteral("CodiceVisivo"));
+    socio.numeroBadge = m_dataAnagrafica->value(QStringLiteral("NumeroBadge")).toString();
+    socio.personale = platform::truthOf(m_dataAnagrafica->value(QStringLiteral("is_personale")));
+    bool recupero = false;
+    if (!socio.personale)
+        recupero = platform::msgBox(subscriptions::kDomandaRecupero, platform::Buttons::YesNo) ==
+                   platform::Answer::Yes;
+    const subscriptions::Ingresso i =
+        subscriptions::registraIngresso(databasePrincipale(), riga, socio, recupero, platform::clock().now());
+    if (i.esito != subscriptions::EsitoIngresso::Registrato) {
+        platform::msgBox(platform::clock().now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) +
+                         QStringLiteral(" Errore ") + QString::number(i.numeroErrore) + QStringLiteral("  ") +
+                         i.descrizione + QStringLiteral(" in registrazione ingresso "));
+        return;
+    }
+    try {
+        m_adoAbbonamentiUtenti->refresh();
+        m_adoAbbonamentiUtenti->setBookmark(riga);
+    } catch (const platform::DatabaseError&) {
+        return;
+    }
+    MostraAbbonamentoSelezionato();
+}
+
+void FrmSchedeUtenti::CmdTornaASchedeUtenti_Click() {
+    for (const char* nome : {"FrameAbbonamenti", "FrameNuovoAbbonamento", "FrameComandiAbbonamenti2",
+                             "FrameComandiAbbonamenti3"})
+        findChild<QGroupBox*>(QLatin1String(nome))->setVisible(false);
+    common::AbbonamentoSelezionato = -1;
+    findChild<QTabBar*>(QStringLiteral("TabAbbonamenti"))->setVisible(false);
+    spunta(QStringLiteral("ChkVisualizzaquote"))->setChecked(false);
+    m_pannelloAperto = false;
+    m_inScelta = false;
+    m_frameComandi->setVisible(true);
+}
+
+void FrmSchedeUtenti::CmdAggiornaQuote_Click() {
+    // The shown subscription's own type, whatever the name combo says.
+    const QVariant codice = m_adoAbbonamentiUtenti->hasCurrent()
+                                ? m_adoAbbonamentiUtenti->value(QStringLiteral("codiceabbonamento"))
+                                : QVariant();
+    QSqlQuery q;
+    try {
+        q = platform::exec(databasePrincipale(),
+                           QStringLiteral("SELECT * FROM Abbonamenti WHERE codiceabbonamento = ?"), {codice});
+    } catch (const platform::DatabaseError&) {
+    }
+    if (platform::isNullValue(codice) || !q.isActive() || !q.next()) {
+        platform::msgBox(QStringLiteral("Selezionare Abbonamento"));
+        return;
+    }
+    for (const CasellaQuota& c : kCaselleQuote)
+        casella(QLatin1String(c.nome))->setText(importo(q.value(QLatin1String(c.colonna))));
+}
+
+void FrmSchedeUtenti::Set_Semafori() {
+    const QDate oggi = platform::clock().today();
+    subscriptions::DatiSemafori d;
+    d.fineIscrizione = casella(QStringLiteral("TxtDataFineIscrizione"))->text();
+    d.certificato = spunta(QStringLiteral("CheOkCert"))->isChecked();
+    d.fineCertificato = casella(QStringLiteral("TxtDataFineCer"))->text();
+    d.numeroAbbonamenti = common::SocioCorrente.NumeroAbbonamenti;
+    const qint64 mostrata = m_adoAbbonamentiUtenti->hasCurrent() ? m_adoAbbonamentiUtenti->bookmark() : 0;
+    if (d.numeroAbbonamenti >= 1 && common::SocioCorrente.Codice != 0) {
+        try {
+            const subscriptions::GiroAbbonamenti giro = subscriptions::verificaAbbonamentiSocio(
+                databasePrincipale(), common::SocioCorrente.Codice, oggi);
+            d.inRegola = giro.inRegola;
+            d.ingressiEsauriti =
+                std::find(giro.esaurite.begin(), giro.esaurite.end(), mostrata) != giro.esaurite.end();
+            if (!giro.azzerate.empty() && mostrata != 0) {
+                // The walk wrote new periods: read them again and stand on the same subscription.
+                m_adoAbbonamentiUtenti->refresh();
+                m_adoAbbonamentiUtenti->setBookmark(mostrata);
+            }
+        } catch (const platform::DatabaseError&) {
+            // Lights over an unreadable register stay as the boxes alone say.
+        }
+    }
+    const bool pannello = rigaAbbonamento() != 0;
+    d.fineAbbonamento = pannello ? casella(QStringLiteral("TxtDataFineAbb"))->text() : QString();
+    d.inizioAbbonamento = pannello ? casella(QStringLiteral("TxtDataInizioAbb"))->text() : QString();
+    d.residuo = casella(QStringLiteral("TxtImportoResiduo"))->text();
+    const subscriptions::Semafori s = subscriptions::calcolaSemafori(d, oggi);
+    const auto coppia = [this](const char* a, const char* b, Luce l) {
+        accendi(luce(QLatin1String(a)), b ? luce(QLatin1String(b)) : nullptr, l);
+    };
+    coppia("ShapeFineiscr1", "ShapeFineiscr2", s.fineIscrizione);
+    coppia("Shape5", "Shape6", s.certificato);
+    coppia("ShapeStatoAbbonamenti", nullptr, s.stato);
+    coppia("Shape1", "Shape4", s.ingressi);
+    coppia("Shape2", "Shape3", s.fineAbbonamento);
+    coppia("Shape7", "Shape8", s.inizioAbbonamento);
+    coppia("ShpImportoResiduo1", "ShpImportoResiduo2", s.residuo);
 }
 
 } // namespace members

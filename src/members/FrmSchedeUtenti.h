@@ -94,8 +94,18 @@ public:
     bool VerificaBadgeAssegnato();
     void LiberaNumeroBadge(int numero);
 
-    // The suspension start of the subscription panel.
+    // The suspension start of the subscription shown on the panel (stored on its row).
     QDateTime InizioSospensione;
+
+    // The subscription panel. The reload is what "Situazione Abbonamenti" does; the payment
+    // dialogs call it after recording a payment.
+    void CmdMostraAbbonamenti_Click();
+    void MostraAbbonamentoSelezionato();
+    void CaricaQuoteAbbonamento();
+    // Checks and stores the panel and the fee frames into the shown subscription; true when stored.
+    bool SalvaDatiAbbonamento();
+    bool pannelloAperto() const { return m_pannelloAperto; }
+    bool pannelloInModifica() const { return m_abbonamentoInModifica; }
 
     // The screen mode the card is in; aspettoModo() says what it shows and enables.
     ModoScheda modo() const { return m_modo; }
@@ -109,8 +119,27 @@ protected:
 private:
     void costruisciSchedaSocio(QVBoxLayout* colonna);
     void costruisciComandi(QGroupBox* frame);
-    void costruisciPannelloAbbonamenti(QVBoxLayout* colonna);
+    void costruisciPannelloAbbonamenti(QVBoxLayout* sotto, QVBoxLayout* destra);
     void costruisciMenu();
+    void collegaPannelloAbbonamenti();
+
+    // The subscription panel's commands.
+    void TabAbbonamenti_Click();
+    void CmdScegliAbbonamento_Click();
+    void CmdConfermaSceltaAbbonamento_Click();
+    void CmbNomeAbbonamento_Change();
+    void CmdModificaDatiAbbonamento_Click();
+    void CmdAnnullaModificaDatiAbbonamento_Click();
+    void CmdCancellaIscrizioneAbbonamento_Click();
+    void ChkAbbonaMentoSospeso_Click(bool spuntato);
+    void CmdRegitraIngresso_Click();
+    void CmdTornaASchedeUtenti_Click();
+    void ChkVisualizzaquote_Click();
+    void CmdAggiornaQuote_Click();
+    void aggiornaRateSuccessive();
+    void chiudiModificaAbbonamento();
+    // The shown subscription's key, or 0 when the panel shows none.
+    qint64 rigaAbbonamento() const;
 
     // The member record on the card.
     void CaricaSchedaSocio();
@@ -176,6 +205,14 @@ private:
     // The key of the member being edited.
     qint64 m_codiceInModifica = 0;
     ModoScheda m_modo = ModoScheda::Consultazione;
+
+    // The subscription panel's state.
+    bool m_pannelloAperto = false;
+    bool m_inScelta = false;
+    bool m_abbonamentoInModifica = false;
+    bool m_ricaricaInCorso = false;
+    bool m_sceltaValida = false;
+    int m_cursoreRicordato = 0;
 };
 
 // The card when it is loaded, else nullptr: the other windows reach its data controls and
