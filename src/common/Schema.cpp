@@ -14,7 +14,7 @@ std::vector<platform::Migration> mainMigrations() {
           QStringLiteral("CREATE INDEX IF NOT EXISTS Transiti_NumeroBadge ON Transiti (NumeroBadge)")}},
         {3, subscriptionTables()},
         {4, activityTables()},
-        {6, memberSubscriptionColumns()},
+        {5, memberSubscriptionColumns()},
     };
 }
 

@@ -18,6 +18,6 @@ QStringList memberTables();  // SchemaMembers.cpp
 QStringList subscriptionTables(); // SchemaSubscriptions.cpp: version 3
 // The planning's catalogues, the future shifts and the keys of shifts and enrolments: version 4.
 QStringList activityTables();            // SchemaActivities.cpp
-QStringList memberSubscriptionColumns(); // SchemaMemberSubscriptions.cpp: version 6
+QStringList memberSubscriptionColumns(); // SchemaMemberSubscriptions.cpp: version 5
 
 } // namespace common
