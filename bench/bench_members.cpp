@@ -22,6 +22,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/SystemInfo.h"
+#include "support/BenchDesk.h"
 
 #include <QApplication>
 #include <QDir>
@@ -52,12 +53,9 @@ const char* const kMarker = "complete-v1";
 
 const auto kProcessStart = std::chrono::steady_clock::now();
 
-class BenchDialogs : public platform::Dialogs {
-public:
-    platform::Answer message(const platform::MessageRequest&) override { return platform::Answer::Ok; }
-    std::optional<QString> input(const platform::InputRequest&) override { return answer; }
-    QString answer;
-};
+using bench::BenchDialogs;
+using bench::db;
+using bench::prepared;
 
 BenchDialogs* dialogs = nullptr;
 QString dataFolder;
@@ -65,18 +63,6 @@ QString dataFolder;
 QString cacheFolder() {
     const QString env = qEnvironmentVariable("RIDEVO_BENCH_DATA");
     return env.isEmpty() ? QStringLiteral(BENCH_DATA_DIR) : env;
-}
-
-QSqlDatabase db() {
-    return QSqlDatabase::database(QLatin1String(common::kMainConnection));
-}
-
-QSqlQuery prepared(const QSqlDatabase& d, const QString& sql) {
-    QSqlQuery q(d);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        qFatal("%s", qPrintable(sql));
-    return q;
 }
 
 QString badgeOf(int member) {
@@ -658,21 +644,11 @@ int main(int argc, char** argv) {
     BenchDialogs boxes;
     dialogs = &boxes;
     platform::setDialogs(&boxes);
-    platform::setProgramFolder(dir.path());
-    common::ImpostazioniProgramma.Foto = dir.path();
-    platform::openDatabase(QLatin1String(common::kMainConnection),
-                           QDir(dataFolder).filePath(QString::fromLatin1(common::kMainDatabaseFileName)),
-                           common::mainMigrations());
-    platform::openDatabase(QLatin1String(common::kReportsConnection),
-                           dir.filePath(QString::fromLatin1(common::kReportsDatabaseFileName)),
-                           common::reportsMigrations());
-    app::registerForms();
+    bench::openDesk(dataFolder, dir.path());
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    platform::Forms::unloadAll();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    platform::setDialogs(nullptr);
+    bench::closeDesk();
     return 0;
 }

@@ -16,6 +16,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/SystemInfo.h"
+#include "support/BenchDesk.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,25 +36,11 @@ constexpr int kShown = 55555; // the member with five subscriptions
 constexpr int kOther = 44444; // where the card stands between two showings
 const char* const kMarker = "complete-subscriptions-v1";
 
-class BenchDialogs : public platform::Dialogs {
-public:
-    platform::Answer message(const platform::MessageRequest&) override { return platform::Answer::Ok; }
-    std::optional<QString> input(const platform::InputRequest&) override { return std::nullopt; }
-};
+using bench::BenchDialogs;
+using bench::db;
+using bench::prepared;
 
 QString dataFolder;
-
-QSqlDatabase db() {
-    return QSqlDatabase::database(QLatin1String(common::kMainConnection));
-}
-
-QSqlQuery prepared(const QSqlDatabase& d, const QString& sql) {
-    QSqlQuery q(d);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        qFatal("%s", qPrintable(sql));
-    return q;
-}
 
 void generate(const QString& folder) {
     const QString file = QDir(folder).filePath(QString::fromLatin1(common::kMainDatabaseFileName));
@@ -220,22 +207,12 @@ int main(int argc, char** argv) {
     platform::setDialogs(&boxes);
     platform::FixedClock clock(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
     platform::setClock(&clock);
-    platform::setProgramFolder(dir.path());
-    common::ImpostazioniProgramma.Foto = dir.path();
-    platform::openDatabase(QLatin1String(common::kMainConnection),
-                           QDir(dataFolder).filePath(QString::fromLatin1(common::kMainDatabaseFileName)),
-                           common::mainMigrations());
-    platform::openDatabase(QLatin1String(common::kReportsConnection),
-                           dir.filePath(QString::fromLatin1(common::kReportsDatabaseFileName)),
-                           common::reportsMigrations());
-    app::registerForms();
+    bench::openDesk(dataFolder, dir.path());
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    platform::Forms::unloadAll();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    bench::closeDesk();
     platform::setClock(nullptr);
-    platform::setDialogs(nullptr);
     return 0;
 }

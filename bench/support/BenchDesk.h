@@ -1,0 +1,30 @@
+#pragma once
+// What the desk benchmarks share: boxes that answer at once, the main connection, statements
+// prepared as the plain comparisons prepare them, and the desk opened on a database folder.
+#include "platform/Dialogs.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+
+namespace bench {
+
+class BenchDialogs : public platform::Dialogs {
+public:
+    platform::Answer message(const platform::MessageRequest&) override { return platform::Answer::Ok; }
+    std::optional<QString> input(const platform::InputRequest&) override { return answer; }
+    std::optional<QString> answer; // what the next input box answers (nothing: cancelled)
+};
+
+QSqlDatabase db();
+
+// A forward-only statement prepared once; a statement that does not prepare ends the run.
+QSqlQuery prepared(const QSqlDatabase& d, const QString& sql);
+
+// The main database of `dataFolder` and a reports database in `programFolder` opened under the
+// program's connections, the program's folder set and its windows registered.
+void openDesk(const QString& dataFolder, const QString& programFolder);
+// The windows unloaded and the boxes taken back.
+void closeDesk();
+
+} // namespace bench
