@@ -81,94 +81,74 @@ QString dateOf(int n) {
     return QDate(2016, 1, 1).addDays(n % 3650).toString(Qt::ISODate);
 }
 
-// One transaction, prepared statements: a few minutes at most in Release.
-void generate(const QString& folder) {
-    const QString file = QDir(folder).filePath(QString::fromLatin1(common::kMainDatabaseFileName));
-    QFile::remove(file);
-    QElapsedTimer clock;
-    clock.start();
-    {
-        const QSqlDatabase d =
-            platform::openDatabase(QStringLiteral("generate"), file, common::mainMigrations());
-        platform::exec(d, QStringLiteral("PRAGMA journal_mode = OFF"));
-        platform::exec(d, QStringLiteral("PRAGMA synchronous = OFF"));
-        platform::Transaction work(d);
-        QSqlQuery member =
-            prepared(d, QStringLiteral(
-                            "INSERT INTO Anagrafica (CodiceVisivo, Cognome, Nome, DataNascita, NumeroBadge, "
-                            "DataInizioIscrizione, DataFineIscrizione, Citta, Abilitato) "
-                            "VALUES (?, ?, ?, ?, ?, '2023-09-01', '2024-08-31', 'Roma', 1)"));
-        QSqlQuery badge = prepared(d, QStringLiteral("INSERT INTO catalogo_badge (Num_Badge) VALUES (?)"));
-        QSqlQuery subscription =
-            prepared(d, QStringLiteral("INSERT INTO AbbonamentiClienti (CodiceCliente, codiceabbonamento, "
-                                       "NomeAbbonamento) VALUES (?, ?, ?)"));
-        for (int i = 1; i <= 9999; ++i) {
-            badge.addBindValue(QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')));
-            badge.exec();
-        }
-        for (int i = 1; i <= kMembers; ++i) {
-            member.addBindValue(i);
-            member.addBindValue(surnameOf(i));
-            member.addBindValue(QStringLiteral("Nome%1").arg(i));
-            member.addBindValue(dateOf(i * 7));
-            member.addBindValue(badgeOf(i));
-            member.exec();
-            for (int s = 0; s < (i % 2 == 0 ? 2 : 1); ++s) {
-                subscription.addBindValue(i);
-                subscription.addBindValue(s + 1);
-                subscription.addBindValue(s == 0 ? QStringLiteral("Sala") : QStringLiteral("Corsi"));
-                subscription.exec();
-            }
-        }
-        QSqlQuery payment = prepared(
-            d, QStringLiteral(
-                   "INSERT INTO Pagamenti_1 (Codice, codicecliente, Cognome, Nome, NumeroBadge, Data, "
-                   "Importo, ImportoNormale, tipo_abbonamento, CodiceAbbonamento, numeroricevuta, "
-                   "Contanti, Ricevutaannullata) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'Sala', 1, ?, 1, ?)"));
-        for (int n = 0; n < kPayments; ++n) {
-            const int m = n % kMembers + 1; // ten payments a member, spread over the table
-            payment.addBindValue(m);
-            payment.addBindValue(m);
-            payment.addBindValue(surnameOf(m));
-            payment.addBindValue(QStringLiteral("Nome%1").arg(m));
-            payment.addBindValue(badgeOf(m));
-            payment.addBindValue(dateOf(n / 274));
-            payment.addBindValue(30.0 + n % 7 * 5);
-            payment.addBindValue(30.0 + n % 7 * 5);
-            payment.addBindValue(QStringLiteral("%1/%2").arg(n % 100000 + 1).arg(2016 + n / 100000));
-            payment.addBindValue(n % 50 == 0 ? 1 : 0);
-            payment.exec();
-        }
-        QSqlQuery transit =
-            prepared(d, QStringLiteral("INSERT INTO Transiti (Data, Ora, Cognome, Nome, Codice, NumeroBadge, "
-                                       "PosizioneLettore, nota) VALUES (?, ?, ?, ?, ?, ?, 'Ingresso', '')"));
-        for (int n = 0; n < kTransits; ++n) {
-            const int m = static_cast<int>(static_cast<qint64>(n) * 7919 % kMembers) + 1;
-            transit.addBindValue(dateOf(n / 548));
-            transit.addBindValue(QStringLiteral("%1:%2")
-                                     .arg(7 + n % 14, 2, 10, QLatin1Char('0'))
-                                     .arg(n % 60, 2, 10, QLatin1Char('0')));
-            transit.addBindValue(surnameOf(m));
-            transit.addBindValue(QStringLiteral("Nome%1").arg(m));
-            transit.addBindValue(m);
-            transit.addBindValue(badgeOf(m));
-            transit.exec();
-        }
-        platform::exec(d, QStringLiteral("UPDATE numero_codice SET Codice = ?"), {kMembers});
-        work.commit();
-        platform::exec(d, QStringLiteral("ANALYZE"));
+// The stress rows, through prepared statements: a few minutes at most in Release.
+void fill(const QSqlDatabase& d) {
+    QSqlQuery member = prepared(
+        d, QStringLiteral("INSERT INTO Anagrafica (CodiceVisivo, Cognome, Nome, DataNascita, NumeroBadge, "
+                          "DataInizioIscrizione, DataFineIscrizione, Citta, Abilitato) "
+                          "VALUES (?, ?, ?, ?, ?, '2023-09-01', '2024-08-31', 'Roma', 1)"));
+    QSqlQuery badge = prepared(d, QStringLiteral("INSERT INTO catalogo_badge (Num_Badge) VALUES (?)"));
+    QSqlQuery subscription =
+        prepared(d, QStringLiteral("INSERT INTO AbbonamentiClienti (CodiceCliente, codiceabbonamento, "
+                                   "NomeAbbonamento) VALUES (?, ?, ?)"));
+    for (int i = 1; i <= 9999; ++i) {
+        badge.addBindValue(QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')));
+        badge.exec();
     }
-    platform::closeDatabase(QStringLiteral("generate"));
-    QFile marker(QDir(folder).filePath(QString::fromLatin1(kMarker)));
-    marker.open(QIODevice::WriteOnly);
-    fprintf(stderr, "stress data generated in %.1f s\n", clock.elapsed() / 1000.0);
+    for (int i = 1; i <= kMembers; ++i) {
+        member.addBindValue(i);
+        member.addBindValue(surnameOf(i));
+        member.addBindValue(QStringLiteral("Nome%1").arg(i));
+        member.addBindValue(dateOf(i * 7));
+        member.addBindValue(badgeOf(i));
+        member.exec();
+        for (int s = 0; s < (i % 2 == 0 ? 2 : 1); ++s) {
+            subscription.addBindValue(i);
+            subscription.addBindValue(s + 1);
+            subscription.addBindValue(s == 0 ? QStringLiteral("Sala") : QStringLiteral("Corsi"));
+            subscription.exec();
+        }
+    }
+    QSqlQuery payment =
+        prepared(d, QStringLiteral(
+                        "INSERT INTO Pagamenti_1 (Codice, codicecliente, Cognome, Nome, NumeroBadge, Data, "
+                        "Importo, ImportoNormale, tipo_abbonamento, CodiceAbbonamento, numeroricevuta, "
+                        "Contanti, Ricevutaannullata) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'Sala', 1, ?, 1, ?)"));
+    for (int n = 0; n < kPayments; ++n) {
+        const int m = n % kMembers + 1; // ten payments a member, spread over the table
+        payment.addBindValue(m);
+        payment.addBindValue(m);
+        payment.addBindValue(surnameOf(m));
+        payment.addBindValue(QStringLiteral("Nome%1").arg(m));
+        payment.addBindValue(badgeOf(m));
+        payment.addBindValue(dateOf(n / 274));
+        payment.addBindValue(30.0 + n % 7 * 5);
+        payment.addBindValue(30.0 + n % 7 * 5);
+        payment.addBindValue(QStringLiteral("%1/%2").arg(n % 100000 + 1).arg(2016 + n / 100000));
+        payment.addBindValue(n % 50 == 0 ? 1 : 0);
+        payment.exec();
+    }
+    QSqlQuery transit =
+        prepared(d, QStringLiteral("INSERT INTO Transiti (Data, Ora, Cognome, Nome, Codice, NumeroBadge, "
+                                   "PosizioneLettore, nota) VALUES (?, ?, ?, ?, ?, ?, 'Ingresso', '')"));
+    for (int n = 0; n < kTransits; ++n) {
+        const int m = static_cast<int>(static_cast<qint64>(n) * 7919 % kMembers) + 1;
+        transit.addBindValue(dateOf(n / 548));
+        transit.addBindValue(QStringLiteral("%1:%2")
+                                 .arg(7 + n % 14, 2, 10, QLatin1Char('0'))
+                                 .arg(n % 60, 2, 10, QLatin1Char('0')));
+        transit.addBindValue(surnameOf(m));
+        transit.addBindValue(QStringLiteral("Nome%1").arg(m));
+        transit.addBindValue(m);
+        transit.addBindValue(badgeOf(m));
+        transit.exec();
+    }
+    platform::exec(d, QStringLiteral("UPDATE numero_codice SET Codice = ?"), {kMembers});
 }
 
 void ensureData() {
     dataFolder = cacheFolder();
-    QDir().mkpath(dataFolder);
-    if (!QFile::exists(QDir(dataFolder).filePath(QString::fromLatin1(kMarker))))
-        generate(dataFolder);
+    bench::generateOnce(dataFolder, kMarker, fill);
 }
 
 // A program folder whose settings point the main database at the given folder.

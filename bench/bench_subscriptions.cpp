@@ -42,64 +42,47 @@ using bench::prepared;
 
 QString dataFolder;
 
-void generate(const QString& folder) {
-    const QString file = QDir(folder).filePath(QString::fromLatin1(common::kMainDatabaseFileName));
-    QFile::remove(file);
-    QElapsedTimer clock;
-    clock.start();
-    {
-        const QSqlDatabase d =
-            platform::openDatabase(QStringLiteral("generate"), file, common::mainMigrations());
-        platform::exec(d, QStringLiteral("PRAGMA journal_mode = OFF"));
-        platform::exec(d, QStringLiteral("PRAGMA synchronous = OFF"));
-        platform::Transaction work(d);
-        const char* const nomi[] = {"Sala", "Corsi", "Nuoto", "Yoga", "Zumba"};
-        for (const char* n : nomi)
-            platform::exec(d,
-                           QStringLiteral("INSERT INTO Abbonamenti (NomeAbbonamento, ingressilimitati, "
-                                          "periodolimitazioneingressi, ingressiconsentitiperiodo) "
-                                          "VALUES (?, 1, 'Mese', 8)"),
-                           {QLatin1String(n)});
-        QSqlQuery member = prepared(d, QStringLiteral("INSERT INTO Anagrafica (CodiceVisivo, Cognome, Nome, "
-                                                      "NumeroBadge, DataFineIscrizione) VALUES (?, ?, ?, ?, "
-                                                      "'2030-12-31')"));
-        QSqlQuery subscription = prepared(
-            d, QStringLiteral(
-                   "INSERT INTO AbbonamentiClienti (CodiceCliente, codiceabbonamento, NomeAbbonamento, "
-                   "DataInizioAbbonamento, DataFineAbbonamento, DataUltimoIngresso, "
-                   "IngressiEffettuatiPeriodo, IngressiConsentitiPeriodo, ingressilimitati, "
-                   "periodolimitazioneingressi) VALUES (?, ?, ?, '2024-01-01', '2030-12-31', "
-                   "'2024-03-01 10:00', 3, 8, 1, 'Mese')"));
-        for (int i = 1; i <= kMembers; ++i) {
-            member.addBindValue(i);
-            member.addBindValue(QStringLiteral("Cognome%1").arg(i % 97));
-            member.addBindValue(QStringLiteral("Nome%1").arg(i));
-            member.addBindValue(QStringLiteral("%1").arg(i % 9999 + 1, 4, 10, QLatin1Char('0')));
-            member.exec();
-            const int quanti = i == kShown ? 5 : (i % 2 == 0 ? 2 : 1);
-            for (int s = 0; s < quanti; ++s) {
-                subscription.addBindValue(i);
-                subscription.addBindValue(s + 1);
-                subscription.addBindValue(QLatin1String(nomi[s]));
-                subscription.exec();
-            }
+void fill(const QSqlDatabase& d) {
+    const char* const nomi[] = {"Sala", "Corsi", "Nuoto", "Yoga", "Zumba"};
+    for (const char* n : nomi)
+        platform::exec(d,
+                       QStringLiteral("INSERT INTO Abbonamenti (NomeAbbonamento, ingressilimitati, "
+                                      "periodolimitazioneingressi, ingressiconsentitiperiodo) "
+                                      "VALUES (?, 1, 'Mese', 8)"),
+                       {QLatin1String(n)});
+    QSqlQuery member = prepared(d, QStringLiteral("INSERT INTO Anagrafica (CodiceVisivo, Cognome, Nome, "
+                                                  "NumeroBadge, DataFineIscrizione) VALUES (?, ?, ?, ?, "
+                                                  "'2030-12-31')"));
+    QSqlQuery subscription =
+        prepared(d, QStringLiteral(
+                        "INSERT INTO AbbonamentiClienti (CodiceCliente, codiceabbonamento, NomeAbbonamento, "
+                        "DataInizioAbbonamento, DataFineAbbonamento, DataUltimoIngresso, "
+                        "IngressiEffettuatiPeriodo, IngressiConsentitiPeriodo, ingressilimitati, "
+                        "periodolimitazioneingressi) VALUES (?, ?, ?, '2024-01-01', '2030-12-31', "
+                        "'2024-03-01 10:00', 3, 8, 1, 'Mese')"));
+    for (int i = 1; i <= kMembers; ++i) {
+        member.addBindValue(i);
+        member.addBindValue(QStringLiteral("Cognome%1").arg(i % 97));
+        member.addBindValue(QStringLiteral("Nome%1").arg(i));
+        member.addBindValue(QStringLiteral("%1").arg(i % 9999 + 1, 4, 10, QLatin1Char('0')));
+        member.exec();
+        const int quanti = i == kShown ? 5 : (i % 2 == 0 ? 2 : 1);
+        for (int s = 0; s < quanti; ++s) {
+            subscription.addBindValue(i);
+            subscription.addBindValue(s + 1);
+            subscription.addBindValue(QLatin1String(nomi[s]));
+            subscription.exec();
         }
-        QSqlQuery transit =
-            prepared(d, QStringLiteral("INSERT INTO Transiti (Data, Ora, Cognome, Nome, Codice, NumeroBadge, "
-                                       "PosizioneLettore, nota) VALUES (?, '10:00', 'C', 'N', ?, '0001', "
-                                       "'Ingresso', ' ')"));
-        for (int n = 0; n < kTransits; ++n) {
-            transit.addBindValue(QDate(2016, 1, 1).addDays(n / 548).toString(Qt::ISODate));
-            transit.addBindValue(static_cast<int>(static_cast<qint64>(n) * 7919 % kMembers) + 1);
-            transit.exec();
-        }
-        work.commit();
-        platform::exec(d, QStringLiteral("ANALYZE"));
     }
-    platform::closeDatabase(QStringLiteral("generate"));
-    QFile marker(QDir(folder).filePath(QString::fromLatin1(kMarker)));
-    marker.open(QIODevice::WriteOnly);
-    fprintf(stderr, "stress data generated in %.1f s\n", clock.elapsed() / 1000.0);
+    QSqlQuery transit =
+        prepared(d, QStringLiteral("INSERT INTO Transiti (Data, Ora, Cognome, Nome, Codice, NumeroBadge, "
+                                   "PosizioneLettore, nota) VALUES (?, '10:00', 'C', 'N', ?, '0001', "
+                                   "'Ingresso', ' ')"));
+    for (int n = 0; n < kTransits; ++n) {
+        transit.addBindValue(QDate(2016, 1, 1).addDays(n / 548).toString(Qt::ISODate));
+        transit.addBindValue(static_cast<int>(static_cast<qint64>(n) * 7919 % kMembers) + 1);
+        transit.exec();
+    }
 }
 
 // The counters of the shown member: all in the current month, or five whose month has turned.
@@ -198,9 +181,7 @@ int main(int argc, char** argv) {
     const QString env = qEnvironmentVariable("RIDEVO_BENCH_DATA");
     dataFolder =
         QDir(env.isEmpty() ? QStringLiteral(BENCH_DATA_DIR) : env).filePath(QStringLiteral("subscriptions"));
-    QDir().mkpath(dataFolder);
-    if (!QFile::exists(QDir(dataFolder).filePath(QString::fromLatin1(kMarker))))
-        generate(dataFolder);
+    bench::generateOnce(dataFolder, kMarker, fill);
 
     QTemporaryDir dir;
     BenchDialogs boxes;

@@ -9,7 +9,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QFile>
+#include <cstdio>
 
 namespace bench {
 
@@ -23,6 +26,32 @@ QSqlQuery prepared(const QSqlDatabase& d, const QString& sql) {
     if (!q.prepare(sql))
         qFatal("%s", qPrintable(sql));
     return q;
+}
+
+void generateOnce(const QString& folder, const char* marker,
+                  const std::function<void(const QSqlDatabase&)>& fill) {
+    QDir().mkpath(folder);
+    const QString markerFile = QDir(folder).filePath(QString::fromLatin1(marker));
+    if (QFile::exists(markerFile))
+        return;
+    const QString file = QDir(folder).filePath(QString::fromLatin1(common::kMainDatabaseFileName));
+    QFile::remove(file);
+    QElapsedTimer clock;
+    clock.start();
+    {
+        const QSqlDatabase d =
+            platform::openDatabase(QStringLiteral("generate"), file, common::mainMigrations());
+        platform::exec(d, QStringLiteral("PRAGMA journal_mode = OFF"));
+        platform::exec(d, QStringLiteral("PRAGMA synchronous = OFF"));
+        platform::Transaction work(d);
+        fill(d);
+        work.commit();
+        platform::exec(d, QStringLiteral("ANALYZE"));
+    }
+    platform::closeDatabase(QStringLiteral("generate"));
+    QFile done(markerFile);
+    done.open(QIODevice::WriteOnly);
+    fprintf(stderr, "stress data generated in %.1f s\n", clock.elapsed() / 1000.0);
 }
 
 void openDesk(const QString& dataFolder, const QString& programFolder) {

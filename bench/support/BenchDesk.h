@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <functional>
 
 namespace bench {
 
@@ -20,6 +21,12 @@ QSqlDatabase db();
 
 // A forward-only statement prepared once; a statement that does not prepare ends the run.
 QSqlQuery prepared(const QSqlDatabase& d, const QString& sql);
+
+// Generates the data of a benchmark once into `folder`: unless `marker` is there, a new main database
+// is made, `fill` runs in one transaction with the journal off, the tables are analysed and the
+// marker written.
+void generateOnce(const QString& folder, const char* marker,
+                  const std::function<void(const QSqlDatabase&)>& fill);
 
 // The main database of `dataFolder` and a reports database in `programFolder` opened under the
 // program's connections, the program's folder set and its windows registered.

@@ -1,6 +1,7 @@
 // The subscription panel on the members' card, driven as the desk uses it: tabs, choice, edit and
 // save, suspension, desk entry and lights, on a small register under a fixed clock.
 #include "MembersFixture.h"
+#include "Rows.h"
 #include "common/MemberState.h"
 #include "members/FrmSchedeUtenti.h"
 #include "platform/Database.h"
@@ -29,19 +30,9 @@ protected:
         fixedClock->set(QDateTime(QDate(2024, 3, 15), QTime(9, 5)));
     }
     qint64 tipo(const QString& nome, const QVariantMap& colonne = {}) const {
-        QStringList nomi{QStringLiteral("NomeAbbonamento")}, segni{QStringLiteral("?")};
-        QVariantList valori{nome};
-        for (auto it = colonne.cbegin(); it != colonne.cend(); ++it) {
-            nomi << it.key();
-            segni << QStringLiteral("?");
-            valori << it.value();
-        }
-        return platform::exec(db(),
-                              QStringLiteral("INSERT INTO Abbonamenti (%1) VALUES (%2)")
-                                  .arg(nomi.join(','), segni.join(',')),
-                              valori)
-            .lastInsertId()
-            .toLongLong();
+        QVariantMap c = colonne;
+        c.insert(QStringLiteral("NomeAbbonamento"), nome);
+        return testsupport::insertRow(db(), QStringLiteral("Abbonamenti"), c);
     }
     qint64 socio(const QString& cognome, bool personale = false) const {
         return platform::exec(
@@ -62,19 +53,7 @@ protected:
             c.insert("DataInizioAbbonamento", "2024-01-01");
         if (!c.contains("DataFineAbbonamento"))
             c.insert("DataFineAbbonamento", "2024-12-31");
-        QStringList nomi, segni;
-        QVariantList valori;
-        for (auto it = c.cbegin(); it != c.cend(); ++it) {
-            nomi << it.key();
-            segni << "?";
-            valori << it.value();
-        }
-        return platform::exec(db(),
-                              QStringLiteral("INSERT INTO AbbonamentiClienti (%1) VALUES (%2)")
-                                  .arg(nomi.join(','), segni.join(',')),
-                              valori)
-            .lastInsertId()
-            .toLongLong();
+        return testsupport::insertRow(db(), QStringLiteral("AbbonamentiClienti"), c);
     }
     QVariant colonna(qint64 riga, const char* nome) const {
         return value(QStringLiteral("SELECT \"%1\" FROM AbbonamentiClienti WHERE rowid = ?").arg(nome),

@@ -2,6 +2,7 @@
 // suspension, on a small register.
 #include "subscriptions/AbbonamentiSoci.h"
 #include "Fixture.h"
+#include "Rows.h"
 #include "common/Schema.h"
 #include "platform/Database.h"
 
@@ -49,19 +50,9 @@ protected:
         return platform::scalar(db(), sql, p);
     }
     qint64 tipo(const QString& nome, const QVariantMap& colonne) const {
-        QStringList nomi{QStringLiteral("NomeAbbonamento")}, segni{QStringLiteral("?")};
-        QVariantList valori{nome};
-        for (auto it = colonne.cbegin(); it != colonne.cend(); ++it) {
-            nomi << it.key();
-            segni << QStringLiteral("?");
-            valori << it.value();
-        }
-        return platform::exec(db(),
-                              QStringLiteral("INSERT INTO Abbonamenti (%1) VALUES (%2)")
-                                  .arg(nomi.join(','), segni.join(',')),
-                              valori)
-            .lastInsertId()
-            .toLongLong();
+        QVariantMap c = colonne;
+        c.insert(QStringLiteral("NomeAbbonamento"), nome);
+        return testsupport::insertRow(db(), QStringLiteral("Abbonamenti"), c);
     }
     qint64 dai(qint64 codiceTipo) const {
         return aggiungiAbbonamento(db(), socio, codiceTipo, fixedClock->today()).riga;

@@ -1,4 +1,5 @@
 #include "CatalogueFixture.h"
+#include "Rows.h"
 
 #include "common/Schema.h"
 #include "platform/Database.h"
@@ -92,19 +93,9 @@ void CatalogueFixture::exec(const QString& sql, const QVariantList& params) cons
 }
 
 qint64 CatalogueFixture::addType(const QString& name, const QVariantMap& columns) const {
-    QStringList names{QStringLiteral("NomeAbbonamento")};
-    QVariantList values{name};
-    for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
-        names << QLatin1Char('"') + it.key() + QLatin1Char('"');
-        values << it.value();
-    }
-    const QSqlQuery q =
-        platform::exec(db(),
-                       QStringLiteral("INSERT INTO Abbonamenti (%1) VALUES (%2)")
-                           .arg(names.join(QStringLiteral(", ")),
-                                QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
-                       values);
-    return q.lastInsertId().toLongLong();
+    QVariantMap c = columns;
+    c.insert(QStringLiteral("NomeAbbonamento"), name);
+    return testsupport::insertRow(db(), QStringLiteral("Abbonamenti"), c);
 }
 
 void CatalogueFixture::onlyReader(int code, const QString& place) const {
