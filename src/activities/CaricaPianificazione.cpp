@@ -16,12 +16,7 @@ namespace {
 // A stored number as a 16-bit whole number, a half to the even; nothing when empty or too large.
 std::optional<qint16> intero16(const QVariant& valore) {
     const std::optional<double> n = platform::numberOf(valore);
-    if (!n)
-        return std::nullopt;
-    const double r = std::nearbyint(*n);
-    if (!(r >= std::numeric_limits<qint16>::min() && r <= std::numeric_limits<qint16>::max()))
-        return std::nullopt;
-    return static_cast<qint16>(r);
+    return n ? platform::int16HalfEven(*n) : std::nullopt;
 }
 
 // A stored time of day, "HH:MM" or "HH:MM:SS" (one-digit hours too), read by hand: the load reads

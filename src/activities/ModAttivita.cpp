@@ -1,5 +1,7 @@
 #include "ModAttivita.h"
 
+#include "platform/Values.h"
+
 #include <cmath>
 #include <limits>
 
@@ -23,10 +25,10 @@ qint16 intero16(long long valore) {
 
 // A half goes to the even neighbour (the default rounding mode).
 qint16 arrotonda16(double valore) {
-    const double r = std::nearbyint(valore);
-    if (!(r >= std::numeric_limits<qint16>::min() && r <= std::numeric_limits<qint16>::max()))
+    const std::optional<qint16> r = platform::int16HalfEven(valore);
+    if (!r)
         overflow();
-    return static_cast<qint16>(r);
+    return *r;
 }
 
 Pianificazione& globale() {

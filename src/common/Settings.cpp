@@ -112,10 +112,7 @@ std::optional<qint16> int16Column(const QVariant& v) {
         return std::nullopt;
     bool ok = false;
     const double d = v.toString().trimmed().toDouble(&ok);
-    qint16 out = 0;
-    if (!ok || !settings_text::toInt16(settings_text::roundHalfEven(d), out))
-        return std::nullopt;
-    return out;
+    return ok ? platform::int16HalfEven(d) : std::nullopt;
 }
 
 constexpr int kReaderReadBusyTimeoutMs = 1000;

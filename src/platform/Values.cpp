@@ -1,5 +1,8 @@
 #include "Values.h"
 
+#include <cmath>
+#include <limits>
+
 #include <QLocale>
 
 namespace platform {
@@ -55,6 +58,13 @@ bool allDigits(QStringView text) {
         if (!isDigit(c))
             return false;
     return true;
+}
+
+std::optional<qint16> int16HalfEven(double value) {
+    const double r = std::nearbyint(value); // the default rounding mode: halves to even
+    if (!(r >= std::numeric_limits<qint16>::min() && r <= std::numeric_limits<qint16>::max()))
+        return std::nullopt;
+    return static_cast<qint16>(r);
 }
 
 bool valuesEqual(const QVariant& a, const QVariant& b) {

@@ -22,6 +22,10 @@ bool valuesEqual(const QVariant& a, const QVariant& b);
 // as the variant converts it.
 bool truthOf(const QVariant& value);
 
+// A number as a 16-bit whole number, a half going to the even neighbour (2.5 -> 2, 3.5 -> 4);
+// nothing when it is not finite or does not fit.
+std::optional<qint16> int16HalfEven(double value);
+
 // Only the ASCII digits 0-9: other scripts' digits are not read as numbers anywhere.
 constexpr bool isDigit(QChar c) {
     return c.unicode() >= u'0' && c.unicode() <= u'9';
