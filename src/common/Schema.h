@@ -13,7 +13,9 @@ std::vector<platform::Migration> reportsMigrations();
 
 // The tables of each area, put together into the first migration of the main database.
 QStringList startupTables(); // SchemaStartup.cpp
-QStringList memberTables();  // SchemaMembers.cpp
+// The columns of a weekly shift table (Turni, TurniNew), after "CREATE TABLE name (".
+QString shiftColumns();     // SchemaStartup.cpp
+QStringList memberTables(); // SchemaMembers.cpp
 // The tables of later changes, each a migration of its own.
 QStringList subscriptionTables(); // SchemaSubscriptions.cpp: version 3
 // The planning's catalogues, the future shifts and the keys of shifts and enrolments: version 4.

@@ -25,18 +25,7 @@ QStringList activityTables() {
             "CREATE UNIQUE INDEX \"Attività_NumeroAttività\" ON \"Attività\" (\"NumeroAttività\")"),
 
         // The future planning's shifts, with the current planning's columns.
-        QStringLiteral("CREATE TABLE TurniNew ("
-                       "\"NumeroAttività\" INTEGER NOT NULL, "
-                       "NumeroTurno INTEGER NOT NULL, "
-                       "NomeTurno TEXT, "
-                       "CodiceTurno TEXT, "
-                       "Giorno INTEGER, "
-                       "InizioTurno TEXT, "
-                       "FineTurno TEXT, "
-                       "Posti INTEGER DEFAULT 0, "
-                       "Iscritti INTEGER DEFAULT 0, "
-                       "NumeroRisorse INTEGER DEFAULT 1, "
-                       "NumeroGruppoRisorse INTEGER)"),
+        QStringLiteral("CREATE TABLE TurniNew (") + shiftColumns(),
 
         // A shift is one (activity, number); a member has one enrolment row per activity.
         QStringLiteral("CREATE UNIQUE INDEX Turni_Turno ON Turni (\"NumeroAttività\", NumeroTurno)"),

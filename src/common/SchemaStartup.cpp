@@ -4,6 +4,20 @@ namespace common {
 
 // The tables the main window binds at start, the receipt settings row and the reader registry.
 // Dates are ISO text ("YYYY-MM-DD", times "HH:MM"), Booleans 0/1, amounts REAL.
+QString shiftColumns() {
+    return QStringLiteral("\"NumeroAttività\" INTEGER NOT NULL, "
+                          "NumeroTurno INTEGER NOT NULL, "
+                          "NomeTurno TEXT, "
+                          "CodiceTurno TEXT, "
+                          "Giorno INTEGER, "
+                          "InizioTurno TEXT, "
+                          "FineTurno TEXT, "
+                          "Posti INTEGER DEFAULT 0, "
+                          "Iscritti INTEGER DEFAULT 0, "
+                          "NumeroRisorse INTEGER DEFAULT 1, "
+                          "NumeroGruppoRisorse INTEGER)");
+}
+
 QStringList startupTables() {
     return {
         // The single row of receipt settings: header lines, numbering and the receipt layout (mm).
@@ -85,18 +99,7 @@ QStringList startupTables() {
         QStringLiteral("CREATE INDEX \"IscrizioniAttività_IdUtente\" ON \"IscrizioniAttività\" (IdUtente)"),
 
         // Weekly shifts of the current planning; times of day as "HH:MM".
-        QStringLiteral("CREATE TABLE Turni ("
-                       "\"NumeroAttività\" INTEGER NOT NULL, "
-                       "NumeroTurno INTEGER NOT NULL, "
-                       "NomeTurno TEXT, "
-                       "CodiceTurno TEXT, "
-                       "Giorno INTEGER, "
-                       "InizioTurno TEXT, "
-                       "FineTurno TEXT, "
-                       "Posti INTEGER DEFAULT 0, "
-                       "Iscritti INTEGER DEFAULT 0, "
-                       "NumeroRisorse INTEGER DEFAULT 1, "
-                       "NumeroGruppoRisorse INTEGER)"),
+        QStringLiteral("CREATE TABLE Turni (") + shiftColumns(),
 
         // The reader registry. Its windows keep Codice and Indirizzo between 1 and 32.
         QStringLiteral("CREATE TABLE Lettori ("
