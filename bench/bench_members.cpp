@@ -297,7 +297,9 @@ template <typename Q> void readRow(const Q& q, int columns) {
         benchmark::DoNotOptimize(q.value(i));
 }
 
-// A card move: the member's row and that member's subscriptions.
+// A card move: the member's row and that member's subscriptions. The card also redraws the
+// subscription panel and its lights on a move, which the plain side here does not:
+// bench_subscriptions sets a member's whole showing beside the statements that do the same work.
 void BM_CardMove(benchmark::State& state) {
     members::FrmSchedeUtenti* c = card();
     QPushButton* next = c->findChild<QPushButton*>(QStringLiteral("DataAnagraficaSuccessivo"));
