@@ -9,6 +9,7 @@
 #include "members/Form24.h"
 #include "members/FrmPassword.h"
 #include "members/FrmSchedeUtenti.h"
+#include "payments/FrmImpostaRicevute.h"
 #include "subscriptions/FrmAbbonamenti.h"
 
 namespace app {
@@ -26,6 +27,7 @@ void registerForms() {
     subscriptions::installaComandoAbbonamenti();
     activities::registraFinestreAttività();
     cards::registraFinestreCarte();
+    payments::registraFinestreRicevute();
 }
 
 void resetProgram() {
