@@ -108,7 +108,8 @@ FrmImpostaRicevute::FrmImpostaRicevute() : platform::Form(QLatin1String(kName)) 
     corpo->addSpacing(20);
     corpo->addLayout(pulsanti);
     colonna->addLayout(corpo);
-    resize(560, 480);
+    colonna->addStretch();
+    resize(560, 470);
 }
 
 void FrmImpostaRicevute::onLoad() {

@@ -59,6 +59,7 @@ TEST_F(FrmImpostaRicevuteTest, LoadsEachValueAfterABlank) {
     EXPECT_EQ(box("Importo_x")->text(), QStringLiteral(" 150"));
     EXPECT_EQ(box("Importo_y")->text(), QStringLiteral(" "));
     EXPECT_EQ(box("MargineStampa_x")->text(), QStringLiteral(" 2,5"));
+    screenshot(w, "FrmImpostaRicevute");
 }
 
 TEST_F(FrmImpostaRicevuteTest, OnlyDigitsAndBackspaceReachABox) {
@@ -128,6 +129,7 @@ TEST_F(FrmImpostaRicevuteTest, TheTestPageBlocksAndCopies) {
     box("SecondaRicevuta_y")->setText(QStringLiteral(" 148"));
     click("CmdStampaProva");
     EXPECT_EQ(printed().size(), 16);
+    savePdf(printer.pages.back(), "pagina-di-prova");
     EXPECT_DOUBLE_EQ(printer.pages.back()[8].y - printer.pages.back()[0].y,
                      148 * platform::kTwipsPerMillimetre);
 }

@@ -5,7 +5,9 @@
 #include "payments/StampaRicevuta.h"
 #include "platform/Database.h"
 
+#include <QDir>
 #include <QStringList>
+#include <QWidget>
 
 void PaymentsFixture::SetUp() {
     Fixture::SetUp();
@@ -75,4 +77,17 @@ void PaymentsFixture::setLayout(const QVariantMap& columns) const {
     for (auto it = columns.begin(); it != columns.end(); ++it)
         all.insert(it.key(), it.value());
     setVarie(all);
+}
+
+void PaymentsFixture::screenshot(QWidget* w, const char* name) {
+    const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        w->grab().save(QDir(dir).filePath(QLatin1String(name) + QStringLiteral(".png")));
+}
+
+void PaymentsFixture::savePdf(const std::vector<platform::PrintedText>& page, const char* name) {
+    const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        platform::PdfPrintDevice(QDir(dir).filePath(QLatin1String(name) + QStringLiteral(".pdf")))
+            .sendPage(page);
 }

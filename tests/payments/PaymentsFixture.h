@@ -9,6 +9,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+class QWidget;
+
 class PaymentsFixture : public Fixture {
 protected:
     void SetUp() override;
@@ -24,6 +26,10 @@ protected:
     void setVarie(const QVariantMap& columns) const;
     // Every layout field at 0, then the ones given.
     void setLayout(const QVariantMap& columns) const;
+
+    // Saved when SCREENSHOT_DIR is set (a run under Xvfb), to look at the windows and pages as drawn.
+    static void screenshot(QWidget* w, const char* name);
+    static void savePdf(const std::vector<platform::PrintedText>& page, const char* name);
 
     platform::RecordingPrintDevice printer;
 };

@@ -122,7 +122,10 @@ TEST_F(StampaRicevutaTest, AWholeReceiptInTwoCopies) {
          {"Servizio_x", 20},      {"Servizio_y", 70},     {"Importo_x", 150},        {"Importo_y", 70},
          {"Dovuto_x", 150},       {"Dovuto_y", 100},      {"NonPagato_x", 150},      {"NonPagato_y", 108},
          {"Pagato_x", 150},       {"Pagato_y", 116},      {"SecondaRicevuta_y", 148}});
+    print(addPayment({{"numeroricevuta", "58/2025"}, {"Importo", 40}}));
+    savePdf(page(), "ricevuta-due-copie");
     print(addPayment({{"numeroricevuta", "58/2025"}, {"Importo", 40}, {"Ricevutaannullata", 1}}));
+    savePdf(page(), "ricevuta-annullata");
     EXPECT_TRUE(matchesReference(platform::RecordingPrintDevice::dump(page()),
                                  referencePath(__FILE__, QStringLiteral("ricevuta_due_copie.txt"))));
 }

@@ -1,0 +1,85 @@
+#include "Rate.h"
+
+#include "platform/Database.h"
+#include "platform/Dates.h"
+#include "platform/Values.h"
+
+namespace payments {
+
+namespace {
+
+int intero(const QSqlRecord& r, const char* campo) {
+    const std::optional<double> n = platform::numberOf(r.value(QLatin1String(campo)));
+    if (!n)
+        return 0;
+    return platform::int16HalfEven(*n).value_or(0);
+}
+
+platform::Money importo(const QSqlRecord& r, const char* campo) {
+    return platform::Money::fromDatabase(r.value(QLatin1String(campo))).value_or(platform::Money());
+}
+
+} // namespace
+
+PianoRate pianoDaAbbonamento(const QSqlRecord& a) {
+    PianoRate p;
+    p.numeroRate = intero(a, "Numerorate");
+    p.cadenzaMesi = intero(a, "cadenzarate");
+    p.durataMesi = intero(a, "durataabbonamento");
+    p.primaRata = importo(a, "primarata");
+    p.quotaTotale = importo(a, "quotatotale");
+    const QString fine = a.value(QStringLiteral("DataFineAbbonamento")).toString();
+    p.fineAbbonamento = QDate::fromString(fine, Qt::ISODate);
+    if (!p.fineAbbonamento.isValid())
+        p.fineAbbonamento = platform::readDayFirstDate(fine).value_or(QDate());
+    return p;
+}
+
+bool pianoValido(const PianoRate& p) {
+    return p.numeroRate >= 1 && p.numeroRate <= 10 && p.cadenzaMesi >= 1 && p.durataMesi >= 1 &&
+           p.fineAbbonamento.isValid() && (p.numeroRate - 1) * p.cadenzaMesi < p.durataMesi;
+}
+
+platform::Money importoRata(const PianoRate& p, int k) {
+    if (k == 1)
+        return p.primaRata;
+    if (p.numeroRate <= 1)
+        return {};
+    const qint64 resto = (p.quotaTotale - p.primaRata).cents();
+    const qint64 parti = p.numeroRate - 1;
+    const qint64 modulo = (2 * (resto < 0 ? -resto : resto) + parti) / (2 * parti);
+    return platform::Money::fromCents(resto < 0 ? -modulo : modulo);
+}
+
+int rataProposta(const std::optional<QString>& ultimoTipoRata, bool incompleto, int numeroRate) {
+    if (!ultimoTipoRata || ultimoTipoRata->left(4).toUpper() != QLatin1String("RATA"))
+        return 1;
+    // The number after "Rata ", read as far as it goes.
+    QString cifre;
+    for (const QChar c : ultimoTipoRata->mid(5).trimmed()) {
+        if (!platform::isDigit(c))
+            break;
+        cifre += c;
+    }
+    const int k = cifre.left(4).toInt() + (incompleto ? 0 : 1);
+    return k > numeroRate || k < 1 ? 1 : k;
+}
+
+std::optional<QString> ultimoTipoRata(const QSqlDatabase& db, qint64 codiceVisivo, qint64 codiceAbbonamento) {
+    QSqlQuery q = platform::exec(db,
+                                 QStringLiteral("SELECT tipo_rata FROM Pagamenti_1 WHERE Codice = ? AND "
+                                                "CodiceAbbonamento = ? AND Ricevutaannullata = 0 "
+                                                "ORDER BY Data DESC, Id DESC LIMIT 1"),
+                                 {codiceVisivo, codiceAbbonamento});
+    if (!q.next())
+        return std::nullopt;
+    return q.value(0).toString();
+}
+
+PeriodoRata periodoRata(const PianoRate& p, int k) {
+    const QDate inizio = p.fineAbbonamento.addDays(1);
+    const int mesi = k < p.numeroRate ? p.cadenzaMesi : p.durataMesi - (p.numeroRate - 1) * p.cadenzaMesi;
+    return {inizio, inizio.addMonths(mesi).addDays(-1)};
+}
+
+} // namespace payments
