@@ -82,4 +82,47 @@ PeriodoRata periodoRata(const PianoRate& p, int k) {
     return {inizio, inizio.addMonths(mesi).addDays(-1)};
 }
 
+StatoRata statoRata(const PianoRate& piano, int k, const QSqlRecord& a) {
+    StatoRata s;
+    s.rata = k;
+    const PeriodoRata periodo = periodoRata(piano, k);
+    s.inizio = periodo.inizio;
+    s.debito = platform::truthOf(a.value(QStringLiteral("PagamentoIncompleto")));
+    if (!s.debito) {
+        s.dovuta = importoRata(piano, k);
+        s.fine = periodo.fine;
+        s.fineNormale = periodo.fine;
+        return s;
+    }
+    s.dovuta = importo(a, "ImportoResiduo");
+    s.fine = s.inizio;
+    const QString fineNormale = a.value(QStringLiteral("finenormaleabbonamento")).toString();
+    s.fineNormale = QDate::fromString(fineNormale.left(10), Qt::ISODate);
+    s.ingressiNormali = intero(a, "numeroNormaleIngressi");
+    return s;
+}
+
+qint64 registraRata(const QSqlDatabase& db, const QVariantMap& riga, qint64 chiaveAbbonamento,
+                    const StatoRata& stato, const QDate& fine, const std::function<void()>& dopoAbbonamento,
+                    const std::function<void(qint64 idPagamento)>& nellaTransazione) {
+    platform::Transaction unità(db);
+    const qint64 id = platform::insertRow(db, QStringLiteral("Pagamenti_1"), riga);
+    const QSqlQuery q = platform::exec(
+        db,
+        QStringLiteral("UPDATE AbbonamentiClienti SET DataFineAbbonamento = ?, "
+                       "finenormaleabbonamento = ?, numeroNormaleIngressi = ? "
+                       "WHERE rowid = ?"),
+        {fine.toString(Qt::ISODate),
+         stato.fineNormale.isValid() ? QVariant(stato.fineNormale.toString(Qt::ISODate)) : QVariant(),
+         stato.ingressiNormali, chiaveAbbonamento});
+    if (q.numRowsAffected() != 1)
+        throw platform::DatabaseError(platform::dberr::RowMissing, QStringLiteral("Abbonamento non trovato"));
+    if (dopoAbbonamento)
+        dopoAbbonamento();
+    if (nellaTransazione)
+        nellaTransazione(id);
+    unità.commit();
+    return id;
+}
+
 } // namespace payments

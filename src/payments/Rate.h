@@ -8,6 +8,8 @@
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QString>
+#include <QVariantMap>
+#include <functional>
 #include <optional>
 
 namespace payments {
@@ -53,5 +55,29 @@ struct PeriodoRata {
 // The period instalment k covers: from the day after the subscription's end, `cadenzaMesi` months
 // for every instalment but the last, which covers the months the others leave of the length.
 PeriodoRata periodoRata(const PianoRate& piano, int k);
+
+// What the instalment dialog shows for instalment k: the amount due and the period, and the
+// normal end and entries the recording stores. In the debt state (the subscription's last payment
+// left a residual) the amount is the residual, the period one day from the day after the end, and
+// the normal values the subscription's own; otherwise the normal end is the period's end and the
+// normal entries 0.
+struct StatoRata {
+    int rata = 1;
+    bool debito = false;
+    platform::Money dovuta;
+    QDate inizio;
+    QDate fine;
+    QDate fineNormale;
+    int ingressiNormali = 0;
+};
+StatoRata statoRata(const PianoRate& piano, int k, const QSqlRecord& abbonamento);
+
+// In one transaction: the instalment's payment row written, the subscription (by its row key) given
+// the new end and normal values, `dopoAbbonamento` run (the carried-over entries and the debt, which
+// write the same row), then `nellaTransazione` with the payment's key (the receipt's number). Any
+// failure rolls everything back and throws. The payment's key.
+qint64 registraRata(const QSqlDatabase& db, const QVariantMap& riga, qint64 chiaveAbbonamento,
+                    const StatoRata& stato, const QDate& fine, const std::function<void()>& dopoAbbonamento,
+                    const std::function<void(qint64 idPagamento)>& nellaTransazione);
 
 } // namespace payments

@@ -1,7 +1,11 @@
 // The instalment plan's rules: the check, the proposal, the amounts and the periods.
 #include "PaymentsFixture.h"
+#include "Rows.h"
 
 #include "payments/Rate.h"
+#include "platform/Database.h"
+
+#include <QSqlQuery>
 
 using payments::PianoRate;
 using platform::Money;
@@ -92,4 +96,83 @@ TEST_F(UltimaRataTest, TheLatestPaymentNotAnnulled) {
     addPayment({{"CodiceAbbonamento", 8}, {"tipo_rata", "Rata 4"}, {"Data", "2025-06-10"}});
     addPayment({{"Codice", 13}, {"CodiceAbbonamento", 7}, {"tipo_rata", "Rata 4"}, {"Data", "2025-06-10"}});
     EXPECT_EQ(payments::ultimoTipoRata(db(), 12, 7), QStringLiteral("Rata 2"));
+}
+
+class StatoRataTest : public PaymentsFixture {
+protected:
+    // A member's instalment subscription ending 28/02/2025: total 100, first 30, four instalments
+    // every month over 12 months; its row key.
+    qint64 subscription(const QVariantMap& columns = {}) const {
+        QVariantMap row = {{"CodiceCliente", 3},
+                           {"codiceabbonamento", 7},
+                           {"NomeAbbonamento", "Nuoto rate"},
+                           {"quotarateizzata", 1},
+                           {"quotatotale", 100},
+                           {"primarata", 30},
+                           {"Numerorate", 4},
+                           {"cadenzarate", 1},
+                           {"durataabbonamento", 12},
+                           {"DataFineAbbonamento", "2025-02-28"}};
+        for (auto it = columns.begin(); it != columns.end(); ++it)
+            row.insert(it.key(), it.value());
+        return testsupport::insertRow(db(), QStringLiteral("AbbonamentiClienti"), row);
+    }
+    QSqlRecord record(qint64 key) const {
+        QSqlQuery q =
+            platform::exec(db(), QStringLiteral("SELECT * FROM AbbonamentiClienti WHERE rowid = ?"), {key});
+        q.next();
+        return q.record();
+    }
+};
+
+TEST_F(StatoRataTest, NormalAndDebtStates) {
+    const QSqlRecord normale = record(subscription());
+    const PianoRate p = payments::pianoDaAbbonamento(normale);
+    ASSERT_TRUE(payments::pianoValido(p));
+    const payments::StatoRata ultima = payments::statoRata(p, 4, normale);
+    EXPECT_FALSE(ultima.debito);
+    EXPECT_EQ(ultima.dovuta, Money::fromCents(2333));
+    EXPECT_EQ(ultima.inizio, QDate(2025, 3, 1));
+    EXPECT_EQ(ultima.fine, QDate(2025, 11, 30)); // the last covers the 9 months left
+    EXPECT_EQ(ultima.fineNormale, ultima.fine);
+    EXPECT_EQ(ultima.ingressiNormali, 0);
+    // 23,33 typed for instalment 2, then instalment 1 picked: 6,67 left.
+    EXPECT_EQ(payments::statoRata(p, 1, normale).dovuta - Money::fromCents(2333), Money::fromCents(667));
+
+    const QSqlRecord debito = record(subscription({{"PagamentoIncompleto", 1},
+                                                   {"ImportoResiduo", 6.67},
+                                                   {"finenormaleabbonamento", "2025-03-31"},
+                                                   {"numeroNormaleIngressi", 8}}));
+    const payments::StatoRata d = payments::statoRata(p, 2, debito);
+    EXPECT_TRUE(d.debito);
+    EXPECT_EQ(d.rata, 2);
+    EXPECT_EQ(d.dovuta, Money::fromCents(667));
+    EXPECT_EQ(d.inizio, QDate(2025, 3, 1));
+    EXPECT_EQ(d.fine, QDate(2025, 3, 1));
+    EXPECT_EQ(d.fineNormale, QDate(2025, 3, 31));
+    EXPECT_EQ(d.ingressiNormali, 8);
+}
+
+TEST_F(StatoRataTest, TheRecordingIsOneUnit) {
+    const qint64 key = subscription();
+    const QSqlRecord a = record(key);
+    const payments::StatoRata s = payments::statoRata(payments::pianoDaAbbonamento(a), 1, a);
+    const QVariantMap riga = {{"Codice", 12}, {"tipo_rata", "Rata 1"}, {"CodiceAbbonamento", 7}};
+    EXPECT_THROW(payments::registraRata(db(), riga, key, s, s.fine, {},
+                                        [](qint64) {
+                                            throw platform::DatabaseError(platform::dberr::StatementFailed,
+                                                                          QStringLiteral("guasto"));
+                                        }),
+                 platform::DatabaseError);
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM Pagamenti_1")).toInt(), 0);
+    EXPECT_EQ(record(key).value(QStringLiteral("DataFineAbbonamento")).toString(),
+              QStringLiteral("2025-02-28"));
+
+    qint64 marked = -1;
+    const qint64 id = payments::registraRata(db(), riga, key, s, s.fine, {}, [&](qint64 k) { marked = k; });
+    EXPECT_EQ(marked, id);
+    const QSqlRecord dopo = record(key);
+    EXPECT_EQ(dopo.value(QStringLiteral("DataFineAbbonamento")).toString(), QStringLiteral("2025-03-31"));
+    EXPECT_EQ(dopo.value(QStringLiteral("finenormaleabbonamento")).toString(), QStringLiteral("2025-03-31"));
+    EXPECT_EQ(dopo.value(QStringLiteral("numeroNormaleIngressi")).toInt(), 0);
 }
