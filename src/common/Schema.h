@@ -2,11 +2,18 @@
 // The schema of the two database files, as a list of migrations each.
 #include "platform/Database.h"
 
+#include <QSqlDatabase>
+
 namespace common {
 
 // QtSql connection names of the main database and of the reports database.
 inline constexpr const char* kMainConnection = "main";
 inline constexpr const char* kReportsConnection = "reports";
+
+// The open connection to the main database.
+inline QSqlDatabase mainDatabase(bool open = true) {
+    return QSqlDatabase::database(QLatin1String(kMainConnection), open);
+}
 
 std::vector<platform::Migration> mainMigrations();
 std::vector<platform::Migration> reportsMigrations();
