@@ -218,6 +218,27 @@ TEST_F(FrmPagaQuoteTest, ACorrectedDateKeepsWhatWasTyped) {
     EXPECT_EQ(subscription(riga, "ImportoResiduo").toDouble(), 20.0);
 }
 
+TEST_F(FrmPagaQuoteTest, LeavingTheDateBoxChecksItAndAnActivationStartsAgain) {
+    addSubscription(socio);
+    ASSERT_NE(apri(), nullptr);
+    scegli("mensile");
+    digita("TxtQuotaVersata", QStringLiteral("30"));
+    scrivi("Text9", QStringLiteral("31/02/2010"));
+    box("Text9")->setFocus();
+    ASSERT_TRUE(box("Text9")->hasFocus());
+    dialogs.expectMessage(QStringLiteral("Data versamento non valida."));
+    box("TxtQuotaVersata")->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(dialogs.messages().back().title, kAttenzione);
+    EXPECT_TRUE(box("Text9")->hasFocus());
+    EXPECT_EQ(text("TxtQuotaVersata"), QStringLiteral("30"));
+
+    // Back from another window of the program, the dialog starts again from the subscription.
+    card->activate();
+    dialogo->activate();
+    EXPECT_EQ(combo("CmbTipoQuota")->currentText(), QStringLiteral("annuale"));
+    EXPECT_EQ(text("TxtQuotaVersata"), QStringLiteral("400,00"));
+}
+
 TEST_F(FrmPagaQuoteTest, EsciEscAndCloseLeaveWithABadDate) {
     addSubscription(socio);
     for (int via = 0; via < 3; ++via) {
