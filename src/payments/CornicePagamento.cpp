@@ -58,10 +58,6 @@ const AspettoCornice& aspettoPagamentiRateizzati() {
 
 namespace {
 
-QSqlDatabase principale() {
-    return QSqlDatabase::database(QLatin1String(common::kMainConnection));
-}
-
 void attenzione(const QString& testo) {
     platform::msgBox(testo, platform::Buttons::Ok, platform::Icon::Information, QStringLiteral("Attenzione"));
 }
@@ -97,6 +93,10 @@ CornicePagamento::CornicePagamento(const QString& name, const AspettoCornice& as
 }
 
 CornicePagamento::~CornicePagamento() = default;
+
+QSqlDatabase CornicePagamento::principale() {
+    return QSqlDatabase::database(QLatin1String(common::kMainConnection));
+}
 
 void CornicePagamento::costruisci() {
     auto* layout = new QVBoxLayout(this);
@@ -229,7 +229,7 @@ void CornicePagamento::costruisci() {
         findChild<QLabel*>(QStringLiteral("Label17"))->setVisible(false);
     }
     if (!m_aspetto.conTipoPagamento)
-        findChild<QLabel*>(QStringLiteral("LblTipoPagamento"))->setText(QString());
+        findChild<QLabel*>(QStringLiteral("LblTipoPagamento"))->setVisible(false);
     resize(640, 520);
 }
 
@@ -365,12 +365,16 @@ QString CornicePagamento::mezzoScelto() const {
 // ---- Debt ---------------------------------------------------------------------------------------
 
 void CornicePagamento::RegistraDebito() {
+    registraDebitoRiuscito();
+}
+
+bool CornicePagamento::registraDebitoRiuscito() {
     if (!m_aspetto.conDebito || m_rigaAbbonamento == 0)
-        return;
+        return true;
     const auto residuo = leggiCasellaImporto(casella(QStringLiteral("TxtQuotaResidua"))->text());
     if (!residuo) {
         attenzione(QStringLiteral("Quota residua non valida."));
-        return;
+        return false;
     }
     try {
         const AbbonamentoPagato a = leggiAbbonamento(principale(), m_rigaAbbonamento);
@@ -382,7 +386,9 @@ void CornicePagamento::RegistraDebito() {
         registraDebito(principale(), m_rigaAbbonamento, *residuo, ripristino, FineNormale);
     } catch (const std::exception& e) {
         platform::showFailure(QStringLiteral("la registrazione del debito"), e);
+        return false;
     }
+    return true;
 }
 
 void CornicePagamento::CmdResetDebito_Click() {
@@ -390,8 +396,9 @@ void CornicePagamento::CmdResetDebito_Click() {
         platform::Answer::Yes)
         return;
     platform::setControlText(casella(QStringLiteral("TxtQuotaResidua")), QStringLiteral("0"));
-    RegistraDebito();
-    Esci();
+    // A debt that could not be cleared keeps the dialog open, with the failure shown.
+    if (registraDebitoRiuscito())
+        Esci();
 }
 
 // ---- Leaving ------------------------------------------------------------------------------------
@@ -467,7 +474,12 @@ bool CornicePagamento::concludi(const QString& tipo,
         platform::showFailure(QStringLiteral("la registrazione del versamento"), e);
         return false;
     }
-    m_ricevuta->stampa();
+    try {
+        m_ricevuta->stampa();
+    } catch (const std::exception& e) {
+        // The payment is recorded: the dialog closes all the same.
+        platform::showFailure(QStringLiteral("la stampa della ricevuta"), e);
+    }
     if (members::FrmSchedeUtenti* scheda = members::schedaSoci()) {
         for (platform::DataControl* c : {&scheda->DataPagamenti_1(), &scheda->DataPagamenti2()}) {
             try {

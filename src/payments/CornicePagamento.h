@@ -92,6 +92,8 @@ public:
     qint64 rigaAbbonamento() const { return m_rigaAbbonamento; }
 
 protected:
+    // The main database, where every payment is written.
+    static QSqlDatabase principale();
     QGroupBox* frame2() const { return m_frame2; }
     QPushButton* pulsanteSalva() const { return m_salva; }
     QLineEdit* casella(const QString& name) const;
@@ -129,6 +131,7 @@ private:
     void TxtQuotaVersata_Change();
     void OptTipopagamento_Click(int indice);
     void CmdResetDebito_Click();
+    bool registraDebitoRiuscito();
     void controllaDataVersamento();
 
     const AspettoCornice& m_aspetto;

@@ -1,6 +1,5 @@
 #include "FrmPagaQuote.h"
 
-#include "common/Schema.h"
 #include "common/Settings.h"
 #include "members/CardMenuBar.h"
 #include "members/FrmSchedeUtenti.h"
@@ -23,10 +22,6 @@ namespace payments {
 using platform::Money;
 
 namespace {
-
-QSqlDatabase principale() {
-    return QSqlDatabase::database(QLatin1String(common::kMainConnection));
-}
 
 bool sì(const QString& domanda) {
     return platform::msgBox(domanda, platform::Buttons::YesNo) == platform::Answer::Yes;
