@@ -9,6 +9,7 @@
 #include "members/Form24.h"
 #include "members/FrmPassword.h"
 #include "members/FrmSchedeUtenti.h"
+#include "payments/FrmPagaQuote.h"
 #include "subscriptions/FrmAbbonamenti.h"
 
 namespace app {
@@ -24,6 +25,9 @@ void registerForms() {
     Forms::registerForm(QLatin1String(subscriptions::FrmAbbonamenti::kName),
                         [] { return new subscriptions::FrmAbbonamenti; });
     subscriptions::installaComandoAbbonamenti();
+    Forms::registerForm(QLatin1String(payments::FrmPagaQuote::kName),
+                        [] { return new payments::FrmPagaQuote; });
+    payments::installaComandoPagamento();
     activities::registraFinestreAttività();
     cards::registraFinestreCarte();
 }

@@ -28,5 +28,6 @@ QStringList subscriptionTables(); // SchemaSubscriptions.cpp: version 3
 // The planning's catalogues, the future shifts and the keys of shifts and enrolments: version 4.
 QStringList activityTables();            // SchemaActivities.cpp
 QStringList memberSubscriptionColumns(); // SchemaMemberSubscriptions.cpp: version 5
+QStringList paymentIndexes();            // SchemaPayments.cpp: version 6
 
 } // namespace common

@@ -1221,6 +1221,9 @@ void FrmSchedeUtenti::collegaPannelloAbbonamenti() {
     clic("CmdAggiornaQuote", &FrmSchedeUtenti::CmdAggiornaQuote_Click);
     connect(pulsante(QStringLiteral("CmdPagamento")), &QPushButton::clicked, this,
             [] { platform::msgBox(QStringLiteral("Pulsante disabilitato")); });
+    // The payment dialogs hang their opening on the button's command.
+    connect(pulsante(QStringLiteral("CmdPagaQuota")), &QPushButton::clicked, this,
+            [this] { eseguiVoceScheda(*this, QStringLiteral("CmdPagaQuota")); });
     connect(findChild<QTabBar*>(QStringLiteral("TabAbbonamenti")), &QTabBar::currentChanged, this, [this] {
         if (!m_ricaricaInCorso)
             TabAbbonamenti_Click();
