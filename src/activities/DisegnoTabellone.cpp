@@ -209,7 +209,6 @@ bool iscrittoAlTurnoRisorse(const QString& turni, int turno) {
 
 void PresentaTurniAttività(Pianificazione& p, Griglia& g, int attivita, const IscrizioniSocio& iscrizioni,
                            bool futura) {
-    ImpostaTabelloneTurni(p, g);
     const auto iscrizione = iscrizioni.find(attivita);
     for (int t = 1; t <= p.NumeroMaxTurni; ++t) {
         if (p.turno(attivita, t).Nome.isEmpty())

@@ -103,7 +103,8 @@ void Marcaturno(Pianificazione& p, Griglia& g, bool vistaRisorse, int attivita, 
 bool iscrittoAlTurno(const QString& turni, int turno);
 bool iscrittoAlTurnoRisorse(const QString& turni, int turno);
 
-// The activity view of a: every shift placed, the member's marks, then every shift widened where it can.
+// The activity view of a on the laid-out shift grid: every shift placed, the member's marks, then every shift
+// widened where it can.
 void PresentaTurniAttività(Pianificazione& p, Griglia& g, int attivita, const IscrizioniSocio& iscrizioni,
                            bool futura);
 // The shifts of group `gruppo` among `righe` (the stored rows, by activity, day, start) on the resource

@@ -22,6 +22,7 @@
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace activities {
@@ -45,20 +46,20 @@ qint32 valoreColore(const QColor& c) {
 class Elenco : public QComboBox {
 public:
     Elenco(QWidget* padre, std::function<void()> click) : QComboBox(padre), m_click(std::move(click)) {
+        // A choice that changes the entry signals the change and then the choice, one after the other;
+        // the flag lasts until the events are next processed, so only a choice without change clicks.
         connect(this, &QComboBox::currentIndexChanged, this, [this](int i) {
-            m_cambiato = true;
+            if (!m_cambiato) {
+                m_cambiato = true;
+                QTimer::singleShot(0, this, [this] { m_cambiato = false; });
+            }
             if (i >= 0)
                 m_click();
         });
         connect(this, &QComboBox::activated, this, [this] {
             if (!m_cambiato)
                 m_click();
-            m_cambiato = false;
         });
-    }
-    void showPopup() override {
-        m_cambiato = false;
-        QComboBox::showPopup();
     }
 
 private:
@@ -762,8 +763,11 @@ void FrmAttivita::onActivate() {
     m_finestraAttivata = true;
     if (!m_nessunaAttivita && !m_nessunaRisorsa)
         return;
+    const bool risorse = m_nessunaRisorsa;
+    m_nessunaAttivita = false;
+    m_nessunaRisorsa = false;
     hide();
-    platform::msgBox(messaggioNienteDaMostrare(m_nessunaRisorsa));
+    platform::msgBox(messaggioNienteDaMostrare(risorse));
     platform::Forms::unload(objectName());
 }
 

@@ -64,6 +64,7 @@ TEST_F(BoardDrawing, ShiftGridLayoutHasTimeLabelsDayTitlesAndBands) {
 TEST_F(BoardDrawing, AShiftIsGreenOrRedOnItsFirstRowAndBlueBelowOverBothLanes) {
     for (const auto& [iscritti, primaRiga] : {std::pair{3, kVerde}, std::pair{10, kRosso}}) {
         turno(1, 1, 0, QTime(9, 0), QTime(10, 0), 10, iscritti);
+        ImpostaTabelloneTurni(p, g);
         PresentaTurniAttività(p, g, 1, {}, false);
         for (int c : {1, 2}) {
             EXPECT_EQ(g.sfondo(13, c), primaRiga) << iscritti;
@@ -80,6 +81,7 @@ TEST_F(BoardDrawing, OverlappingShiftsTakeALaneEachAndOnlyFreeLanesAreWidened) {
     // A 9-11 and B 10-12 of one activity: each finds the other lane taken.
     turno(1, 1, 0, QTime(9, 0), QTime(11, 0));
     turno(1, 2, 0, QTime(10, 0), QTime(12, 0));
+    ImpostaTabelloneTurni(p, g);
     PresentaTurniAttività(p, g, 1, {}, false);
     EXPECT_EQ(colori(1, 14, 36), kBlu);
     EXPECT_EQ(g.sfondo(37, 1), coloreFascia(37));
@@ -92,6 +94,7 @@ TEST_F(BoardDrawing, OverlappingShiftsTakeALaneEachAndOnlyFreeLanesAreWidened) {
 
     // 9-10 and 11-12 both widen.
     p.turno(1, 2).Inizio = QTime(11, 0);
+    ImpostaTabelloneTurni(p, g);
     PresentaTurniAttività(p, g, 1, {}, false);
     EXPECT_EQ(p.TabelloneTurni.cella(13, 2), 101);
     EXPECT_EQ(p.TabelloneTurni.cella(37, 2), 102);
@@ -100,6 +103,7 @@ TEST_F(BoardDrawing, OverlappingShiftsTakeALaneEachAndOnlyFreeLanesAreWidened) {
 
 TEST_F(BoardDrawing, MarksFollowTheBoardOnBothGrids) {
     turno(1, 1, 0, QTime(9, 0), QTime(10, 0));
+    ImpostaTabelloneTurni(p, g);
     PresentaTurniAttività(p, g, 1, {{1, {QStringLiteral("-01-"), false}}}, false);
     EXPECT_EQ(g.sfondo(14, 1), kBianco) << "the member's mark is drawn before widening and copied";
     EXPECT_EQ(g.sfondo(14, 2), kBianco);
@@ -110,8 +114,10 @@ TEST_F(BoardDrawing, MarksFollowTheBoardOnBothGrids) {
     EXPECT_EQ(g.sfondo(14, 1), kGiallo);
     EXPECT_EQ(g.sfondo(14, 2), kGiallo);
     // Future planning, unconfirmed: yellow.
+    ImpostaTabelloneTurni(p, g);
     PresentaTurniAttività(p, g, 1, {{1, {QStringLiteral("-01-"), false}}}, true);
     EXPECT_EQ(g.sfondo(14, 1), kGiallo);
+    ImpostaTabelloneTurni(p, g);
     PresentaTurniAttività(p, g, 1, {{1, {QStringLiteral("-01-"), true}}}, true);
     EXPECT_EQ(g.sfondo(14, 1), kBianco);
 
