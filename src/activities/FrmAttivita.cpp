@@ -185,6 +185,11 @@ FrmAttivita::FrmAttivita() : platform::Form(QString::fromUtf8(kName)) {
     layout->setContentsMargins(0, 0, 0, 0);
     auto* barra = new QMenuBar(this);
     barra->setObjectName(QStringLiteral("MenuBar"));
+    // Narrower entries, so that the menu bar of either view fits the window's width.
+    barra->setStyleSheet(QStringLiteral("QMenuBar { spacing: 0px; } QMenuBar::item { padding: 2px 3px; }"));
+    QFont piccolo = barra->font();
+    piccolo.setPointSizeF(piccolo.pointSizeF() * 0.9);
+    barra->setFont(piccolo);
     layout->setMenuBar(barra);
     auto* area = new QWidget(this);
     layout->addWidget(area, 1);
@@ -234,9 +239,9 @@ FrmAttivita::FrmAttivita() : platform::Form(QString::fromUtf8(kName)) {
     m_griglia->setShowGrid(false);
     m_griglia->setColumnWidth(0, platform::twipsToPixels(1005));
     m_griglia->setRowHeight(0, platform::twipsToPixels(300));
-    QFont piccolo = m_griglia->font();
-    piccolo.setPointSizeF(piccolo.pointSizeF() * 0.85);
-    m_griglia->setFont(piccolo);
+    QFont minuto = m_griglia->font();
+    minuto.setPointSizeF(minuto.pointSizeF() * 0.85);
+    m_griglia->setFont(minuto);
     m_griglia->viewport()->installEventFilter(this);
     m_superficie = std::make_unique<GrigliaTabella>(m_griglia);
 
@@ -245,7 +250,7 @@ FrmAttivita::FrmAttivita() : platform::Form(QString::fromUtf8(kName)) {
     m_dati->setReadOnly(true);
     m_dati->setTabStopDistance(1000.0 / platform::kTwipsPerPixel);
     m_dati->setPlainText(QStringLiteral("RichTextBox1"));
-    platform::placeTwips(m_dati, 7560, 4920, 2655, 1935);
+    platform::placeTwips(m_dati, 7560, 4920, 2655, 2250);
     m_dati->hide();
 
     auto* frame1 = new QFrame(area);
