@@ -285,8 +285,8 @@ FrmAttivita::FrmAttivita() : platform::Form(QString::fromUtf8(kName)) {
                        dati("DataAttività"),
                        dati("DataIscrizioniTurni")};
     // The future planning's commands work on the program's connection to the main database.
-    auto* ado = dati("AdoPianificazioneFutura");
-    ado->setConnection(QLatin1String(common::kMainConnection));
+    m_ado = dati("AdoPianificazioneFutura");
+    m_ado->setConnection(QLatin1String(common::kMainConnection));
 
     creaMenu(barra);
     setTwipsGeometry(0, 0, 11775, 10980);
@@ -736,6 +736,10 @@ void FrmAttivita::apriFinestraTurno(const QString& nome, bool disabilitaTabellon
 // ---- The window
 
 void FrmAttivita::onLoad() {
+    esegui(QStringLiteral("Caricamento della pianificazione"), [this] { carica(); });
+}
+
+void FrmAttivita::carica() {
     m_finestraAttivata = false;
     inizializza();
     const bool f = futura();

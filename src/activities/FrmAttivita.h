@@ -85,6 +85,8 @@ public:
     }
     platform::DataControl& DataAttività() const { return *m_datiTabellone.DataAttività; }
     platform::DataControl& DataIscrizioniTurni() const { return *m_datiTabellone.DataIscrizioniTurni; }
+    // The future planning's commands: a control on the program's connection to the main database.
+    platform::DataControl& AdoPianificazioneFutura() const { return *m_ado; }
 
     qint16 AttivitàCorrente() const { return m_attivitaCorrente; }
     qint16 TurnoCorrente() const { return m_turnoCorrente; }
@@ -95,6 +97,7 @@ public:
 
 protected:
     void onLoad() override;
+    void carica();
     void onActivate() override;
     void onUnload() override;
     void resizeEvent(QResizeEvent* e) override;
@@ -129,6 +132,7 @@ private:
     QMenu* m_popup2 = nullptr;
     std::unique_ptr<GrigliaTabella> m_superficie;
     DatiTabellone m_datiTabellone;
+    platform::DataControl* m_ado = nullptr;
     QString m_testoDati;
 
     std::vector<qint16> m_numeriElenco;

@@ -7,6 +7,7 @@
 #include "common/MemberState.h"
 #include "members/FrmSchedeUtenti.h"
 #include "platform/Forms.h"
+#include "platform/NumberedError.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -246,7 +247,16 @@ TEST_F(BoardWindow, NothingToShowClosesTheBoardAtItsFirstActivation) {
     EXPECT_FALSE(platform::Forms::isLoaded(QString::fromUtf8(FrmAttivita::kName)));
     EXPECT_TRUE(scheda->isEnabled());
 
+    // Groups but no activity: the resource view opens, the activity view says there is nothing.
     platform::exec(db(), QString::fromUtf8("DELETE FROM \"Attività\""));
+    gruppo(1, QStringLiteral("Sala"), 3, 30);
+    FrmAttivita* t = apri(rossi, "mnuAttvivtàAttuali", "mnuStatoRisorse");
+    ASSERT_NE(t, nullptr);
+    dialogs.expectMessage(QString::fromUtf8("Non si sono attività da mostrare"));
+    t->voceMenu(QString::fromUtf8("mnuStatoAttività"))->trigger();
+    EXPECT_TRUE(platform::Forms::isLoaded(QString::fromUtf8(FrmAttivita::kName)));
+    ASSERT_TRUE(platform::Forms::unload(QString::fromUtf8(FrmAttivita::kName)));
+
     dialogs.expectMessage(QString::fromUtf8("Non ci sono attività da  mostrare"));
     apri(rossi, "mnuAttvivtàAttuali", "mnuAttivitàGenerali");
     EXPECT_FALSE(platform::Forms::isLoaded(QString::fromUtf8(FrmAttivita::kName)));
@@ -353,6 +363,24 @@ TEST_F(BoardWindow, OtherCommandsHangOnTheMenusAndTheGridFollowsTheWindowsSize) 
     EXPECT_NEAR(platform::pixelsToTwips(g->columnWidth(14)), attesa, 15);
     EXPECT_EQ(g->columnWidth(1), g->columnWidth(14));
     EXPECT_EQ(g->rowHeight(1), g->rowHeight(168));
+}
+
+TEST_F(BoardWindow, AFailureIsReportedAndTheBoardStaysOpen) {
+    FrmAttivita* t = apri(rossi, "mnuAttvivtàAttuali", "mnuAttivitàGenerali");
+    ASSERT_NE(t, nullptr);
+    platform::exec(db(), QString::fromUtf8("DROP TABLE \"IscrizioniAttività\""));
+    QString atteso;
+    try {
+        iscrizioniSocio(db(), false, static_cast<qint32>(rossi));
+    } catch (const std::exception& e) {
+        atteso = platform::failureMessage(QStringLiteral("Disegno dei turni"), e);
+    }
+    ASSERT_FALSE(atteso.isEmpty());
+    dialogs.expectMessage(atteso);
+    t->control<QPushButton>(QStringLiteral("CmdPresentaTurni"))->click();
+    EXPECT_EQ(dialogs.messages().back().title, QStringLiteral("Errore"));
+    EXPECT_TRUE(platform::Forms::isLoaded(QString::fromUtf8(FrmAttivita::kName)));
+    EXPECT_TRUE(t->FlGrTabellone()->isVisible());
 }
 
 } // namespace
