@@ -1,6 +1,7 @@
 #include "FrmAttivita.h"
 
 #include "CaricaPianificazione.h"
+#include "FinestreComuni.h"
 #include "common/MemberState.h"
 #include "common/Schema.h"
 #include "members/CardMenuBar.h"
@@ -31,10 +32,6 @@ namespace {
 
 QSqlDatabase principale() {
     return QSqlDatabase::database(QLatin1String(common::kMainConnection));
-}
-
-QColor colore(qint32 valore) {
-    return QColor(valore & 0xFF, (valore >> 8) & 0xFF, (valore >> 16) & 0xFF);
 }
 
 qint32 valoreColore(const QColor& c) {
@@ -155,7 +152,7 @@ public:
     }
     void coloraSfondo(int riga, int colonna, qint32 c) override {
         if (QTableWidgetItem* i = cella(riga, colonna))
-            i->setBackground(c == kNessunColore ? QBrush() : QBrush(colore(c)));
+            i->setBackground(c == kNessunColore ? QBrush() : QBrush(coloreTavolozza(c)));
     }
     qint32 sfondo(int riga, int colonna) const override {
         const QTableWidgetItem* i = m_t->item(riga, colonna);
