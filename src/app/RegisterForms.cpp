@@ -9,6 +9,8 @@
 #include "members/Form24.h"
 #include "members/FrmPassword.h"
 #include "members/FrmSchedeUtenti.h"
+#include "readers/BusLettori.h"
+#include "readers/FinestreLettori.h"
 #include "subscriptions/FrmAbbonamenti.h"
 
 namespace app {
@@ -26,6 +28,7 @@ void registerForms() {
     subscriptions::installaComandoAbbonamenti();
     activities::registraFinestreAttività();
     cards::registraFinestreCarte();
+    readers::registraFinestreLettori();
 }
 
 void resetProgram() {
@@ -33,6 +36,7 @@ void resetProgram() {
     common::programma().reset();
     activities::azzeraPianificazione();
     cards::azzeraStatoCarte();
+    readers::azzeraStatoLettori();
     registerForms();
 }
 
