@@ -2,6 +2,9 @@
 
 #include "BusLettori.h"
 #include "Form3.h"
+#include "Form4.h"
+#include "Form6.h"
+#include "Form8.h"
 #include "OperazioniLettori.h"
 #include "common/ProgramContext.h"
 #include "members/CardMenuBar.h"
@@ -46,6 +49,9 @@ void apriStorico() {
 void registraFinestreLettori() {
     using platform::Forms;
     Forms::registerForm(QLatin1String(Form3::kName), [] { return new Form3; });
+    Forms::registerForm(QLatin1String(Form4::kName), [] { return new Form4; });
+    Forms::registerForm(QLatin1String(Form6::kName), [] { return new Form6; });
+    Forms::registerForm(QLatin1String(Form8::kName), [] { return new Form8; });
     Forms::registerForm(
         kForm5, [] { return new members::Form24(kForm5, QStringLiteral("Trasferimento dati in corso")); });
 

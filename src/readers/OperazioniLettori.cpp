@@ -1,6 +1,7 @@
 #include "OperazioniLettori.h"
 
 #include "BusLettori.h"
+#include "ProgrammazioneLettori.h"
 #include "ProtocolloLettori.h"
 #include "common/ProgramContext.h"
 #include "platform/Dialogs.h"
@@ -101,6 +102,7 @@ void commutaStandAlone() {
                        "controllato è la data di scadenza dell'abbonamento. Occorre però riprogrammare ogni "
                        "giorno il database dei lettori"),
         platform::Buttons::Ok, platform::Icon::Information, QStringLiteral("Leggere con attenzione"));
+    ProgrammaLettori();
     chiama(statoLettori().schermo.abilitaConsole, true);
     chiama(statoLettori().schermo.mostraConsole);
 }
@@ -118,6 +120,7 @@ void programmaDatabase() {
                        "scadenza del certificato non sono controllate. L'unico dato che viene "
                        "controllato è la data di scadenza dell'abbonamento."),
         platform::Buttons::Ok, platform::Icon::Information, QStringLiteral("Leggere con attenzione"));
+    ProgrammaLettori();
     chiama(statoLettori().schermo.abilitaConsole, true);
     chiama(statoLettori().schermo.mostraConsole);
 }

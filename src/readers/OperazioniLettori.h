@@ -21,7 +21,7 @@ void SbloccaLettore(int lettore);
 // (up to eleven tries) decides the switch. The console stays disabled until the run ends.
 void commutaOnLine();
 // "&Cambio modalità" > "Stand Alone" and "&Programmazione" > "Database": their refusals, their
-// notice, then the readers' database.
+// notice, then the readers' database (ProgrammaLettori), then the console enabled and shown.
 void commutaStandAlone();
 void programmaDatabase();
 
