@@ -236,3 +236,18 @@ TEST_F(ConsoleTest, HistoryOpensTheRegisteredWindow) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ConsoleTest, RegistryWindowsDisableTheConsoleUntilTheyClose) {
+    Form3* c = console();
+    trigger(c, "nuovo_lettore");
+    auto* f4 = platform::Forms::find(QStringLiteral("Form4"));
+    ASSERT_TRUE(f4);
+    EXPECT_FALSE(c->isEnabled());
+    QTest::mouseClick(f4->control(QStringLiteral("CmdEsci")), Qt::LeftButton);
+    EXPECT_FALSE(platform::Forms::isLoaded(QStringLiteral("Form4")));
+    EXPECT_TRUE(c->isEnabled());
+}
+
+} // namespace
