@@ -238,6 +238,7 @@ void Form6::salva() {
 
 void Form6::elimina() {
     platform::msgBox(QStringLiteral("Routine da modificare"));
+    // The question's title is blank: an empty one would take the program's.
     if (platform::msgBox(QStringLiteral("Sei sicuro di voler eliminare il record corrente ?"),
                          platform::Buttons::YesNo, platform::Icon::None,
                          QStringLiteral(" ")) == platform::Answer::Yes &&

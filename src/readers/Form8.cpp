@@ -81,6 +81,7 @@ void Form8::programma() {
                          platform::Buttons::Ok, platform::Icon::Exclamation, QStringLiteral("Attenzione"));
         return;
     }
+    // A blank title: an empty one would take the program's.
     const platform::Answer risposta =
         platform::msgBox(QStringLiteral("Vuoi resettare il lettore ?"), platform::Buttons::YesNoCancel,
                          platform::Icon::Question, QStringLiteral(" "));
