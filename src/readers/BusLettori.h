@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <utility>
 
 namespace readers {
 
@@ -31,6 +32,12 @@ struct SchermoLettori {
     std::function<void(const QString&)> mostraBanner; // Form5 with its text
     std::function<void()> chiudiBanner;
 };
+
+// Runs a hook when one is installed.
+template <class Hook, class... Args> void chiama(const Hook& hook, Args&&... args) {
+    if (hook)
+        hook(std::forward<Args>(args)...);
+}
 
 struct StatoLettori {
     TempiBus tempi;

@@ -1,13 +1,12 @@
 #pragma once
 // "Nuovo lettore": adds readers to the registry, one per "Salva", and stays open.
+#include "CaselleLettore.h"
 #include "platform/Forms.h"
 
 class QCheckBox;
 class QLineEdit;
 
 namespace readers {
-
-struct DatiLettore;
 
 class Form4 : public platform::Form {
     Q_OBJECT
@@ -18,14 +17,7 @@ public:
     void salva();
 
 private:
-    QLineEdit* m_numero;
-    QLineEdit* m_indirizzo;
-    QLineEdit* m_codice;
-    QLineEdit* m_apertura;
-    QLineEdit* m_luogo;
-    QCheckBox* m_memoria;
-    QCheckBox* m_input;
-    QCheckBox* m_fasce;
+    CaselleLettore m_caselle;
 };
 
 } // namespace readers

@@ -1,5 +1,6 @@
 #include "Form6.h"
 
+#include "CaselleLettore.h"
 #include "RegistroLettori.h"
 #include "common/Schema.h"
 #include "common/Settings.h"
@@ -21,18 +22,6 @@
 namespace readers {
 
 namespace {
-QLineEdit* casella(QWidget* padre, const char* nome, int lunghezza, bool solaLettura = false) {
-    auto* b = new QLineEdit(padre);
-    b->setObjectName(QString::fromLatin1(nome));
-    b->setMaxLength(lunghezza);
-    b->setReadOnly(solaLettura);
-    return b;
-}
-QCheckBox* spunta(QWidget* padre, const char* nome, const char* testo) {
-    auto* c = new QCheckBox(QString::fromUtf8(testo), padre);
-    c->setObjectName(QString::fromLatin1(nome));
-    return c;
-}
 QPushButton* pulsante(QWidget* padre, const char* nome, const char* testo) {
     auto* b = new QPushButton(QString::fromUtf8(testo), padre);
     b->setObjectName(QString::fromLatin1(nome));
@@ -54,18 +43,18 @@ Form6::Form6() : platform::Form(QString::fromLatin1(kName)) {
     m_dati = new QGroupBox(QStringLiteral("Dati"), this);
     m_dati->setObjectName(QStringLiteral("FrameDati"));
     auto* dati = new QFormLayout(m_dati);
-    m_numero = casella(m_dati, "TxtNumero", 2, true);
-    dati->addRow(QStringLiteral("Nr. lettore"), m_numero);
-    m_codice = casella(m_dati, "TxtCodice", 6);
+    m_caselle.numero = casellaLettore(m_dati, "TxtNumero", 2, true);
+    dati->addRow(QStringLiteral("Nr. lettore"), m_caselle.numero);
+    m_caselle.codice = casellaLettore(m_dati, "TxtCodice", 6);
     m_etichettaCodice = new QLabel(QStringLiteral("Codice"), m_dati);
     m_etichettaCodice->setObjectName(QStringLiteral("LblCodice"));
-    dati->addRow(m_etichettaCodice, m_codice);
-    m_indirizzo = casella(m_dati, "TxtIndirizzo", 2, true);
-    dati->addRow(QStringLiteral("Indirizzo di rete"), m_indirizzo);
-    m_apertura = casella(m_dati, "TxtApertura", 2);
-    dati->addRow(QStringLiteral("Tempo di apertura"), m_apertura);
-    m_luogo = casella(m_dati, "TxtLocazione", 12);
-    dati->addRow(QStringLiteral("Identificativo/Posizione"), m_luogo);
+    dati->addRow(m_etichettaCodice, m_caselle.codice);
+    m_caselle.indirizzo = casellaLettore(m_dati, "TxtIndirizzo", 2, true);
+    dati->addRow(QStringLiteral("Indirizzo di rete"), m_caselle.indirizzo);
+    m_caselle.apertura = casellaLettore(m_dati, "TxtApertura", 2);
+    dati->addRow(QStringLiteral("Tempo di apertura"), m_caselle.apertura);
+    m_caselle.luogo = casellaLettore(m_dati, "TxtLocazione", 12);
+    dati->addRow(QStringLiteral("Identificativo/Posizione"), m_caselle.luogo);
     m_tipo = new QComboBox(m_dati);
     m_tipo->setObjectName(QStringLiteral("CmbTipo"));
     m_tipo->addItems({QStringLiteral("Orion"), QStringLiteral("Swipe"), QStringLiteral("Proxima"),
@@ -79,12 +68,12 @@ Form6::Form6() : platform::Form(QString::fromLatin1(kName)) {
     auto* opzioni = new QGroupBox(QStringLiteral("Opzioni"), this);
     opzioni->setObjectName(QStringLiteral("FrameOpzioni"));
     auto* opzioniLayout = new QVBoxLayout(opzioni);
-    m_memoria = spunta(opzioni, "ChkMemoria", "abilita tornello");
-    m_input = spunta(opzioni, "ChkInput", "abilita conteggio ingr.");
-    m_fasce = spunta(opzioni, "ChkFasce", "escludi ingr.utenti non in regola");
-    opzioniLayout->addWidget(m_memoria);
-    opzioniLayout->addWidget(m_input);
-    opzioniLayout->addWidget(m_fasce);
+    m_caselle.memoria = spuntaLettore(opzioni, "ChkMemoria", "abilita tornello");
+    m_caselle.input = spuntaLettore(opzioni, "ChkInput", "abilita conteggio ingr.");
+    m_caselle.fasce = spuntaLettore(opzioni, "ChkFasce", "escludi ingr.utenti non in regola");
+    opzioniLayout->addWidget(m_caselle.memoria);
+    opzioniLayout->addWidget(m_caselle.input);
+    opzioniLayout->addWidget(m_caselle.fasce);
     layout->addWidget(opzioni);
 
     m_barra = platform::dataNavigator(this, m_data, QStringLiteral("BarraLettori"),
@@ -153,14 +142,14 @@ void Form6::mostraRiga() {
     const auto testo = [&](const char* campo) {
         return riga ? m_data->value(QString::fromLatin1(campo)).toString() : QString();
     };
-    m_numero->setText(testo("Codice"));
-    m_codice->setText(testo("Applicazione"));
-    m_indirizzo->setText(testo("Indirizzo"));
-    m_apertura->setText(testo("Tempo_apertura"));
-    m_luogo->setText(testo("Locazione"));
-    m_memoria->setChecked(riga && m_data->value(QStringLiteral("Controllo_memoria")).toBool());
-    m_input->setChecked(riga && m_data->value(QStringLiteral("Controllo_input")).toBool());
-    m_fasce->setChecked(riga && m_data->value(QStringLiteral("Controllo_fasce")).toBool());
+    m_caselle.numero->setText(testo("Codice"));
+    m_caselle.codice->setText(testo("Applicazione"));
+    m_caselle.indirizzo->setText(testo("Indirizzo"));
+    m_caselle.apertura->setText(testo("Tempo_apertura"));
+    m_caselle.luogo->setText(testo("Locazione"));
+    m_caselle.memoria->setChecked(riga && m_data->value(QStringLiteral("Controllo_memoria")).toBool());
+    m_caselle.input->setChecked(riga && m_data->value(QStringLiteral("Controllo_input")).toBool());
+    m_caselle.fasce->setChecked(riga && m_data->value(QStringLiteral("Controllo_fasce")).toBool());
     const QString tipo = testo("Tipo");
     const QSignalBlocker blocco(m_tipo);
     m_tipo->setCurrentIndex(m_tipo->findText(tipo));
@@ -170,7 +159,7 @@ void Form6::mostraRiga() {
 // A chip reader's code follows the site code: its box is hidden.
 void Form6::seguiTipo(const QString& tipo) {
     const bool chip = tipo == QLatin1String("Chip");
-    m_codice->setVisible(!chip);
+    m_caselle.codice->setVisible(!chip);
     m_etichettaCodice->setText(chip ? QStringLiteral("Codice non richiesto") : QStringLiteral("Codice"));
 }
 
@@ -207,18 +196,14 @@ void Form6::modifica() {
 }
 
 void Form6::salva() {
-    DatiLettore dati{m_numero->text(), m_codice->text(),       m_indirizzo->text(),  m_apertura->text(),
-                     m_luogo->text(),  m_memoria->isChecked(), m_input->isChecked(), m_fasce->isChecked()};
-    if (const auto errore = controllaDatiLettore(dati)) {
-        platform::msgBox(*errore, platform::Buttons::Ok, platform::Icon::Critical, QStringLiteral("Errore"));
+    auto controllati = m_caselle.controlla();
+    if (!controllati)
         return;
-    }
-    m_luogo->setText(m_luogo->text().toLower());
-    dati.luogo = m_luogo->text();
+    DatiLettore& dati = *controllati;
     // A chip reader takes the site code; without a readable site code it keeps the one it has.
     if (m_tipo->currentText() == QLatin1String("Chip")) {
         if (const auto codice = codiceLettoreChip(common::ImpostazioniProgramma.CodiceChip)) {
-            m_codice->setText(*codice);
+            m_caselle.codice->setText(*codice);
             dati.codice = *codice;
         }
     }

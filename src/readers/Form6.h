@@ -1,6 +1,7 @@
 #pragma once
 // "Modifica configurazione lettori": browses the registry with its navigator and a position
 // counter, edits ("Modifica"/"Annulla", "Salva") and deletes ("Elimina") readers.
+#include "CaselleLettore.h"
 #include "platform/Forms.h"
 
 class QCheckBox;
@@ -35,6 +36,7 @@ protected:
     void onLoad() override;
 
 private:
+    CaselleLettore m_caselle;
     void mostraRiga();
     void seguiTipo(const QString& tipo);
     void aggiornaDidascalia();
@@ -44,16 +46,8 @@ private:
     QWidget* m_barra;
     QLabel* m_didascalia;
     QGroupBox* m_dati;
-    QLineEdit* m_numero;
-    QLineEdit* m_codice;
     QLabel* m_etichettaCodice;
-    QLineEdit* m_indirizzo;
-    QLineEdit* m_apertura;
-    QLineEdit* m_luogo;
     QComboBox* m_tipo;
-    QCheckBox* m_memoria;
-    QCheckBox* m_input;
-    QCheckBox* m_fasce;
     QPushButton* m_elimina;
     QPushButton* m_salva;
     QPushButton* m_modifica;

@@ -16,11 +16,6 @@ void avviso(const QString& testo) {
     platform::msgBox(testo, platform::Buttons::Ok, platform::Icon::Exclamation, QStringLiteral("Attenzione"));
 }
 
-template <class Hook, class... Args> void chiama(const Hook& hook, Args&&... args) {
-    if (hook)
-        hook(std::forward<Args>(args)...);
-}
-
 QByteArray comando(int lettore, const char* testo) {
     return PrefissoLettore(common::ImpostazioniProgramma.ElencoLettori[lettore]) + QByteArray(testo);
 }

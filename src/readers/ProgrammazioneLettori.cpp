@@ -16,17 +16,13 @@ namespace {
 
 constexpr int kPausaMs = 100;
 
-QString allineato(const QString& valore, int cifre) {
-    return (QString(cifre, QLatin1Char('0')) + valore.trimmed()).right(cifre);
+// The badge as it travels: its last 3 digits, or 4.
+QByteArray cifreBadge(const QString& badge, bool quattroCifre) {
+    return (QStringLiteral("0000") + badge).right(quattroCifre ? 4 : 3).toLatin1();
 }
 
 QByteArray a2(int n) {
-    return QByteArray::number(n).rightJustified(2, '0').right(2);
-}
-
-template <class Hook, class... Args> void chiama(const Hook& hook, Args&&... args) {
-    if (hook)
-        hook(std::forward<Args>(args)...);
+    return allineato(QString::number(n), 2);
 }
 
 void pausa() {
@@ -52,12 +48,12 @@ QByteArray ripetiFinoARisposta(const QByteArray& payload) {
 } // namespace
 
 QByteArray ComandoReset(const RigaLettore& riga) {
-    return "W" + allineato(riga.indirizzo, 2).toLatin1() + "00";
+    return "W" + allineato(riga.indirizzo, 2) + "00";
 }
 
 QByteArray ComandoImpostaCodice(const RigaLettore& riga, const QString& codiceAttuale, bool secondaForma) {
-    QByteArray p = PrefissoLettore(riga.indirizzo, codiceAttuale) + "A" +
-                   allineato(riga.codice, 6).toLatin1() + "001" + allineato(riga.apertura, 2).toLatin1();
+    QByteArray p = PrefissoLettore(riga.indirizzo, codiceAttuale) + "A" + allineato(riga.codice, 6) + "001" +
+                   allineato(riga.apertura, 2);
     if (secondaForma)
         p += "01";
     return p;
@@ -85,13 +81,12 @@ QByteArray ComandoOrologio(const QByteArray& prefisso, const QDateTime& adesso) 
 }
 
 QByteArray ComandoCaricaBadge(const QByteArray& prefisso, const QString& badge, bool quattroCifre) {
-    const int cifre = quattroCifre ? 4 : 3;
-    return prefisso + "B" + (QStringLiteral("0000") + badge).right(cifre).toLatin1() + "0000010";
+    return prefisso + "B" + cifreBadge(badge, quattroCifre) + "0000010";
 }
 
 void programmaLettore(const RigaLettore& riga, bool reset) {
     const SchermoLettori& schermo = statoLettori().schermo;
-    const QString codice = allineato(riga.codice, 6);
+    const QString codice = QString::fromLatin1(allineato(riga.codice, 6));
     const QByteArray prefisso = PrefissoLettore(riga.indirizzo, riga.codice);
     QByteArray risposta;
     if (reset) {
@@ -194,7 +189,7 @@ void ProgrammaLettori() {
             chiama(schermo.testoAttesa,
                    QStringLiteral(" Tornello %1     BADGE %2")
                        .arg(l.Codice)
-                       .arg((QStringLiteral("0000") + badge).right(impostazioni.BadgeQuattroCifre ? 4 : 3)));
+                       .arg(QString::fromLatin1(cifreBadge(badge, impostazioni.BadgeQuattroCifre))));
             platform::clock().processEvents();
             if (fallita(InviaComandoLettore(
                     ComandoCaricaBadge(PrefissoLettore(l), badge, impostazioni.BadgeQuattroCifre))))

@@ -2,12 +2,10 @@
 
 namespace readers {
 
-namespace {
 QByteArray allineato(const QString& valore, int cifre) {
     const QByteArray testo = QByteArray(cifre, '0') + valore.trimmed().toLatin1();
     return testo.right(cifre);
 }
-} // namespace
 
 QByteArray PrefissoLettore(const QString& indirizzo, const QString& applicazione) {
     return allineato(indirizzo, 2) + allineato(applicazione, 6);

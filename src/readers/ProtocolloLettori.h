@@ -11,6 +11,10 @@ namespace readers {
 inline constexpr char kSOH = 0x01;
 inline constexpr char kENQ = 0x05;
 
+// The value without surrounding blanks, right-aligned with zeros and cut to its last `cifre`
+// characters: how every number travels in a payload.
+QByteArray allineato(const QString& valore, int cifre);
+
 // Address as 2 digits and application code as 6, each right-aligned with zeros and cut to its last
 // characters, blanks around the values removed.
 QByteArray PrefissoLettore(const QString& indirizzo, const QString& applicazione);
