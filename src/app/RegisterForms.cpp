@@ -10,6 +10,8 @@
 #include "members/FrmPassword.h"
 #include "members/FrmSchedeUtenti.h"
 #include "payments/FrmPagaQuote.h"
+#include "readers/BusLettori.h"
+#include "readers/FinestreLettori.h"
 #include "subscriptions/FrmAbbonamenti.h"
 
 namespace app {
@@ -30,6 +32,7 @@ void registerForms() {
     payments::installaComandoPagamento();
     activities::registraFinestreAttività();
     cards::registraFinestreCarte();
+    readers::registraFinestreLettori();
 }
 
 void resetProgram() {
@@ -37,6 +40,7 @@ void resetProgram() {
     common::programma().reset();
     activities::azzeraPianificazione();
     cards::azzeraStatoCarte();
+    readers::azzeraStatoLettori();
     registerForms();
 }
 
