@@ -18,16 +18,12 @@ namespace payments {
 
 namespace {
 
-QSqlDatabase principaleDb() {
-    return QSqlDatabase::database(QLatin1String(common::kMainConnection));
-}
-
 // The rows of the dialog: the label and the item whose two boxes follow it.
-struct Riga {
+struct RigaLayout {
     const char* etichetta;
     const char* voce;
 };
-constexpr Riga kRighe[] = {
+constexpr RigaLayout kRigheLayout[] = {
     {"TipoDocumento", "TipoDocumento"},
     {"Data", "DataRicevuta"},
     {"Numero Documento", "NumeroRicevuta"},
@@ -74,7 +70,7 @@ FrmImpostaRicevute::FrmImpostaRicevute() : platform::Form(QLatin1String(kName)) 
 
     int indice = 0;
     int r = 1;
-    for (const Riga& riga : kRighe) {
+    for (const RigaLayout& riga : kRigheLayout) {
         auto* etichetta = new QLabel(QLatin1String(riga.etichetta), this);
         etichetta->setObjectName(QStringLiteral("LblCampo(%1)").arg(r - 1));
         griglia->addWidget(etichetta, r, 0);
@@ -123,7 +119,7 @@ QList<QLineEdit*> FrmImpostaRicevute::caselle() const {
 void FrmImpostaRicevute::CaricaDati() {
     QVariantMap valori;
     try {
-        valori = leggiValoriLayout(principaleDb());
+        valori = leggiValoriLayout(common::mainDatabase());
     } catch (const std::exception& e) {
         platform::showFailure(QStringLiteral("la lettura dell'impostazione delle ricevute"), e);
     }
@@ -136,7 +132,7 @@ void FrmImpostaRicevute::SalvaDati() {
     for (const QLineEdit* box : caselle())
         testi.insert(platform::dataField(box), box->text());
     try {
-        salvaLayoutRicevuta(principaleDb(), testi);
+        salvaLayoutRicevuta(common::mainDatabase(), testi);
     } catch (const std::exception& e) {
         platform::showFailure(QStringLiteral("il salvataggio dell'impostazione delle ricevute"), e);
         return;

@@ -12,7 +12,6 @@ namespace payments {
 inline constexpr const char* kDomandaIscrizionePresente =
     "Iscrizione gia' presente in archivio. Correggere dati versamento registrato? (Data fine iscrizione "
     "non rimarrà quella già registrata)";
-inline constexpr const char* kVersamentoAnnullato = "Registrazione versamento annullata";
 
 // The keys of the member's enrolments (tipo_rata "iscrizione" in any case) that end on `fine`,
 // annulled ones left out, in the order they were recorded.

@@ -14,17 +14,16 @@ namespace payments {
 
 namespace {
 
-QSqlDatabase principaleDb() {
-    return QSqlDatabase::database(QLatin1String(common::kMainConnection));
-}
-
-void mostraErrore(int errore, const QString& descrizione, int passo) {
+void mostraErrorePredisponi(int errore, const QString& descrizione, int passo) {
     platform::msgBox(messaggioErrorePredisponi(errore, descrizione, passo));
 }
 
 } // namespace
 
-PredisponiRicevuta::PredisponiRicevuta(QString tipo) : m_tipo(std::move(tipo)) {
+void PredisponiRicevuta::chiedi(const QString& tipo) {
+    m_tipo = tipo;
+    m_numerata = false;
+    m_numero = {};
     const common::Impostazioni& imp = common::programma().ImpostazioniProgramma;
     m_decisione = decidiRicevuta(
         imp.Stamparicevuta, imp.Prepararicevuta, imp.Stamparicevutedifferita, [](const QString& domanda) {
@@ -33,14 +32,15 @@ PredisponiRicevuta::PredisponiRicevuta(QString tipo) : m_tipo(std::move(tipo)) {
     if (!m_decisione.produci)
         return;
     try {
-        m_ultima = leggiUltimaRicevuta(principaleDb());
+        m_ultima = leggiUltimaRicevuta(common::mainDatabase());
         m_numero = prossimoNumeroRicevuta(m_ultima, imp.InizioRicevute, platform::clock().today().year());
     } catch (const platform::NumberedError& e) {
         m_numero = {ProssimoNumero::Esito::Errore, {}, 1, e.number(), e.description()};
     }
 }
 
-void PredisponiRicevuta::numera(const QSqlDatabase& db, qint64 idPagamento) {
+void PredisponiRicevuta::numera(const QSqlDatabase& db, qint64 idPagamento, const QString& tipo) {
+    m_tipo = tipo;
     m_idPagamento = idPagamento;
     if (!m_decisione.produci || m_numero.esito != ProssimoNumero::Esito::Numero)
         return;
@@ -49,9 +49,9 @@ void PredisponiRicevuta::numera(const QSqlDatabase& db, qint64 idPagamento) {
     m_numerata = true;
 }
 
-void PredisponiRicevuta::concludi() {
+void PredisponiRicevuta::stampa() {
     if (m_decisione.produci && m_numero.esito == ProssimoNumero::Esito::Errore) {
-        mostraErrore(m_numero.errore, m_numero.descrizione, m_numero.passo);
+        mostraErrorePredisponi(m_numero.errore, m_numero.descrizione, m_numero.passo);
         return;
     }
     if (m_numerata)
@@ -71,12 +71,12 @@ void PredisponiRicevuta::concludi() {
         }
         // By the row's key: a planted row with the same number is never the one printed.
         if (stampa)
-            StampaRicevutaPagamento(principaleDb(), m_idPagamento, m_tipo, platform::printDevice());
+            StampaRicevutaPagamento(common::mainDatabase(), m_idPagamento, m_tipo, platform::printDevice());
     } catch (const platform::NumberedError& e) {
-        mostraErrore(e.number(), e.description(), 4);
+        mostraErrorePredisponi(e.number(), e.description(), 4);
         return;
     } catch (const std::exception& e) {
-        mostraErrore(0, QString::fromLocal8Bit(e.what()), 4);
+        mostraErrorePredisponi(0, QString::fromLocal8Bit(e.what()), 4);
         return;
     }
 
@@ -85,6 +85,10 @@ void PredisponiRicevuta::concludi() {
                                   : m_decisione.messaggio;
     platform::msgBox(messaggio, platform::Buttons::Ok, platform::Icon::Information,
                      QStringLiteral("Messaggio"));
+}
+
+std::unique_ptr<ConsegnaRicevuta> nuovaConsegnaRicevuta() {
+    return std::make_unique<PredisponiRicevuta>();
 }
 
 } // namespace payments

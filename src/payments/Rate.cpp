@@ -8,14 +8,14 @@ namespace payments {
 
 namespace {
 
-int intero(const QSqlRecord& r, const char* campo) {
+int interoPiano(const QSqlRecord& r, const char* campo) {
     const std::optional<double> n = platform::numberOf(r.value(QLatin1String(campo)));
     if (!n)
         return 0;
     return platform::int16HalfEven(*n).value_or(0);
 }
 
-platform::Money importo(const QSqlRecord& r, const char* campo) {
+platform::Money importoPiano(const QSqlRecord& r, const char* campo) {
     return platform::Money::fromDatabase(r.value(QLatin1String(campo))).value_or(platform::Money());
 }
 
@@ -23,11 +23,11 @@ platform::Money importo(const QSqlRecord& r, const char* campo) {
 
 PianoRate pianoDaAbbonamento(const QSqlRecord& a) {
     PianoRate p;
-    p.numeroRate = intero(a, "Numerorate");
-    p.cadenzaMesi = intero(a, "cadenzarate");
-    p.durataMesi = intero(a, "durataabbonamento");
-    p.primaRata = importo(a, "primarata");
-    p.quotaTotale = importo(a, "quotatotale");
+    p.numeroRate = interoPiano(a, "Numerorate");
+    p.cadenzaMesi = interoPiano(a, "cadenzarate");
+    p.durataMesi = interoPiano(a, "durataabbonamento");
+    p.primaRata = importoPiano(a, "primarata");
+    p.quotaTotale = importoPiano(a, "quotatotale");
     const QString fine = a.value(QStringLiteral("DataFineAbbonamento")).toString();
     p.fineAbbonamento = QDate::fromString(fine, Qt::ISODate);
     if (!p.fineAbbonamento.isValid())
@@ -94,11 +94,11 @@ StatoRata statoRata(const PianoRate& piano, int k, const QSqlRecord& a) {
         s.fineNormale = periodo.fine;
         return s;
     }
-    s.dovuta = importo(a, "ImportoResiduo");
+    s.dovuta = importoPiano(a, "ImportoResiduo");
     s.fine = s.inizio;
     const QString fineNormale = a.value(QStringLiteral("finenormaleabbonamento")).toString();
     s.fineNormale = QDate::fromString(fineNormale.left(10), Qt::ISODate);
-    s.ingressiNormali = intero(a, "numeroNormaleIngressi");
+    s.ingressiNormali = interoPiano(a, "numeroNormaleIngressi");
     return s;
 }
 

@@ -14,7 +14,7 @@ QString anno4(int anno) {
     return QString::number(anno).rightJustified(4, QLatin1Char('0'));
 }
 
-void unaRiga(const QSqlQuery& q, const QString& cosa) {
+void unaRigaScritta(const QSqlQuery& q, const QString& cosa) {
     if (q.numRowsAffected() != 1)
         throw platform::DatabaseError(platform::dberr::RowMissing, cosa + QStringLiteral(" non trovato"));
 }
@@ -104,18 +104,18 @@ QString leggiUltimaRicevuta(const QSqlDatabase& db) {
 void assegnaNumeroRicevuta(const QSqlDatabase& db, qint64 idPagamento, const QString& numero,
                            bool differita) {
     platform::Transaction unità(db);
-    unaRiga(platform::exec(db,
-                           QStringLiteral("UPDATE Varie SET ultimaricevuta = ? "
-                                          "WHERE rowid = (SELECT min(rowid) FROM Varie)"),
-                           {numero}),
-            QStringLiteral("Impostazioni delle ricevute"));
+    unaRigaScritta(platform::exec(db,
+                                  QStringLiteral("UPDATE Varie SET ultimaricevuta = ? "
+                                                 "WHERE rowid = (SELECT min(rowid) FROM Varie)"),
+                                  {numero}),
+                   QStringLiteral("Impostazioni delle ricevute"));
     const QString flag =
         differita ? QStringLiteral("stampadifferitaricevuta") : QStringLiteral("stamparicevuta");
-    unaRiga(platform::exec(
-                db,
-                QStringLiteral("UPDATE Pagamenti_1 SET numeroricevuta = ?, %1 = 1 WHERE Id = ?").arg(flag),
-                {numero, idPagamento}),
-            QStringLiteral("Pagamento"));
+    unaRigaScritta(
+        platform::exec(
+            db, QStringLiteral("UPDATE Pagamenti_1 SET numeroricevuta = ?, %1 = 1 WHERE Id = ?").arg(flag),
+            {numero, idPagamento}),
+        QStringLiteral("Pagamento"));
     unità.commit();
 }
 

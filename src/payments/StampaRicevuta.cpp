@@ -56,11 +56,11 @@ void dueCopie(platform::Printer& printer, const LayoutRicevuta& layout,
     printer.endDoc();
 }
 
-QString testo(const QSqlRecord& r, const char* campo) {
+QString testoCampo(const QSqlRecord& r, const char* campo) {
     return r.value(QLatin1String(campo)).toString();
 }
 
-platform::Money importo(const QSqlRecord& r, const char* campo) {
+platform::Money importoCampo(const QSqlRecord& r, const char* campo) {
     const QVariant v = r.value(QLatin1String(campo));
     if (platform::isNullValue(v))
         throw ErroreRicevuta(kErroreUsoNull, QStringLiteral("Uso non valido di Null"));
@@ -121,16 +121,16 @@ LayoutRicevuta leggiLayoutRicevuta(const QSqlDatabase& db) {
 void disegnaRicevuta(platform::Printer& printer, const LayoutRicevuta& layout, const QSqlRecord& p,
                      const QString& tipo) {
     const bool iscrizione = tipo.toUpper() == QLatin1String("ISCRIZIONE");
-    const platform::Money normale = importo(p, "ImportoNormale");
-    const platform::Money pagato = importo(p, "Importo");
+    const platform::Money normale = importoCampo(p, "ImportoNormale");
+    const platform::Money pagato = importoCampo(p, "Importo");
     const QString data = platform::storedDateText(p.value(QStringLiteral("Data")));
 
     QStringList servizio;
     if (!iscrizione)
-        servizio << testo(p, "tipo_abbonamento");
+        servizio << testoCampo(p, "tipo_abbonamento");
     servizio << (iscrizione ? QStringLiteral("Iscrizione fino a ") +
                                   platform::storedDateText(p.value(QStringLiteral("fineperiodo")))
-                            : testo(p, "tipo_rata"));
+                            : testoCampo(p, "tipo_rata"));
     servizio << QStringLiteral("\n") << QStringLiteral("\n") << QStringLiteral("       ESENTE IVA")
              << QStringLiteral("   Art. 10 DPR 633/72)");
     if (platform::truthOf(p.value(QStringLiteral("Ricevutaannullata"))))
@@ -138,14 +138,14 @@ void disegnaRicevuta(platform::Printer& printer, const LayoutRicevuta& layout, c
                  << QStringLiteral(" R I C E V U T A   A N N U L L A T A ");
 
     const QStringList intestatario = {
-        testo(p, "Cognome") + QLatin1Char(' ') + testo(p, "Nome"),
-        QStringLiteral("CF ") + testo(p, "CF") + QLatin1Char('\n'), testo(p, "Indirizzo"),
-        testo(p, "CAP") + QLatin1Char(' ') + p.value(QStringLiteral("Città")).toString()};
+        testoCampo(p, "Cognome") + QLatin1Char(' ') + testoCampo(p, "Nome"),
+        QStringLiteral("CF ") + testoCampo(p, "CF") + QLatin1Char('\n'), testoCampo(p, "Indirizzo"),
+        testoCampo(p, "CAP") + QLatin1Char(' ') + p.value(QStringLiteral("Città")).toString()};
 
     dueCopie(printer, layout, [&](const Copia& c) {
         c.voce(layout.tipoDocumento, {QStringLiteral("RICEVUTA")});
         c.voce(layout.dataRicevuta, {data});
-        c.voce(layout.numeroRicevuta, {testo(p, "numeroricevuta")});
+        c.voce(layout.numeroRicevuta, {testoCampo(p, "numeroricevuta")});
         c.voce(layout.intestatario, intestatario);
         c.voce(layout.servizio, servizio);
         c.voce(layout.importo, {cifre(normale)});

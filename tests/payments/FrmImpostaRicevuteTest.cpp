@@ -89,7 +89,7 @@ TEST_F(FrmImpostaRicevuteTest, SavesNumbersAndAnEmptyBoxAsZero) {
     EXPECT_EQ(value(QStringLiteral("SELECT typeof(Servizio_x) FROM Varie")).toString(),
               QStringLiteral("real"));
     // A receipt reads the saved layout.
-    payments::StampaRicevutaPagamento(db(), addPayment(), QStringLiteral("rata"), printer);
+    payments::StampaRicevutaPagamento(db(), addReceiptPayment(), QStringLiteral("rata"), printer);
     EXPECT_EQ(printed(), QStringList{QStringLiteral("50,00")});
 }
 
@@ -110,7 +110,7 @@ TEST_F(FrmImpostaRicevuteTest, TheTestPagePrintsTheTypedValues) {
                                       QString::fromUtf8("€ 20,00"), QString::fromUtf8("€ 80,00")}));
     EXPECT_DOUBLE_EQ(printer.pages.back().front().x, 100 * platform::kTwipsPerMillimetre);
     // A receipt still uses the saved value.
-    payments::StampaRicevutaPagamento(db(), addPayment(), QStringLiteral("rata"), printer);
+    payments::StampaRicevutaPagamento(db(), addReceiptPayment(), QStringLiteral("rata"), printer);
     EXPECT_DOUBLE_EQ(printer.pages.back().front().x, 150 * platform::kTwipsPerMillimetre);
 }
 

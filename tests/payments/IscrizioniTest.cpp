@@ -21,9 +21,9 @@ protected:
                            {"fineperiodo", "2025-12-31"}};
         for (auto it = columns.begin(); it != columns.end(); ++it)
             row.insert(it.key(), it.value());
-        return addPayment(row);
+        return addReceiptPayment(row);
     }
-    qint64 count(const QString& where = QStringLiteral("1")) const {
+    qint64 rows(const QString& where = QStringLiteral("1")) const {
         return value(QStringLiteral("SELECT count(*) FROM Pagamenti_1 WHERE ") + where).toLongLong();
     }
     QString memberEnd() const {
@@ -39,7 +39,7 @@ TEST_F(IscrizioniTest, TheSameEndIsFoundOnlyAmongTheMembersLiveEnrolments) {
     enrolment({{"Ricevutaannullata", 1}});
     enrolment({{"fineperiodo", "2026-12-31"}});
     enrolment({{"Codice", 13}});
-    addPayment({{"fineperiodo", "2025-12-31"}}); // a monthly fee
+    addReceiptPayment({{"fineperiodo", "2025-12-31"}}); // a monthly fee
     EXPECT_EQ(payments::iscrizioniUguali(db(), 12, fine), QList<qint64>{live});
 }
 
@@ -51,9 +51,9 @@ TEST_F(IscrizioniTest, ReplacedRowsAreAnnulledWhenNumberedAndDeletedOtherwise) {
         db(), {{"Codice", 12}, {"tipo_rata", "iscrizione"}, {"fineperiodo", "2025-12-31"}},
         {numbered, unnumbered}, socio, fine, [&](qint64 k) { marked = k; });
     EXPECT_EQ(marked, id);
-    EXPECT_EQ(count(QStringLiteral("Id = %1 AND Ricevutaannullata = 1").arg(numbered)), 1);
-    EXPECT_EQ(count(QStringLiteral("Id = %1").arg(unnumbered)), 0);
-    EXPECT_EQ(count(QStringLiteral("Id = %1 AND Ricevutaannullata = 0").arg(id)), 1);
+    EXPECT_EQ(rows(QStringLiteral("Id = %1 AND Ricevutaannullata = 1").arg(numbered)), 1);
+    EXPECT_EQ(rows(QStringLiteral("Id = %1").arg(unnumbered)), 0);
+    EXPECT_EQ(rows(QStringLiteral("Id = %1 AND Ricevutaannullata = 0").arg(id)), 1);
     EXPECT_EQ(memberEnd(), QStringLiteral("2025-12-31"));
 }
 
@@ -67,7 +67,7 @@ TEST_F(IscrizioniTest, AFailureInsideChangesNothing) {
                                                       QStringLiteral("guasto"));
                                               }),
                  platform::DatabaseError);
-    EXPECT_EQ(count(), 2);
-    EXPECT_EQ(count(QStringLiteral("Ricevutaannullata = 1")), 0);
+    EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(rows(QStringLiteral("Ricevutaannullata = 1")), 0);
     EXPECT_EQ(memberEnd(), QStringLiteral("2024-12-31"));
 }

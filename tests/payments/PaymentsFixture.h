@@ -1,6 +1,7 @@
 #pragma once
-// A fresh main database for the receipts, a recording printer in place of the system's, and the
-// settings of the receipt numbering at hand.
+// One member with one subscription on a fresh main database, under a clock standing on 10 March
+// 2010: what the payment rules and the fee dialog work on. A recording printer stands in for the
+// system's, and the receipt settings row is at hand.
 #include "Fixture.h"
 #include "platform/Printer.h"
 
@@ -18,10 +19,24 @@ protected:
 
     QSqlDatabase db() const;
     QVariant value(const QString& sql, const QVariantList& params = {}) const;
+    qint64 count(const QString& sql, const QVariantList& params = {}) const;
     void exec(const QString& sql, const QVariantList& params = {}) const;
 
-    // A payment row: a monthly fee of Rossi Mario unless `columns` says otherwise; its key.
-    qint64 addPayment(const QVariantMap& columns = {}) const;
+    // Rossi Mario, visible number 12, badge 0001, membership ending `fineIscrizione` (ISO).
+    qint64 addMember(const QString& fineIscrizione = QStringLiteral("2010-08-31")) const;
+    // Subscription "Palestra" (type code 7) of `member`, ending 28/02/2010, monthly fee 50 and annual
+    // fee 400; `columns` override or add.
+    qint64 addSubscription(qint64 member, const QVariantMap& columns = {}) const;
+    // A payment row of the member with visible number 12.
+    void addPayment(const QVariantMap& columns) const;
+    QVariant subscription(qint64 row, const char* column) const;
+    QVariant member(qint64 code, const char* column) const;
+    // Every row of the three tables a payment writes, as text: to compare before and after.
+    QString snapshot() const;
+
+    // A whole payment for a receipt: a monthly fee of Rossi Mario unless `columns` says otherwise;
+    // its key.
+    qint64 addReceiptPayment(const QVariantMap& columns = {}) const;
     // Sets fields of the receipt settings row.
     void setVarie(const QVariantMap& columns) const;
     // Every layout field at 0, then the ones given.

@@ -87,14 +87,15 @@ class UltimaRataTest : public PaymentsFixture {};
 
 TEST_F(UltimaRataTest, TheLatestPaymentNotAnnulled) {
     EXPECT_EQ(payments::ultimoTipoRata(db(), 12, 7), std::nullopt);
-    addPayment({{"CodiceAbbonamento", 7}, {"tipo_rata", "Rata 1"}, {"Data", "2025-01-10"}});
-    addPayment({{"CodiceAbbonamento", 7}, {"tipo_rata", "Rata 2"}, {"Data", "2025-03-10"}});
-    addPayment({{"CodiceAbbonamento", 7},
-                {"tipo_rata", "Rata 3"},
-                {"Data", "2025-05-10"},
-                {"Ricevutaannullata", 1}});
-    addPayment({{"CodiceAbbonamento", 8}, {"tipo_rata", "Rata 4"}, {"Data", "2025-06-10"}});
-    addPayment({{"Codice", 13}, {"CodiceAbbonamento", 7}, {"tipo_rata", "Rata 4"}, {"Data", "2025-06-10"}});
+    addReceiptPayment({{"CodiceAbbonamento", 7}, {"tipo_rata", "Rata 1"}, {"Data", "2025-01-10"}});
+    addReceiptPayment({{"CodiceAbbonamento", 7}, {"tipo_rata", "Rata 2"}, {"Data", "2025-03-10"}});
+    addReceiptPayment({{"CodiceAbbonamento", 7},
+                       {"tipo_rata", "Rata 3"},
+                       {"Data", "2025-05-10"},
+                       {"Ricevutaannullata", 1}});
+    addReceiptPayment({{"CodiceAbbonamento", 8}, {"tipo_rata", "Rata 4"}, {"Data", "2025-06-10"}});
+    addReceiptPayment(
+        {{"Codice", 13}, {"CodiceAbbonamento", 7}, {"tipo_rata", "Rata 4"}, {"Data", "2025-06-10"}});
     EXPECT_EQ(payments::ultimoTipoRata(db(), 12, 7), QStringLiteral("Rata 2"));
 }
 

@@ -4,6 +4,7 @@
 
 #include "common/ProgramContext.h"
 #include "payments/PredisponiRicevuta.h"
+#include "payments/RegistrazioneVersamento.h"
 #include "payments/Ricevute.h"
 #include "platform/Database.h"
 
@@ -58,15 +59,11 @@ protected:
     // A payment recorded as the dialogs record it: questions, then the row and its number in one
     // transaction, then the printing and the message. The payment's key.
     qint64 pay(const QString& kind = QStringLiteral("mensile"), const QVariantMap& columns = {}) {
-        payments::PredisponiRicevuta ricevuta(kind);
-        qint64 id = -1;
-        {
-            platform::Transaction t(db());
-            id = addPayment(columns);
-            ricevuta.numera(db(), id);
-            t.commit();
-        }
-        ricevuta.concludi();
+        payments::PredisponiRicevuta ricevuta;
+        ricevuta.chiedi(kind);
+        const qint64 id = payments::registraConRicevuta(
+            db(), kind, [&](const QSqlDatabase&) { return addReceiptPayment(columns); }, ricevuta);
+        ricevuta.stampa();
         return id;
     }
     QVariant field(qint64 id, const char* name) const {
@@ -226,7 +223,7 @@ TEST_F(PredisponiRicevutaTest, APrinterFailureKeepsTheNumberAndTheFlag) {
 }
 
 TEST_F(PredisponiRicevutaTest, TheReceiptPrintedIsThePaymentsOwnNotOneWithTheSameNumber) {
-    addPayment({{"Cognome", "Piantato"}, {"numeroricevuta", "58/2025"}});
+    addReceiptPayment({{"Cognome", "Piantato"}, {"numeroricevuta", "58/2025"}});
     dialogs.expectMessage(QStringLiteral("I dati sono stati salvati. Ricevuta in stampa."));
     pay();
     EXPECT_EQ(printedName(), QStringLiteral("Rossi Mario"));

@@ -46,7 +46,7 @@ TEST_F(StampaRicevutaTest, ItemsArePlacedFromThePaperEdgeLessTheMargins) {
                {"DataRicevuta_x", 12.5},
                {"DataRicevuta_y", 13.5},
                {"SecondaRicevuta_y", 148}});
-    print(addPayment());
+    print(addReceiptPayment());
     ASSERT_EQ(printer.pages.size(), 1u);
     const auto* importo = find(QStringLiteral("50,00"));
     ASSERT_TRUE(importo);
@@ -69,7 +69,7 @@ TEST_F(StampaRicevutaTest, ItemsArePlacedFromThePaperEdgeLessTheMargins) {
 
 TEST_F(StampaRicevutaTest, AllPositionsZeroDrawNothingButEndTheDocument) {
     setLayout({});
-    print(addPayment());
+    print(addReceiptPayment());
     ASSERT_EQ(printer.pages.size(), 1u);
     EXPECT_TRUE(page().empty());
 }
@@ -91,7 +91,7 @@ TEST_F(StampaRicevutaTest, TheServiceBlockByKind) {
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.tipo);
         print(
-            addPayment(
+            addReceiptPayment(
                 {{"tipo_rata", "Rata 3"}, {"fineperiodo", "2025-12-31"}, {"Ricevutaannullata", c.annullata}}),
             QLatin1String(c.tipo));
         EXPECT_EQ(texts(), c.righe);
@@ -110,7 +110,7 @@ TEST_F(StampaRicevutaTest, TheServiceBlockByKind) {
 
 TEST_F(StampaRicevutaTest, PaidAboveDuePrintsANegativeAmountNotPaid) {
     setLayout({{"NonPagato_x", 10}, {"NonPagato_y", 10}, {"Pagato_x", 50}, {"Pagato_y", 10}});
-    print(addPayment({{"Importo", 1260.5}, {"ImportoNormale", 1250}}));
+    print(addReceiptPayment({{"Importo", 1260.5}, {"ImportoNormale", 1250}}));
     EXPECT_EQ(texts(), (QStringList{"-10,50", "1260,50"}));
 }
 
@@ -122,9 +122,9 @@ TEST_F(StampaRicevutaTest, AWholeReceiptInTwoCopies) {
          {"Servizio_x", 20},      {"Servizio_y", 70},     {"Importo_x", 150},        {"Importo_y", 70},
          {"Dovuto_x", 150},       {"Dovuto_y", 100},      {"NonPagato_x", 150},      {"NonPagato_y", 108},
          {"Pagato_x", 150},       {"Pagato_y", 116},      {"SecondaRicevuta_y", 148}});
-    print(addPayment({{"numeroricevuta", "58/2025"}, {"Importo", 40}}));
+    print(addReceiptPayment({{"numeroricevuta", "58/2025"}, {"Importo", 40}}));
     savePdf(page(), "ricevuta-due-copie");
-    print(addPayment({{"numeroricevuta", "58/2025"}, {"Importo", 40}, {"Ricevutaannullata", 1}}));
+    print(addReceiptPayment({{"numeroricevuta", "58/2025"}, {"Importo", 40}, {"Ricevutaannullata", 1}}));
     savePdf(page(), "ricevuta-annullata");
     EXPECT_TRUE(matchesReference(platform::RecordingPrintDevice::dump(page()),
                                  referencePath(__FILE__, QStringLiteral("ricevuta_due_copie.txt"))));
@@ -133,12 +133,12 @@ TEST_F(StampaRicevutaTest, AWholeReceiptInTwoCopies) {
 TEST_F(StampaRicevutaTest, AFailureSendsNothing) {
     setLayout({{"Importo_x", 150}, {"Importo_y", 60}});
     exec(QStringLiteral("UPDATE Varie SET Pagato_x = NULL"));
-    EXPECT_THROW(print(addPayment()), payments::ErroreRicevuta);
+    EXPECT_THROW(print(addReceiptPayment()), payments::ErroreRicevuta);
     exec(QStringLiteral("UPDATE Varie SET Pagato_x = 'abc'"));
-    EXPECT_THROW(print(addPayment()), payments::ErroreRicevuta);
+    EXPECT_THROW(print(addReceiptPayment()), payments::ErroreRicevuta);
     setLayout({{"Importo_x", 150}, {"Importo_y", 60}});
     printer.noPrinter = true;
-    EXPECT_THROW(print(addPayment()), platform::PrinterError);
+    EXPECT_THROW(print(addReceiptPayment()), platform::PrinterError);
     EXPECT_TRUE(printer.pages.empty());
 }
 
@@ -146,7 +146,7 @@ TEST_F(StampaRicevutaTest, APdfFileHoldsThePage) {
     setLayout({{"TipoDocumento_x", 20}, {"TipoDocumento_y", 20}});
     const QString file = path(QStringLiteral("ricevuta.pdf"));
     platform::PdfPrintDevice pdf(file);
-    payments::StampaRicevutaPagamento(db(), addPayment(), QStringLiteral("rata"), pdf);
+    payments::StampaRicevutaPagamento(db(), addReceiptPayment(), QStringLiteral("rata"), pdf);
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.read(5).startsWith("%PDF"));
