@@ -9,6 +9,7 @@
 #include "members/Form24.h"
 #include "members/FrmPassword.h"
 #include "members/FrmSchedeUtenti.h"
+#include "payments/FrmPagaQuote.h"
 #include "readers/BusLettori.h"
 #include "readers/FinestreLettori.h"
 #include "subscriptions/FrmAbbonamenti.h"
@@ -26,6 +27,9 @@ void registerForms() {
     Forms::registerForm(QLatin1String(subscriptions::FrmAbbonamenti::kName),
                         [] { return new subscriptions::FrmAbbonamenti; });
     subscriptions::installaComandoAbbonamenti();
+    Forms::registerForm(QLatin1String(payments::FrmPagaQuote::kName),
+                        [] { return new payments::FrmPagaQuote; });
+    payments::installaComandoPagamento();
     activities::registraFinestreAttività();
     cards::registraFinestreCarte();
     readers::registraFinestreLettori();
