@@ -4,13 +4,9 @@ namespace activities {
 
 namespace {
 
-[[noreturn]] void fuoriIntervalloTabellone() {
-    throw ErrorePianificazione(kErroreIndice, QStringLiteral("Indice non compreso nell'intervallo"));
-}
-
 template <class T> const T& voce(const std::vector<T>& tabella, int i) {
     if (i < 0 || static_cast<size_t>(i) >= tabella.size())
-        fuoriIntervalloTabellone();
+        fuoriIntervallo();
     return tabella[static_cast<size_t>(i)];
 }
 
@@ -110,7 +106,7 @@ qint32 coloreCorpo(const Pianificazione& p, bool vistaRisorse, int attivita) {
         return kBlu;
     const int indice = voce(p.ColoriAttività, attivita);
     if (indice < 0 || static_cast<size_t>(indice) >= p.TavolozzaColori.size())
-        fuoriIntervalloTabellone();
+        fuoriIntervallo();
     return p.TavolozzaColori[static_cast<size_t>(indice)];
 }
 
@@ -135,7 +131,7 @@ void ImpostaTabelloneTurni(Pianificazione& p, Griglia& g) {
 
 void ImpostaTabelloneRisorse(Pianificazione& p, Griglia& g, int colonnePerGiorno) {
     if (colonnePerGiorno < 1)
-        fuoriIntervalloTabellone();
+        fuoriIntervallo();
     p.TabelloneRisorse = Tabellone(valoreCella(0, 7 * colonnePerGiorno));
     PulisciTabelloneRisorse(p, g);
     g.dimensiona(kRigheGriglia, 7 * colonnePerGiorno + 1);
