@@ -1,6 +1,7 @@
 #include "FrmTrelossa.h"
 #include "Startup.h"
 #include "activities/FinestreComuni.h"
+#include "activities/FinestreTurni.h"
 #include "activities/ModAttivita.h"
 #include "cards/FinestreCarte.h"
 #include "cards/LineaBanco.h"
@@ -25,6 +26,7 @@ void registerForms() {
                         [] { return new subscriptions::FrmAbbonamenti; });
     subscriptions::installaComandoAbbonamenti();
     activities::registraFinestreAttività();
+    activities::registraFinestreTurni();
     cards::registraFinestreCarte();
 }
 
