@@ -17,6 +17,7 @@ class ShiftFixture : public ActivitiesFixture {
 protected:
     void SetUp() override {
         ActivitiesFixture::SetUp();
+        platform::Transaction unita(db()); // one write of the file, not one per row
         gruppo(1, QStringLiteral("Sala"), 2, 12);
         attivita(1, QStringLiteral("Yoga"));
         attivita(3, QStringLiteral("Zumba"));
@@ -39,6 +40,7 @@ protected:
                                    {{QStringLiteral("CodiceCliente"), 11},
                                     {QString::fromUtf8("attività"), QString::fromUtf8(elenco)}});
         }
+        unita.commit();
     }
 
     // The program's planning loaded as the board loads it.
