@@ -138,6 +138,9 @@ std::vector<VoceAttività> attivitàOfferte(const Pianificazione& p, const Conse
     std::vector<VoceAttività> voci;
     if (consegna.attivita != 0) {
         const auto a = static_cast<size_t>(consegna.attivita);
+        // A number outside the tables offers nothing rather than reading past them.
+        if (consegna.attivita < 1 || a >= p.NomiAttività.size())
+            return voci;
         voci.push_back({consegna.attivita, numerorisorsegruppo(p, gruppoDi(a))});
         return voci;
     }
