@@ -10,6 +10,9 @@
 #include "members/Form24.h"
 #include "members/FrmPassword.h"
 #include "members/FrmSchedeUtenti.h"
+#include "payments/FrmPagaQuote.h"
+#include "readers/BusLettori.h"
+#include "readers/FinestreLettori.h"
 #include "subscriptions/FrmAbbonamenti.h"
 
 namespace app {
@@ -25,9 +28,13 @@ void registerForms() {
     Forms::registerForm(QLatin1String(subscriptions::FrmAbbonamenti::kName),
                         [] { return new subscriptions::FrmAbbonamenti; });
     subscriptions::installaComandoAbbonamenti();
+    Forms::registerForm(QLatin1String(payments::FrmPagaQuote::kName),
+                        [] { return new payments::FrmPagaQuote; });
+    payments::installaComandoPagamento();
     activities::registraFinestreAttività();
     activities::registraFinestreTurni();
     cards::registraFinestreCarte();
+    readers::registraFinestreLettori();
 }
 
 void resetProgram() {
@@ -35,6 +42,7 @@ void resetProgram() {
     common::programma().reset();
     activities::azzeraPianificazione();
     cards::azzeraStatoCarte();
+    readers::azzeraStatoLettori();
     registerForms();
 }
 
