@@ -1,5 +1,6 @@
 #include "CancellazioniAttivita.h"
 
+#include "CaricaPianificazione.h"
 #include "Cataloghi.h"
 #include "platform/Database.h"
 
@@ -10,15 +11,6 @@
 namespace activities {
 
 namespace {
-
-QString tabellaTurni(bool futura) {
-    return futura ? QStringLiteral("TurniNew") : QStringLiteral("Turni");
-}
-
-QString tabellaIscrizioni(bool futura) {
-    return futura ? QString::fromUtf8("\"IscrizioniAttivitàNew\"")
-                  : QString::fromUtf8("\"IscrizioniAttività\"");
-}
 
 // Rewrites `colonna` of every row of `tabella` whose text `riscrivi` changes. Only rows holding
 // `contiene` can change, so only those are read.

@@ -8,7 +8,7 @@ namespace activities {
 
 namespace {
 
-void esegui(const std::function<void()>& azione) {
+void eseguiSePresente(const std::function<void()>& azione) {
     if (azione)
         azione();
 }
@@ -34,7 +34,7 @@ void CambiaNomeAttività(const TabelloneAttività& tabellone) {
         platform::showFailure(QString::fromUtf8("il cambio del nome dell'attività"), e);
         return;
     }
-    esegui(tabellone.ricarica);
+    eseguiSePresente(tabellone.ricarica);
     if (tabellone.selezionaAttività)
         tabellone.selezionaAttività(tabellone.attivitaCorrente);
 }
@@ -52,10 +52,10 @@ void CancellaAttività(const TabelloneAttività& tabellone) {
         platform::showFailure(QString::fromUtf8("la cancellazione dell'attività"), e);
         return;
     }
-    esegui(tabellone.ricarica);
+    eseguiSePresente(tabellone.ricarica);
     if (!tabellone.selezionaPrima || !tabellone.selezionaPrima()) {
         platform::msgBox(QString::fromUtf8("Non ci sono attività da mostrare"));
-        esegui(tabellone.chiudi);
+        eseguiSePresente(tabellone.chiudi);
     }
 }
 
@@ -71,8 +71,8 @@ void EliminaTurno(const TabelloneAttività& tabellone) {
         platform::showFailure(QStringLiteral("l'eliminazione del turno"), e);
         return;
     }
-    esegui(tabellone.aggiornaDati);
-    esegui(tabellone.ridisegna);
+    eseguiSePresente(tabellone.aggiornaDati);
+    eseguiSePresente(tabellone.ridisegna);
 }
 
 } // namespace activities

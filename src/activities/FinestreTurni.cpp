@@ -1,8 +1,14 @@
 #include "FinestreTurni.h"
 
+#include "ComandiAttivita.h"
 #include "FrmAddTurni.h"
+#include "FrmAttivita.h"
 #include "FrmModTurni.h"
+#include "common/ProgramContext.h"
+#include "common/Schema.h"
 #include "platform/Dialogs.h"
+
+#include <QComboBox>
 
 #include <QFrame>
 #include <QGridLayout>
@@ -162,42 +168,112 @@ void FinestraTurno::ridisegnaTabellone() const {
         m_tabellone.ridisegna();
 }
 
+// ---- The board's side: what it lends the shift windows and its three commands.
+
+namespace {
+
+bool pianificazioneFutura() {
+    return common::programma().PianificazioneFutura == 1;
+}
+
+// The board's redraw after a save: a new shift shows the whole view again, a change redraws the
+// resource view or the activity shown.
+CollegamentoTabellone collegamentoDi(FrmAttivita& t, bool creazione) {
+    CollegamentoTabellone c;
+    c.finestra = &t;
+    c.dataTurni = &t.DataTurni();
+    c.futura = pianificazioneFutura();
+    const QPointer<FrmAttivita> io(&t);
+    c.ridisegna = [io, creazione] {
+        if (!io)
+            return;
+        const bool risorse = pianificazione().consegne.VistaRisorse;
+        if (creazione) {
+            if (risorse)
+                io->PassaAPresentaStatoRisorse();
+            else
+                io->PassaAPresentaStatoAttività();
+        } else if (risorse) {
+            io->ImpostaTabelloneRisorse();
+            io->PresentaStatoRisorse();
+        } else {
+            io->CmdPresentaTurni_Click();
+        }
+    };
+    return c;
+}
+
+TabelloneAttività comandiDi(FrmAttivita& t) {
+    TabelloneAttività c;
+    c.db = common::mainDatabase();
+    c.futura = pianificazioneFutura();
+    c.attivitaCorrente = t.AttivitàCorrente();
+    c.turnoCorrente = t.TurnoCorrente();
+    const QPointer<FrmAttivita> io(&t);
+    c.testoElenco = [io] { return io ? io->CmbAttività()->currentText() : QString(); };
+    c.ricarica = [io] {
+        if (!io)
+            return;
+        io->CmbAttività()->clear();
+        io->CaricaDaDB();
+    };
+    c.selezionaAttività = [io](qint16 numero) {
+        if (!io)
+            return;
+        const std::vector<qint16>& numeri = io->NumeriAttivitàElenco();
+        for (int i = 0; i < io->CmbAttività()->count() && static_cast<size_t>(i) < numeri.size(); ++i)
+            if (numeri[static_cast<size_t>(i)] == numero) {
+                io->CmbAttività()->setCurrentIndex(i);
+                return;
+            }
+    };
+    c.selezionaPrima = [io] {
+        if (!io || io->CmbAttività()->count() == 0)
+            return false;
+        io->CmbAttività()->setCurrentIndex(0);
+        return true;
+    };
+    c.chiudi = [] { platform::Forms::unload(QString::fromUtf8(FrmAttivita::kName)); };
+    c.aggiornaDati = [io] {
+        if (!io)
+            return;
+        io->DataTurni().refresh();
+        io->DataAggiornaIscrizioniAttività().refresh();
+        io->DataIscrizioniAttività().refresh();
+    };
+    c.ridisegna = [io] {
+        if (!io)
+            return;
+        if (pianificazione().consegne.VistaRisorse)
+            io->PassaAPresentaStatoRisorse();
+        else
+            io->PassaAPresentaStatoAttività();
+    };
+    return c;
+}
+
+} // namespace
+
 void registraFinestreTurni() {
     using platform::Forms;
     Forms::registerForm(QString::fromUtf8(FrmAddTurni::kName), [] { return new FrmAddTurni; });
     Forms::registerForm(QString::fromUtf8(FrmModTurni::kName), [] { return new FrmModTurni; });
+    const auto comando = [](void (*esegui)(const TabelloneAttività&)) {
+        return [esegui] {
+            if (FrmAttivita* t = tabellone())
+                esegui(comandiDi(*t));
+        };
+    };
+    impostaComandoTabellone(QString::fromUtf8("mnuCambiaNomeAttività"), comando(&CambiaNomeAttività));
+    impostaComandoTabellone(QString::fromUtf8("mnuCancellaAttività"), comando(&CancellaAttività));
+    impostaComandoTabellone(QStringLiteral("mnuEliminaTurno"), comando(&EliminaTurno));
 }
 
-void apriNuovoTurno(const ConsegnaNuovoTurno& consegna, const CollegamentoTabellone& tabellone,
-                    bool disabilitaTabellone) {
-    if (auto* aperta = platform::Forms::find<FrmAddTurni>(QString::fromUtf8(FrmAddTurni::kName))) {
-        aperta->activate();
-        return;
-    }
-    if (disabilitaTabellone && tabellone.finestra)
-        tabellone.finestra->setEnabled(false);
-    auto* f = platform::Forms::load<FrmAddTurni>(QString::fromUtf8(FrmAddTurni::kName));
-    if (!f)
-        return;
-    if (!f->apri(consegna, tabellone)) {
-        platform::Forms::unload(QString::fromUtf8(FrmAddTurni::kName));
-        return;
-    }
-    f->activate();
-}
-
-void apriModificaTurno(const SelezioneTurno& selezione, const CollegamentoTabellone& tabellone) {
-    if (auto* aperta = platform::Forms::find<FrmModTurni>(QString::fromUtf8(FrmModTurni::kName))) {
-        aperta->activate();
-        return;
-    }
-    if (tabellone.finestra)
-        tabellone.finestra->setEnabled(false);
-    auto* f = platform::Forms::load<FrmModTurni>(QString::fromUtf8(FrmModTurni::kName));
-    if (!f)
-        return;
-    f->apri(selezione, tabellone);
-    f->activate();
+std::optional<CollegamentoTabellone> collegamentoTabellone(bool creazione) {
+    FrmAttivita* t = tabellone();
+    if (!t)
+        return std::nullopt;
+    return collegamentoDi(*t, creazione);
 }
 
 } // namespace activities

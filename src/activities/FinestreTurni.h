@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <functional>
+#include <optional>
 
 class QGridLayout;
 class QLineEdit;
@@ -71,14 +72,13 @@ protected:
     CollegamentoTabellone m_tabellone;
 };
 
-// Registers the two windows.
+// Registers the two windows and installs the board's "Cambia Nome Attività", "Cancella Attività"
+// and "Elimina Turno". The board opens the windows by name ("CreaTurno", both "Crea Turno",
+// "ModificaTurno"); each window then takes what the board handed over and links to it.
 void registraFinestreTurni();
 
-// Shows "Nuovo Turno " for what the board hands over. The popups disable the board first; the menu
-// bar leaves it enabled. When the group has nothing to create the window tells so and closes.
-void apriNuovoTurno(const ConsegnaNuovoTurno& consegna, const CollegamentoTabellone& tabellone,
-                    bool disabilitaTabellone);
-// Shows "Modifica Turno " for the shift last clicked, with the board disabled.
-void apriModificaTurno(const SelezioneTurno& selezione, const CollegamentoTabellone& tabellone);
+// The link to the loaded board, with its redraw after a new shift (`creazione`) or after a change;
+// nothing when the board is not loaded.
+std::optional<CollegamentoTabellone> collegamentoTabellone(bool creazione);
 
 } // namespace activities

@@ -76,6 +76,21 @@ bool FrmAddTurni::apri(const ConsegnaNuovoTurno& consegna, const CollegamentoTab
     return m_possibile;
 }
 
+void FrmAddTurni::onLoad() {
+    // Opened by the board: what it handed over is in the planning's hand-over values. Without the
+    // board nothing is opened until apri() is called.
+    if (const auto tabellone = collegamentoTabellone(true)) {
+        const ConsegneTabellone& c = pianificazione().consegne;
+        ConsegnaNuovoTurno consegna;
+        consegna.attivita = c.NuovoTurnoAttività;
+        consegna.gruppo = c.NuovoTurnoGruppo;
+        consegna.giorno = c.NuovoTurnoGiorno;
+        consegna.inizio = c.NuovoTurnoInizio;
+        consegna.fine = c.NuovoTurnoFine;
+        apri(consegna, *tabellone);
+    }
+}
+
 void FrmAddTurni::onActivate() {
     if (!m_possibile)
         chiudi();

@@ -23,6 +23,7 @@ public:
     bool NuovoTurnoPossibile() const { return m_possibile; }
 
 protected:
+    void onLoad() override;
     void onActivate() override;
 
 private:

@@ -50,6 +50,26 @@ void FrmModTurni::apri(const SelezioneTurno& selezione, const CollegamentoTabell
     common::CentraForm(*this);
 }
 
+void FrmModTurni::onLoad() {
+    // Opened by the board for the shift of its last click.
+    if (const auto tabellone = collegamentoTabellone(false)) {
+        const ConsegneTabellone& c = pianificazione().consegne;
+        SelezioneTurno s;
+        s.attivita = c.AttivitàSelezionata;
+        s.turno = c.TurnoSelezionato;
+        s.nome = c.TurnoSelezionatoNome;
+        s.codice = c.TurnoSelezionatoCodice;
+        s.risorse = c.TurnoSelezionatoRisorse;
+        s.gruppo = c.GruppoSelezionato;
+        s.colonneGruppo = c.ColonneGruppoSelezionato;
+        try {
+            apri(s, *tabellone);
+        } catch (const std::exception& e) {
+            platform::showFailure(QStringLiteral("l'apertura del turno"), e);
+        }
+    }
+}
+
 void FrmModTurni::CmdModificaTurno_Click() {
     if (!m_tabellone.dataTurni)
         return;
@@ -66,8 +86,17 @@ void FrmModTurni::CmdModificaTurno_Click() {
         }
         if (!esito.messaggio.isEmpty())
             platform::msgBox(esito.messaggio);
-        if (esito.tipo == EsitoTurno::Tipo::Salvato)
+        if (esito.tipo == EsitoTurno::Tipo::Salvato) {
+            // The board's selection takes the new values.
+            ConsegneTabellone& c = pianificazione().consegne;
+            if (c.AttivitàSelezionata == m_stato.selezione.attivita &&
+                c.TurnoSelezionato == m_stato.selezione.turno) {
+                c.TurnoSelezionatoNome = m_stato.selezione.nome;
+                c.TurnoSelezionatoCodice = m_stato.selezione.codice;
+                c.TurnoSelezionatoRisorse = m_stato.selezione.risorse;
+            }
             ridisegnaTabellone();
+        }
     } catch (const std::exception& e) {
         platform::showFailure(QStringLiteral("la modifica del turno"), e);
     }

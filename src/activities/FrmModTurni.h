@@ -17,6 +17,9 @@ public:
     const SelezioneTurno& selezione() const { return m_stato.selezione; }
     const Tabellone& occupazione() const { return m_stato.occupazione; }
 
+protected:
+    void onLoad() override;
+
 private:
     void CmdModificaTurno_Click();
 

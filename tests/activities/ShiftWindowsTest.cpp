@@ -1,10 +1,12 @@
 #include "ShiftFixture.h"
 #include "activities/ComandiAttivita.h"
 #include "activities/FrmAddTurni.h"
+#include "activities/FrmAttivita.h"
 #include "activities/FrmModTurni.h"
 #include "common/Schema.h"
 #include "platform/Forms.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,12 +35,26 @@ protected:
         platform::Forms::unloadAll();
         ShiftFixture::TearDown();
     }
+    // Opened as the board's pop-ups open them: the board disabled first.
     FrmAddTurni* nuovo(qint16 attivita, qint16 gruppo = 1) {
         ConsegnaNuovoTurno c;
         c.attivita = attivita;
         c.gruppo = gruppo;
-        apriNuovoTurno(c, collegamento, true);
-        return platform::Forms::find<FrmAddTurni>(QString::fromUtf8(FrmAddTurni::kName));
+        tabellone->setEnabled(false);
+        auto* f = platform::Forms::load<FrmAddTurni>(QString::fromUtf8(FrmAddTurni::kName));
+        if (!f->apri(c, collegamento)) {
+            platform::Forms::unload(QString::fromUtf8(FrmAddTurni::kName));
+            return nullptr;
+        }
+        f->activate();
+        return f;
+    }
+    FrmModTurni* modifica(const SelezioneTurno& s) {
+        tabellone->setEnabled(false);
+        auto* f = platform::Forms::load<FrmModTurni>(QString::fromUtf8(FrmModTurni::kName));
+        f->apri(s, collegamento);
+        f->activate();
+        return f;
     }
     static void scrivi(platform::Form* f, const char* box, const QString& testo) {
         platform::setControlText(f->control(QString::fromUtf8(box)), testo);
@@ -165,8 +181,7 @@ TEST_F(ShiftWindows, ChangeWindowShowsTheShiftAndSavesIt) {
     s.risorse = 1;
     s.gruppo = 1;
     s.colonneGruppo = 4;
-    apriModificaTurno(s, collegamento);
-    auto* f = platform::Forms::find<FrmModTurni>(QString::fromUtf8(FrmModTurni::kName));
+    FrmModTurni* f = modifica(s);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("Modifica Turno "));
     EXPECT_FALSE(tabellone->isEnabled());
@@ -271,6 +286,65 @@ TEST_F(BoardCommands, RenameReselectsAndShiftDeletionRedraws) {
     EliminaTurno(comandi(QString()));
     EXPECT_EQ(fatto, (QStringList{QStringLiteral("aggiorna"), QStringLiteral("ridisegna")}));
     EXPECT_TRUE(pianificazione().turno(1, 7).Nome.isEmpty());
+}
+
+// ---- Through the board's menus
+
+class BoardWiring : public ShiftFixture {
+protected:
+    void TearDown() override {
+        platform::Forms::unloadAll();
+        ShiftFixture::TearDown();
+    }
+    FrmAttivita* apriTabellone() {
+        auto* t = qobject_cast<FrmAttivita*>(platform::Forms::show(QString::fromUtf8(FrmAttivita::kName)));
+        if (t)
+            t->activate();
+        return t;
+    }
+    static void voce(FrmAttivita* t, const char* nome) { t->voceMenu(QString::fromUtf8(nome))->trigger(); }
+};
+
+TEST_F(BoardWiring, TheBoardsMenusOpenTheShiftWindowsAndRunTheCommands) {
+    FrmAttivita* t = apriTabellone();
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->CmbAttività()->currentText(), QStringLiteral("Yoga"));
+
+    // "CreaTurno" leaves the board enabled; the window offers the group's activities.
+    voce(t, "mnucreaturno");
+    auto* nuovo = platform::Forms::find<FrmAddTurni>(QString::fromUtf8(FrmAddTurni::kName));
+    ASSERT_NE(nuovo, nullptr);
+    EXPECT_TRUE(t->isEnabled());
+    EXPECT_EQ(nuovo->control<QComboBox>(QString::fromUtf8("CmbNomeAttività"))->count(), 2);
+    nuovo->LstOraInizio()->verticalScrollBar()->setValue(12);
+    nuovo->LstOraFine()->verticalScrollBar()->setValue(24);
+    platform::setControlText(nuovo->control(QStringLiteral("TxtNomeTurno")), QStringLiteral("Lunedì"));
+    QTest::mouseClick(nuovo->control<QPushButton>(QStringLiteral("CmdCreaTurno")), Qt::LeftButton);
+    EXPECT_EQ(pianificazione().TabelloneTurni.cella(13, 1), 101) << "the board drew the new shift";
+    platform::Forms::unload(QString::fromUtf8(FrmAddTurni::kName));
+
+    // "Cambia Nome Attività": the list shows the new name.
+    dialogs.expectInput(QString::fromUtf8("Nuovo nome attività Corrente"), QStringLiteral("Acqua gym"));
+    voce(t, "mnuCambiaNomeAttività");
+    EXPECT_EQ(t->CmbAttività()->currentText(), QStringLiteral("Acqua gym"));
+
+    // "Elimina Turno" on the shift clicked.
+    t->premiCella(13, 3, Qt::LeftButton, QPoint());
+    ASSERT_EQ(t->TurnoCorrente(), 3);
+    dialogs.expectMessage(QString::fromUtf8("Eliminare Turno Mattino dell' attività Acqua gym"),
+                          platform::Answer::Yes);
+    voce(t, "mnuEliminaTurno");
+    EXPECT_EQ(pianificazione().TabelloneTurni.cella(13, 3), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Turni WHERE NumeroTurno = 3")).toInt(), 0);
+
+    // "Cancella Attività" on Zumba, then the board shows the first entry.
+    t->CmbAttività()->setCurrentIndex(t->CmbAttività()->findText(QStringLiteral("Zumba")));
+    dialogs.expectMessage(
+        QString::fromUtf8(" L' attività \"Zumba\"  ha 1 turni e 1 iscritti.\r\n Confermi cancellazione ?"),
+        platform::Answer::Yes);
+    voce(t, "mnuCancellaAttività");
+    EXPECT_EQ(t->CmbAttività()->count(), 1);
+    EXPECT_EQ(t->CmbAttività()->currentText(), QStringLiteral("Acqua gym"));
 }
 
 } // namespace
