@@ -43,10 +43,6 @@ Righe righeOccupate(QTime s, QTime e) {
 
 } // namespace
 
-void fuoriIntervallo() {
-    throw ErrorePianificazione(kErroreIndice, QStringLiteral("Indice non compreso nell'intervallo"));
-}
-
 Tabellone::Tabellone(int ultimaColonna) : m_ultimaColonna(ultimaColonna) {
     if (ultimaColonna < 0)
         fuoriIntervallo();
