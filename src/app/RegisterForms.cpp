@@ -1,6 +1,7 @@
 #include "FrmTrelossa.h"
 #include "Startup.h"
 #include "activities/FinestreComuni.h"
+#include "activities/FinestreTurni.h"
 #include "activities/ModAttivita.h"
 #include "cards/FinestreCarte.h"
 #include "cards/LineaBanco.h"
@@ -32,6 +33,7 @@ void registerForms() {
                         [] { return new payments::FrmPagaQuote; });
     payments::installaComandoPagamento();
     activities::registraFinestreAttività();
+    activities::registraFinestreTurni();
     cards::registraFinestreCarte();
     payments::registraFinestreRicevute();
     readers::registraFinestreLettori();
