@@ -9,6 +9,7 @@
 #include "members/Form24.h"
 #include "members/FrmPassword.h"
 #include "members/FrmSchedeUtenti.h"
+#include "readers/Form7.h"
 #include "subscriptions/FrmAbbonamenti.h"
 
 namespace app {
@@ -23,6 +24,7 @@ void registerForms() {
     Forms::registerForm(QStringLiteral("FrmPassword"), [] { return new members::FrmPassword; });
     Forms::registerForm(QLatin1String(subscriptions::FrmAbbonamenti::kName),
                         [] { return new subscriptions::FrmAbbonamenti; });
+    Forms::registerForm(QLatin1String(readers::Form7::kName), [] { return new readers::Form7; });
     subscriptions::installaComandoAbbonamenti();
     activities::registraFinestreAttività();
     cards::registraFinestreCarte();
