@@ -83,7 +83,15 @@ Form7::Form7() : platform::Form(QString::fromLatin1(kName)) {
     m_griglia->setItemDelegateForColumn(kColonnaData, new DelegatoData(m_griglia));
     m_griglia->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_griglia->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_griglia->verticalHeader()->setDefaultSectionSize(20);
+    m_griglia->verticalHeader()->setDefaultSectionSize(18);
+    // The column widths are typed for the grid's small font; a hidden grid keeps its place.
+    QFont piccolo = m_griglia->font();
+    piccolo.setPointSize(8);
+    m_griglia->setFont(piccolo);
+    m_griglia->horizontalHeader()->setFont(piccolo);
+    QSizePolicy politica = m_griglia->sizePolicy();
+    politica.setRetainSizeWhenHidden(true);
+    m_griglia->setSizePolicy(politica);
 
     auto* frame1 = new QGroupBox(this);
     frame1->setObjectName(QStringLiteral("Frame1"));

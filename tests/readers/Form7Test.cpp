@@ -251,7 +251,9 @@ TEST_F(Form7Test, PresenceTimesOfTheStaffListing) {
                                                   "numerominuti = -1"))
             .toInt(),
         2);
-    EXPECT_TRUE(stampato(f).contains(QStringLiteral("incompleto")));
+    // Both staff days have a single stamp: incomplete, and left out of the total.
+    EXPECT_TRUE(stampato(f).contains(QStringLiteral("row 15/01/2024 | incompleto | ")));
+    EXPECT_TRUE(stampato(f).contains(QStringLiteral("footer Totale dei giorni completi: 0 h 00 min")));
 
     // An empty listing prints an empty report without a word.
     platform::exec(report(), QStringLiteral("DELETE FROM temp"));
