@@ -74,7 +74,8 @@ readers::FiltroStoria month(const QString& criterio = {}) {
 }
 
 void listing(benchmark::State& state, const readers::FiltroStoria& filter) {
-    int rows = 0;
+    // One untimed round first, so every timed round empties what a round of its own left in temp.
+    int rows = readers::presentaStoria(reports(), db(), filter);
     for (auto _ : state)
         rows = readers::presentaStoria(reports(), db(), filter);
     state.counters["rows"] = rows;
@@ -84,7 +85,7 @@ void listing(benchmark::State& state, const readers::FiltroStoria& filter) {
 void listingPlain(benchmark::State& state, bool wholeHistory) {
     const QString where = wholeHistory ? QString() : QStringLiteral(" WHERE (Data >= ? AND Data <= ?)");
     int rows = 0;
-    for (auto _ : state) {
+    const auto round = [&] {
         QSqlQuery attach(reports());
         attach.prepare(QStringLiteral("ATTACH DATABASE ? AS principale"));
         attach.addBindValue(db().databaseName());
@@ -106,7 +107,10 @@ void listingPlain(benchmark::State& state, bool wholeHistory) {
         copy.finish();
         reports().commit();
         QSqlQuery(QStringLiteral("DETACH DATABASE principale"), reports());
-    }
+    };
+    round(); // untimed, as for the program's listing
+    for (auto _ : state)
+        round();
     state.counters["rows"] = rows;
 }
 
