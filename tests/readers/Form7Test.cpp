@@ -224,6 +224,22 @@ TEST_F(Form7Test, AFailedDeletionIsToldAndLeavesEverythingInPlace) {
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
+TEST_F(Form7Test, AFailedListingIsToldAndKeepsThePreviousOne) {
+    Form7* f = apri();
+    platform::exec(report(),
+                   QStringLiteral("CREATE TRIGGER guasto BEFORE INSERT ON temp WHEN new.Data < '2024-03-01' "
+                                  "BEGIN SELECT RAISE(ABORT, 'guasto'); END"));
+    dialogs.expectMessage(QString::fromUtf8("Non è stato possibile completare la lettura dello storico.\n"
+                                            "Errore 108 Il database ha rifiutato i dati: guasto"));
+    opzione(f, "OptInteraParziale_2");
+    EXPECT_EQ(temp(), passaggi({3, 5, 2, 4}));
+    EXPECT_EQ(griglia(f), passaggi({3, 5, 2, 4}));
+    EXPECT_EQ(conteggio(f), QStringLiteral("Record trovati : 4"));
+    EXPECT_EQ(f->windowTitle(), kOggi);
+    EXPECT_TRUE(f->isEnabled());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(Form7Test, PrintShowsTheListingUnderTheWindowsTitle) {
     Form7* f = apri();
     clic(f, "Command3");
