@@ -9,6 +9,9 @@
 #include "members/Form24.h"
 #include "members/FrmPassword.h"
 #include "members/FrmSchedeUtenti.h"
+#include "payments/FrmPagaQuote.h"
+#include "readers/BusLettori.h"
+#include "readers/FinestreLettori.h"
 #include "readers/Form7.h"
 #include "subscriptions/FrmAbbonamenti.h"
 
@@ -26,8 +29,12 @@ void registerForms() {
                         [] { return new subscriptions::FrmAbbonamenti; });
     Forms::registerForm(QLatin1String(readers::Form7::kName), [] { return new readers::Form7; });
     subscriptions::installaComandoAbbonamenti();
+    Forms::registerForm(QLatin1String(payments::FrmPagaQuote::kName),
+                        [] { return new payments::FrmPagaQuote; });
+    payments::installaComandoPagamento();
     activities::registraFinestreAttività();
     cards::registraFinestreCarte();
+    readers::registraFinestreLettori();
 }
 
 void resetProgram() {
@@ -35,6 +42,7 @@ void resetProgram() {
     common::programma().reset();
     activities::azzeraPianificazione();
     cards::azzeraStatoCarte();
+    readers::azzeraStatoLettori();
     registerForms();
 }
 

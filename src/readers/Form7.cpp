@@ -401,23 +401,8 @@ void Form7::calcolaTempiPresenze() {
 void Form7::esci() {
     if (m_occupato)
         return;
-    const QPointer<QWidget> console = m_console;
-    if (console)
-        console->setEnabled(true);
+    // The console comes back enabled through the opener's watch on this window.
     platform::Forms::unload(QString::fromLatin1(kName));
-    if (console)
-        console->show();
-}
-
-void apriStorico(QWidget* console) {
-    if (console)
-        console->setEnabled(false);
-    members::mostraAttesa(100);
-    auto* storico = platform::Forms::load<Form7>(QString::fromLatin1(Form7::kName));
-    if (!storico)
-        return;
-    storico->impostaConsole(console);
-    storico->show();
 }
 
 } // namespace readers

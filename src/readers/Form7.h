@@ -1,12 +1,10 @@
 #pragma once
 // The transit history: lists the passages of a period by badge and kind, prints the listing,
 // deletes the history of a period and computes the staff presence times. Opened from the console
-// by apriStorico, which it gives back enabled on "Esci".
+// (readers::apriStorico, FinestreLettori.h), which is given back when it closes.
 #include "StoricoTransiti.h"
 #include "platform/Forms.h"
 #include "platform/ReportControl.h"
-
-#include <QPointer>
 
 class QCheckBox;
 class QLabel;
@@ -30,8 +28,6 @@ public:
     // Deletes the passages of the window's period after asking.
     void CancellaStoria();
 
-    // The window given back on "Esci".
-    void impostaConsole(QWidget* console) { m_console = console; }
     platform::ReportControl& report1() { return *m_report1; }
     QTableView* griglia() const { return m_griglia; }
 
@@ -57,7 +53,6 @@ private:
     Periodo m_periodo;
     bool m_badgeSingolo = false;
     bool m_occupato = false;
-    QPointer<QWidget> m_console;
 
     QTableView* m_griglia = nullptr;
     QSqlQueryModel* m_modello = nullptr;
@@ -77,9 +72,5 @@ private:
     QLabel* m_conteggio = nullptr;
     platform::ReportControl* m_report1 = nullptr;
 };
-
-// The console's "Visione storico": the console disabled, the wait window shown and painted, the
-// history loaded (which closes the wait window) and shown.
-void apriStorico(QWidget* console);
 
 } // namespace readers

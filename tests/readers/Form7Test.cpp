@@ -1,8 +1,10 @@
 // The history window driven as the desk uses it: the opening from the console, the boxes and
 // options, the badge, the period, the deletion, the prints and the presence times.
 #include "readers/Form7.h"
-#include "ReadersFixture.h"
+#include "StoricoFixture.h"
 #include "platform/Forms.h"
+#include "readers/FinestreLettori.h"
+#include "readers/Form3.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -20,24 +22,17 @@ namespace {
 const QString kOggi = QStringLiteral("Storico del periodo 15/03/2024 - 15/03/2024");
 }
 
-class Form7Test : public ReadersFixture {
+class Form7Test : public StoricoFixture {
 protected:
     void SetUp() override {
-        ReadersFixture::SetUp();
+        StoricoFixture::SetUp();
         semina();
         modello(QStringLiteral("giornata1new.rpt"));
         modello(QStringLiteral("presenze.rpt"));
-        console = std::make_unique<QWidget>();
-        console->show();
-    }
-    void TearDown() override {
-        platform::Forms::unloadAll();
-        console.reset();
-        ReadersFixture::TearDown();
     }
 
     Form7* apri() {
-        readers::apriStorico(console.get());
+        readers::apriStorico();
         auto* f = platform::Forms::find<Form7>(QString::fromLatin1(Form7::kName));
         if (f)
             f->report1().setPdfOutput(path(QStringLiteral("stampa.pdf")));
@@ -60,15 +55,15 @@ protected:
     }
     QString conteggio(Form7* f) { return c<QLabel>(f, "Label3")->text(); }
     QString stampato(Form7* f) { return f->report1().lastDump(); }
-
-    std::unique_ptr<QWidget> console;
+    // The console the history opens from.
+    static QWidget* console() { return platform::Forms::find(QLatin1String(readers::Form3::kName)); }
 };
 
 TEST_F(Form7Test, OpeningListsTodayInOrderAndClosesTheWaitWindow) {
     Form7* f = apri();
     ASSERT_TRUE(f);
     EXPECT_FALSE(platform::Forms::isLoaded(QStringLiteral("Form24")));
-    EXPECT_FALSE(console->isEnabled());
+    EXPECT_FALSE(console()->isEnabled());
     EXPECT_TRUE(f->isVisible());
     EXPECT_TRUE(f->isEnabled());
     EXPECT_EQ(f->windowTitle(), kOggi);
@@ -83,7 +78,7 @@ TEST_F(Form7Test, OpeningListsTodayInOrderAndClosesTheWaitWindow) {
 
     clic(f, "Command1");
     EXPECT_FALSE(platform::Forms::isLoaded(QString::fromLatin1(Form7::kName)));
-    EXPECT_TRUE(console->isEnabled());
+    EXPECT_TRUE(console()->isEnabled());
 }
 
 TEST_F(Form7Test, ARefusedCombinationLeavesTheLastListingAsItWas) {

@@ -1,8 +1,8 @@
 // The transit history's rules: the selection codes, the badge, the dates, the refill of temp, the
 // deletion and the staff presence times.
 #include "readers/StoricoTransiti.h"
-#include "ReadersFixture.h"
 #include "Rows.h"
+#include "StoricoFixture.h"
 
 #include <QSqlQuery>
 
@@ -18,10 +18,10 @@ const QString kDipendenti =
 
 } // namespace
 
-class StoricoTransitiTest : public ReadersFixture {
+class StoricoTransitiTest : public StoricoFixture {
 protected:
     void SetUp() override {
-        ReadersFixture::SetUp();
+        StoricoFixture::SetUp();
         semina();
     }
     int elenca(const FiltroStoria& filtro) { return presentaStoria(report(), principale(), filtro); }

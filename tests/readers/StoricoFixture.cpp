@@ -1,4 +1,4 @@
-#include "ReadersFixture.h"
+#include "StoricoFixture.h"
 
 #include "Rows.h"
 
@@ -55,7 +55,7 @@ QStringList inOrdine(std::vector<int> indici) {
 
 } // namespace
 
-void ReadersFixture::SetUp() {
+void StoricoFixture::SetUp() {
     Fixture::SetUp();
     platform::openDatabase(QLatin1String(common::kMainConnection), path(QStringLiteral("RidevoRereruza.mdb")),
                            common::mainMigrations());
@@ -63,26 +63,26 @@ void ReadersFixture::SetUp() {
                            path(QStringLiteral("ReportsRidevoRereruza.mdb")), common::reportsMigrations());
 }
 
-void ReadersFixture::TearDown() {
+void StoricoFixture::TearDown() {
     Fixture::TearDown();
     platform::closeDatabase(QLatin1String(common::kMainConnection));
     platform::closeDatabase(QLatin1String(common::kReportsConnection));
 }
 
-qint64 ReadersFixture::count(const QSqlDatabase& db, const QString& table) {
+qint64 StoricoFixture::count(const QSqlDatabase& db, const QString& table) {
     return platform::scalar(db, QStringLiteral("SELECT count(*) FROM ") + table).toLongLong();
 }
 
-QString ReadersFixture::passaggio(const QString& data, const QString& ora, const QString& badge,
+QString StoricoFixture::passaggio(const QString& data, const QString& ora, const QString& badge,
                                   const QString& nota) {
     return data + QLatin1Char(' ') + ora + QLatin1Char(' ') + badge + QLatin1Char(' ') + nota;
 }
 
-QStringList ReadersFixture::passaggi(std::initializer_list<int> indici) {
+QStringList StoricoFixture::passaggi(std::initializer_list<int> indici) {
     return inOrdine(std::vector<int>(indici));
 }
 
-QStringList ReadersFixture::rimasti() {
+QStringList StoricoFixture::rimasti() {
     std::vector<int> indici;
     QSqlQuery q = platform::exec(principale(), QStringLiteral("SELECT indice FROM Transiti"));
     while (q.next())
@@ -90,7 +90,7 @@ QStringList ReadersFixture::rimasti() {
     return inOrdine(indici);
 }
 
-QStringList ReadersFixture::temp() {
+QStringList StoricoFixture::temp() {
     QStringList out;
     QSqlQuery q = platform::exec(
         report(), QStringLiteral("SELECT Data, Ora, NumeroBadge, nota FROM temp ORDER BY rowid"));
@@ -100,7 +100,7 @@ QStringList ReadersFixture::temp() {
     return out;
 }
 
-void ReadersFixture::semina() {
+void StoricoFixture::semina() {
     for (const Riga& r : kRighe)
         testsupport::insertRow(principale(), QStringLiteral("Transiti"),
                                {{QStringLiteral("Data"), QLatin1String(r.data)},
@@ -112,6 +112,6 @@ void ReadersFixture::semina() {
                                 {QStringLiteral("nota"), QString::fromUtf8(r.nota)}});
 }
 
-void ReadersFixture::modello(const QString& nome) const {
+void StoricoFixture::modello(const QString& nome) const {
     ASSERT_TRUE(QFile::copy(QDir(QStringLiteral(TEMPLATES_DIR)).filePath(nome), path(nome)));
 }
