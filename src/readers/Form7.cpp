@@ -28,15 +28,15 @@ namespace readers {
 
 namespace {
 
-QSqlDatabase principale() {
+QSqlDatabase dbPrincipale() {
     return QSqlDatabase::database(QLatin1String(common::kMainConnection));
 }
-QSqlDatabase report() {
+QSqlDatabase dbReport() {
     return QSqlDatabase::database(QLatin1String(common::kReportsConnection));
 }
 
 // The stored ISO day shown day first.
-class DelegatoData : public QStyledItemDelegate {
+class DelegatoDataStorico : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QString displayText(const QVariant& value, const QLocale&) const override {
@@ -48,20 +48,20 @@ constexpr int kColonnaData = 3;
 constexpr int kColonnaOra = 4;
 constexpr int kColonnaPosizione = 5;
 
-QRadioButton* opzione(QWidget* padre, const char* nome, int indice, const QString& testo) {
+QRadioButton* opzioneStorico(QWidget* padre, const char* nome, int indice, const QString& testo) {
     auto* o = new QRadioButton(testo, padre);
     o->setObjectName(QStringLiteral("%1_%2").arg(QLatin1String(nome)).arg(indice));
     return o;
 }
 
-QCheckBox* casella(QWidget* padre, const char* nome, const QString& testo) {
+QCheckBox* casellaStorico(QWidget* padre, const char* nome, const QString& testo) {
     auto* c = new QCheckBox(testo, padre);
     c->setObjectName(QLatin1String(nome));
     c->setChecked(true);
     return c;
 }
 
-QPushButton* pulsante(QWidget* padre, const char* nome, const QString& testo) {
+QPushButton* pulsanteStorico(QWidget* padre, const char* nome, const QString& testo) {
     auto* p = new QPushButton(testo, padre);
     p->setObjectName(QLatin1String(nome));
     return p;
@@ -80,7 +80,7 @@ Form7::Form7() : platform::Form(QString::fromLatin1(kName)) {
     m_griglia->setObjectName(QStringLiteral("DBGrid1"));
     m_modello = new QSqlQueryModel(this);
     m_griglia->setModel(m_modello);
-    m_griglia->setItemDelegateForColumn(kColonnaData, new DelegatoData(m_griglia));
+    m_griglia->setItemDelegateForColumn(kColonnaData, new DelegatoDataStorico(m_griglia));
     m_griglia->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_griglia->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_griglia->verticalHeader()->setDefaultSectionSize(18);
@@ -99,14 +99,14 @@ Form7::Form7() : platform::Form(QString::fromLatin1(kName)) {
     const QString periodi[] = {QStringLiteral("Solo Storia Odierna"), QStringLiteral("Storia Parziale"),
                                QStringLiteral("Storia Completa")};
     for (int i = 0; i < 3; ++i) {
-        m_periodi[i] = opzione(frame1, "OptInteraParziale", i, periodi[i]);
+        m_periodi[i] = opzioneStorico(frame1, "OptInteraParziale", i, periodi[i]);
         l1->addWidget(m_periodi[i]);
         connect(m_periodi[i], &QRadioButton::toggled, this, [this, i](bool on) {
             if (on)
                 opzionePeriodo(i);
         });
     }
-    m_cambiaPeriodo = pulsante(frame1, "CmdCambiaPeriodo", QStringLiteral("CambiaPeriodo"));
+    m_cambiaPeriodo = pulsanteStorico(frame1, "CmdCambiaPeriodo", QStringLiteral("CambiaPeriodo"));
     l1->addWidget(m_cambiaPeriodo);
     connect(m_cambiaPeriodo, &QPushButton::clicked, this, [this] { cambiaPeriodo(); });
 
@@ -131,18 +131,18 @@ Form7::Form7() : platform::Form(QString::fromLatin1(kName)) {
     auto* frameSocio = new QGroupBox(this);
     frameSocio->setObjectName(QStringLiteral("FrameSelSocio"));
     auto* l3 = new QGridLayout(frameSocio);
-    m_soci = casella(frameSocio, "ChkSoci", QStringLiteral("Soci "));
-    m_personale = casella(frameSocio, "ChkPersonale", QStringLiteral("Personale"));
-    m_ingressi = casella(frameSocio, "ChkIngressi", QStringLiteral("Ingressi"));
-    m_rifiuti = casella(frameSocio, "ChkRifiuti", QStringLiteral("Rifiuti"));
+    m_soci = casellaStorico(frameSocio, "ChkSoci", QStringLiteral("Soci "));
+    m_personale = casellaStorico(frameSocio, "ChkPersonale", QStringLiteral("Personale"));
+    m_ingressi = casellaStorico(frameSocio, "ChkIngressi", QStringLiteral("Ingressi"));
+    m_rifiuti = casellaStorico(frameSocio, "ChkRifiuti", QStringLiteral("Rifiuti"));
     l3->addWidget(m_soci, 0, 0);
     l3->addWidget(m_personale, 1, 0);
     l3->addWidget(m_ingressi, 0, 1);
     l3->addWidget(m_rifiuti, 1, 1);
     for (QCheckBox* c : {m_soci, m_personale, m_ingressi, m_rifiuti})
         connect(c, &QCheckBox::toggled, this, [this] { cerca(); });
-    m_selSocio[0] = opzione(frameSocio, "OptSelSocio", 0, QStringLiteral("Tutti i badge"));
-    m_selSocio[1] = opzione(frameSocio, "OptSelSocio", 1, QStringLiteral("Badge Singolo"));
+    m_selSocio[0] = opzioneStorico(frameSocio, "OptSelSocio", 0, QStringLiteral("Tutti i badge"));
+    m_selSocio[1] = opzioneStorico(frameSocio, "OptSelSocio", 1, QStringLiteral("Badge Singolo"));
     l3->addWidget(m_selSocio[0], 2, 0);
     l3->addWidget(m_selSocio[1], 2, 1);
     for (int i = 0; i < 2; ++i)
@@ -162,11 +162,11 @@ Form7::Form7() : platform::Form(QString::fromLatin1(kName)) {
     });
     connect(m_numeroBadge, &QLineEdit::editingFinished, this, [this] { cerca(); });
 
-    auto* cercaBtn = pulsante(this, "CmdPresenta", QStringLiteral("Cerca"));
-    auto* cancella = pulsante(this, "Command4", QStringLiteral("Cancella storico"));
-    auto* stampaBtn = pulsante(this, "Command3", QStringLiteral("Stampa"));
-    auto* esciBtn = pulsante(this, "Command1", QStringLiteral("Esci"));
-    m_presenze = pulsante(this, "CmdCalcolaTempiPresenze", QStringLiteral("Tempi Presenza Personale"));
+    auto* cercaBtn = pulsanteStorico(this, "CmdPresenta", QStringLiteral("Cerca"));
+    auto* cancella = pulsanteStorico(this, "Command4", QStringLiteral("Cancella storico"));
+    auto* stampaBtn = pulsanteStorico(this, "Command3", QStringLiteral("Stampa"));
+    auto* esciBtn = pulsanteStorico(this, "Command1", QStringLiteral("Esci"));
+    m_presenze = pulsanteStorico(this, "CmdCalcolaTempiPresenze", QStringLiteral("Tempi Presenza Personale"));
     connect(cercaBtn, &QPushButton::clicked, this, [this] { cerca(); });
     connect(cancella, &QPushButton::clicked, this, [this] { CancellaStoria(); });
     connect(stampaBtn, &QPushButton::clicked, this, [this] { stampa(); });
@@ -288,7 +288,7 @@ void Form7::ricaricaGriglia() {
         QStringLiteral(
             "SELECT Cognome, Nome, NumeroBadge, Data, Ora, causale AS PosizioneLettore, nota FROM temp "
             "ORDER BY rowid"),
-        report()));
+        dbReport()));
     m_griglia->setColumnWidth(kColonnaData, platform::twipsToPixels(1150));
     m_griglia->setColumnWidth(kColonnaOra, platform::twipsToPixels(850));
     m_griglia->setColumnWidth(kColonnaPosizione, platform::twipsToPixels(850));
@@ -314,7 +314,7 @@ void Form7::PresentaStoria() {
     m_modello->clear();
     int righe = 0;
     try {
-        righe = presentaStoria(report(), principale(), filtro);
+        righe = presentaStoria(dbReport(), dbPrincipale(), filtro);
     } catch (const platform::DatabaseError& e) {
         ricaricaGriglia();
         setWindowTitle(titoloPrima);
@@ -344,7 +344,7 @@ void Form7::CancellaStoria() {
     occupa(true);
     m_modello->clear();
     try {
-        cancellaStoria(principale(), report(), m_periodo);
+        cancellaStoria(dbPrincipale(), dbReport(), m_periodo);
     } catch (const platform::DatabaseError& e) {
         ricaricaGriglia();
         setWindowTitle(titoloPrima);
@@ -371,7 +371,7 @@ void Form7::stampaReport(const QString& modello, const QString& formula) {
         }
     };
     platform::ReportControl& r = *m_report1;
-    passo([&] { r.setDataFile(0, report().databaseName()); });
+    passo([&] { r.setDataFile(0, dbReport().databaseName()); });
     passo([&] { r.setWindowTitle(windowTitle()); });
     passo([&] { r.setReportFile(platform::programFolder() + QLatin1Char('\\') + modello); });
     passo([&] { r.setFormula(0, formula); });
@@ -390,7 +390,7 @@ void Form7::stampa() {
 
 void Form7::calcolaTempiPresenze() {
     try {
-        ricalcolaPresenze(report());
+        ricalcolaPresenze(dbReport());
     } catch (const platform::DatabaseError& e) {
         platform::showFailure(QStringLiteral("il calcolo dei tempi di presenza"), e);
         return;

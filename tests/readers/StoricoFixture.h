@@ -3,7 +3,7 @@
 // clock's day), 31/12/2023 and 1, 15 and 31 January 2024; notes " ", "Personale", "Ingresso senza
 // badge", "Ingresso supplementare" and a refusal; badges 0012 and 3456; two passages of today at
 // 09:00 told apart by indice.
-#include "Fixture.h"
+#include "ReadersFixture.h"
 #include "common/Schema.h"
 #include "platform/Database.h"
 
@@ -11,9 +11,6 @@
 #include <QStringList>
 #include <ostream>
 
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 inline void PrintTo(const QStringList& list, std::ostream* os) {
     *os << '[' << list.join(QStringLiteral(" | ")).toStdString() << ']';
 }

@@ -6,7 +6,22 @@
 
 #include <QSqlQuery>
 
-using namespace readers;
+using readers::badgeCercato;
+using readers::calcolaPresenze;
+using readers::cancellaStoria;
+using readers::codiceSelezione;
+using readers::FiltroStoria;
+using readers::formulaPresenze;
+using readers::leggiPeriodo;
+using readers::LetturaPeriodo;
+using readers::Periodo;
+using readers::presentaStoria;
+using readers::PresenzaGiorno;
+using readers::ricalcolaPresenze;
+using readers::selezioneStoria;
+using readers::SelezioneStoria;
+using readers::Timbratura;
+using readers::titoloStoria;
 
 namespace {
 
