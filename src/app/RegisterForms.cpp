@@ -14,6 +14,7 @@
 #include "payments/FrmPagaQuote.h"
 #include "readers/BusLettori.h"
 #include "readers/FinestreLettori.h"
+#include "readers/Form7.h"
 #include "subscriptions/FrmAbbonamenti.h"
 
 namespace app {
@@ -28,6 +29,7 @@ void registerForms() {
     Forms::registerForm(QStringLiteral("FrmPassword"), [] { return new members::FrmPassword; });
     Forms::registerForm(QLatin1String(subscriptions::FrmAbbonamenti::kName),
                         [] { return new subscriptions::FrmAbbonamenti; });
+    Forms::registerForm(QLatin1String(readers::Form7::kName), [] { return new readers::Form7; });
     subscriptions::installaComandoAbbonamenti();
     Forms::registerForm(QLatin1String(payments::FrmPagaQuote::kName),
                         [] { return new payments::FrmPagaQuote; });

@@ -20,7 +20,9 @@ std::vector<platform::Migration> mainMigrations() {
 }
 
 std::vector<platform::Migration> reportsMigrations() {
-    return {};
+    return {
+        {2, readerWorkTables()},
+    };
 }
 
 } // namespace common

@@ -29,5 +29,7 @@ QStringList subscriptionTables(); // SchemaSubscriptions.cpp: version 3
 QStringList activityTables();            // SchemaActivities.cpp
 QStringList memberSubscriptionColumns(); // SchemaMemberSubscriptions.cpp: version 5
 QStringList paymentIndexes();            // SchemaPayments.cpp: version 6
+// The reports database's work tables of the transit history and the presence times: version 2.
+QStringList readerWorkTables(); // SchemaReaders.cpp
 
 } // namespace common
