@@ -9,6 +9,8 @@
 #include "members/Form24.h"
 #include "members/FrmPassword.h"
 #include "members/FrmSchedeUtenti.h"
+#include "queries/Form17.h"
+#include "reports/ComandiListeSoci.h"
 #include "subscriptions/FrmAbbonamenti.h"
 
 namespace app {
@@ -26,6 +28,8 @@ void registerForms() {
     subscriptions::installaComandoAbbonamenti();
     activities::registraFinestreAttività();
     cards::registraFinestreCarte();
+    queries::registraFinestraRicerca();
+    reports::installaComandiListeSoci();
 }
 
 void resetProgram() {

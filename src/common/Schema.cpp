@@ -19,7 +19,9 @@ std::vector<platform::Migration> mainMigrations() {
 }
 
 std::vector<platform::Migration> reportsMigrations() {
-    return {};
+    return {
+        {12, searchWorkTables()},
+    };
 }
 
 } // namespace common
