@@ -1,14 +1,17 @@
-// The work table of the member lists on a register of 100,000 members with 1.5 subscriptions each:
-// the fill of a compliance list (left join by surname and name, with the subscription group) and of
-// "Situazione soci" (left join in the register's order), each beside the raw INSERT … SELECT on the
-// same files: the same columns, the same order and group, the main file attached once beforehand and
-// the table emptied in the same transaction.
+// The work tables of the member lists on a register of 100,000 members with 1.5 subscriptions each
+// and 2,000,000 transits over two years (notes " ", "Ingresso …" and "Personale"): the fill of a
+// compliance list (left join by surname and name, with the subscription group), of "Situazione soci"
+// (left join in the register's order) and of two attendance lists for one month (with entries by
+// subscription, and without entries), each beside the raw statements on the same files: the same
+// columns, order and group, the main file attached once beforehand and the tables emptied in the
+// same transaction.
 //
 // The data is generated once into RIDEVO_BENCH_DATA/queries (by default bench-data in the build
 // folder) and reused by later runs.
 #include "common/Schema.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "queries/CriteriSoci.h"
 #include "queries/RicercaSoci.h"
 #include "support/BenchDesk.h"
 
@@ -21,7 +24,8 @@
 namespace {
 
 constexpr int kMembers = 100000;
-const char* const kMarker = "complete-queries-v1";
+constexpr int kTransits = 2000000;
+const char* const kMarker = "complete-queries-v2";
 
 using bench::prepared;
 
@@ -54,16 +58,39 @@ void fill(const QSqlDatabase& d) {
             subscription.exec();
         }
     }
+    // Two years of passages: half from the turnstiles, four in ten at the desk, one in ten staff.
+    QSqlQuery transit =
+        prepared(d, QStringLiteral("INSERT INTO Transiti (Data, Ora, Cognome, Nome, Codice, "
+                                   "NumeroBadge, PosizioneLettore, nota) VALUES (?, '10:00', 'C', "
+                                   "'N', ?, '0001', 'Ingresso', ?)"));
+    const QDate first(2023, 4, 1);
+    const char* const note[] = {" ",
+                                " ",
+                                " ",
+                                " ",
+                                " ",
+                                "Ingresso senza badge",
+                                "Ingresso supplementare",
+                                "Ingresso senza badge",
+                                "Ingresso con abbonamento scaduto",
+                                "Personale"};
+    for (int i = 0; i < kTransits; ++i) {
+        transit.addBindValue(first.addDays(i % 731).toString(Qt::ISODate));
+        transit.addBindValue((i * 7919) % kMembers + 1);
+        transit.addBindValue(QLatin1String(note[(i / 7) % 10]));
+        transit.exec();
+    }
+    platform::exec(d, QStringLiteral("UPDATE Anagrafica SET Is_personale = 1 WHERE Codice % 100 = 0"));
 }
 
 QSqlDatabase reports() {
     return QSqlDatabase::database(QLatin1String(common::kReportsConnection));
 }
 
-// The columns both sides have, as the fill copies them.
-QString columns(const QString& schema, const QString& table) {
+// The columns of a main-database table, which the work table all has, as the fill copies them.
+QString columns(const QString& table) {
     QStringList out;
-    QSqlQuery q = platform::exec(reports(), QStringLiteral("PRAGMA %1.table_info(%2)").arg(schema, table));
+    QSqlQuery q = platform::exec(bench::db(), QStringLiteral("PRAGMA table_info(%1)").arg(table));
     while (q.next())
         out << q.value(1).toString();
     return out.join(u',');
@@ -88,8 +115,8 @@ void raw(benchmark::State& state, bool compliance) {
                            QLatin1Char('"');
             return out.join(u',');
         };
-        const QString a = columns(QStringLiteral("principale"), QStringLiteral("Anagrafica"));
-        const QString s = columns(QStringLiteral("principale"), QStringLiteral("AbbonamentiClienti"));
+        const QString a = columns(QStringLiteral("Anagrafica"));
+        const QString s = columns(QStringLiteral("AbbonamentiClienti"));
         QString targets = quoted(a, QString()) + u',' + quoted(s, QString());
         QString sources = quoted(a, QStringLiteral("a")) + u',' + quoted(s, QStringLiteral("s"));
         QString tail;
@@ -122,6 +149,100 @@ void raw(benchmark::State& state, bool compliance) {
     }
     platform::exec(reports(), QStringLiteral("DETACH DATABASE principale"));
 }
+
+const queries::Periodo kMarzo{QDate(2024, 3, 1), QDate(2024, 3, 31)};
+
+void oursAttendance(benchmark::State& state, queries::Frequenza frequenza) {
+    for (auto _ : state)
+        queries::riempiFrequenza(reports(), bench::db(), frequenza, kMarzo, false);
+    state.counters["rows"] =
+        platform::scalar(reports(), QStringLiteral("SELECT count(*) FROM ReportIngressi")).toInt();
+}
+
+// The statements the attendance fill runs, written out.
+const QString kEntrate = QStringLiteral("SELECT a.Codice AS Codice, a.Cognome AS Cognome, a.Nome AS Nome, "
+                                        "a.NumeroBadge AS NumeroBadge, count(*) AS "
+                                        "NumeroIngressi FROM principale.Anagrafica a JOIN "
+                                        "principale.Transiti t ON t.Codice = a.CodiceVisivo WHERE "
+                                        "t.Data BETWEEN '2024-03-01' AND '2024-03-31' AND (substr(t.nota, 1, "
+                                        "8) = 'Ingresso' OR t.nota = ' ') GROUP BY "
+                                        "a.Codice");
+const QString kGruppo = QStringLiteral("CASE WHEN instr(s.NomeAbbonamento, '-') > 0 AND "
+                                       "trim(substr(s.NomeAbbonamento, 1, instr(s.NomeAbbonamento, "
+                                       "'-'))) <> '' THEN trim(substr(s.NomeAbbonamento, 1, "
+                                       "instr(s.NomeAbbonamento, '-'))) ELSE 'Abbonamenti Vari' END");
+
+void rawAttendance(benchmark::State& state, const QStringList& statements) {
+    platform::exec(reports(), QStringLiteral("ATTACH DATABASE ? AS principale"),
+                   {bench::db().databaseName()});
+    {
+        std::vector<QSqlQuery> prepared;
+        for (const QString& sql : statements)
+            prepared.push_back(bench::prepared(reports(), sql));
+        for (auto _ : state) {
+            platform::Transaction unit(reports());
+            for (QSqlQuery& q : prepared)
+                if (!q.exec())
+                    state.SkipWithError("a raw statement failed");
+            unit.commit();
+        }
+        state.counters["rows"] =
+            platform::scalar(reports(), QStringLiteral("SELECT count(*) FROM ReportIngressi")).toInt();
+    }
+    platform::exec(reports(), QStringLiteral("DETACH DATABASE principale"));
+}
+
+void BM_AttendanceBySubscription(benchmark::State& state) {
+    oursAttendance(state, queries::Frequenza::ConIngressiAbbonamento);
+}
+BENCHMARK(BM_AttendanceBySubscription)->Unit(benchmark::kMillisecond);
+void BM_AttendanceBySubscription_RawStatements(benchmark::State& state) {
+    rawAttendance(
+        state, {QStringLiteral("DELETE FROM ReportIngressi"),
+                QStringLiteral("INSERT INTO ReportIngressi (NomeAbbonamento, Cognome, Nome, NumeroBadge, "
+                               "CodiceCliente, NumeroIngressi, gruppoabbonamento) SELECT s.NomeAbbonamento, "
+                               "c.Cognome, c.Nome, c.NumeroBadge, c.Codice, c.NumeroIngressi, %1 FROM (%2) c "
+                               "JOIN principale.AbbonamentiClienti s ON s.CodiceCliente = c.Codice ORDER BY "
+                               "s.NomeAbbonamento COLLATE NOCASE, c.Cognome COLLATE NOCASE, c.Nome COLLATE "
+                               "NOCASE, c.Codice, s.rowid")
+                    .arg(kGruppo, kEntrate)});
+}
+BENCHMARK(BM_AttendanceBySubscription_RawStatements)->Unit(benchmark::kMillisecond);
+
+void BM_AttendanceWithoutEntries(benchmark::State& state) {
+    oursAttendance(state, queries::Frequenza::SenzaIngressi);
+}
+BENCHMARK(BM_AttendanceWithoutEntries)->Unit(benchmark::kMillisecond);
+void BM_AttendanceWithoutEntries_RawStatements(benchmark::State& state) {
+    const QString a = columns(QStringLiteral("Anagrafica"));
+    const QString s = columns(QStringLiteral("AbbonamentiClienti"));
+    const auto quoted = [](const QString& list, const QString& alias) {
+        QStringList out;
+        for (const QString& c : list.split(u','))
+            out << (alias.isEmpty() ? QString() : alias + QLatin1Char('.')) + QLatin1Char('"') + c +
+                       QLatin1Char('"');
+        return out.join(u',');
+    };
+    rawAttendance(
+        state,
+        {QStringLiteral("DELETE FROM ReportsIngressiAppoggio"),
+         QStringLiteral("INSERT INTO ReportsIngressiAppoggio (Cognome, Nome, NumeroBadge, CodiceCliente, "
+                        "NumeroIngressi) SELECT Cognome, Nome, NumeroBadge, Codice, NumeroIngressi FROM (%1)")
+             .arg(kEntrate),
+         QStringLiteral("DELETE FROM anagrafica_ricerca"),
+         QStringLiteral("INSERT INTO anagrafica_ricerca (%1,%2,gruppoabbonamento) SELECT %3,%4,%5 FROM "
+                        "principale.Anagrafica a LEFT JOIN principale.AbbonamentiClienti s ON a.Codice = "
+                        "s.CodiceCliente WHERE 1 ORDER BY a.Codice, s.rowid")
+             .arg(quoted(a, QString()), quoted(s, QString()), quoted(a, QStringLiteral("a")),
+                  quoted(s, QStringLiteral("s")), kGruppo),
+         QStringLiteral("DELETE FROM ReportIngressi"),
+         QStringLiteral(
+             "INSERT INTO ReportIngressi (NomeAbbonamento, Cognome, Nome, NumeroBadge, gruppoabbonamento) "
+             "SELECT r.NomeAbbonamento, r.Cognome, r.Nome, r.NumeroBadge, r.gruppoabbonamento FROM "
+             "anagrafica_ricerca r LEFT JOIN ReportsIngressiAppoggio p ON p.CodiceCliente = r.Codice "
+             "WHERE p.CodiceCliente IS NULL AND NOT coalesce(r.Is_personale, 0) ORDER BY r.rowid")});
+}
+BENCHMARK(BM_AttendanceWithoutEntries_RawStatements)->Unit(benchmark::kMillisecond);
 
 void BM_FillComplianceList(benchmark::State& state) {
     ours(state, queries::ElencoSoci::Conformita);

@@ -21,7 +21,8 @@ QStringList subscriptionTables(); // SchemaSubscriptions.cpp: version 3
 // The planning's catalogues, the future shifts and the keys of shifts and enrolments: version 4.
 QStringList activityTables();            // SchemaActivities.cpp
 QStringList memberSubscriptionColumns(); // SchemaMemberSubscriptions.cpp: version 5
-// The reports database's member work table, anagrafica_ricerca (SchemaQueries.cpp): version 12.
+// The reports database's work tables of the member search and lists: anagrafica_ricerca,
+// ReportIngressi and ReportsIngressiAppoggio (SchemaQueries.cpp): version 12.
 QStringList searchWorkTables();
 
 } // namespace common

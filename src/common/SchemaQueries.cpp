@@ -82,8 +82,19 @@ QStringList subscriptionColumns() {
 QStringList searchWorkTables() {
     const QStringList columns =
         memberColumns() + subscriptionColumns() + QStringList{QStringLiteral("gruppoabbonamento TEXT")};
-    return {QStringLiteral("CREATE TABLE anagrafica_ricerca (\n    %1)")
-                .arg(columns.join(QStringLiteral(",\n    ")))};
+    return {
+        QStringLiteral("CREATE TABLE anagrafica_ricerca (\n    %1)")
+            .arg(columns.join(QStringLiteral(",\n    "))),
+        // The attendance lists: the rows printed, and the members with entries in the period that
+        // the lists without entries leave out (looked up by member).
+        QStringLiteral(
+            "CREATE TABLE ReportIngressi (NomeAbbonamento TEXT, Cognome TEXT, Nome TEXT, NumeroBadge TEXT, "
+            "CodiceCliente INTEGER, NumeroIngressi INTEGER, gruppoabbonamento TEXT)"),
+        QStringLiteral("CREATE TABLE ReportsIngressiAppoggio (Cognome TEXT, Nome TEXT, NumeroBadge TEXT, "
+                       "CodiceCliente INTEGER, NumeroIngressi INTEGER)"),
+        QStringLiteral(
+            "CREATE INDEX ReportsIngressiAppoggio_CodiceCliente ON ReportsIngressiAppoggio (CodiceCliente)"),
+    };
 }
 
 } // namespace common

@@ -1,5 +1,6 @@
 #include "Form17.h"
 
+#include "CriteriSoci.h"
 #include "StampeSoci.h"
 #include "common/Helpers.h"
 #include "common/ProgramContext.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace queries {
@@ -121,7 +123,10 @@ Form17::Form17() : platform::Form(QString::fromLatin1(kName)) {
     layout->addLayout(fondo);
 
     connect(m_combo1, &QComboBox::currentIndexChanged, this, [this](int indice) {
+        // The list announces the operator's pick right after the change, before any other event;
+        // a change made by code is followed by none, so the mark lasts until the events run.
         m_sceltaGestita = true;
+        QTimer::singleShot(0, this, [this] { m_sceltaGestita = false; });
         if (indice >= 0)
             Combo1_Click();
     });
@@ -143,6 +148,15 @@ Form17::Form17() : platform::Form(QString::fromLatin1(kName)) {
     connect(annulla, &QPushButton::clicked, this, [this] { Esci_Click(); });
     connect(control<QPushButton>(QStringLiteral("Command6")), &QPushButton::clicked, this,
             [this] { Command6_Click(); });
+    const auto ok = [this](const char* nome, void (Form17::*click)()) {
+        connect(control<QPushButton>(QLatin1String(nome)), &QPushButton::clicked, this,
+                [this, click] { (this->*click)(); });
+    };
+    ok("Command9", &Form17::Command9_Click);
+    ok("Command10", &Form17::Command10_Click);
+    ok("CmdDataNascita", &Form17::CmdDataNascita_Click);
+    ok("CmdNomeCognome", &Form17::CmdNomeCognome_Click);
+    ok("CmdInizioAssociazione", &Form17::CmdInizioAssociazione_Click);
     setTwipsGeometry(0, 0, 6450, 4200);
 }
 
@@ -185,6 +199,11 @@ void Form17::Combo1_Click() {
     if (!aspetto)
         return;
     m_tipoRicerca = tipo;
+    // The criteria boxes are usable again whatever a search before left them.
+    m_data1->setEnabled(true);
+    m_data2->setEnabled(true);
+    platform::setLocked(control(QStringLiteral("Text1")), false);
+    platform::setLocked(control(QStringLiteral("Text2")), false);
     switch (aspetto->criteri) {
     case Criteri::Abbonamenti:
         riempiTipiAbbonamento(aspetto->titoloLista);
@@ -395,6 +414,165 @@ void Form17::stampaListaImmediata(const ListaImmediata& lista) {
     passo.riporta();
     if (lista.svuotaDopo)
         passo([](platform::ReportControl& r) { r.setFormula(0, QString()); });
+}
+
+void Form17::avvisa(const QString& testo) {
+    platform::msgBox(testo, platform::Buttons::Ok, platform::Icon::Exclamation, QStringLiteral("Attenzione"));
+}
+
+void Form17::scansione(const char* pulsante, Criterio criterio, const std::function<int()>& cerca) {
+    QWidget* premuto = control(QLatin1String(pulsante));
+    m_label3->setText(QStringLiteral("Attendere prego - ricerca in corso"));
+    m_label3->show();
+    premuto->hide();
+    control(QStringLiteral("Command6"))->hide();
+    for (int giro = 0; giro < 1000; ++giro)
+        platform::clock().processEvents();
+    int righe = 0;
+    try {
+        righe = cerca();
+    } catch (const platform::DatabaseError& e) {
+        m_label3->hide();
+        premuto->show();
+        control(QStringLiteral("Command6"))->show();
+        platform::showFailure(QStringLiteral("Ricerca"), e);
+        return;
+    }
+    m_label3->hide();
+    const QStringList etichette =
+        criterio == Criterio::Date ? QStringList{QStringLiteral("Label4"), QStringLiteral("Label5"),
+                                                 QStringLiteral("MaskEdBox1"), QStringLiteral("MaskEdBox2")}
+                                   : QStringList{QStringLiteral("Label6"), QStringLiteral("Label7"),
+                                                 QStringLiteral("Text1"), QStringLiteral("Text2")};
+    if (righe > 0) {
+        for (const char* nome : kRisultato)
+            control(QLatin1String(nome))->show();
+        platform::setLocked(m_combo1, true);
+        if (criterio == Criterio::Date) {
+            m_data1->setEnabled(false);
+            m_data2->setEnabled(false);
+        } else {
+            platform::setLocked(control(QStringLiteral("Text1")), true);
+            platform::setLocked(control(QStringLiteral("Text2")), true);
+        }
+        return;
+    }
+    platform::msgBox(QStringLiteral("Nessun record trovato !"), platform::Buttons::Ok,
+                     platform::Icon::Information, QStringLiteral("Messaggio"));
+    control(QStringLiteral("Command4"))->show();
+    platform::setLocked(m_combo1, false);
+    for (const QString& nome : etichette)
+        control(nome)->hide();
+}
+
+void Form17::Command10_Click() {
+    const QString da = m_data1->text();
+    const QString a = m_data2->text();
+    const auto periodo = leggiPeriodoCompleanni(da, a);
+    if (!periodo) {
+        avvisa(QStringLiteral("I dati sono sbagliati"));
+        return;
+    }
+    m_formulaTitolo =
+        formulaTitolo(QStringLiteral(" Soci con compleanno tra ") + da + QStringLiteral(" e ") + a);
+    scansione("Command10", Criterio::Date,
+              [&periodo] { return cercaCompleanni(dbReport(), dbPrincipale(), *periodo); });
+}
+
+void Form17::CmdDataNascita_Click() {
+    const QString da = m_data1->text();
+    const QString a = m_data2->text();
+    const auto periodo = leggiPeriodo(da, a);
+    if (!periodo) {
+        avvisa(QStringLiteral("I dati sono sbagliati."));
+        return;
+    }
+    m_formulaTitolo = formulaTitolo(QStringLiteral(" Soci nati tra ") + da + QStringLiteral(" e ") + a);
+    scansione("CmdDataNascita", Criterio::Date,
+              [&periodo] { return cercaNascite(dbReport(), dbPrincipale(), *periodo); });
+}
+
+void Form17::CmdNomeCognome_Click() {
+    const QString nome = platform::controlText(control(QStringLiteral("Text1")));
+    const QString cognome = platform::controlText(control(QStringLiteral("Text2")));
+    if (nome.isEmpty() && cognome.isEmpty()) {
+        avvisa(QStringLiteral("I dati sono sbagliati"));
+        return;
+    }
+    m_formulaTitolo = formulaTitolo(QStringLiteral(" Ricerca per nome e cognome  "));
+    scansione("CmdNomeCognome", Criterio::Nomi,
+              [&nome, &cognome] { return cercaNomeCognome(dbReport(), dbPrincipale(), nome, cognome); });
+}
+
+void Form17::CmdInizioAssociazione_Click() {
+    const QString da = m_data1->text();
+    const QString a = m_data2->text();
+    const auto periodo = leggiPeriodo(da, a);
+    if (!periodo) {
+        avvisa(QStringLiteral("I dati sono sbagliati"));
+        return;
+    }
+    try {
+        cercaInizioAssociazione(dbReport(), dbPrincipale(), *periodo, m_soloAbilitati->isChecked());
+    } catch (const platform::DatabaseError& e) {
+        platform::showFailure(QStringLiteral("Ricerca"), e);
+        return;
+    }
+    m_formulaTitolo =
+        formulaTitolo(QStringLiteral(" Soci con inizio associazione tra ") + da + QStringLiteral(" e ") + a);
+    stampaLista(QStringLiteral("iscrizionesoci.rpt"));
+}
+
+void Form17::Command9_Click() {
+    const ListaFrequenza* lista = listaFrequenza(m_tipoRicerca);
+    if (!lista)
+        return;
+    const bool ultimo = lista->frequenza == Frequenza::UltimoIngresso;
+    Periodo periodo;
+    for (QLineEdit* casella : {m_data1, m_data2}) {
+        if (ultimo && casella == m_data1)
+            continue;
+        const auto data = leggiDataCasella(casella->text());
+        if (!data) {
+            avvisa(QStringLiteral("Data non valida"));
+            return;
+        }
+        (casella == m_data1 ? periodo.da : periodo.a) = *data;
+    }
+    if (ultimo)
+        periodo.da = periodo.a;
+    m_label3->setText(QStringLiteral("Attendere prego - ricerca in corso"));
+    m_label3->show();
+    if (lista->frequenza != Frequenza::ConIngressi)
+        platform::clock().processEvents();
+    m_formulaTitolo = formulaTitolo(titoloFrequenza(lista->frequenza, periodo));
+    try {
+        riempiFrequenza(dbReport(), dbPrincipale(), lista->frequenza, periodo, m_soloAbilitati->isChecked());
+    } catch (const platform::DatabaseError& e) {
+        m_label3->hide();
+        platform::showFailure(QStringLiteral("Ricerca"), e);
+        return;
+    }
+    m_label3->hide();
+    stampaLista(QString::fromUtf8(lista->modello));
+}
+
+void Form17::stampaLista(const QString& modello) {
+    members::FrmSchedeUtenti* scheda = members::schedaSoci();
+    if (!scheda)
+        return;
+    PassiStampa passo(scheda->Report1());
+    // Titled with the search type rather than whatever the last report left.
+    passo([this](platform::ReportControl& r) { r.setWindowTitle(m_tipoRicerca); });
+    passo(
+        [](platform::ReportControl& r) { r.setDataFile(0, common::ImpostazioniProgramma.PercorsoDBReport); });
+    passo([this](platform::ReportControl& r) { r.setFormula(0, m_formulaTitolo); });
+    passo([&modello](platform::ReportControl& r) { r.setReportFile(percorsoModello(modello)); });
+    passo([](platform::ReportControl& r) { r.setDestination(0); });
+    passo([](platform::ReportControl& r) { impostaParametriSoci(r); });
+    passo([](platform::ReportControl& r) { r.run(); });
+    passo([](platform::ReportControl& r) { r.setFormula(0, QString()); });
+    passo.riporta();
 }
 
 void Form17::EstraiRecord() {

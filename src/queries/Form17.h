@@ -5,6 +5,8 @@
 #include "RicercaSoci.h"
 #include "platform/Forms.h"
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -41,11 +43,24 @@ private:
     void Command2_Click();
     void Esci_Click();
     void Command6_Click();
+    // The searches by criteria and the attendance lists.
+    void Command10_Click();
+    void CmdDataNascita_Click();
+    void CmdNomeCognome_Click();
+    void CmdInizioAssociazione_Click();
+    void Command9_Click();
 
     void riempiTipiAbbonamento(const char* titoloLista);
     void mostraSecondaLista(const QStringList& voci, const char* titoloLista);
     void mostraPeriodo();
     void stampaListaImmediata(const ListaImmediata& lista);
+    // The scan screens: the wait label, the search, then the found or the not-found screen. The
+    // search gives the rows found, or throws DatabaseError.
+    enum class Criterio { Date, Nomi };
+    void scansione(const char* pulsante, Criterio criterio, const std::function<int()>& cerca);
+    // Prints the list just filled through the card's report control, titled with the search type.
+    void stampaLista(const QString& modello);
+    void avvisa(const QString& testo);
 
     QComboBox* m_combo1 = nullptr;
     QComboBox* m_combo2 = nullptr;
@@ -58,7 +73,7 @@ private:
     QString m_tipoRicerca;
     QString m_formulaTitolo;
     bool m_uscitaConsentita = false;
-    // A choice handled by the list's change reaction; a choice of the entry already shown is not a
+    // A choice just handled by the list's change reaction; a pick of the entry already shown is no
     // change, and is handled on its own.
     bool m_sceltaGestita = false;
 };

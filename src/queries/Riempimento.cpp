@@ -64,12 +64,14 @@ QString espressioneGruppo() {
 }
 
 QString espressioneDataIso(const QString& c) {
-    // A date the engine would move (30 February) reads back differently, so it is no date.
+    // The engine moves a day past the month's end (31 February) only when it computes with the
+    // date, so a date is one that reads back the same after adding no days.
     const QString giornoPrima =
         QStringLiteral("substr(%1, 7, 4) || '-' || substr(%1, 4, 2) || '-' || substr(%1, 1, 2)").arg(c);
-    return QStringLiteral("(CASE WHEN date(substr(%1, 1, 10)) = substr(%1, 1, 10) THEN substr(%1, 1, 10) "
-                          "WHEN %1 GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9][0-9][0-9]*' AND date(%2) = %2 "
-                          "THEN %2 END)")
+    return QStringLiteral(
+               "(CASE WHEN date(substr(%1, 1, 10), '+0 days') = substr(%1, 1, 10) THEN substr(%1, 1, 10) "
+               "WHEN %1 GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9][0-9][0-9]*' AND date(%2, '+0 days') = %2 "
+               "THEN %2 END)")
         .arg(c, giornoPrima);
 }
 

@@ -207,6 +207,7 @@ TEST_F(SearchWindowTest, ATypeSearchWithTheBoxTickedKeepsTheEnabledHoldersBySurn
     // "Lista utenti" prints the rows found and frees the type list.
     click("Command1");
     EXPECT_EQ(card->Report1().windowTitle(), QStringLiteral("Abbonamento"));
+    keepPdf(QStringLiteral("lista_parametrica"));
     EXPECT_TRUE(
         card->Report1().lastDump().contains(QStringLiteral("title  Iscritti all'abbonamento  Sala |")));
     EXPECT_TRUE(card->Report1().formula(0).isEmpty());
