@@ -76,7 +76,7 @@ void fill(const QSqlDatabase& d) {
                                 "Personale"};
     for (int i = 0; i < kTransits; ++i) {
         transit.addBindValue(first.addDays(i % 731).toString(Qt::ISODate));
-        transit.addBindValue((i * 7919) % kMembers + 1);
+        transit.addBindValue(static_cast<int>((qint64(i) * 7919) % kMembers + 1));
         transit.addBindValue(QLatin1String(note[(i / 7) % 10]));
         transit.exec();
     }
