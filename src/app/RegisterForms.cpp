@@ -9,7 +9,10 @@
 #include "members/Form24.h"
 #include "members/FrmPassword.h"
 #include "members/FrmSchedeUtenti.h"
+#include "payments/FrmPagaQuote.h"
 #include "queries/Form17.h"
+#include "readers/BusLettori.h"
+#include "readers/FinestreLettori.h"
 #include "reports/ComandiListeSoci.h"
 #include "subscriptions/FrmAbbonamenti.h"
 
@@ -26,8 +29,12 @@ void registerForms() {
     Forms::registerForm(QLatin1String(subscriptions::FrmAbbonamenti::kName),
                         [] { return new subscriptions::FrmAbbonamenti; });
     subscriptions::installaComandoAbbonamenti();
+    Forms::registerForm(QLatin1String(payments::FrmPagaQuote::kName),
+                        [] { return new payments::FrmPagaQuote; });
+    payments::installaComandoPagamento();
     activities::registraFinestreAttività();
     cards::registraFinestreCarte();
+    readers::registraFinestreLettori();
     queries::registraFinestraRicerca();
     reports::installaComandiListeSoci();
 }
@@ -37,6 +44,7 @@ void resetProgram() {
     common::programma().reset();
     activities::azzeraPianificazione();
     cards::azzeraStatoCarte();
+    readers::azzeraStatoLettori();
     registerForms();
 }
 

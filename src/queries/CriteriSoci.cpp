@@ -29,15 +29,13 @@ QString iso(const QDate& d) {
     return d.toString(Qt::ISODate);
 }
 
-const QString kSoloAbilitati = QStringLiteral(" AND a.Abilitato <> 0");
-
 // The members with at least one entry in the period: key, surname, name, badge and count.
 QString sociConIngressi(bool soloAbilitati) {
     return QStringLiteral("SELECT a.Codice AS Codice, a.Cognome AS Cognome, a.Nome AS Nome, "
                           "a.NumeroBadge AS NumeroBadge, count(*) AS NumeroIngressi "
                           "FROM %1.Anagrafica a JOIN %1.Transiti t ON t.Codice = a.CodiceVisivo "
                           "WHERE t.Data BETWEEN ? AND ? AND %2%3 GROUP BY a.Codice")
-        .arg(QLatin1String(kPrincipale), condizioneIngresso(), soloAbilitati ? kSoloAbilitati : QString());
+        .arg(QLatin1String(kPrincipale), condizioneIngresso(), filtroAbilitati(soloAbilitati));
 }
 
 void svuota(const QSqlDatabase& report, const char* tabella) {
@@ -93,7 +91,7 @@ int cercaInizioAssociazione(const QSqlDatabase& report, const QSqlDatabase& prin
     return riempiRicerca(report, principale, Sorgente::SociConAbbonamenti, false,
                          QStringLiteral("WHERE %1 BETWEEN ? AND ?%2%3, s.rowid")
                              .arg(espressioneDataIso(QStringLiteral("a.DataInizioIscrizione")),
-                                  soloAbilitati ? kSoloAbilitati : QString(), ordineSoci()),
+                                  filtroAbilitati(soloAbilitati), ordineSoci()),
                          {iso(periodo.da), iso(periodo.a)});
 }
 
@@ -174,10 +172,9 @@ void riempiFrequenza(const QSqlDatabase& report, const QSqlDatabase& principale,
                            "NumeroIngressi FROM (%1)")
                 .arg(sociConIngressi(soloAbilitati)),
             date);
-        copiaInRicerca(report, Sorgente::SociConAbbonamenti, true,
-                       QStringLiteral("WHERE 1%1 ORDER BY a.Codice, s.rowid")
-                           .arg(soloAbilitati ? kSoloAbilitati : QString()),
-                       {});
+        copiaInRicerca(
+            report, Sorgente::SociConAbbonamenti, true,
+            QStringLiteral("WHERE 1%1 ORDER BY a.Codice, s.rowid").arg(filtroAbilitati(soloAbilitati)), {});
         svuota(report, "ReportIngressi");
         platform::exec(report,
                        QStringLiteral("INSERT INTO ReportIngressi (NomeAbbonamento, Cognome, Nome, "
@@ -193,7 +190,7 @@ void riempiFrequenza(const QSqlDatabase& report, const QSqlDatabase& principale,
             QStringLiteral("WHERE s.CodiceCliente IS NOT NULL%1 AND (s.DataUltimoIngresso IS NULL OR "
                            "trim(s.DataUltimoIngresso) = '' OR substr(s.DataUltimoIngresso, 1, 10) <= ?)%2, "
                            "s.rowid")
-                .arg(soloAbilitati ? kSoloAbilitati : QString(), ordineSoci()),
+                .arg(filtroAbilitati(soloAbilitati), ordineSoci()),
             {iso(periodo.a)});
         break;
     }

@@ -35,7 +35,7 @@ QSqlDatabase dbReport() {
     return QSqlDatabase::database(QLatin1String(common::kReportsConnection));
 }
 QSqlDatabase dbPrincipale() {
-    return QSqlDatabase::database(QLatin1String(common::kMainConnection));
+    return common::mainDatabase();
 }
 
 } // namespace

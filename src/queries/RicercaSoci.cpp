@@ -63,8 +63,6 @@ const ListaImmediata kListe[] = {
     {"Pagamenti in Sospeso", "pagamentiincompleti.rpt", nullptr, false, true},
 };
 
-const QString kSoloAbilitati = QStringLiteral(" AND a.Abilitato <> 0");
-
 } // namespace
 
 const QStringList& tipiRicerca() {
@@ -115,7 +113,7 @@ QString titoloScelta(const QString& tipo, const QString& scelta) {
 
 int cercaPerScelta(const QSqlDatabase& report, const QSqlDatabase& principale, const QString& tipo,
                    const QString& scelta, bool soloAbilitati) {
-    const QString filtro = soloAbilitati ? kSoloAbilitati : QString();
+    const QString filtro = filtroAbilitati(soloAbilitati);
     // Text compares without regard to case, as the register's searches do.
     if (tipo == QLatin1String("Certificato medico"))
         return riempiRicerca(
@@ -132,8 +130,8 @@ int riempiSociAbbonamenti(const QSqlDatabase& report, const QSqlDatabase& princi
     if (elenco == ElencoSoci::Situazione)
         return riempiRicerca(report, principale, Sorgente::SociConAbbonamenti, false, QString(), {});
     return riempiRicerca(report, principale, Sorgente::SociConAbbonamenti, true,
-                         QStringLiteral("WHERE 1") + (soloAbilitati ? kSoloAbilitati : QString()) +
-                             ordineSoci() + QStringLiteral(", s.rowid"),
+                         QStringLiteral("WHERE 1") + filtroAbilitati(soloAbilitati) + ordineSoci() +
+                             QStringLiteral(", s.rowid"),
                          {});
 }
 

@@ -79,6 +79,10 @@ QString condizioneIngresso() {
     return QStringLiteral("(substr(t.nota, 1, 8) = 'Ingresso' OR t.nota = ' ')");
 }
 
+QString filtroAbilitati(bool soloAbilitati) {
+    return soloAbilitati ? QStringLiteral(" AND a.Abilitato <> 0") : QString();
+}
+
 QString ordineSoci() {
     return QStringLiteral(" ORDER BY a.Cognome COLLATE NOCASE, a.Nome COLLATE NOCASE, a.Codice");
 }

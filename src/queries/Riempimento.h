@@ -33,6 +33,8 @@ QString espressioneGruppo();
 QString espressioneDataIso(const QString& colonna);
 // The condition of an admitted passage (alias t): a desk entry or a reader's passage.
 QString condizioneIngresso();
+// The condition that keeps the enabled members only (alias a), or nothing.
+QString filtroAbilitati(bool soloAbilitati);
 // Surname and name order, then the key.
 QString ordineSoci();
 

@@ -35,8 +35,7 @@ void stampa(const ListaArchivio& lista) {
     if (lista.daReport) {
         try {
             queries::riempiSociAbbonamenti(QSqlDatabase::database(QLatin1String(common::kReportsConnection)),
-                                           QSqlDatabase::database(QLatin1String(common::kMainConnection)),
-                                           queries::ElencoSoci::Situazione);
+                                           common::mainDatabase(), queries::ElencoSoci::Situazione);
         } catch (const platform::DatabaseError& e) {
             platform::showFailure(QStringLiteral("Preparazione della situazione soci"), e);
             return;
