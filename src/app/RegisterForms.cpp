@@ -12,9 +12,11 @@
 #include "members/FrmSchedeUtenti.h"
 #include "payments/FrmImpostaRicevute.h"
 #include "payments/FrmPagaQuote.h"
+#include "queries/Form17.h"
 #include "readers/BusLettori.h"
 #include "readers/FinestreLettori.h"
 #include "readers/Form7.h"
+#include "reports/ComandiListeSoci.h"
 #include "subscriptions/FrmAbbonamenti.h"
 
 namespace app {
@@ -39,6 +41,8 @@ void registerForms() {
     cards::registraFinestreCarte();
     payments::registraFinestreRicevute();
     readers::registraFinestreLettori();
+    queries::registraFinestraRicerca();
+    reports::installaComandiListeSoci();
 }
 
 void resetProgram() {

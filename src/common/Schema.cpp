@@ -21,6 +21,7 @@ std::vector<platform::Migration> mainMigrations() {
 
 std::vector<platform::Migration> reportsMigrations() {
     return {
+        {1, searchWorkTables()},
         {2, readerWorkTables()},
     };
 }
