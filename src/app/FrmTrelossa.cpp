@@ -3,6 +3,7 @@
 #include "DatabaseStart.h"
 #include "ReceiptStart.h"
 #include "Startup.h"
+#include "cards/Form18.h"
 #include "common/Helpers.h"
 #include "common/ProgramContext.h"
 #include "common/Schema.h"
@@ -517,13 +518,13 @@ void FrmTrelossa::passaggi() {
 }
 
 void FrmTrelossa::numeroId() {
-    if (!common::ImpostazioniProgramma.Chip) {
-        platform::msgBox(QStringLiteral("Il funzionamento con carta chip non è attivo."),
-                         platform::Buttons::Ok, platform::Icon::Information, QStringLiteral("Messaggio"));
-        return;
-    }
-    // The site-identifier dialog comes with the chip cards.
-    platform::Forms::show(QStringLiteral("Form18"));
+    cards::ApriNumeroID();
+}
+
+void FrmTrelossa::abilitaComandi(bool abilitati) {
+    for (const char* name : {"Command1", "Command2", "Command3", "Command4"})
+        if (QWidget* c = control(QLatin1String(name)))
+            c->setEnabled(abilitati);
 }
 
 void FrmTrelossa::unlockKey() {

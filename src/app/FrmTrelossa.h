@@ -42,6 +42,7 @@ public:
     platform::DataControl* dataRicevute() const override { return m_dataRicevute; }
     platform::DataControl* data2() const override { return m_data2; }
     platform::DataControl* dataAnagrafica() const override { return m_dataAnagrafica; }
+    void abilitaComandi(bool abilitati) override;
 
     // One step of the splash (the tick of Timer1).
     void splashTick();

@@ -17,6 +17,8 @@ public:
     virtual platform::DataControl* dataRicevute() const = 0;
     virtual platform::DataControl* data2() const = 0;
     virtual platform::DataControl* dataAnagrafica() const = 0;
+    // Its four buttons, which the site-identifier dialog disables while it is open.
+    virtual void abilitaComandi(bool abilitati) = 0;
 
 protected:
     ~FinestraPrincipale() = default;
