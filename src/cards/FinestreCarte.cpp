@@ -48,9 +48,11 @@ std::optional<SocioCarta> socioScheda() {
 void lettura() {
     LetturaChip(
         [](const VistaCartaChip& vista) {
-            auto* f = platform::Forms::show(QString::fromLatin1(Form19::kName));
-            if (auto* vistaChip = qobject_cast<Form19*>(f))
+            // Filled before it is shown: the operator never sees it half empty.
+            if (auto* vistaChip = platform::Forms::load<Form19>(QString::fromLatin1(Form19::kName))) {
                 vistaChip->mostra(vista);
+                vistaChip->show();
+            }
         },
         [] { platform::Forms::unload(QString::fromLatin1(Form19::kName)); });
 }

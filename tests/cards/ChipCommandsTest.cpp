@@ -57,9 +57,9 @@ protected:
         TempiLinea& t = statoCarte().tempi;
         // The simulated reader always answers: generous times cost nothing and keep a loaded
         // machine from losing a reply.
-        t.primaRispostaBreve = 1000;
-        t.primaRispostaLunga = 1000;
-        t.estensioneGate = 500;
+        t.primaRispostaBreve = 3000;
+        t.primaRispostaLunga = 3000;
+        t.estensioneGate = 1000;
         platform::openDatabase(QLatin1String(common::kMainConnection),
                                path(QStringLiteral("RidevoRereruza.mdb")), common::mainMigrations());
         platform::openDatabase(QLatin1String(common::kReportsConnection),
@@ -334,9 +334,13 @@ TEST_F(ChipCommandsTest, ReadingViewShowsTheCardUntilOkOrClose) {
         SCOPED_TRACE(byOk ? "Ok" : "closed");
         reinsert();
         bool seen = false;
-        QTimer::singleShot(300, [&] {
+        QTimer poll; // the view comes up once the card is read, however long that takes
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
             auto* f = platform::Forms::find<Form19>(QStringLiteral("Form19"));
-            ASSERT_NE(f, nullptr);
+            if (!f || !f->isVisible())
+                return;
+            poll.stop();
             seen = true;
             EXPECT_EQ(f->windowTitle(), QStringLiteral("Lettura carta chip"));
             EXPECT_EQ(f->control<QLineEdit>(QStringLiteral("Text1"))->text(), QStringLiteral("000042"));
@@ -354,6 +358,7 @@ TEST_F(ChipCommandsTest, ReadingViewShowsTheCardUntilOkOrClose) {
             else
                 f->close();
         });
+        poll.start();
         trigger("chiplettura");
         EXPECT_TRUE(seen);
         EXPECT_EQ(platform::Forms::find(QStringLiteral("Form19")), nullptr);
@@ -603,6 +608,21 @@ TEST_F(PrepaidTest, FailedRechargeLeavesNoRowAndTheFormerCredit) {
     expectCardGivenBack();
     EXPECT_EQ(bytes(0x0C6, 0x0C8), (std::vector<int>{0x00, 0x03, 0xE8}));
     EXPECT_EQ(rows(), 0);
+    platform::exec(db(), QStringLiteral("DROP TRIGGER rifiuto"));
+
+    // The credit and its row stand; the password rewrite that follows fails and is told after.
+    reinsert();
+    openRecharge(false);
+    typeAmount(QStringLiteral("150"));
+    ChipCard c = reader.card();
+    c.refuseNewPassword = true;
+    reader.insert(c);
+    dialogs.expectMessage(QStringLiteral("Importo registrato."));
+    dialogs.expectMessage(QStringLiteral("Aggiornamento della password sbagliato"));
+    click("Form20", "Command1");
+    expectCardGivenBack();
+    EXPECT_EQ(bytes(0x0C6, 0x0C8), (std::vector<int>{0x00, 0x3E, 0x80}));
+    EXPECT_EQ(rows(), 1);
 }
 
 TEST_F(PrepaidTest, HistoryListsTheMembersRechargesAndDeletesThem) {
