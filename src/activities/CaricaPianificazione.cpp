@@ -136,7 +136,7 @@ EsitoCaricamento caricaPianificazione(Pianificazione& p, const QSqlDatabase& db,
         const auto gruppo = intero16(x(2));
         const QString nome = testo(x(3));
         if (!n || *n < 1 || *n > p.NumeroMaxAttività || static_cast<size_t>(*n) >= p.NomiAttività.size() ||
-            !colore || !gruppo) {
+            !colore || *colore < 0 || static_cast<size_t>(*colore) >= p.TavolozzaColori.size() || !gruppo) {
             esito.scartate << QStringLiteral("Attività \"%1\" (numero %2)").arg(nome, x(0).toString());
             continue;
         }

@@ -2,7 +2,8 @@
 // Reads the resource groups, the shifts of a planning and the activities from the main database into
 // the planning tables. Numbers are rounded to whole 16-bit values (a half to the even), texts taken
 // as they stand. A row whose number lies outside its table (groups 1-10, activities 1-20, shifts
-// 1-80) or whose value does not fit is left out of the tables, and the load says which.
+// 1-80, palette colours 0-16) or whose value does not fit is left out of the tables, and the load
+// says which.
 #include "ModAttivita.h"
 
 #include <QSqlDatabase>

@@ -1,5 +1,6 @@
 #include "FinestreComuni.h"
 
+#include "FrmAttivita.h"
 #include "FrmCreaAttivita.h"
 #include "FrmCreaGruppoRisorse.h"
 #include "members/CardMenuBar.h"
@@ -72,6 +73,7 @@ void registraFinestreAttività() {
     };
     members::impostaComandoScheda(QString::fromUtf8("mnuCreaAttività"), apri(FrmCreaAttivita::kName));
     members::impostaComandoScheda(QStringLiteral("mnuCreaGuppoRisorse"), apri(FrmCreaGruppoRisorse::kName));
+    registraTabellone();
 }
 
 } // namespace activities

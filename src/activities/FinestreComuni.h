@@ -24,7 +24,8 @@ void caricaOccupazioneConAvviso(const Pianificazione& p, Tabellone& b, int grupp
                                 const std::vector<RigaTurno>& righe);
 
 // The card's "CreaAttività" and "Crea Gruppo Risorse": registers the two catalogue windows and
-// installs the entries' commands, which open them modelessly with the card disabled.
+// installs the entries' commands, which open them modelessly with the card disabled; and the weekly
+// board with its three ways in from the card (FrmAttivita.h).
 void registraFinestreAttività();
 
 } // namespace activities

@@ -22,11 +22,7 @@ namespace activities {
 
 namespace {
 
-QSqlDatabase principale() {
-    return QSqlDatabase::database(QLatin1String(common::kMainConnection));
-}
-
-const QString kNome = QString::fromUtf8("TxtNomeAttività");
+const QString kNomeAttivita = QString::fromUtf8("TxtNomeAttività");
 const QString kCodice = QString::fromUtf8("TxtCodiceAttività");
 const QString kGruppo = QStringLiteral("TxtGruppoRisorse");
 const QString kElencoGruppi = QStringLiteral("CmbGruppoRisorse");
@@ -58,7 +54,7 @@ FrmCreaAttivita::FrmCreaAttivita() : platform::Form(QString::fromUtf8(kName)) {
         return box;
     };
     etichetta(0, QString::fromUtf8("Nome Attività"));
-    casella(0, kNome);
+    casella(0, kNomeAttivita);
     etichetta(1, QString::fromUtf8("Codice Attività"));
     casella(1, kCodice);
     etichetta(2, QStringLiteral("Gruppo Risorse"));
@@ -144,7 +140,7 @@ void FrmCreaAttivita::onLoad() {
             QString::fromUtf8("SELECT * FROM \"Attività\" ORDER BY \"NomeAttività\" COLLATE NOCASE"));
         const QSignalBlocker fermo(m_dati); // the first activity shows once the checks are done
         m_dati->refresh();
-        QStringList scartate = caricaNomiAttività(p, principale());
+        QStringList scartate = caricaNomiAttività(p, common::mainDatabase());
 
         m_gruppi->setConnection(QLatin1String(common::kMainConnection));
         m_gruppi->setRecordSource(
@@ -209,7 +205,7 @@ void FrmCreaAttivita::mostraAttivita() {
     };
     mostra(kGruppo, "NomeGruppoRisorse");
     mostra(kCodice, "CodiceAttività");
-    mostra(kNome, "NomeAttività");
+    mostra(kNomeAttivita, "NomeAttività");
     const QVariant colore = m_dati->value(QStringLiteral("Colore"));
     if (!colore.isNull())
         mostraColore(colore.toInt());
@@ -221,7 +217,7 @@ void FrmCreaAttivita::nascondiPulsanti() {
 }
 
 void FrmCreaAttivita::modoConsultazione() {
-    platform::setControlText(control(kNome), QString());
+    platform::setControlText(control(kNomeAttivita), QString());
     platform::setControlText(control(kCodice), QString());
     control(kGruppo)->setVisible(true);
     control(kElencoGruppi)->setVisible(false);
@@ -237,7 +233,7 @@ void FrmCreaAttivita::modoConsultazione() {
 }
 
 void FrmCreaAttivita::CmdCreaAttivita_Click() {
-    platform::setControlText(control(kNome), QString());
+    platform::setControlText(control(kNomeAttivita), QString());
     platform::setControlText(control(kCodice), QString());
     control(kGruppo)->setVisible(false);
     control(kElencoGruppi)->setVisible(true);
@@ -254,7 +250,7 @@ void FrmCreaAttivita::CmdNoCreaAttivita_Click() {
 void FrmCreaAttivita::CmdOKCreaAttivita_Click() {
     auto* elenco = control<QComboBox>(kElencoGruppi);
     NuovaAttività nuova;
-    nuova.nome = platform::controlText(control(kNome));
+    nuova.nome = platform::controlText(control(kNomeAttivita));
     nuova.codice = platform::controlText(control(kCodice));
     nuova.colore = coloreScelto();
     const int scelto = elenco->currentIndex();
@@ -263,7 +259,7 @@ void FrmCreaAttivita::CmdOKCreaAttivita_Click() {
         nuova.nomeGruppo = elenco->currentText();
     }
     try {
-        const EsitoCatalogo esito = salvaAttività(pianificazione(), principale(), nuova);
+        const EsitoCatalogo esito = salvaAttività(pianificazione(), common::mainDatabase(), nuova);
         if (esito.numero != 0) {
             const QVariant corrente = m_dati->value(QString::fromUtf8("NumeroAttività"));
             const QSignalBlocker fermo(m_dati);

@@ -19,11 +19,7 @@ namespace activities {
 
 namespace {
 
-QSqlDatabase principale() {
-    return QSqlDatabase::database(QLatin1String(common::kMainConnection));
-}
-
-const QString kNome = QStringLiteral("TxtNomeGruppoRisorse");
+const QString kNomeGruppo = QStringLiteral("TxtNomeGruppoRisorse");
 const QString kRisorse = QStringLiteral("TxtNumeroRisorse");
 const QString kPosti = QStringLiteral("TxtNumeroPosti");
 
@@ -45,7 +41,7 @@ FrmCreaGruppoRisorse::FrmCreaGruppoRisorse() : platform::Form(QString::fromUtf8(
         caselle->addWidget(box, 1, colonna);
         return box;
     };
-    casella(0, kNome, QStringLiteral("Nome Gruppo Risorse"));
+    casella(0, kNomeGruppo, QStringLiteral("Nome Gruppo Risorse"));
     common::installFiltroCifre(casella(1, kRisorse, QStringLiteral("Numero Risorse")));
     common::installFiltroCifre(casella(2, kPosti, QStringLiteral("Numero Posti Totale")));
     caselle->setColumnStretch(0, 2);
@@ -88,7 +84,7 @@ void FrmCreaGruppoRisorse::onLoad() {
         m_dati->setRecordSource(
             QStringLiteral("SELECT * FROM GruppiRisorse ORDER BY NomeGruppo COLLATE NOCASE"));
         m_dati->refresh();
-        const QString scartate = messaggioScartate(caricaNomiGruppi(p, principale()));
+        const QString scartate = messaggioScartate(caricaNomiGruppi(p, common::mainDatabase()));
         if (!scartate.isEmpty())
             platform::msgBox(scartate);
     } catch (const std::exception& e) {
@@ -111,13 +107,13 @@ void FrmCreaGruppoRisorse::onActivate() {
 void FrmCreaGruppoRisorse::mostraGruppo() {
     if (!m_dati->hasCurrent())
         return;
-    platform::setControlText(control(kNome), m_dati->value(QStringLiteral("NomeGruppo")).toString());
+    platform::setControlText(control(kNomeGruppo), m_dati->value(QStringLiteral("NomeGruppo")).toString());
     platform::setControlText(control(kPosti), m_dati->value(QStringLiteral("NumeroPosti")).toString());
     platform::setControlText(control(kRisorse), m_dati->value(QStringLiteral("NumeroRisorse")).toString());
 }
 
 void FrmCreaGruppoRisorse::modoConsultazione() {
-    for (const QString& nome : {kNome, kRisorse, kPosti})
+    for (const QString& nome : {kNomeGruppo, kRisorse, kPosti})
         control<QLineEdit>(nome)->setReadOnly(true);
     control(QStringLiteral("CmdCreaGruppoRisorse"))->setVisible(true);
     control(QStringLiteral("CmdNoCreaGruppoRisorse"))->setVisible(false);
@@ -126,7 +122,7 @@ void FrmCreaGruppoRisorse::modoConsultazione() {
 }
 
 void FrmCreaGruppoRisorse::CmdCreaGruppoRisorse_Click() {
-    for (const QString& nome : {kNome, kRisorse, kPosti}) {
+    for (const QString& nome : {kNomeGruppo, kRisorse, kPosti}) {
         auto* box = control<QLineEdit>(nome);
         box->clear();
         box->setReadOnly(false);
@@ -134,7 +130,7 @@ void FrmCreaGruppoRisorse::CmdCreaGruppoRisorse_Click() {
     control(QStringLiteral("CmdCreaGruppoRisorse"))->setVisible(false);
     control(QStringLiteral("CmdNoCreaGruppoRisorse"))->setVisible(true);
     control(QStringLiteral("CmdOKCreaGruppoRisorse"))->setVisible(true);
-    control(kNome)->setFocus();
+    control(kNomeGruppo)->setFocus();
 }
 
 void FrmCreaGruppoRisorse::CmdNoCreaGruppoRisorse_Click() {
@@ -144,7 +140,7 @@ void FrmCreaGruppoRisorse::CmdNoCreaGruppoRisorse_Click() {
 void FrmCreaGruppoRisorse::CmdOKCreaGruppoRisorse_Click() {
     try {
         const EsitoCatalogo esito = salvaGruppoRisorse(
-            pianificazione(), principale(), platform::controlText(control(kNome)),
+            pianificazione(), common::mainDatabase(), platform::controlText(control(kNomeGruppo)),
             platform::controlText(control(kRisorse)), platform::controlText(control(kPosti)));
         if (esito.numero != 0) {
             // The new group joins the browse; the control stays on the group it stood on.

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QTime>
 #include <array>
+#include <functional>
+#include <map>
 #include <vector>
 
 namespace activities {
@@ -63,6 +65,32 @@ struct Turno {
     qint16 NumeroRisorse = 0;
 };
 
+// What the members' card hands to the weekly board besides the values of the program context, and
+// what the board hands to the shift windows: the selection of the last click or choice and the
+// defaults of a new shift. InizializzaDatiAttività leaves them alone.
+struct ConsegneTabellone {
+    bool SoloAttivitàSocio = false;
+    bool VistaRisorse = false;
+
+    qint16 AttivitàSelezionata = 0;
+    qint16 TurnoSelezionato = 0;
+    qint16 GruppoSelezionato = 0;
+    qint16 ColonneGruppoSelezionato = 0;
+    qint16 TurnoSelezionatoRisorse = 0;
+    QString TurnoSelezionatoNome;
+    QString TurnoSelezionatoCodice;
+
+    qint16 NuovoTurnoAttività = 0;
+    qint16 NuovoTurnoGruppo = 0;
+    qint16 NuovoTurnoGiorno = 0;
+    qint16 NuovoTurnoNumero = 0;
+    QTime NuovoTurnoInizio;
+    QTime NuovoTurnoFine;
+
+    // The commands behind the board's menu items, by control name (FrmAttivita.h).
+    std::map<QString, std::function<void()>> comandiTabellone;
+};
+
 // The planning module's tables. Each table runs from 0 to its limit; entry 0 of a table indexed by
 // number is never used.
 struct Pianificazione {
@@ -97,6 +125,7 @@ struct Pianificazione {
     // Left alone by InizializzaDatiAttività.
     Tabellone TabelloneTurni{14};
     Tabellone TabelloneRisorse;
+    ConsegneTabellone consegne;
 };
 
 // The program's one set of planning tables; empty (every limit 0) until InizializzaDatiAttività.

@@ -14,6 +14,7 @@
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/SystemInfo.h"
+#include "readers/SceltaLettore.h"
 
 #include <QAction>
 #include <QDir>
@@ -28,6 +29,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <exception>
 
 namespace app {
@@ -229,6 +231,7 @@ void FrmTrelossa::buildControls() {
 
     // The button bar lies below the client area: its buttons are reached by the keyboard only.
     auto* frame2 = new QFrame(this);
+    m_frame2 = frame2;
     frame2->setObjectName(QStringLiteral("Frame2"));
     setBackground(frame2, QColor(kGrey));
     platform::placeTwips(frame2, 0, 4080, 8355, 1410);
@@ -240,6 +243,7 @@ void FrmTrelossa::buildControls() {
     auto* command3 = command(frame2, "Command3", QStringLiteral("   Passaggi"), 2140);
     auto* command4 = command(frame2, "Command4", QStringLiteral("Numero ID"), 4220);
     auto* command2 = command(frame2, "Command2", QStringLiteral("Uscita dal programma"), 6300);
+    m_commands = {m_command1, command2, command3, command4};
     connect(m_command1, &QPushButton::clicked, this, &FrmTrelossa::gestioneSoci);
     connect(command3, &QPushButton::clicked, this, &FrmTrelossa::passaggi);
     connect(command4, &QPushButton::clicked, this, &FrmTrelossa::numeroId);
@@ -517,30 +521,28 @@ void FrmTrelossa::passaggi() {
     platform::Forms::show(QStringLiteral("Form3"));
 }
 
+void FrmTrelossa::abilitaComandi(bool abilitati) {
+    for (QPushButton* b : m_commands)
+        b->setEnabled(abilitati);
+}
+
+void FrmTrelossa::togliCornicePulsanti() {
+    if (m_cornicePulsantiTolta)
+        return;
+    m_cornicePulsantiTolta = true;
+    setFixedHeight(std::max(0, height() - m_frame2->height()));
+}
+
 void FrmTrelossa::numeroId() {
     cards::ApriNumeroID();
 }
 
-void FrmTrelossa::abilitaComandi(bool abilitati) {
-    for (const char* name : {"Command1", "Command2", "Command3", "Command4"})
-        if (QWidget* c = control(QLatin1String(name)))
-            c->setEnabled(abilitati);
-}
-
 void FrmTrelossa::unlockKey() {
-    const int readers = common::ImpostazioniProgramma.NumeroLettori;
-    if (readers <= 0)
+    const auto reader = readers::lettoreDaSbloccare(common::ImpostazioniProgramma.NumeroLettori);
+    if (!reader)
         return;
-    int reader = 1;
-    if (readers > 1) {
-        const auto answer = platform::inputBox(QStringLiteral("Inserire il numero del lettore da sbloccare"));
-        const double value = common::settings_text::leadingNumber(answer.value_or(QString()).trimmed());
-        if (value < 1 || value > readers)
-            return;
-        reader = static_cast<int>(common::settings_text::roundHalfEven(value));
-    }
     if (const auto& sblocco = common::programma().sbloccoLettore)
-        sblocco(reader);
+        sblocco(*reader);
 }
 
 // None of the window's controls takes a letter, so every key typed while the window is active ends

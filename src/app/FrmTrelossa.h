@@ -43,6 +43,8 @@ public:
     platform::DataControl* data2() const override { return m_data2; }
     platform::DataControl* dataAnagrafica() const override { return m_dataAnagrafica; }
     void abilitaComandi(bool abilitati) override;
+    void togliCornicePulsanti() override;
+    void numeroId() override;
 
     // One step of the splash (the tick of Timer1).
     void splashTick();
@@ -66,13 +68,15 @@ private:
     void placePictures();
     void gestioneSoci();
     void passaggi();
-    void numeroId();
 
     QLabel* m_picture1 = nullptr;
     QLabel* m_picture4 = nullptr;
     QLabel* m_picture3 = nullptr;
     QLabel* m_picture1Azzurra = nullptr;
     QPushButton* m_command1 = nullptr;
+    QList<QPushButton*> m_commands; // Command1 to Command4
+    QWidget* m_frame2 = nullptr;
+    bool m_cornicePulsantiTolta = false;
     QTimer* m_timer1 = nullptr;
     QTimer* m_timer2 = nullptr;
     QAction* m_mnuDebug = nullptr;

@@ -9,6 +9,9 @@
 #include "members/Form24.h"
 #include "members/FrmPassword.h"
 #include "members/FrmSchedeUtenti.h"
+#include "payments/FrmPagaQuote.h"
+#include "readers/BusLettori.h"
+#include "readers/FinestreLettori.h"
 #include "subscriptions/FrmAbbonamenti.h"
 
 namespace app {
@@ -24,8 +27,12 @@ void registerForms() {
     Forms::registerForm(QLatin1String(subscriptions::FrmAbbonamenti::kName),
                         [] { return new subscriptions::FrmAbbonamenti; });
     subscriptions::installaComandoAbbonamenti();
+    Forms::registerForm(QLatin1String(payments::FrmPagaQuote::kName),
+                        [] { return new payments::FrmPagaQuote; });
+    payments::installaComandoPagamento();
     activities::registraFinestreAttività();
     cards::registraFinestreCarte();
+    readers::registraFinestreLettori();
 }
 
 void resetProgram() {
@@ -33,6 +40,7 @@ void resetProgram() {
     common::programma().reset();
     activities::azzeraPianificazione();
     cards::azzeraStatoCarte();
+    readers::azzeraStatoLettori();
     registerForms();
 }
 

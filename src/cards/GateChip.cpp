@@ -8,7 +8,6 @@ namespace cards {
 namespace {
 
 const QString kNonRisponde = QStringLiteral("La periferica non risponde");
-const QString kAttenzione = QStringLiteral("Attenzione");
 
 // The exchange itself; `guasto` tells a failed line from a silent reader.
 QByteArray scambiaGate(const QString& comando, EsitoScambio* esitoPieno) {
@@ -27,7 +26,7 @@ QByteArray scambiaGate(const QString& comando, EsitoScambio* esitoPieno) {
     QString testo = kNonRisponde;
     if (!descrizione.isEmpty())
         testo += QStringLiteral("\r\r") + descrizione;
-    fineConErrore(testo, true, kAttenzione);
+    fineConErrore(testo, true, QStringLiteral("Attenzione"));
     throw OperazioneInterrotta();
 }
 
@@ -57,7 +56,8 @@ bool ApriGate() {
         if (!scambiaGate(QStringLiteral("Q"), nullptr).isEmpty())
             return true;
     }
-    fineConErrore(QStringLiteral("Ci sono dei problemi di comunicazione con il gate"), true, kAttenzione);
+    fineConErrore(QStringLiteral("Ci sono dei problemi di comunicazione con il gate"), true,
+                  QStringLiteral("Attenzione"));
     return false;
 }
 
@@ -77,7 +77,7 @@ bool VerificaPresenzaCarta() {
         messaggio = kNonRisponde;
     if (statoCarte().TipoCarta != 0)
         return true;
-    fineConErrore(messaggio, true, kAttenzione);
+    fineConErrore(messaggio, true, QStringLiteral("Attenzione"));
     return false;
 }
 

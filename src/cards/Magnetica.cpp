@@ -14,7 +14,6 @@ namespace {
 constexpr char ESC = 27;
 constexpr char FS = 28;
 const QString kMessaggio = QStringLiteral("Messaggio");
-const QString kAttenzione = QStringLiteral("Attenzione");
 
 // ESC and one more byte.
 QByteArray esc(char c) {
@@ -74,7 +73,8 @@ QByteArray scambio(const QByteArray& uscita, int millisecondi) {
     EsitoScambio e =
         lineaBanco().scambia(uscita, millisecondi, statoCarte().tempi.estensioneMagnetica, fineRiga);
     if (e.guasto) {
-        fineConErrore(QStringLiteral("La periferica non risponde\r\r") + e.descrizione, true, kAttenzione);
+        fineConErrore(QStringLiteral("La periferica non risponde\r\r") + e.descrizione, true,
+                      QStringLiteral("Attenzione"));
         throw OperazioneInterrotta();
     }
     return e.dati;
@@ -98,7 +98,8 @@ bool apriMagnetica(Dispositivo dispositivo, const std::function<QByteArray()>& s
             return false;
         }
     }
-    fineConErrore(QStringLiteral("Ci sono dei problemi di comunicazione."), true, kAttenzione);
+    fineConErrore(QStringLiteral("Ci sono dei problemi di comunicazione."), true,
+                  QStringLiteral("Attenzione"));
     return false;
 }
 
@@ -228,7 +229,7 @@ void LetturaStrisciata() {
             return;
         }
         if (!r->endsWith('0')) {
-            fineConErrore(QStringLiteral("Errore di lettura carta"), true, kAttenzione);
+            fineConErrore(QStringLiteral("Errore di lettura carta"), true, QStringLiteral("Attenzione"));
             return;
         }
         chiudiAvanzamento();
@@ -259,7 +260,7 @@ void ScritturaStrisciata(const SchedaMagnetica& scheda) {
                              platform::Icon::Information, kMessaggio);
         else
             platform::msgBox(QStringLiteral("Errore di scrittura"), platform::Buttons::Ok,
-                             platform::Icon::Exclamation, kAttenzione);
+                             platform::Icon::Exclamation, QStringLiteral("Attenzione"));
     } catch (const OperazioneInterrotta&) {
     }
 }
@@ -297,7 +298,7 @@ void LetturaImbocco() {
         InviaComandoImbocco(QStringLiteral("14"), t.rispostaMagnetica);
         // An empty track is a failed read, not an empty read-out.
         if (traccia2.isEmpty()) {
-            fineConErrore(QStringLiteral("Errore di lettura carta"), true, kAttenzione);
+            fineConErrore(QStringLiteral("Errore di lettura carta"), true, QStringLiteral("Attenzione"));
             return;
         }
         chiudiAvanzamento();

@@ -17,8 +17,12 @@ public:
     virtual platform::DataControl* dataRicevute() const = 0;
     virtual platform::DataControl* data2() const = 0;
     virtual platform::DataControl* dataAnagrafica() const = 0;
-    // Its four buttons, which the site-identifier dialog disables while it is open.
+    // What the readers' console does to it: its four buttons enabled or disabled, its height
+    // lowered by its button frame (once: the frame is gone after the first time), and the command of
+    // its button "Numero ID".
     virtual void abilitaComandi(bool abilitati) = 0;
+    virtual void togliCornicePulsanti() = 0;
+    virtual void numeroId() = 0;
 
 protected:
     ~FinestraPrincipale() = default;

@@ -15,6 +15,7 @@ std::vector<platform::Migration> mainMigrations() {
         {3, subscriptionTables()},
         {4, activityTables()},
         {5, memberSubscriptionColumns()},
+        {6, paymentIndexes()},
     };
 }
 

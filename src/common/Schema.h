@@ -2,11 +2,18 @@
 // The schema of the two database files, as a list of migrations each.
 #include "platform/Database.h"
 
+#include <QSqlDatabase>
+
 namespace common {
 
 // QtSql connection names of the main database and of the reports database.
 inline constexpr const char* kMainConnection = "main";
 inline constexpr const char* kReportsConnection = "reports";
+
+// The open connection to the main database.
+inline QSqlDatabase mainDatabase(bool open = true) {
+    return QSqlDatabase::database(QLatin1String(kMainConnection), open);
+}
 
 std::vector<platform::Migration> mainMigrations();
 std::vector<platform::Migration> reportsMigrations();
@@ -21,5 +28,6 @@ QStringList subscriptionTables(); // SchemaSubscriptions.cpp: version 3
 // The planning's catalogues, the future shifts and the keys of shifts and enrolments: version 4.
 QStringList activityTables();            // SchemaActivities.cpp
 QStringList memberSubscriptionColumns(); // SchemaMemberSubscriptions.cpp: version 5
+QStringList paymentIndexes();            // SchemaPayments.cpp: version 6
 
 } // namespace common

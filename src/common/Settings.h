@@ -86,6 +86,8 @@ struct Impostazioni {
     qint16 InizioRicevute = 1;
 
     bool BadgeQuattroCifre = false; // no key sets it
+    // The reader bus may be used: the console opens its port only then. No key sets it.
+    bool PortaLettoriFunzionante = false;
 
     // The reader table.
     qint16 NumeroLettori = 0;

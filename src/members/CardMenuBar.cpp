@@ -164,7 +164,9 @@ platform::Form* apriDaScheda(FrmSchedeUtenti& scheda, const QString& nomeFinestr
     else
         finestra->setWindowModality(Qt::ApplicationModal);
     finestra->show();
-    if (finestra)
+    // Not a window that unloaded itself at its show (one with nothing to show): activating it would
+    // show it again.
+    if (finestra && platform::Forms::find(nomeFinestra) == finestra)
         finestra->activate();
     // Unless the window is gone already, which would leave the card disabled for good.
     if (apertura == Apertura::DisabilitaDopoMostra && card && finestra &&

@@ -3,12 +3,14 @@
 #include "common/Helpers.h"
 #include "platform/Clock.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace members {
 
-Form24::Form24() : platform::Form(QStringLiteral("Form24")) {
+Form24::Form24(const QString& nome, const QString& testo) : platform::Form(nome) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint);
     setWindowTitle(QString());
     setAutoFillBackground(true);
@@ -16,7 +18,7 @@ Form24::Form24() : platform::Form(QStringLiteral("Form24")) {
     p.setColor(QPalette::Window, Qt::red);
     setPalette(p);
 
-    auto* etichetta = new QLabel(QStringLiteral("Attendere prego"), this);
+    auto* etichetta = m_etichetta = new QLabel(testo, this);
     etichetta->setObjectName(QStringLiteral("Label1"));
     etichetta->setAlignment(Qt::AlignCenter);
     QFont f = etichetta->font();
@@ -26,7 +28,16 @@ Form24::Form24() : platform::Form(QStringLiteral("Form24")) {
     etichetta->setStyleSheet(QStringLiteral("color: yellow;"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(etichetta);
-    setFixedSize(320, 90);
+    // Wide enough for a longer text, such as the banner's.
+    setFixedSize(std::max(320, QFontMetrics(f).horizontalAdvance(testo) + 40), 90);
+}
+
+void Form24::impostaTesto(const QString& testo) {
+    m_etichetta->setText(testo);
+}
+
+QString Form24::testo() const {
+    return m_etichetta->text();
 }
 
 void Form24::onLoad() {

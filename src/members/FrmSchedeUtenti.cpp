@@ -79,10 +79,6 @@ constexpr CasellaQuota kCaselleRate[] = {
     {"TxtPrimaRata", "primarata", "Prima Rata"},
 };
 
-QSqlDatabase databasePrincipale() {
-    return QSqlDatabase::database(QLatin1String(common::kMainConnection));
-}
-
 // The text, multi-line and combo boxes inside `contenitore` (at any depth), bound or not.
 QList<QWidget*> caselle(const QWidget* contenitore) {
     QList<QWidget*> trovate;
@@ -845,7 +841,7 @@ bool FrmSchedeUtenti::ControllaDatiAnagrafici() {
 bool FrmSchedeUtenti::controlla_socio(const QString& cognome, const QString& nome,
                                       const QString& dataNascita) {
     const std::optional<QString> data = dataPerArchivio(dataNascita);
-    return cercaSocio(databasePrincipale(), cognome.trimmed(), nome.trimmed(),
+    return cercaSocio(common::mainDatabase(), cognome.trimmed(), nome.trimmed(),
                       data ? QVariant(*data) : QVariant())
         .has_value();
 }
@@ -856,7 +852,7 @@ int FrmSchedeUtenti::TrovaPrimoBadgeLibero() {
     mostraAttesa(100);
     std::optional<int> libero;
     try {
-        libero = primoBadgeLibero(databasePrincipale());
+        libero = primoBadgeLibero(common::mainDatabase());
     } catch (const platform::DatabaseError&) {
         chiudiAttesa();
         throw; // the command that asked stops and reports it
@@ -874,7 +870,7 @@ int FrmSchedeUtenti::TrovaPrimoBadgeLibero() {
 
 bool FrmSchedeUtenti::VerificaBadgeAssegnato() {
     const int numero = valoreBadge(casella(QStringLiteral("TxtNumeroBadge"))->text());
-    if (numero == 0 || !badgeAssegnato(databasePrincipale(), numero))
+    if (numero == 0 || !badgeAssegnato(common::mainDatabase(), numero))
         return false;
     chiudiAttesa();
     avvisaBadgeAssegnato();
@@ -887,7 +883,7 @@ void FrmSchedeUtenti::avvisaBadgeAssegnato() {
 }
 
 void FrmSchedeUtenti::LiberaNumeroBadge(int numero) {
-    liberaBadge(databasePrincipale(), numero);
+    liberaBadge(common::mainDatabase(), numero);
     rinfrescaSenzaErrori(*m_dataBadges);
 }
 
@@ -917,7 +913,7 @@ void FrmSchedeUtenti::nuovoIscritto() {
         int badge = 0;
         qint32 codice = 0;
         try {
-            codice = ultimoCodiceVisivo(databasePrincipale()) + 1;
+            codice = ultimoCodiceVisivo(common::mainDatabase()) + 1;
             badge = TrovaPrimoBadgeLibero();
         } catch (const platform::DatabaseError& e) {
             riportaErrore(QStringLiteral("la preparazione della scheda del nuovo socio"),
@@ -950,7 +946,7 @@ void FrmSchedeUtenti::CmdSalvaNuovo_Click() {
         return;
     mostraAttesa(1000);
     common::SospensioneAggiornamento sospeso;
-    const QSqlDatabase db = databasePrincipale();
+    const QSqlDatabase db = common::mainDatabase();
     const QVariantMap campi = campiDaSalvare();
     Salvataggio salvato = salvaSchedaNuova(db, campi, false);
     if (salvato.esito == EsitoSalvataggio::Duplicato) {
@@ -1018,7 +1014,7 @@ void FrmSchedeUtenti::salvaDati() {
     auto* badge = casella(QStringLiteral("TxtNumeroBadge"));
     badge->setText(formattaBadge(badge->text().trimmed()));
     const Salvataggio salvato =
-        salvaSchedaModificata(databasePrincipale(), m_codiceInModifica, campiDaSalvare(), BadgePrecedente);
+        salvaSchedaModificata(common::mainDatabase(), m_codiceInModifica, campiDaSalvare(), BadgePrecedente);
     if (salvato.esito == EsitoSalvataggio::Fallito) {
         chiudiAttesa();
         riportaErrore(QStringLiteral("il salvataggio delle modifiche al socio"), salvato.errore);
@@ -1060,7 +1056,7 @@ void FrmSchedeUtenti::Command3_Click() {
     if (confermato) {
         mostraAttesa(1000);
         try {
-            eliminaSocio(databasePrincipale(), codice);
+            eliminaSocio(common::mainDatabase(), codice);
         } catch (const std::exception& e) {
             chiudiAttesa();
             riportaErrore(QStringLiteral("l'eliminazione del socio"), platform::errorText(e));
@@ -1109,7 +1105,7 @@ void FrmSchedeUtenti::CmdRicercaIscritto_Click() {
 
     bool trovato = false;
     try {
-        if (const std::optional<qint64> codice = cercaPrimoSocio(databasePrincipale(), *ricerca)) {
+        if (const std::optional<qint64> codice = cercaPrimoSocio(common::mainDatabase(), *ricerca)) {
             m_dataAnagrafica->setBookmark(*codice);
             trovato = true;
         }
@@ -1230,6 +1226,9 @@ void FrmSchedeUtenti::collegaPannelloAbbonamenti() {
     clic("CmdAggiornaQuote", &FrmSchedeUtenti::CmdAggiornaQuote_Click);
     connect(pulsante(QStringLiteral("CmdPagamento")), &QPushButton::clicked, this,
             [] { platform::msgBox(QStringLiteral("Pulsante disabilitato")); });
+    // The payment dialogs hang their opening on the button's command.
+    connect(pulsante(QStringLiteral("CmdPagaQuota")), &QPushButton::clicked, this,
+            [this] { eseguiVoceScheda(*this, QStringLiteral("CmdPagaQuota")); });
     connect(findChild<QTabBar*>(QStringLiteral("TabAbbonamenti")), &QTabBar::currentChanged, this, [this] {
         if (!m_ricaricaInCorso)
             TabAbbonamenti_Click();
@@ -1478,7 +1477,7 @@ void FrmSchedeUtenti::CmdConfermaSceltaAbbonamento_Click() {
         return;
     try {
         const auto n =
-            subscriptions::aggiungiAbbonamento(databasePrincipale(), common::SocioCorrente.Codice,
+            subscriptions::aggiungiAbbonamento(common::mainDatabase(), common::SocioCorrente.Codice,
                                                numeri->currentText().toLongLong(), platform::clock().today());
         if (n.esito == subscriptions::EsitoNuovoAbbonamento::GiaAttivo) {
             platform::msgBox(QStringLiteral("Abbonamento già attivo"));
@@ -1556,7 +1555,7 @@ bool FrmSchedeUtenti::SalvaDatiAbbonamento() {
         return false;
     }
     try {
-        subscriptions::salvaAbbonamento(databasePrincipale(), riga, l.valori);
+        subscriptions::salvaAbbonamento(common::mainDatabase(), riga, l.valori);
         m_adoAbbonamentiUtenti->refresh();
         m_adoAbbonamentiUtenti->setBookmark(riga);
     } catch (const platform::DatabaseError& e) {
@@ -1581,9 +1580,9 @@ void FrmSchedeUtenti::CmdCancellaIscrizioneAbbonamento_Click() {
         return;
     }
     try {
-        platform::Transaction t(databasePrincipale());
-        platform::exec(databasePrincipale(), QStringLiteral("DELETE FROM AbbonamentiClienti WHERE rowid = ?"),
-                       {riga});
+        platform::Transaction t(common::mainDatabase());
+        platform::exec(common::mainDatabase(),
+                       QStringLiteral("DELETE FROM AbbonamentiClienti WHERE rowid = ?"), {riga});
         t.commit();
     } catch (const platform::DatabaseError& e) {
         platform::showFailure(QStringLiteral("Cancellazione abbonamento"), e);
@@ -1601,12 +1600,12 @@ void FrmSchedeUtenti::ChkAbbonaMentoSospeso_Click(bool spuntato) {
     const QDate oggi = platform::clock().today();
     try {
         if (spuntato) {
-            subscriptions::segnaSospensione(databasePrincipale(), riga, oggi);
+            subscriptions::segnaSospensione(common::mainDatabase(), riga, oggi);
             InizioSospensione = platform::clock().now();
             return;
         }
         const QDate inizio = InizioSospensione.date();
-        subscriptions::segnaSospensione(databasePrincipale(), riga, std::nullopt);
+        subscriptions::segnaSospensione(common::mainDatabase(), riga, std::nullopt);
         InizioSospensione = QDateTime();
         const qint64 giorni = inizio.isValid() ? inizio.daysTo(oggi) : 0;
         const QString domanda = subscriptions::domandaSospensione(giorni);
@@ -1638,8 +1637,8 @@ void FrmSchedeUtenti::CmdRegitraIngresso_Click() {
     if (!socio.personale)
         recupero = platform::msgBox(subscriptions::kDomandaRecupero, platform::Buttons::YesNo) ==
                    platform::Answer::Yes;
-    const subscriptions::Ingresso i =
-        subscriptions::registraIngresso(databasePrincipale(), riga, socio, recupero, platform::clock().now());
+    const subscriptions::Ingresso i = subscriptions::registraIngresso(common::mainDatabase(), riga, socio,
+                                                                      recupero, platform::clock().now());
     if (i.esito != subscriptions::EsitoIngresso::Registrato) {
         platform::msgBox(platform::clock().now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) +
                          QStringLiteral(" Errore ") + QString::number(i.numeroErrore) + QStringLiteral("  ") +
@@ -1674,7 +1673,7 @@ void FrmSchedeUtenti::CmdAggiornaQuote_Click() {
                                 : QVariant();
     QSqlQuery q;
     try {
-        q = platform::exec(databasePrincipale(),
+        q = platform::exec(common::mainDatabase(),
                            QStringLiteral("SELECT * FROM Abbonamenti WHERE codiceabbonamento = ?"), {codice});
     } catch (const platform::DatabaseError&) {
     }
@@ -1697,7 +1696,7 @@ void FrmSchedeUtenti::Set_Semafori() {
     if (d.numeroAbbonamenti >= 1 && common::SocioCorrente.Codice != 0) {
         try {
             const subscriptions::GiroAbbonamenti giro = subscriptions::verificaAbbonamentiSocio(
-                databasePrincipale(), common::SocioCorrente.Codice, oggi);
+                common::mainDatabase(), common::SocioCorrente.Codice, oggi);
             d.inRegola = giro.inRegola;
             d.ingressiEsauriti =
                 std::find(giro.esaurite.begin(), giro.esaurite.end(), mostrata) != giro.esaurite.end();

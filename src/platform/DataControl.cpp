@@ -24,10 +24,6 @@ QString quoted(const QString& name) {
     return QLatin1Char('"') + QString(name).replace('"', "\"\"") + '"';
 }
 
-bool sameName(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
 int indexOf(const QSqlRecord& record, const QString& name) {
     for (int i = 0; i < record.count(); ++i)
         if (sameName(record.fieldName(i), name))

@@ -1,4 +1,5 @@
 #include "ProfileFile.h"
+#include "Values.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -78,10 +79,6 @@ QString keyOf(const QString& line) {
         return {};
     const QString key = line.left(eq).trimmed();
     return key.isEmpty() ? QString() : key;
-}
-
-bool sameName(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 bool loadLines(const QString& path, QList<Line>& lines, ProfileEncoding& encoding) {

@@ -22,6 +22,11 @@ bool valuesEqual(const QVariant& a, const QVariant& b);
 // as the variant converts it.
 bool truthOf(const QVariant& value);
 
+// Names (columns, sections, keys) are the same whatever their case.
+inline bool sameName(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
 // A number as a 16-bit whole number, a half going to the even neighbour (2.5 -> 2, 3.5 -> 4);
 // nothing when it is not finite or does not fit.
 std::optional<qint16> int16HalfEven(double value);

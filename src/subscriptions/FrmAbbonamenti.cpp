@@ -44,10 +44,6 @@ constexpr int kLunghezzaQuota = 9;
 constexpr int kRigheIntestazione = 2; // "Aree selezionate" and an empty row
 const char* const kPeriodi[] = {"Durata Abbonamento", "Mese", "Settimana", "Giorno"};
 
-QSqlDatabase database() {
-    return QSqlDatabase::database(QLatin1String(common::kMainConnection), false);
-}
-
 QString u(const char* testo) {
     return QString::fromUtf8(testo);
 }
@@ -310,7 +306,7 @@ void FrmAbbonamenti::onLoad() {
     auto* aree = control<QComboBox>(QStringLiteral("Combo1"));
     auto* lstAttività = control<QListWidget>(u("LstAttività"));
     try {
-        QList<Lettore> lettori = leggiLettori(database());
+        QList<Lettore> lettori = leggiLettori(common::mainDatabase(false));
         std::stable_sort(lettori.begin(), lettori.end(),
                          [](const Lettore& a, const Lettore& b) { return a.locazione < b.locazione; });
         {
@@ -319,7 +315,7 @@ void FrmAbbonamenti::onLoad() {
                 aree->addItem(l.locazione, l.codice);
             aree->setCurrentIndex(aree->count() > 0 ? 0 : -1);
         }
-        for (const Attività& a : leggiAttività(database())) {
+        for (const Attività& a : leggiAttività(common::mainDatabase(false))) {
             if (a.numero < 1 || a.numero > m_maxAttività)
                 continue; // no place for it in the planning's list of activities
             auto* item = new QListWidgetItem(a.nome, lstAttività);
@@ -450,7 +446,7 @@ void FrmAbbonamenti::MostraAbbonamento() {
     list1->addItem(QStringLiteral("Aree selezionate"));
     list1->addItem(QString());
     try {
-        const QList<Lettore> lettori = leggiLettori(database());
+        const QList<Lettore> lettori = leggiLettori(common::mainDatabase(false));
         for (const int codice : lettoriDaMaschera(mascheraDaArchivio(campo("Tornelli")))) {
             const auto l = std::find_if(lettori.cbegin(), lettori.cend(),
                                         [codice](const Lettore& x) { return x.codice == codice; });
@@ -751,7 +747,7 @@ void FrmAbbonamenti::Salva() {
     }
     EsitoSalvataggio esito;
     try {
-        esito = salvaTipo(database(), *tipo, codice);
+        esito = salvaTipo(common::mainDatabase(false), *tipo, codice);
     } catch (const std::exception& e) {
         errore(u("il salvataggio dell'abbonamento"), e);
         return;
@@ -772,13 +768,13 @@ void FrmAbbonamenti::Salva() {
                     platform::msgBox(QStringLiteral("Sono state modificate le attività collegate "
                                                     "all'abbonamento. Cancellare manualmente le "
                                                     "iscrizioni ai turni di attività non più consentite !"));
-                const int n = aggiornaAbbonamentiSoci(database(), esito.codice);
+                const int n = aggiornaAbbonamentiSoci(common::mainDatabase(false), esito.codice);
                 platform::msgBox(QStringLiteral("Aggiornati gli abbonamenti di %1 soci").arg(n));
             } else {
                 platform::msgBox(
                     QStringLiteral("Aggiornamento dati abbonamenti soci non effettuato. Per aggiornare gli "
                                    "abbonamenti dei singoli soci, andare in modifica sui singoli soci "));
-                const int n = aggiornaNomiAbbonamenti(database(), esito.codice, tipo->nome);
+                const int n = aggiornaNomiAbbonamenti(common::mainDatabase(false), esito.codice, tipo->nome);
                 platform::msgBox(QStringLiteral("Aggiornato il nome abbonamento di %1 soci").arg(n));
             }
         } catch (const std::exception& e) {
@@ -798,7 +794,7 @@ void FrmAbbonamenti::Elimina() {
     const qint64 codice = codiceCorrente();
     int soci = 0;
     try {
-        soci = sociConAbbonamento(database(), codice);
+        soci = sociConAbbonamento(common::mainDatabase(false), codice);
     } catch (const std::exception& e) {
         errore(u("la lettura dei soci con l'abbonamento"), e);
         return;
@@ -810,7 +806,7 @@ void FrmAbbonamenti::Elimina() {
                          platform::Buttons::YesNo) != platform::Answer::Yes)
         return;
     try {
-        eliminaTipo(database(), codice);
+        eliminaTipo(common::mainDatabase(false), codice);
     } catch (const std::exception& e) {
         errore(u("l'eliminazione dell'abbonamento"), e);
         return;

@@ -22,7 +22,6 @@
 
 namespace {
 
-const QByteArray kEsc(1, 27);
 constexpr int kPort = 3;
 const char* const kEntries[] = {
     "Letturamagnetica",         "scritturamagnetica",         "resetmagnetica",

@@ -10,8 +10,6 @@ using namespace cards;
 
 namespace {
 
-const QByteArray kEsc(1, 27);
-
 class MagneticTest : public CardsFixture {
 protected:
     void SetUp() override {

@@ -6,7 +6,7 @@ namespace {
 
 constexpr char kSoh = 0x01;
 constexpr char kEnq = 0x05;
-constexpr char kEsc = 27;
+constexpr char kEscByte = 27;
 constexpr char kFs = 28;
 
 char xorOf(const QByteArray& b) {
@@ -254,7 +254,7 @@ QList<QByteArray> SwipeEncoder::received() const {
 
 void SwipeEncoder::handle(QByteArray& pending) {
     for (;;) {
-        const qsizetype esc = pending.indexOf(kEsc);
+        const qsizetype esc = pending.indexOf(kEscByte);
         if (esc < 0 || esc + 1 >= pending.size()) {
             if (esc < 0)
                 pending.clear();
@@ -280,12 +280,12 @@ void SwipeEncoder::handle(QByteArray& pending) {
                 continue;
             const char c = command[1];
             if (c == 'e')
-                reply = QByteArray(1, kEsc) + "0";
+                reply = QByteArray(1, kEscByte) + "0";
             else if ((c == 'r' || c == 'w') && !m_swipes.empty()) {
                 reply = m_swipes.front();
                 m_swipes.pop_front();
             } else if ((c == 'a' || c == char(133)) && !m_silentReset)
-                reply = QByteArray(1, kEsc) + "0";
+                reply = QByteArray(1, kEscByte) + "0";
         }
         SerialPeer::reply(reply);
     }

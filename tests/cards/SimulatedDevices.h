@@ -13,6 +13,9 @@
 #include <map>
 #include <set>
 
+// The escape that opens every encoder command.
+inline const QByteArray kEsc(1, 27);
+
 // The chip card: its memory, type, password and error counter. Writes are refused until a password
 // is accepted; a refused presentation spends a try, an accepted one restores them.
 struct ChipCard {

@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CardMenusTest, AnEntryWithoutItsWindowDoesNothingVisible) {
     openCard();
     for (const char* name :
-         {"v_incassi", "mnuPagaIscrizione", "mnulibrosoci", "mnuAttivitàGenerali", "mnuDisabilitanonfreq"}) {
+         {"v_incassi", "mnuPagaIscrizione", "mnulibrosoci", "mnucontattisoci", "mnuDisabilitanonfreq"}) {
         SCOPED_TRACE(name);
         trigger(name);
         settle();

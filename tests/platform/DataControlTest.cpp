@@ -9,7 +9,7 @@ namespace dberr = platform::dberr;
 
 namespace {
 
-const QString kConn = QStringLiteral("dctest");
+const QString kDcConn = QStringLiteral("dctest");
 
 } // namespace
 
@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         Fixture::SetUp();
         db = platform::openDatabase(
-            kConn, path("archivio.db"),
+            kDcConn, path("archivio.db"),
             {{1,
               {"CREATE TABLE Soci (Id INTEGER PRIMARY KEY, Nome TEXT NOT NULL, Credito REAL, Attivo INTEGER)",
                "CREATE TABLE Vuota (X TEXT)",
@@ -29,12 +29,12 @@ protected:
             platform::exec(db, "INSERT INTO Soci (Nome, Credito, Attivo) VALUES (?, ?, 1)", {name, credit});
         for (const char* activity : {"Yoga", "Boxe"}) // stored order differs from sorted order
             platform::exec(db, "INSERT INTO IscrizioniAttività VALUES (1, ?)", {activity});
-        data.setConnection(kConn);
+        data.setConnection(kDcConn);
         QObject::connect(&data, &DataControl::repositioned, [this] { ++repositions; });
     }
     void TearDown() override {
         db = {};
-        platform::closeDatabase(kConn);
+        platform::closeDatabase(kDcConn);
         Fixture::TearDown();
     }
     void bind(const QString& source, const QVariantList& params = {}) {
@@ -380,7 +380,7 @@ TEST_F(DataControlTest, TableRowsChangedElsewhereShowOnTheNextRead) {
     EXPECT_EQ(name(), "Carla"); // read with the rows before it
     platform::exec(db, "UPDATE Soci SET Nome = ? WHERE Nome = ?", {"Anita", "Anna"});
     DataControl other;
-    other.setConnection(kConn);
+    other.setConnection(kDcConn);
     other.setRecordSource("Soci");
     other.refresh();
     ASSERT_TRUE(other.findFirst("Nome", "Bruno"));
@@ -499,7 +499,7 @@ TEST_F(DataControlTest, FindsKeepToTheRowsOfTheRefresh) {
         EXPECT_TRUE(data.findPrevious("Nome", "Bruno") || data.findNext("Nome", "Bruno"));
 
         DataControl other;
-        other.setConnection(kConn);
+        other.setConnection(kDcConn);
         other.setRecordSource("Soci");
         other.refresh();
         other.addNew();
@@ -538,7 +538,7 @@ TEST_F(DataControlTest, LongQueryReadsItsKeysWhenNeeded) {
     EXPECT_EQ(data.recordCount(), 252); // 250 new members, Anna and anna
 
     DataControl other;
-    other.setConnection(kConn);
+    other.setConnection(kDcConn);
     other.setRecordSource("Soci");
     other.refresh();
     ASSERT_TRUE(other.findFirst("Nome", "Socio 495"));
@@ -571,8 +571,8 @@ TEST_F(DataControlTest, ReadsAgainAfterTheConnectionIsOpenedAgain) {
     for (const QString& source : {QString("Soci"), QString("SELECT Nome FROM Soci WHERE Credito > ?")}) {
         bind(source, {1.0});
         db = {};
-        platform::closeDatabase(kConn);
-        db = platform::openDatabase(kConn, path("archivio.db"), {});
+        platform::closeDatabase(kDcConn);
+        db = platform::openDatabase(kDcConn, path("archivio.db"), {});
         data.refresh();
         EXPECT_EQ(name(), "Anna") << source.toStdString();
         EXPECT_TRUE(data.findFirst("Nome", "ANNA"));

@@ -10,7 +10,7 @@ namespace dberr = platform::dberr;
 
 namespace {
 
-const QString kConn = QStringLiteral("dbtest");
+const QString kDbConn = QStringLiteral("dbtest");
 
 const std::vector<Migration> kTwoSteps{
     {1,
@@ -24,11 +24,11 @@ const std::vector<Migration> kTwoSteps{
 class DatabaseTest : public Fixture {
 protected:
     void TearDown() override {
-        platform::closeDatabase(kConn);
+        platform::closeDatabase(kDbConn);
         Fixture::TearDown();
     }
     QSqlDatabase open(const std::vector<Migration>& migrations = kTwoSteps) {
-        return platform::openDatabase(kConn, path("archivio.db"), migrations);
+        return platform::openDatabase(kDbConn, path("archivio.db"), migrations);
     }
     int count(const QSqlDatabase& db) { return platform::scalar(db, "SELECT count(*) FROM Soci").toInt(); }
 };
@@ -42,7 +42,7 @@ TEST_F(DatabaseTest, MissingFileGetsTheWholeSchema) {
 
 TEST_F(DatabaseTest, OlderFileIsUpgradedWithoutRerunningEarlierSteps) {
     open({kTwoSteps[0]});
-    platform::closeDatabase(kConn);
+    platform::closeDatabase(kDbConn);
     const QSqlDatabase db = open(); // step 1 again would fail: the table exists
     EXPECT_EQ(platform::schemaVersion(db), 2);
     EXPECT_EQ(count(db), 1);
@@ -51,7 +51,7 @@ TEST_F(DatabaseTest, OlderFileIsUpgradedWithoutRerunningEarlierSteps) {
 
 TEST_F(DatabaseTest, FailingMigrationLeavesThePreviousVersion) {
     open({kTwoSteps[0]});
-    platform::closeDatabase(kConn);
+    platform::closeDatabase(kDbConn);
     std::vector<Migration> broken = kTwoSteps;
     broken.push_back({3, {"CREATE TABLE Nuova (X INTEGER)", "INSERT INTO Tabellainesistente VALUES (1)"}});
     EXPECT_EQ(errorNumber<DatabaseError>([&] { open(broken); }), dberr::MigrationFailed);
@@ -69,7 +69,7 @@ TEST_F(DatabaseTest, UnopenableFilesFailWithOpenFailed) {
     writeFile("testo.db", "questo non è un database, solo testo lungo abbastanza da avere un'intestazione");
     const QStringList paths{path("cartella/inesistente/a.db"), path("testo.db"), path("")};
     for (const QString& p : paths)
-        EXPECT_EQ(errorNumber<DatabaseError>([&] { platform::openDatabase(kConn, p, kTwoSteps); }),
+        EXPECT_EQ(errorNumber<DatabaseError>([&] { platform::openDatabase(kDbConn, p, kTwoSteps); }),
                   dberr::OpenFailed)
             << p.toStdString();
 }

@@ -9,8 +9,6 @@
 #include <QSqlField>
 #include <QSqlRecord>
 
-using platform::FieldKind;
-
 namespace {
 
 class FieldBindingTest : public Fixture {};
@@ -33,7 +31,7 @@ void expectStored(const QVariant& actual, const QVariant& expected) {
 
 struct Shown {
     const char* what;
-    FieldKind kind;
+    platform::FieldKind kind;
     QVariant stored;
     QString text;       // what the box shows; for a tick box "1" ticked, "0" not
     QVariant collected; // what the unchanged box gives back
@@ -41,27 +39,28 @@ struct Shown {
 
 TEST_F(FieldBindingTest, EachKindShowsTheStoredValueAndGivesItBack) {
     const Shown cases[] = {
-        {"text", FieldKind::Text, QStringLiteral("Rossi"), "Rossi", QStringLiteral("Rossi")},
-        {"text with blanks", FieldKind::Text, QStringLiteral(" Rossi "), " Rossi ", QStringLiteral("Rossi")},
-        {"Null text", FieldKind::Text, QVariant(), "", QString("")},
-        {"ISO date", FieldKind::Date, QStringLiteral("1980-05-10"), "10/05/1980",
+        {"text", platform::FieldKind::Text, QStringLiteral("Rossi"), "Rossi", QStringLiteral("Rossi")},
+        {"text with blanks", platform::FieldKind::Text, QStringLiteral(" Rossi "), " Rossi ",
+         QStringLiteral("Rossi")},
+        {"Null text", platform::FieldKind::Text, QVariant(), "", QString("")},
+        {"ISO date", platform::FieldKind::Date, QStringLiteral("1980-05-10"), "10/05/1980",
          QStringLiteral("1980-05-10")},
-        {"date stored as typed", FieldKind::Date, QStringLiteral("10/5/80"), "10/5/80",
+        {"date stored as typed", platform::FieldKind::Date, QStringLiteral("10/5/80"), "10/5/80",
          QStringLiteral("1980-05-10")},
-        {"Null date", FieldKind::Date, QVariant(), "", QVariant()},
-        {"amount", FieldKind::Amount, 1234.5, "1.234,50", 1234.5},
-        {"negative amount", FieldKind::Amount, -3.0, "-3,00", -3.0},
-        {"Null amount", FieldKind::Amount, QVariant(), "", QVariant()},
-        {"true", FieldKind::Boolean, 1, "1", 1},
-        {"true as -1", FieldKind::Boolean, -1, "1", 1},
-        {"false", FieldKind::Boolean, 0, "0", 0},
-        {"Null Boolean", FieldKind::Boolean, QVariant(), "0", 0},
+        {"Null date", platform::FieldKind::Date, QVariant(), "", QVariant()},
+        {"amount", platform::FieldKind::Amount, 1234.5, "1.234,50", 1234.5},
+        {"negative amount", platform::FieldKind::Amount, -3.0, "-3,00", -3.0},
+        {"Null amount", platform::FieldKind::Amount, QVariant(), "", QVariant()},
+        {"true", platform::FieldKind::Boolean, 1, "1", 1},
+        {"true as -1", platform::FieldKind::Boolean, -1, "1", 1},
+        {"false", platform::FieldKind::Boolean, 0, "0", 0},
+        {"Null Boolean", platform::FieldKind::Boolean, QVariant(), "0", 0},
     };
     for (const Shown& c : cases) {
         SCOPED_TRACE(c.what);
         QWidget window;
         QWidget* control = nullptr;
-        if (c.kind == FieldKind::Boolean) {
+        if (c.kind == platform::FieldKind::Boolean) {
             auto* tick = new QCheckBox(&window);
             tick->setChecked(c.text == QLatin1String("0")); // the load must change it
             control = tick;
@@ -82,29 +81,29 @@ TEST_F(FieldBindingTest, EachKindShowsTheStoredValueAndGivesItBack) {
 }
 
 struct Typed {
-    FieldKind kind;
+    platform::FieldKind kind;
     const char* text;
     QVariant stored;
 };
 
 TEST_F(FieldBindingTest, TypedDatesAndAmountsAreStoredOrNull) {
     const Typed cases[] = {
-        {FieldKind::Date, "1/2/85", QStringLiteral("1985-02-01")},
-        {FieldKind::Date, " 31/12/2024 ", QStringLiteral("2024-12-31")},
-        {FieldKind::Date, "31/02/2024", QVariant()},
-        {FieldKind::Date, "2024-12-31", QVariant()},
-        {FieldKind::Date, "   ", QVariant()},
-        {FieldKind::Amount, "1.234,56", 1234.56},
-        {FieldKind::Amount, ",50", 0.5},
-        {FieldKind::Amount, "12,345", 12.35},
-        {FieldKind::Amount, "1,005", 1.01},
-        {FieldKind::Amount, "-1,005", -1.01},
-        {FieldKind::Amount, "-3", -3.0},
-        {FieldKind::Amount, "1.500", 1500.0},
-        {FieldKind::Amount, "1,2,3", QVariant()},
-        {FieldKind::Amount, ",", QVariant()},
-        {FieldKind::Amount, "dodici", QVariant()},
-        {FieldKind::Amount, "", QVariant()},
+        {platform::FieldKind::Date, "1/2/85", QStringLiteral("1985-02-01")},
+        {platform::FieldKind::Date, " 31/12/2024 ", QStringLiteral("2024-12-31")},
+        {platform::FieldKind::Date, "31/02/2024", QVariant()},
+        {platform::FieldKind::Date, "2024-12-31", QVariant()},
+        {platform::FieldKind::Date, "   ", QVariant()},
+        {platform::FieldKind::Amount, "1.234,56", 1234.56},
+        {platform::FieldKind::Amount, ",50", 0.5},
+        {platform::FieldKind::Amount, "12,345", 12.35},
+        {platform::FieldKind::Amount, "1,005", 1.01},
+        {platform::FieldKind::Amount, "-1,005", -1.01},
+        {platform::FieldKind::Amount, "-3", -3.0},
+        {platform::FieldKind::Amount, "1.500", 1500.0},
+        {platform::FieldKind::Amount, "1,2,3", QVariant()},
+        {platform::FieldKind::Amount, ",", QVariant()},
+        {platform::FieldKind::Amount, "dodici", QVariant()},
+        {platform::FieldKind::Amount, "", QVariant()},
     };
     for (const Typed& c : cases) {
         SCOPED_TRACE(c.text);

@@ -46,11 +46,11 @@ TEST(ReportFormulaTest, MalformedNamedFormulasAreRefused) {
 
 namespace {
 
-const std::vector<FieldInfo> kFields = {{"Id", FieldKind::Number},
-                                        {"Cognome", FieldKind::Text},
-                                        {"Abilitato", FieldKind::Boolean},
-                                        {"Data", FieldKind::Text},
-                                        {"NumeroAttività", FieldKind::Number}};
+const std::vector<FieldInfo> kFields = {{"Id", report::FieldKind::Number},
+                                        {"Cognome", report::FieldKind::Text},
+                                        {"Abilitato", report::FieldKind::Boolean},
+                                        {"Data", report::FieldKind::Text},
+                                        {"NumeroAttività", report::FieldKind::Number}};
 
 // Id, Cognome, Abilitato, Data (ISO text), NumeroAttività
 const std::vector<Row> kRows = {

@@ -1,0 +1,162 @@
+// The weekly board's load on a busy club: 3,000 members, 5,000 enrolment rows, 10 groups, 20
+// activities and 200 shifts. One run empties and fills the planning tables, builds the two lists and
+// points the board's data controls at the planning, reading them as the board does (the enrolment
+// join with the register whole, the one-table controls to their first rows). Beside it, the same
+// SELECTs prepared and run plainly: the loader's three read whole, the join read whole, the other
+// controls' statements to their first row.
+#include "activities/CaricaPianificazione.h"
+#include "activities/RegoleTabellone.h"
+#include "common/Schema.h"
+#include "platform/Database.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kMembers = 3000;
+constexpr int kEnrolments = 5000;
+constexpr int kGroups = 10;
+constexpr int kActivities = 20;
+constexpr int kShiftsPerActivity = 10; // 200 in all
+
+QSqlDatabase db() {
+    return QSqlDatabase::database(QLatin1String(common::kMainConnection));
+}
+
+QString hhmm(int minutes) {
+    return QStringLiteral("%1:%2")
+        .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+        .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+void generate() {
+    const QSqlDatabase d = db();
+    platform::Transaction work(d);
+    for (int g = 1; g <= kGroups; ++g)
+        platform::exec(d,
+                       QStringLiteral("INSERT INTO GruppiRisorse (NumeroGruppo, NomeGruppo, NumeroRisorse, "
+                                      "NumeroPosti) VALUES (?, ?, 4, 60)"),
+                       {g, QStringLiteral("Gruppo %1").arg(g)});
+    QSqlQuery shift(d);
+    shift.prepare(
+        QStringLiteral("INSERT INTO Turni (\"NumeroAttività\", NumeroTurno, NomeTurno, CodiceTurno, "
+                       "Giorno, InizioTurno, FineTurno, Posti, Iscritti, NumeroRisorse, "
+                       "NumeroGruppoRisorse) VALUES (?, ?, ?, '', ?, ?, ?, ?, 0, ?, ?)"));
+    for (int a = 1; a <= kActivities; ++a) {
+        const int group = (a - 1) / 2 + 1;
+        platform::exec(d,
+                       QStringLiteral("INSERT INTO \"Attività\" (\"NumeroAttività\", \"NomeAttività\", "
+                                      "\"CodiceAttività\", Colore, GruppoRisorse, NomeGruppoRisorse) "
+                                      "VALUES (?, ?, '', ?, ?, ?)"),
+                       {a, QStringLiteral("Attività %1").arg(a), (a - 1) % 16 + 1, group,
+                        QStringLiteral("Gruppo %1").arg(group)});
+        for (int t = 1; t <= kShiftsPerActivity; ++t) {
+            const int start = 8 * 60 + ((t * 95 + a * 35) % (13 * 60)) / 5 * 5;
+            for (const QVariant& v : QVariantList{a, t, QStringLiteral("Turno %1").arg(t), (t + a) % 7,
+                                                  hhmm(start), hhmm(start + 60), 10 + t, 1 + t % 2, group})
+                shift.addBindValue(v);
+            shift.exec();
+        }
+    }
+    QSqlQuery member(d);
+    member.prepare(
+        QStringLiteral("INSERT INTO Anagrafica (CodiceVisivo, Cognome, Nome, NumeroBadge, DataNascita) "
+                       "VALUES (?, ?, ?, ?, '1980-01-01')"));
+    for (int m = 1; m <= kMembers; ++m) {
+        for (const QVariant& v : QVariantList{m, QStringLiteral("Cognome%1").arg(m * 7919 % kMembers),
+                                              QStringLiteral("Nome%1").arg(m),
+                                              QStringLiteral("%1").arg(m, 4, 10, QLatin1Char('0'))})
+            member.addBindValue(v);
+        member.exec();
+    }
+    // Each member once or twice, never twice in one activity.
+    QSqlQuery enrolment(d);
+    enrolment.prepare(QString::fromUtf8(
+        "INSERT INTO \"IscrizioniAttività\" (IdUtente, \"NumeroAttività\", Turni) VALUES (?, ?, ?)"));
+    for (int i = 0; i < kEnrolments; ++i) {
+        const int activity = i < kMembers ? i % kActivities + 1 : (i % kActivities + 10) % kActivities + 1;
+        for (const QVariant& v :
+             QVariantList{i % kMembers + 1, activity,
+                          QStringLiteral("-%1-").arg(i % kShiftsPerActivity + 1, 2, 10, QLatin1Char('0'))})
+            enrolment.addBindValue(v);
+        enrolment.exec();
+    }
+    work.commit();
+    platform::exec(d, QStringLiteral("ANALYZE"));
+}
+
+void BM_BoardLoad(benchmark::State& state) {
+    using namespace activities;
+    Pianificazione p;
+    platform::DataControl controls[6];
+    const DatiTabellone dati{&controls[0], &controls[1], &controls[2],
+                             &controls[3], &controls[4], &controls[5]};
+    qint64 listed = 0;
+    for (auto _ : state) {
+        const CaricamentoTabellone c = CaricaDaDB(p, db(), false, {});
+        puntaDatiTabellone(dati, QLatin1String(common::kMainConnection),
+                           QLatin1String(common::kReportsConnection), false);
+        listed += c.attività.size() + dati.DataIscrizioniAttività->recordCount();
+    }
+    benchmark::DoNotOptimize(listed);
+}
+BENCHMARK(BM_BoardLoad)->Unit(benchmark::kMillisecond);
+
+void BM_BoardLoad_PlainQueries(benchmark::State& state) {
+    using namespace activities;
+    const QString whole[] = {
+        QStringLiteral("SELECT * FROM GruppiRisorse"),
+        queryTurni(false),
+        QString::fromUtf8("SELECT * FROM \"Attività\" ORDER BY \"NomeAttività\" COLLATE NOCASE"),
+        queryIscrizioni(false),
+    };
+    const QString firstRow[] = {
+        QStringLiteral("select * from GRUPPIRISORSE"),
+        queryTurni(false),
+        QString::fromUtf8("select * from \"IscrizioniAttività\""),
+        QString::fromUtf8("select * from \"Attività\" order by \"NomeAttività\""),
+    };
+    qint64 values = 0;
+    for (auto _ : state) {
+        for (const QString& sql : whole) {
+            QSqlQuery q(db());
+            q.setForwardOnly(true);
+            q.prepare(sql);
+            q.exec();
+            const int columns = q.record().count();
+            while (q.next())
+                for (int c = 0; c < columns; ++c)
+                    values += q.value(c).isValid();
+        }
+        for (const QString& sql : firstRow) {
+            QSqlQuery q(db());
+            q.setForwardOnly(true);
+            q.prepare(sql);
+            q.exec();
+            if (q.next())
+                values += q.value(0).isValid();
+        }
+    }
+    benchmark::DoNotOptimize(values);
+}
+BENCHMARK(BM_BoardLoad_PlainQueries)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    QTemporaryDir dir;
+    platform::openDatabase(QLatin1String(common::kMainConnection),
+                           dir.filePath(QStringLiteral("RidevoRereruza.mdb")), common::mainMigrations());
+    generate();
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    platform::closeDatabase(QLatin1String(common::kMainConnection));
+    return 0;
+}

@@ -1,0 +1,83 @@
+#include "FinestreLettori.h"
+
+#include "BusLettori.h"
+#include "Form3.h"
+#include "Form4.h"
+#include "Form6.h"
+#include "Form8.h"
+#include "OperazioniLettori.h"
+#include "common/ProgramContext.h"
+#include "members/CardMenuBar.h"
+#include "members/Form24.h"
+
+namespace readers {
+
+namespace {
+
+const QString kForm5 = QStringLiteral("Form5");
+const QString kForm7 = QStringLiteral("Form7");
+
+// The console, loaded (hidden) when it is not.
+Form3* console() {
+    return platform::Forms::load<Form3>(QLatin1String(Form3::kName));
+}
+
+members::Form24* attesa() {
+    return platform::Forms::find<members::Form24>(QStringLiteral("Form24"));
+}
+
+} // namespace
+
+void apriStorico() {
+    if (!platform::Forms::load(kForm7))
+        return;
+    Form3* c = console();
+    c->setEnabled(false);
+    members::mostraAttesa(100);
+    platform::Form* storico = platform::Forms::show(kForm7);
+    if (!storico)
+        return;
+    const QPointer<Form3> guardia(c);
+    members::quandoSiChiude(*storico, [guardia] {
+        if (!guardia)
+            return;
+        guardia->setEnabled(true);
+        guardia->show();
+    });
+}
+
+void registraFinestreLettori() {
+    using platform::Forms;
+    Forms::registerForm(QLatin1String(Form3::kName), [] { return new Form3; });
+    Forms::registerForm(QLatin1String(Form4::kName), [] { return new Form4; });
+    Forms::registerForm(QLatin1String(Form6::kName), [] { return new Form6; });
+    Forms::registerForm(QLatin1String(Form8::kName), [] { return new Form8; });
+    Forms::registerForm(
+        kForm5, [] { return new members::Form24(kForm5, QStringLiteral("Trasferimento dati in corso")); });
+
+    SchermoLettori& s = statoLettori().schermo;
+    s.coloraLinea = [](bool verde) { console()->coloraLinea(verde); };
+    s.abilitaConsole = [](bool abilitata) { console()->setEnabled(abilitata); };
+    s.mostraConsole = [] { console()->show(); };
+    s.mostraAttesa = [](int giri) { members::mostraAttesa(giri); };
+    s.testoAttesa = [](const QString& testo) {
+        if (auto* a = attesa())
+            a->impostaTesto(testo);
+    };
+    s.chiudiAttesa = [] { members::chiudiAttesa(); };
+    s.mostraBanner = [](const QString& testo) {
+        if (auto* banner = Forms::load<members::Form24>(kForm5)) {
+            banner->impostaTesto(testo);
+            banner->show();
+        }
+    };
+    s.chiudiBanner = [] {
+        if (Forms::isLoaded(kForm5))
+            Forms::unload(kForm5);
+    };
+
+    common::programma().statoLinea = [] { MostraStatoLinea(); };
+    common::programma().sbloccoLettore = [](int lettore) { SbloccaLettore(lettore); };
+}
+
+} // namespace readers

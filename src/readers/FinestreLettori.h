@@ -1,0 +1,14 @@
+#pragma once
+// The readers' windows in the program: the console Form3 and the banner Form5 registered, the bus
+// operations' window hooks installed, and the main window's line indicator and unlock key wired.
+namespace readers {
+
+void registraFinestreLettori();
+
+// The console's "&Visione storico": the console disabled, the wait window shown with 100 rounds of
+// events, then the window registered as "Form7" loaded and shown; when it closes, by any way, the
+// console is enabled and shown again. Form7 closes the wait window once it has loaded
+// (members::chiudiAttesa()). While no Form7 is registered nothing happens.
+void apriStorico();
+
+} // namespace readers
