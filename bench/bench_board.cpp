@@ -8,6 +8,7 @@
 #include "activities/RegoleTabellone.h"
 #include "common/Schema.h"
 #include "platform/Database.h"
+#include "support/BenchPlanning.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
@@ -19,49 +20,15 @@ namespace {
 
 constexpr int kMembers = 3000;
 constexpr int kEnrolments = 5000;
-constexpr int kGroups = 10;
-constexpr int kActivities = 20;
-constexpr int kShiftsPerActivity = 10; // 200 in all
 
 QSqlDatabase db() {
     return QSqlDatabase::database(QLatin1String(common::kMainConnection));
 }
 
-QString hhmm(int minutes) {
-    return QStringLiteral("%1:%2")
-        .arg(minutes / 60, 2, 10, QLatin1Char('0'))
-        .arg(minutes % 60, 2, 10, QLatin1Char('0'));
-}
-
 void generate() {
     const QSqlDatabase d = db();
     platform::Transaction work(d);
-    for (int g = 1; g <= kGroups; ++g)
-        platform::exec(d,
-                       QStringLiteral("INSERT INTO GruppiRisorse (NumeroGruppo, NomeGruppo, NumeroRisorse, "
-                                      "NumeroPosti) VALUES (?, ?, 4, 60)"),
-                       {g, QStringLiteral("Gruppo %1").arg(g)});
-    QSqlQuery shift(d);
-    shift.prepare(
-        QStringLiteral("INSERT INTO Turni (\"NumeroAttività\", NumeroTurno, NomeTurno, CodiceTurno, "
-                       "Giorno, InizioTurno, FineTurno, Posti, Iscritti, NumeroRisorse, "
-                       "NumeroGruppoRisorse) VALUES (?, ?, ?, '', ?, ?, ?, ?, 0, ?, ?)"));
-    for (int a = 1; a <= kActivities; ++a) {
-        const int group = (a - 1) / 2 + 1;
-        platform::exec(d,
-                       QStringLiteral("INSERT INTO \"Attività\" (\"NumeroAttività\", \"NomeAttività\", "
-                                      "\"CodiceAttività\", Colore, GruppoRisorse, NomeGruppoRisorse) "
-                                      "VALUES (?, ?, '', ?, ?, ?)"),
-                       {a, QStringLiteral("Attività %1").arg(a), (a - 1) % 16 + 1, group,
-                        QStringLiteral("Gruppo %1").arg(group)});
-        for (int t = 1; t <= kShiftsPerActivity; ++t) {
-            const int start = 8 * 60 + ((t * 95 + a * 35) % (13 * 60)) / 5 * 5;
-            for (const QVariant& v : QVariantList{a, t, QStringLiteral("Turno %1").arg(t), (t + a) % 7,
-                                                  hhmm(start), hhmm(start + 60), 10 + t, 1 + t % 2, group})
-                shift.addBindValue(v);
-            shift.exec();
-        }
-    }
+    bench::generatePlanning(d);
     QSqlQuery member(d);
     member.prepare(
         QStringLiteral("INSERT INTO Anagrafica (CodiceVisivo, Cognome, Nome, NumeroBadge, DataNascita) "
@@ -78,10 +45,12 @@ void generate() {
     enrolment.prepare(QString::fromUtf8(
         "INSERT INTO \"IscrizioniAttività\" (IdUtente, \"NumeroAttività\", Turni) VALUES (?, ?, ?)"));
     for (int i = 0; i < kEnrolments; ++i) {
-        const int activity = i < kMembers ? i % kActivities + 1 : (i % kActivities + 10) % kActivities + 1;
-        for (const QVariant& v :
-             QVariantList{i % kMembers + 1, activity,
-                          QStringLiteral("-%1-").arg(i % kShiftsPerActivity + 1, 2, 10, QLatin1Char('0'))})
+        const int activity = i < kMembers
+                                 ? i % bench::kPlanningActivities + 1
+                                 : (i % bench::kPlanningActivities + 10) % bench::kPlanningActivities + 1;
+        for (const QVariant& v : QVariantList{
+                 i % kMembers + 1, activity,
+                 QStringLiteral("-%1-").arg(i % bench::kShiftsPerActivity + 1, 2, 10, QLatin1Char('0'))})
             enrolment.addBindValue(v);
         enrolment.exec();
     }

@@ -4,10 +4,6 @@ namespace activities {
 
 namespace {
 
-[[noreturn]] void fuoriIntervallo() {
-    throw ErrorePianificazione(kErroreIndice, QStringLiteral("Indice non compreso nell'intervallo"));
-}
-
 template <class T> const T& voce(const std::vector<T>& tabella, int i) {
     if (i < 0 || static_cast<size_t>(i) >= tabella.size())
         fuoriIntervallo();

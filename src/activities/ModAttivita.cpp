@@ -13,10 +13,6 @@ namespace {
     throw ErrorePianificazione(kErroreOverflow, QStringLiteral("Overflow"));
 }
 
-[[noreturn]] void fuoriIntervallo() {
-    throw ErrorePianificazione(kErroreIndice, QStringLiteral("Indice non compreso nell'intervallo"));
-}
-
 qint16 intero16(long long valore) {
     if (valore < std::numeric_limits<qint16>::min() || valore > std::numeric_limits<qint16>::max())
         overflow();

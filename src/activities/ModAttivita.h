@@ -25,6 +25,10 @@ public:
 };
 inline constexpr int kErroreOverflow = 6;
 inline constexpr int kErroreIndice = 9;
+// A row, column or list position outside its table.
+[[noreturn]] inline void fuoriIntervallo() {
+    throw ErrorePianificazione(kErroreIndice, QStringLiteral("Indice non compreso nell'intervallo"));
+}
 
 // A board: rows 0 to 288 (row 0 unused, rows 1 to 169 cover 8.00 to 22.00) by columns 0 to the
 // highest column. A cell holds NumeroAttività × 100 + NumeroTurno of the shift on it, or 0.

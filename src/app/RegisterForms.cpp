@@ -9,6 +9,7 @@
 #include "members/Form24.h"
 #include "members/FrmPassword.h"
 #include "members/FrmSchedeUtenti.h"
+#include "payments/FrmImpostaRicevute.h"
 #include "payments/FrmPagaQuote.h"
 #include "readers/BusLettori.h"
 #include "readers/FinestreLettori.h"
@@ -32,6 +33,7 @@ void registerForms() {
     payments::installaComandoPagamento();
     activities::registraFinestreAttività();
     cards::registraFinestreCarte();
+    payments::registraFinestreRicevute();
     readers::registraFinestreLettori();
 }
 

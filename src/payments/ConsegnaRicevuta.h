@@ -23,7 +23,7 @@ public:
     virtual void stampa() = 0;
 };
 
-// The receipt preparation the dialogs use. For now it numbers and prints nothing.
+// The receipt preparation the dialogs use (PredisponiRicevuta).
 std::unique_ptr<ConsegnaRicevuta> nuovaConsegnaRicevuta();
 
 } // namespace payments

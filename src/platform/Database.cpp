@@ -79,6 +79,25 @@ QSqlQuery execForwardOnly(const QSqlDatabase& db, const QString& sql, const QVar
     return run(db, sql, params, true);
 }
 
+qint64 insertRow(const QSqlDatabase& db, const QString& table, const QVariantMap& columns) {
+    const auto quoted = [](QString name) {
+        return QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    };
+    QStringList names;
+    QVariantList values;
+    for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
+        names << quoted(it.key());
+        values << it.value();
+    }
+    return exec(db,
+                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(quoted(table), names.join(QStringLiteral(", ")),
+                         QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
+                values)
+        .lastInsertId()
+        .toLongLong();
+}
+
 QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& params) {
     QSqlQuery query = exec(db, sql, params);
     if (!query.isSelect() || !query.next())

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 #include <functional>
 #include <stdexcept>
 #include <vector>
@@ -57,6 +58,9 @@ QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& p
 DatabaseError statementFailure(const QSqlError& error, const QString& sql, bool prepared);
 // The same for a select whose rows are read once, front to back: the driver keeps no copy of them.
 QSqlQuery execForwardOnly(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {});
+// Adds a row to the table from column names and values (names quoted, values bound); its rowid.
+// Throws DatabaseError.
+qint64 insertRow(const QSqlDatabase& db, const QString& table, const QVariantMap& columns);
 // The first column of the first row, or an invalid QVariant when there is no row.
 QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {});
 

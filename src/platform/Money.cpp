@@ -110,10 +110,11 @@ QVariant Money::toDatabase() const {
     return QVariant(toDouble());
 }
 
-QString Money::toString() const {
+QString Money::toString(Grouping grouping) const {
     const quint64 magnitude = m_cents < 0 ? 0 - static_cast<quint64>(m_cents) : static_cast<quint64>(m_cents);
     const quint64 fraction = magnitude % 100;
-    QString text = groupThousands(QString::number(magnitude / 100)) + QLatin1Char(',') +
+    const QString units = QString::number(magnitude / 100);
+    QString text = (grouping == Grouping::Thousands ? groupThousands(units) : units) + QLatin1Char(',') +
                    QLatin1Char(static_cast<char>('0' + fraction / 10)) +
                    QLatin1Char(static_cast<char>('0' + fraction % 10));
     if (m_cents < 0)

@@ -35,8 +35,9 @@ public:
 
     constexpr qint64 cents() const { return m_cents; }
     double toDouble() const { return static_cast<double>(m_cents) / 100.0; }
-    // "1.234,56", "-0,50", "0,00".
-    QString toString() const;
+    // "1.234,56", "-0,50", "0,00"; without grouping "1234,56" (the "0.00" form of printed amounts).
+    enum class Grouping { Thousands, None };
+    QString toString(Grouping grouping = Grouping::Thousands) const;
     // Rounded to whole units, halves away from zero (12,50 -> 13; -12,50 -> -13).
     qint64 roundedUnits() const;
 

@@ -200,6 +200,24 @@ TEST_F(FrmPagaQuoteTest, DebtModeTakesThisSubscriptionsLatestPayment) {
     EXPECT_EQ(dialogo->IngressiNormali, 30);
 }
 
+TEST_F(FrmPagaQuoteTest, DebtModeWithoutAPaymentOfThisSubscriptionKeepsTheFirstType) {
+    addSubscription(socio, {{"PagamentoIncompleto", 1}, {"ImportoResiduo", 20.0}});
+    addPayment({{"Data", "2010-03-05"},
+                {"rata", "Gennaio"},
+                {"tipo_rata", "ingresso giornaliero"},
+                {"CodiceAbbonamento", 8}});
+    ASSERT_NE(apri(), nullptr);
+    EXPECT_EQ(combo("CmbTipoQuota")->currentText(), QStringLiteral("annuale"));
+    EXPECT_EQ(combo("CmbRata")->currentText(), QStringLiteral("Marzo"));
+    EXPECT_EQ(text("TxtImporto"), QStringLiteral("20,00"));
+    salva();
+    ASSERT_TRUE(chiuso());
+    EXPECT_EQ(ultimo("tipo_rata").toString(), QStringLiteral("annuale"));
+    // A debt payment moves the subscription's end to the day after it, and leaves the member alone.
+    EXPECT_EQ(ultimo("fineperiodo").toString(), QStringLiteral("2010-03-01"));
+    EXPECT_EQ(member(socio, "DataFineIscrizione").toString(), QStringLiteral("2010-08-31"));
+}
+
 TEST_F(FrmPagaQuoteTest, ACorrectedDateKeepsWhatWasTyped) {
     const qint64 riga = addSubscription(socio);
     ASSERT_NE(apri(), nullptr);

@@ -2,10 +2,14 @@
 
 #include "Rows.h"
 #include "common/Schema.h"
+#include "payments/StampaRicevuta.h"
 #include "platform/Database.h"
 
+#include <QDir>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringList>
+#include <QWidget>
 
 void PaymentsFixture::SetUp() {
     Fixture::SetUp();
@@ -14,9 +18,11 @@ void PaymentsFixture::SetUp() {
                            common::mainMigrations());
     platform::openDatabase(QLatin1String(common::kReportsConnection),
                            path(QStringLiteral("ReportsRidevoRereruza.mdb")), common::reportsMigrations());
+    platform::setPrintDevice(&printer);
 }
 
 void PaymentsFixture::TearDown() {
+    platform::setPrintDevice(nullptr);
     Fixture::TearDown();
     platform::closeDatabase(QLatin1String(common::kMainConnection));
     platform::closeDatabase(QLatin1String(common::kReportsConnection));
@@ -99,4 +105,59 @@ QString PaymentsFixture::snapshot() const {
         }
     }
     return out;
+}
+
+qint64 PaymentsFixture::addReceiptPayment(const QVariantMap& columns) const {
+    QVariantMap row = {{"Codice", 12},
+                       {"codicecliente", 3},
+                       {"Cognome", "Rossi"},
+                       {"Nome", "Mario"},
+                       {"CF", "RSSMRA80A01H501U"},
+                       {"Indirizzo", "Via Roma 1"},
+                       {"CAP", "20100"},
+                       {QString::fromUtf8("Città"), "Milano"},
+                       {"Data", "2025-03-14"},
+                       {"Importo", 50.0},
+                       {"ImportoNormale", 50.0},
+                       {"tipo_rata", "mensile"},
+                       {"rata", "marzo"},
+                       {"tipo_abbonamento", "Sala pesi"},
+                       {"inizioperiodo", "2025-03-01"},
+                       {"fineperiodo", "2025-03-31"},
+                       {"Contanti", 1}};
+    for (auto it = columns.begin(); it != columns.end(); ++it)
+        row.insert(it.key(), it.value());
+    return testsupport::insertRow(db(), QStringLiteral("Pagamenti_1"), row);
+}
+
+void PaymentsFixture::setVarie(const QVariantMap& columns) const {
+    QStringList assign;
+    QVariantList values;
+    for (auto it = columns.begin(); it != columns.end(); ++it) {
+        assign << QStringLiteral("\"%1\" = ?").arg(it.key());
+        values << it.value();
+    }
+    exec(QStringLiteral("UPDATE Varie SET ") + assign.join(QStringLiteral(", ")), values);
+}
+
+void PaymentsFixture::setLayout(const QVariantMap& columns) const {
+    QVariantMap all;
+    for (const char* field : payments::kCampiLayout)
+        all.insert(QLatin1String(field), 0);
+    for (auto it = columns.begin(); it != columns.end(); ++it)
+        all.insert(it.key(), it.value());
+    setVarie(all);
+}
+
+void PaymentsFixture::screenshot(QWidget* w, const char* name) {
+    const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        w->grab().save(QDir(dir).filePath(QLatin1String(name) + QStringLiteral(".png")));
+}
+
+void PaymentsFixture::savePdf(const std::vector<platform::PrintedText>& page, const char* name) {
+    const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        platform::PdfPrintDevice(QDir(dir).filePath(QLatin1String(name) + QStringLiteral(".pdf")))
+            .sendPage(page);
 }

@@ -1,12 +1,16 @@
 #pragma once
 // One member with one subscription on a fresh main database, under a clock standing on 10 March
-// 2010: what the payment rules and the fee dialog work on.
+// 2010: what the payment rules and the fee dialog work on. A recording printer stands in for the
+// system's, and the receipt settings row is at hand.
 #include "Fixture.h"
+#include "platform/Printer.h"
 
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+
+class QWidget;
 
 class PaymentsFixture : public Fixture {
 protected:
@@ -29,4 +33,18 @@ protected:
     QVariant member(qint64 code, const char* column) const;
     // Every row of the three tables a payment writes, as text: to compare before and after.
     QString snapshot() const;
+
+    // A whole payment for a receipt: a monthly fee of Rossi Mario unless `columns` says otherwise;
+    // its key.
+    qint64 addReceiptPayment(const QVariantMap& columns = {}) const;
+    // Sets fields of the receipt settings row.
+    void setVarie(const QVariantMap& columns) const;
+    // Every layout field at 0, then the ones given.
+    void setLayout(const QVariantMap& columns) const;
+
+    // Saved when SCREENSHOT_DIR is set (a run under Xvfb), to look at the windows and pages as drawn.
+    static void screenshot(QWidget* w, const char* name);
+    static void savePdf(const std::vector<platform::PrintedText>& page, const char* name);
+
+    platform::RecordingPrintDevice printer;
 };

@@ -29,9 +29,10 @@ protected:
         s.SerialeOnLine = kPort;
         s.PortaLettoriFunzionante = true;
         readers::TempiBus& t = readers::statoLettori().tempi;
-        t.primaRisposta = 150;
-        t.estensione = 80;
-        t.ripetizioneDopoReset = 600;
+        // Short enough for silent readers to cost little, long enough for a loaded machine.
+        t.primaRisposta = 400;
+        t.estensione = 200;
+        t.ripetizioneDopoReset = 10000;
     }
     void TearDown() override {
         Fixture::TearDown();

@@ -1,0 +1,50 @@
+#include "BenchPlanning.h"
+
+#include "platform/Database.h"
+
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+
+namespace bench {
+
+namespace {
+
+QString hhmm(int minutes) {
+    return QStringLiteral("%1:%2")
+        .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+        .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+void generatePlanning(const QSqlDatabase& d) {
+    for (int g = 1; g <= kPlanningGroups; ++g)
+        platform::exec(d,
+                       QStringLiteral("INSERT INTO GruppiRisorse (NumeroGruppo, NomeGruppo, NumeroRisorse, "
+                                      "NumeroPosti) VALUES (?, ?, 4, 60)"),
+                       {g, QStringLiteral("Gruppo %1").arg(g)});
+    QSqlQuery shift(d);
+    shift.prepare(
+        QStringLiteral("INSERT INTO Turni (\"NumeroAttività\", NumeroTurno, NomeTurno, CodiceTurno, "
+                       "Giorno, InizioTurno, FineTurno, Posti, Iscritti, NumeroRisorse, "
+                       "NumeroGruppoRisorse) VALUES (?, ?, ?, '', ?, ?, ?, ?, 0, ?, ?)"));
+    for (int a = 1; a <= kPlanningActivities; ++a) {
+        const int group = (a - 1) / 2 + 1;
+        platform::exec(d,
+                       QStringLiteral("INSERT INTO \"Attività\" (\"NumeroAttività\", \"NomeAttività\", "
+                                      "\"CodiceAttività\", Colore, GruppoRisorse, NomeGruppoRisorse) "
+                                      "VALUES (?, ?, '', ?, ?, ?)"),
+                       {a, QStringLiteral("Attività %1").arg(a), (a - 1) % 16 + 1, group,
+                        QStringLiteral("Gruppo %1").arg(group)});
+        for (int t = 1; t <= kShiftsPerActivity; ++t) {
+            const int start = 8 * 60 + ((t * 95 + a * 35) % (13 * 60)) / 5 * 5;
+            for (const QVariant& v : QVariantList{a, t, QStringLiteral("Turno %1").arg(t), (t + a) % 7,
+                                                  hhmm(start), hhmm(start + 60), 10 + t, 1 + t % 2, group})
+                shift.addBindValue(v);
+            shift.exec();
+        }
+    }
+}
+
+} // namespace bench

@@ -1,0 +1,16 @@
+#pragma once
+// The planning benchmarks' week: 10 resource groups of 4 resources (8 columns a day) and 60 places,
+// two activities per group, ten one-hour shifts per activity spread over the week and the day so that
+// a few overlap (200 in all).
+#include <QSqlDatabase>
+
+namespace bench {
+
+inline constexpr int kPlanningGroups = 10;
+inline constexpr int kPlanningActivities = 20;
+inline constexpr int kShiftsPerActivity = 10;
+
+// Writes the groups, activities and current shifts; the caller holds the transaction.
+void generatePlanning(const QSqlDatabase& d);
+
+} // namespace bench

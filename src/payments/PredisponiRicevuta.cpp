@@ -1,0 +1,94 @@
+#include "PredisponiRicevuta.h"
+
+#include "StampaRicevuta.h"
+#include "common/MainWindow.h"
+#include "common/ProgramContext.h"
+#include "common/Schema.h"
+#include "members/CardMenuBar.h"
+#include "members/FrmSchedeUtenti.h"
+#include "platform/Clock.h"
+#include "platform/DataControl.h"
+#include "platform/Dialogs.h"
+
+namespace payments {
+
+namespace {
+
+void mostraErrorePredisponi(int errore, const QString& descrizione, int passo) {
+    platform::msgBox(messaggioErrorePredisponi(errore, descrizione, passo));
+}
+
+} // namespace
+
+void PredisponiRicevuta::chiedi(const QString& tipo) {
+    m_tipo = tipo;
+    m_numerata = false;
+    m_numero = {};
+    const common::Impostazioni& imp = common::programma().ImpostazioniProgramma;
+    m_decisione = decidiRicevuta(
+        imp.Stamparicevuta, imp.Prepararicevuta, imp.Stamparicevutedifferita, [](const QString& domanda) {
+            return platform::msgBox(domanda, platform::Buttons::YesNo) == platform::Answer::Yes;
+        });
+    if (!m_decisione.produci)
+        return;
+    try {
+        m_ultima = leggiUltimaRicevuta(common::mainDatabase());
+        m_numero = prossimoNumeroRicevuta(m_ultima, imp.InizioRicevute, platform::clock().today().year());
+    } catch (const platform::NumberedError& e) {
+        m_numero = {ProssimoNumero::Esito::Errore, {}, 1, e.number(), e.description()};
+    }
+}
+
+void PredisponiRicevuta::numera(const QSqlDatabase& db, qint64 idPagamento, const QString& tipo) {
+    m_tipo = tipo;
+    m_idPagamento = idPagamento;
+    if (!m_decisione.produci || m_numero.esito != ProssimoNumero::Esito::Numero)
+        return;
+    assegnaNumeroRicevuta(db, idPagamento, m_numero.numero,
+                          common::programma().ImpostazioniProgramma.Stamparicevutedifferita);
+    m_numerata = true;
+}
+
+void PredisponiRicevuta::stampa() {
+    if (m_decisione.produci && m_numero.esito == ProssimoNumero::Esito::Errore) {
+        mostraErrorePredisponi(m_numero.errore, m_numero.descrizione, m_numero.passo);
+        return;
+    }
+    if (m_numerata)
+        if (common::FinestraPrincipale* p = common::principale())
+            p->dataRicevute()->refresh();
+
+    // The card's receipt control is left on the whole table, on the printed payment.
+    members::FrmSchedeUtenti* scheda = members::schedaSoci();
+    const bool stampa = m_numerata && m_decisione.stampaOra;
+    try {
+        if (scheda) {
+            platform::DataControl& sel = scheda->DataPagamenti_1Sel();
+            sel.setRecordSource(QStringLiteral("pagamenti_1"));
+            sel.refresh();
+            if (stampa)
+                sel.findFirst(QStringLiteral("Id"), m_idPagamento);
+        }
+        // By the row's key: a planted row with the same number is never the one printed.
+        if (stampa)
+            StampaRicevutaPagamento(common::mainDatabase(), m_idPagamento, m_tipo, platform::printDevice());
+    } catch (const platform::NumberedError& e) {
+        mostraErrorePredisponi(e.number(), e.description(), 4);
+        return;
+    } catch (const std::exception& e) {
+        mostraErrorePredisponi(0, QString::fromLocal8Bit(e.what()), 4);
+        return;
+    }
+
+    const QString messaggio = m_decisione.produci && m_numero.esito == ProssimoNumero::Esito::AnnoFuturo
+                                  ? messaggioAnnoFuturo(m_ultima)
+                                  : m_decisione.messaggio;
+    platform::msgBox(messaggio, platform::Buttons::Ok, platform::Icon::Information,
+                     QStringLiteral("Messaggio"));
+}
+
+std::unique_ptr<ConsegnaRicevuta> nuovaConsegnaRicevuta() {
+    return std::make_unique<PredisponiRicevuta>();
+}
+
+} // namespace payments
