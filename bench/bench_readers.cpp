@@ -203,25 +203,5 @@ BENCHMARK(BM_PresenceTimes_OneMonthOfStaff_PlainStatements)->Unit(benchmark::kMi
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    const QString env = qEnvironmentVariable("RIDEVO_BENCH_DATA");
-    dataFolder =
-        QDir(env.isEmpty() ? QStringLiteral(BENCH_DATA_DIR) : env).filePath(QStringLiteral("readers"));
-    bench::generateOnce(dataFolder, kMarker, fill);
-
-    QTemporaryDir dir;
-    BenchDialogs boxes;
-    platform::setDialogs(&boxes);
-    platform::FixedClock clock(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
-    platform::setClock(&clock);
-    bench::openDesk(dataFolder, dir.path());
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    bench::closeDesk();
-    platform::setClock(nullptr);
-    return 0;
+    return bench::runOnDesk(argc, argv, QStringLiteral("readers"), kMarker, fill, dataFolder);
 }

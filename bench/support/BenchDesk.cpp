@@ -3,15 +3,19 @@
 #include "app/Startup.h"
 #include "common/Schema.h"
 #include "common/Settings.h"
+#include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Forms.h"
 #include "platform/SystemInfo.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
 #include <cstdio>
 
 namespace bench {
@@ -71,6 +75,30 @@ void closeDesk() {
     platform::Forms::unloadAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     platform::setDialogs(nullptr);
+}
+
+int runOnDesk(int argc, char** argv, const QString& name, const char* marker,
+              const std::function<void(const QSqlDatabase&)>& fill, QString& dataFolder) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const QString root = qEnvironmentVariable("RIDEVO_BENCH_DATA");
+    dataFolder = QDir(root.isEmpty() ? QStringLiteral(BENCH_DATA_DIR) : root).filePath(name);
+    generateOnce(dataFolder, marker, fill);
+
+    QTemporaryDir dir;
+    BenchDialogs boxes;
+    platform::setDialogs(&boxes);
+    platform::FixedClock clock(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
+    platform::setClock(&clock);
+    openDesk(dataFolder, dir.path());
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    closeDesk();
+    platform::setClock(nullptr);
+    return 0;
 }
 
 } // namespace bench

@@ -34,4 +34,10 @@ void openDesk(const QString& dataFolder, const QString& programFolder);
 // The windows unloaded and the boxes taken back.
 void closeDesk();
 
+// A desk benchmark's whole run: the data of `name` (under RIDEVO_BENCH_DATA, by default the build's
+// bench-data) generated once by `fill`, its folder put in `dataFolder`, the desk opened on it with
+// boxes that answer at once and the clock fixed at 15 March 2024 10:00, the benchmarks run.
+int runOnDesk(int argc, char** argv, const QString& name, const char* marker,
+              const std::function<void(const QSqlDatabase&)>& fill, QString& dataFolder);
+
 } // namespace bench

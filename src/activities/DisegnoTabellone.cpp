@@ -235,14 +235,11 @@ bool PresentaStatoRisorse(Pianificazione& p, Griglia& g, int gruppo, int colonne
         const Turno& x = p.turno(a, t);
         if (!x.Inizio.isValid())
             continue;
-        int k = 1;
-        while (!VerificaColonneLibere(b, a, x.Giorno, x.Inizio, x.Fine, k, colonnePerGiorno, n)) {
-            ++k;
-            if (k + n - 1 > colonnePerGiorno)
-                return false;
-        }
+        const std::optional<int> libera = colonnaLiberaRisorse(b, a, x, colonnePerGiorno, n);
+        if (!libera)
+            return false;
         const auto [r, m, codice] = posto(p, a, t);
-        const int prima = CalcolaColonnaRisorse(x.Giorno, colonnePerGiorno) + k - 1;
+        const int prima = *libera;
         const qint32 corpo = coloreCorpo(p, true, a);
         const auto iscrizione = iscrizioni.find(a);
         const bool iscritto =

@@ -250,6 +250,18 @@ QString messaggioRisorseSuperate() {
                           "risorse.");
 }
 
+std::optional<int> colonnaLiberaRisorse(const Tabellone& b, int attività, const Turno& turno,
+                                        int colonnePerGiorno, int n) {
+    int k = 1;
+    while (
+        !VerificaColonneLibere(b, attività, turno.Giorno, turno.Inizio, turno.Fine, k, colonnePerGiorno, n)) {
+        ++k;
+        if (k + n - 1 > colonnePerGiorno)
+            return std::nullopt;
+    }
+    return CalcolaColonnaRisorse(turno.Giorno, colonnePerGiorno) + k - 1;
+}
+
 bool CaricaOccupazioneTabelloneRisorse(const Pianificazione& p, Tabellone& b, int gruppo,
                                        int colonnePerGiorno, const std::vector<RigaTurno>& righe) {
     b = Tabellone(intero16(7LL * colonnePerGiorno));
@@ -263,13 +275,10 @@ bool CaricaOccupazioneTabelloneRisorse(const Pianificazione& p, Tabellone& b, in
         if (a < 1 || a > p.NumeroMaxAttività || t < 1 || t > p.NumeroMaxTurni)
             continue;
         const Turno& turno = p.turno(a, t);
-        int k = 1;
-        while (!VerificaColonneLibere(b, a, turno.Giorno, turno.Inizio, turno.Fine, k, colonnePerGiorno, n)) {
-            ++k;
-            if (k + n - 1 > colonnePerGiorno)
-                return false;
-        }
-        const int prima = CalcolaColonnaRisorse(turno.Giorno, colonnePerGiorno) + k - 1;
+        const std::optional<int> libera = colonnaLiberaRisorse(b, a, turno, colonnePerGiorno, n);
+        if (!libera)
+            return false;
+        const int prima = *libera;
         const qint16 valore = valoreCella(a, t);
         const auto [r, passi] = righeOccupate(turno.Inizio, turno.Fine);
         for (int i = 0; i < passi; ++i)

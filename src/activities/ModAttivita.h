@@ -15,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace activities {
@@ -194,5 +195,9 @@ QString messaggioRisorseSuperate();
 // finds no block: the fill ends there, and b keeps the shifts placed before it.
 bool CaricaOccupazioneTabelloneRisorse(const Pianificazione& p, Tabellone& b, int gruppo,
                                        int colonnePerGiorno, const std::vector<RigaTurno>& righe);
+// The first column of the block of n columns of the shift's day that holds no other activity's
+// shift over its time, or nothing when the day has no such block.
+std::optional<int> colonnaLiberaRisorse(const Tabellone& b, int attività, const Turno& turno,
+                                        int colonnePerGiorno, int n);
 
 } // namespace activities

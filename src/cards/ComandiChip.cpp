@@ -28,24 +28,8 @@ const QString kAltroSito = QStringLiteral("L'identificatore della carta è diver
 const QString kAltroCliente = QStringLiteral("La carta appartiene ad un altro cliente.");
 const QString kErroreScritturaCarta = QStringLiteral("Errore di scrittura carta !!!");
 
-SchermoCarte& schermo() {
+const SchermoCarte& schermo() {
     return statoCarte().schermo;
-}
-void mostraAvanzamento(const QString& testo) {
-    if (schermo().mostraAvanzamento)
-        schermo().mostraAvanzamento(testo);
-}
-void chiudiAvanzamento() {
-    if (schermo().chiudiAvanzamento)
-        schermo().chiudiAvanzamento();
-}
-void mostraScheda() {
-    if (schermo().mostraScheda)
-        schermo().mostraScheda();
-}
-void abilitaScheda(bool si) {
-    if (schermo().abilitaScheda)
-        schermo().abilitaScheda(si);
 }
 
 void messaggio(const QString& testo, Icon icona, const QString& titolo) {
@@ -55,18 +39,18 @@ void messaggio(const QString& testo, Icon icona, const QString& titolo) {
 // Every way out after the frame: the progress window closed, the members' card shown, the
 // command's message when it has one, the members' card enabled.
 void fineComando(const QString& testo = {}, Icon icona = Icon::Information, const QString& titolo = {}) {
-    chiudiAvanzamento();
-    mostraScheda();
+    schermo().chiudi();
+    schermo().scheda();
     if (!testo.isEmpty())
         messaggio(testo, icona, titolo);
-    abilitaScheda(true);
+    schermo().abilita(true);
 }
 
 // The common frame up to the card query; false when the opening or the query failed (told, and the
 // members' card given back).
 bool inizioComando(const QString& testo, int passaggi) {
-    abilitaScheda(false);
-    mostraAvanzamento(testo);
+    schermo().abilita(false);
+    schermo().avanzamento(testo);
     for (int i = 0; i < passaggi; ++i)
         platform::clock().processEvents();
     return ApriGate() && VerificaPresenzaCarta();
@@ -297,7 +281,7 @@ std::optional<LetturaBadge> LeggiCartaChip() {
         LetturaBadge r;
         r.numero = valoreByteNumero(leggi(0x062)) * 100 + valoreByteNumero(leggi(0x063));
         r.credito = LeggiCreditoPrepagato();
-        chiudiAvanzamento();
+        schermo().chiudi();
         return r;
     } catch (const OperazioneInterrotta&) {
         return std::nullopt;
@@ -326,10 +310,10 @@ std::optional<int> CaricaPrepagatoChip(const std::optional<SocioCarta>& socio) {
             fineComando(kAltroCliente, Icon::Information, kAttenzione);
             return std::nullopt;
         }
-        mostraScheda();
+        schermo().scheda();
         int modo = 2;
         if (VerificaPrepagatoVuoto()) {
-            chiudiAvanzamento();
+            schermo().chiudi();
             messaggio(QStringLiteral("La carta non contiene alcun dato riguardante il prepagato.\r"
                                      "     Ora il programma chiederà di inserire la password.   \r"
                                      "                Attenzione a non dimenticarla !!!         "),
@@ -339,7 +323,7 @@ std::optional<int> CaricaPrepagatoChip(const std::optional<SocioCarta>& socio) {
             fineComando(QStringLiteral("Carta inutilizzabile per il prepagato !!!"), Icon::Critical, kErrore);
             return std::nullopt;
         } else {
-            chiudiAvanzamento();
+            schermo().chiudi();
         }
         statoCarte().ModoPrepagato = modo;
         return modo;
@@ -361,26 +345,26 @@ EsitoPin ConfermaPinChip(const QString& pin, int modo) {
         };
         if (modo == 1) {
             statoCarte().SessioneCarta = true;
-            mostraAvanzamento(QStringLiteral("Scrittura della carta in corso"));
+            schermo().avanzamento(QStringLiteral("Scrittura della carta in corso"));
             if (!controlliCarta())
                 return EsitoPin::Resta;
             if (!ScriviPasswordPrepagato(pin))
                 return fallito(QStringLiteral("Dati non aggiornati"));
             if (!ScriviTentativiPrepagato(0xFF))
                 return fallito(kErroreScritturaCarta);
-            chiudiAvanzamento();
-            mostraScheda();
+            schermo().chiudi();
+            schermo().scheda();
             return EsitoPin::Ricarica;
         }
-        mostraAvanzamento(QStringLiteral("Lettura della carta in corso"));
+        schermo().avanzamento(QStringLiteral("Lettura della carta in corso"));
         if (VerificaPasswordPrepagato(pin)) {
             statoCarte().SessioneCarta = true;
             if (!controlliCarta())
                 return EsitoPin::Resta;
             if (!ScriviTentativiPrepagato(0xFF))
                 return fallito(kErroreScritturaCarta);
-            chiudiAvanzamento();
-            mostraScheda();
+            schermo().chiudi();
+            schermo().scheda();
             return EsitoPin::Ricarica;
         }
         const TentativoSbagliato t = dopoPinSbagliato(leggi(0x0AB));
@@ -390,11 +374,11 @@ EsitoPin ConfermaPinChip(const QString& pin, int modo) {
             return EsitoPin::Resta;
         if (!ScriviTentativiPrepagato(t.nuovaMaschera))
             return fallito(kErroreScritturaCarta);
-        chiudiAvanzamento();
+        schermo().chiudi();
         messaggio(QStringLiteral("Password sbagliata !!!\r") + t.testo, Icon::Exclamation, kAttenzione);
         if (t.nuovaMaschera == 0x00) {
-            mostraScheda();
-            abilitaScheda(true);
+            schermo().scheda();
+            schermo().abilita(true);
             return EsitoPin::Chiudi;
         }
         return EsitoPin::RestaVuota;
@@ -414,13 +398,13 @@ std::optional<platform::Money> CreditoCarta() {
 EsitoRicarica RicaricaChip(const Ricarica& ricarica, const QSqlDatabase& db) {
     // A check that fails has given the members' card back; the form stays open over it.
     const auto resta = [] {
-        abilitaScheda(false);
+        schermo().abilita(false);
         return EsitoRicarica::Resta;
     };
     std::array<int, 3> prima{};
     platform::Money presente;
     try {
-        mostraAvanzamento(QStringLiteral("Scrittura della carta in corso"));
+        schermo().avanzamento(QStringLiteral("Scrittura della carta in corso"));
         // The card may have been swapped since the PIN: the same checks again before the credit.
         if (!VerificaPresenzaCarta())
             return resta();
@@ -491,11 +475,11 @@ EsitoRicarica RicaricaChip(const Ricarica& ricarica, const QSqlDatabase& db) {
     } catch (const OperazioneInterrotta&) {
         return EsitoRicarica::Chiudi;
     }
-    chiudiAvanzamento();
-    mostraScheda();
+    schermo().chiudi();
+    schermo().scheda();
     messaggio(QStringLiteral("Importo registrato."), Icon::Information, kAttenzione);
     messaggio(QStringLiteral("Aggiornamento della password sbagliato"), Icon::Critical, kErrore);
-    abilitaScheda(true);
+    schermo().abilita(true);
     return EsitoRicarica::Chiudi;
 }
 

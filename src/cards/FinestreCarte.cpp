@@ -14,6 +14,12 @@
 #include "members/FrmSchedeUtenti.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "platform/Forms.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace cards {
 
@@ -158,6 +164,27 @@ void registraFinestreCarte() {
                                   [] { ScritturaImbocco(schedaMagnetica()); });
     members::impostaComandoScheda(QStringLiteral("espulsionemagnetica_imbocco"), [] { EspulsioneImbocco(); });
     members::impostaComandoScheda(QStringLiteral("resetmagnetica_imbocco"), [] { ResetImbocco(); });
+}
+
+void disponiOkAnnulla(QWidget& finestra, QGroupBox* riquadro, const char* nome, std::function<void()> ok,
+                      int larghezza) {
+    auto* pulsanteOk = new QPushButton(QStringLiteral("Ok"), &finestra);
+    pulsanteOk->setObjectName(QStringLiteral("Command1"));
+    pulsanteOk->setDefault(true);
+    auto* annulla = new QPushButton(QStringLiteral("Annulla"), &finestra);
+    annulla->setObjectName(QStringLiteral("Command2"));
+    QObject::connect(pulsanteOk, &QPushButton::clicked, &finestra, std::move(ok));
+    const QString nomeFinestra = QString::fromLatin1(nome);
+    QObject::connect(annulla, &QPushButton::clicked, &finestra,
+                     [nomeFinestra] { platform::Forms::unload(nomeFinestra); });
+
+    auto* pulsanti = new QHBoxLayout;
+    pulsanti->addWidget(pulsanteOk);
+    pulsanti->addWidget(annulla);
+    auto* layout = new QVBoxLayout(&finestra);
+    layout->addWidget(riquadro);
+    layout->addLayout(pulsanti);
+    finestra.setFixedSize(larghezza, finestra.sizeHint().height());
 }
 
 } // namespace cards

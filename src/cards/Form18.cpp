@@ -1,4 +1,5 @@
 #include "Form18.h"
+#include "FinestreCarte.h"
 
 #include "CodiciCarta.h"
 #include "LineaBanco.h"
@@ -34,22 +35,8 @@ Form18::Form18() : platform::Form(QString::fromLatin1(kName)) {
     testo->setObjectName(QStringLiteral("Text1"));
     riga->addWidget(testo);
 
-    auto* ok = new QPushButton(QStringLiteral("Ok"), this);
-    ok->setObjectName(QStringLiteral("Command1"));
-    ok->setDefault(true);
-    auto* annulla = new QPushButton(QStringLiteral("Annulla"), this);
-    annulla->setObjectName(QStringLiteral("Command2"));
-    connect(ok, &QPushButton::clicked, this, [this] { this->ok(); });
-    connect(annulla, &QPushButton::clicked, this,
-            [] { platform::Forms::unload(QString::fromLatin1(kName)); });
-
-    auto* pulsanti = new QHBoxLayout;
-    pulsanti->addWidget(ok);
-    pulsanti->addWidget(annulla);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(frame);
-    layout->addLayout(pulsanti);
-    setFixedSize(260, sizeHint().height());
+    disponiOkAnnulla(
+        *this, frame, kName, [this] { ok(); }, 260);
 }
 
 void Form18::onLoad() {

@@ -1,4 +1,5 @@
 #include "Form21.h"
+#include "FinestreCarte.h"
 
 #include "ComandiChip.h"
 #include "Form20.h"
@@ -28,22 +29,8 @@ Form21::Form21() : platform::Form(QString::fromLatin1(kName)) {
     pin->setMaxLength(64);
     riga->addWidget(pin);
 
-    auto* ok = new QPushButton(QStringLiteral("Ok"), this);
-    ok->setObjectName(QStringLiteral("Command1"));
-    ok->setDefault(true);
-    auto* annulla = new QPushButton(QStringLiteral("Annulla"), this);
-    annulla->setObjectName(QStringLiteral("Command2"));
-    connect(ok, &QPushButton::clicked, this, [this] { this->ok(); });
-    connect(annulla, &QPushButton::clicked, this,
-            [] { platform::Forms::unload(QString::fromLatin1(kName)); });
-
-    auto* pulsanti = new QHBoxLayout;
-    pulsanti->addWidget(ok);
-    pulsanti->addWidget(annulla);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(frame);
-    layout->addLayout(pulsanti);
-    setFixedSize(280, sizeHint().height());
+    disponiOkAnnulla(
+        *this, frame, kName, [this] { ok(); }, 280);
 }
 
 void Form21::onLoad() {

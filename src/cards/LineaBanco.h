@@ -42,6 +42,33 @@ struct SchermoCarte {
     std::function<void(bool)> abilitaScheda;
     // The magnetic read-out window, filled and shown: the whole track, card number, application.
     std::function<void(const QString&, const QString&, const QString&)> mostraLettura;
+
+    // The calls the operations make: each does nothing while its hook is not installed.
+    void avanzamento(const QString& testo) const {
+        if (mostraAvanzamento)
+            mostraAvanzamento(testo);
+    }
+    void testo(const QString& t) const {
+        if (testoAvanzamento)
+            testoAvanzamento(t);
+    }
+    void chiudi() const {
+        if (chiudiAvanzamento)
+            chiudiAvanzamento();
+    }
+    void scheda() const {
+        if (mostraScheda)
+            mostraScheda();
+    }
+    void abilita(bool si) const {
+        if (abilitaScheda)
+            abilitaScheda(si);
+    }
+    void conAnnulla(bool si) const {
+        if (annullabile)
+            annullabile(si);
+    }
+    bool annullatoOra() const { return annullato && annullato(); }
 };
 
 // Thrown once an operation has ended on a failure already reported to the operator (message shown,

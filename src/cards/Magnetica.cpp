@@ -22,48 +22,24 @@ QByteArray esc(char c) {
     return b;
 }
 
-SchermoCarte& schermo() {
+const SchermoCarte& schermo() {
     return statoCarte().schermo;
-}
-void testo(const QString& t) {
-    if (schermo().testoAvanzamento)
-        schermo().testoAvanzamento(t);
-}
-void chiudiAvanzamento() {
-    if (schermo().chiudiAvanzamento)
-        schermo().chiudiAvanzamento();
-}
-void mostraScheda() {
-    if (schermo().mostraScheda)
-        schermo().mostraScheda();
-}
-void abilitaScheda(bool si) {
-    if (schermo().abilitaScheda)
-        schermo().abilitaScheda(si);
-}
-void annullabile(bool si) {
-    if (schermo().annullabile)
-        schermo().annullabile(si);
-}
-bool annullato() {
-    return schermo().annullato && schermo().annullato();
 }
 
 // The end every operation shares: the progress window closed, the card enabled and shown.
 void fineComune() {
-    chiudiAvanzamento();
-    abilitaScheda(true);
-    mostraScheda();
+    schermo().chiudi();
+    schermo().abilita(true);
+    schermo().scheda();
 }
 
 // The common start: the progress window up with its first text, the card disabled, the device
 // opened; false when the opening failed (which has given the card back already).
 bool inizio(const QString& primoTesto, bool (*apri)()) {
-    if (schermo().mostraAvanzamento)
-        schermo().mostraAvanzamento(primoTesto);
+    schermo().avanzamento(primoTesto);
     for (int i = 0; i < 100; ++i)
         platform::clock().processEvents();
-    abilitaScheda(false);
+    schermo().abilita(false);
     return apri();
 }
 
@@ -105,7 +81,7 @@ bool apriMagnetica(Dispositivo dispositivo, const std::function<QByteArray()>& s
 
 // The missing card's end: "Fine operazione" for a while, then the common end.
 void fineOperazione() {
-    testo(QStringLiteral("Fine operazione"));
+    schermo().testo(QStringLiteral("Fine operazione"));
     platform::clock().processEvents();
     platform::clock().pause(statoCarte().tempi.pausaFineOperazione);
 }
@@ -129,13 +105,13 @@ bool attendiCartaImbocco() {
 std::optional<QByteArray> attendiStrisciata(const QByteArray& comando, const QByteArray& inizioRisposta) {
     QElapsedTimer trascorso;
     trascorso.start();
-    annullabile(true);
+    schermo().conAnnulla(true);
     struct Nascondi {
-        ~Nascondi() { annullabile(false); }
+        ~Nascondi() { schermo().conAnnulla(false); }
     } nascondi;
     for (;;) {
         platform::clock().processEvents();
-        if (annullato() || trascorso.elapsed() >= statoCarte().tempi.limiteStrisciata)
+        if (schermo().annullatoOra() || trascorso.elapsed() >= statoCarte().tempi.limiteStrisciata)
             return std::nullopt;
         const QByteArray r = InviaComandoStrisciata(comando, statoCarte().tempi.rispostaMagnetica);
         if (!r.isEmpty() && r.startsWith(inizioRisposta))
@@ -221,7 +197,7 @@ void LetturaStrisciata() {
     try {
         if (!inizio(QStringLiteral("Attendere prego"), ApriMagneticaStrisciata))
             return;
-        testo(QStringLiteral("Passare la carta"));
+        schermo().testo(QStringLiteral("Passare la carta"));
         const auto r = attendiStrisciata(esc('r'), esc('s'));
         if (!r) {
             fineOperazione();
@@ -232,8 +208,8 @@ void LetturaStrisciata() {
             fineConErrore(QStringLiteral("Errore di lettura carta"), true, QStringLiteral("Attenzione"));
             return;
         }
-        chiudiAvanzamento();
-        mostraScheda();
+        schermo().chiudi();
+        schermo().scheda();
         mostraLettura(letturaDaStrisciata(*r)); // the card stays disabled until the read-out's "Ok"
     } catch (const OperazioneInterrotta&) {
     }
@@ -246,7 +222,7 @@ void ScritturaStrisciata(const SchedaMagnetica& scheda) {
     try {
         if (!inizio(QStringLiteral("Attendere prego"), ApriMagneticaStrisciata))
             return;
-        testo(QStringLiteral("Passare la carta"));
+        schermo().testo(QStringLiteral("Passare la carta"));
         const QByteArray comando = comandoScritturaStrisciata(DatiTraccia2(scheda.badge, applicazione));
         const auto r = attendiStrisciata(comando, QByteArray(1, ESC));
         if (!r) {
@@ -289,20 +265,20 @@ void LetturaImbocco() {
             return;
         }
         const TempiLinea& t = statoCarte().tempi;
-        testo(QStringLiteral("Lettura della carta in corso"));
+        schermo().testo(QStringLiteral("Lettura della carta in corso"));
         InviaComandoImbocco(QStringLiteral("10"), t.rispostaLentaImbocco);
         InviaComandoImbocco(QStringLiteral("151"), t.rispostaLentaImbocco);
         const QByteArray traccia2 = InviaComandoImbocco(QStringLiteral("152"), t.rispostaLentaImbocco);
         InviaComandoImbocco(QStringLiteral("153"), t.rispostaLentaImbocco);
-        testo(QStringLiteral("Espulsione della carta"));
+        schermo().testo(QStringLiteral("Espulsione della carta"));
         InviaComandoImbocco(QStringLiteral("14"), t.rispostaMagnetica);
         // An empty track is a failed read, not an empty read-out.
         if (traccia2.isEmpty()) {
             fineConErrore(QStringLiteral("Errore di lettura carta"), true, QStringLiteral("Attenzione"));
             return;
         }
-        chiudiAvanzamento();
-        mostraScheda();
+        schermo().chiudi();
+        schermo().scheda();
         mostraLettura(letturaDaImbocco(traccia2));
     } catch (const OperazioneInterrotta&) {
     }
@@ -314,19 +290,19 @@ void ScritturaImbocco(const SchedaMagnetica& scheda) {
     const QString applicazione = applicazionePrimoLettore();
     try {
         if (inizio(QStringLiteral("Attendere prego"), ApriMagneticaImbocco)) {
-            testo(QStringLiteral("Inserire la carta"));
+            schermo().testo(QStringLiteral("Inserire la carta"));
             const TempiLinea& t = statoCarte().tempi;
             if (!attendiCartaImbocco()) {
                 fineOperazione();
             } else {
-                testo(QStringLiteral("Scrittura della carta in corso"));
+                schermo().testo(QStringLiteral("Scrittura della carta in corso"));
                 const QString dati = DatiTraccia2(scheda.badge, applicazione);
                 InviaComandoImbocco(QStringLiteral("212") + dati, t.rispostaLentaImbocco);
                 InviaComandoImbocco(QStringLiteral("213") + dati, t.rispostaLentaImbocco);
                 InviaComandoImbocco(QStringLiteral("166"), t.rispostaLentaImbocco);
                 platform::clock().processEvents();
                 platform::clock().pause(t.pausaFineOperazione);
-                testo(QStringLiteral("Espulsione della carta"));
+                schermo().testo(QStringLiteral("Espulsione della carta"));
                 InviaComandoImbocco(QStringLiteral("14"), t.rispostaMagnetica);
                 platform::clock().processEvents();
                 platform::clock().pause(t.pausaEspulsione);
@@ -350,7 +326,7 @@ void ResetImbocco() {
     try {
         if (inizio(QStringLiteral("Reset del dispositivo in corso"), ApriMagneticaImbocco)) {
             InviaComandoImbocco(QStringLiteral("01"), statoCarte().tempi.rispostaMagnetica);
-            chiudiAvanzamento();
+            schermo().chiudi();
             platform::msgBox(QStringLiteral("Reset del dispositivo effettuato."), platform::Buttons::Ok,
                              platform::Icon::Information, kMessaggio);
         }
