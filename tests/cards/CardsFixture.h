@@ -25,9 +25,11 @@ protected:
         common::ImpostazioniProgramma.Seriale = kPort;
         common::ImpostazioniProgramma.CodiceChip = QStringLiteral("2143");
         cards::TempiLinea& t = cards::statoCarte().tempi;
-        t.primaRispostaBreve = 150;
-        t.primaRispostaLunga = 700;
-        t.estensioneGate = 120;
+        // Short enough for a quick suite, long enough for a reply from the simulated reader's thread
+        // on a loaded machine.
+        t.primaRispostaBreve = 300;
+        t.primaRispostaLunga = 1500;
+        t.estensioneGate = 250;
         t.estensioneMagnetica = 80;
         t.rispostaMagnetica = 150;
         t.rispostaLentaImbocco = 150;

@@ -114,9 +114,20 @@ TEST_F(GateTest, ChunksJoinWithinTheExtensionAndAreCutAfterIt) {
 }
 
 TEST_F(GateTest, LateBytesAreDroppedBeforeTheNextCommand) {
-    reader.setLateBytes(ChipReader::frame("RC2", ChipReader::Form::Normal), 20);
+    const QByteArray stray = ChipReader::frame("RC2", ChipReader::Form::Normal);
+    reader.setLateBytes(stray, 20);
     ASSERT_TRUE(ApriGate());
-    QThread::msleep(120); // the stray reply is waiting on the line now
+    const auto strayWasSent = [&] {
+        for (const auto& e : reader.transcript())
+            if (!e.fromProgram && e.bytes == stray)
+                return true;
+        return false;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!strayWasSent() && waited.elapsed() < 5000)
+        QThread::msleep(5);
+    ASSERT_TRUE(strayWasSent()); // the stray reply is waiting on the line now
     reader.setLateBytes({}, 0);
     EXPECT_TRUE(VerificaPresenzaCarta());
     EXPECT_EQ(statoCarte().TipoCarta, 1);
@@ -137,9 +148,9 @@ TEST_F(GateTest, PasswordCommandsWaitTheLongTime) {
     reader.insert(card);
     ASSERT_TRUE(ApriGate());
     ASSERT_TRUE(VerificaPresenzaCarta());
-    reader.setPasswordDelay(400); // past the short time, within the long one
+    reader.setPasswordDelay(800); // past the short time, within the long one
     EXPECT_EQ(InviaComandoGate(QStringLiteral("H5A9C47")).mid(1, 1), QByteArray("Y"));
-    reader.setDelay(400);
+    reader.setDelay(800);
     EXPECT_TRUE(InviaComandoGate(QStringLiteral("060E")).isEmpty());
 }
 
