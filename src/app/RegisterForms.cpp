@@ -10,7 +10,9 @@
 #include "members/FrmPassword.h"
 #include "members/FrmSchedeUtenti.h"
 #include "payments/FrmImpostaRicevute.h"
+#include "payments/FrmPagaIscrizione.h"
 #include "payments/FrmPagaQuote.h"
+#include "payments/FrmPagamentiRateizzati.h"
 #include "readers/BusLettori.h"
 #include "readers/FinestreLettori.h"
 #include "subscriptions/FrmAbbonamenti.h"
@@ -31,6 +33,11 @@ void registerForms() {
     Forms::registerForm(QLatin1String(payments::FrmPagaQuote::kName),
                         [] { return new payments::FrmPagaQuote; });
     payments::installaComandoPagamento();
+    Forms::registerForm(QLatin1String(payments::FrmPagamentiRateizzati::kName),
+                        [] { return new payments::FrmPagamentiRateizzati; });
+    Forms::registerForm(QLatin1String(payments::FrmPagaIscrizione::kName),
+                        [] { return new payments::FrmPagaIscrizione; });
+    payments::installaComandoIscrizione();
     activities::registraFinestreAttività();
     cards::registraFinestreCarte();
     payments::registraFinestreRicevute();
