@@ -67,9 +67,18 @@ QString testo(const QVariant& valore) {
 
 } // namespace
 
+QString tabellaTurni(bool futura) {
+    return futura ? QStringLiteral("TurniNew") : QStringLiteral("Turni");
+}
+
+QString tabellaIscrizioni(bool futura) {
+    return futura ? QString::fromUtf8("\"IscrizioniAttivitàNew\"")
+                  : QString::fromUtf8("\"IscrizioniAttività\"");
+}
+
 QString queryTurni(bool futura) {
     return QStringLiteral("SELECT * FROM %1 ORDER BY \"NumeroAttività\", Giorno, InizioTurno")
-        .arg(futura ? QStringLiteral("TurniNew") : QStringLiteral("Turni"));
+        .arg(tabellaTurni(futura));
 }
 
 EsitoCaricamento caricaPianificazione(Pianificazione& p, const QSqlDatabase& db, bool futura) {

@@ -20,6 +20,10 @@ struct EsitoCaricamento {
     QStringList scartate;
 };
 
+// The shift and enrolment tables of the planning, current or future (names quoted as needed).
+QString tabellaTurni(bool futura);
+QString tabellaIscrizioni(bool futura);
+
 // The statement that reads the shifts of the planning, in the order the boards place them.
 QString queryTurni(bool futura);
 

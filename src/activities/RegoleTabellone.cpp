@@ -11,11 +11,6 @@ namespace activities {
 
 namespace {
 
-QString tabellaIscrizioni(bool futura) {
-    return futura ? QString::fromUtf8("\"IscrizioniAttivitàNew\"")
-                  : QString::fromUtf8("\"IscrizioniAttività\"");
-}
-
 // The whole part of a / b, rounded down as the board's arithmetic is.
 int parteIntera(int a, int b) {
     return static_cast<int>(std::floor(static_cast<double>(a) / b));

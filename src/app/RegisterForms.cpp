@@ -1,6 +1,7 @@
 #include "FrmTrelossa.h"
 #include "Startup.h"
 #include "activities/FinestreComuni.h"
+#include "activities/FinestreTurni.h"
 #include "activities/ModAttivita.h"
 #include "cards/FinestreCarte.h"
 #include "cards/LineaBanco.h"
@@ -13,8 +14,11 @@
 #include "payments/FrmPagaIscrizione.h"
 #include "payments/FrmPagaQuote.h"
 #include "payments/FrmPagamentiRateizzati.h"
+#include "queries/Form17.h"
 #include "readers/BusLettori.h"
 #include "readers/FinestreLettori.h"
+#include "readers/Form7.h"
+#include "reports/ComandiListeSoci.h"
 #include "subscriptions/FrmAbbonamenti.h"
 
 namespace app {
@@ -29,6 +33,7 @@ void registerForms() {
     Forms::registerForm(QStringLiteral("FrmPassword"), [] { return new members::FrmPassword; });
     Forms::registerForm(QLatin1String(subscriptions::FrmAbbonamenti::kName),
                         [] { return new subscriptions::FrmAbbonamenti; });
+    Forms::registerForm(QLatin1String(readers::Form7::kName), [] { return new readers::Form7; });
     subscriptions::installaComandoAbbonamenti();
     Forms::registerForm(QLatin1String(payments::FrmPagaQuote::kName),
                         [] { return new payments::FrmPagaQuote; });
@@ -39,9 +44,12 @@ void registerForms() {
                         [] { return new payments::FrmPagaIscrizione; });
     payments::installaComandoIscrizione();
     activities::registraFinestreAttività();
+    activities::registraFinestreTurni();
     cards::registraFinestreCarte();
     payments::registraFinestreRicevute();
     readers::registraFinestreLettori();
+    queries::registraFinestraRicerca();
+    reports::installaComandiListeSoci();
 }
 
 void resetProgram() {

@@ -20,7 +20,10 @@ std::vector<platform::Migration> mainMigrations() {
 }
 
 std::vector<platform::Migration> reportsMigrations() {
-    return {};
+    return {
+        {1, searchWorkTables()},
+        {2, readerWorkTables()},
+    };
 }
 
 } // namespace common

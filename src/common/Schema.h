@@ -29,5 +29,10 @@ QStringList subscriptionTables(); // SchemaSubscriptions.cpp: version 3
 QStringList activityTables();            // SchemaActivities.cpp
 QStringList memberSubscriptionColumns(); // SchemaMemberSubscriptions.cpp: version 5
 QStringList paymentIndexes();            // SchemaPayments.cpp: version 6
+// The reports database's work tables of the member search and lists: anagrafica_ricerca,
+// ReportIngressi and ReportsIngressiAppoggio (SchemaQueries.cpp): version 1.
+QStringList searchWorkTables();
+// The reports database's work tables of the transit history and the presence times: version 2.
+QStringList readerWorkTables(); // SchemaReaders.cpp
 
 } // namespace common

@@ -92,6 +92,13 @@ void ReportControl::setFormula(int index, const QString& text) {
     report::parseNamedFormula(text);
 }
 
+void ReportControl::setParameter(const QString& name, const QVariant& value) {
+    if (value.isValid())
+        m_parameters.insert(name.toLower(), value);
+    else
+        m_parameters.remove(name.toLower());
+}
+
 void ReportControl::setSelectionFormula(const QString& text) {
     m_selection = text;
     report::SelectionFormula::parse(text);
@@ -129,7 +136,8 @@ void ReportControl::run() {
         if (const auto f = report::parseNamedFormula(text))
             formulas.insert(f->name.toLower(), f->value);
 
-    const report::ReportRows rows = report::readRows(m_dataFiles.value(0), t, m_selection, connectionName());
+    const report::ReportRows rows =
+        report::readRows(m_dataFiles.value(0), t, m_selection, connectionName(), m_parameters);
     auto document =
         std::make_shared<const report::ReportDocument>(report::ReportDocument::build(t, rows, formulas));
 

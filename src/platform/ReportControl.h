@@ -6,11 +6,13 @@
 // description the callers show with reportErrorMessage().
 #include "platform/report/ReportError.h"
 
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QString>
+#include <QVariant>
 #include <functional>
 #include <vector>
 
@@ -49,6 +51,10 @@ public:
     // A numbered engine setting kept for callers that make it (the program sets number 67 to 2);
     // it changes nothing here.
     void setEngineSetting(int number, int value);
+    // A value the templates' selections reach by Param(Name), kept like the other settings; an
+    // invalid value removes it.
+    void setParameter(const QString& name, const QVariant& value);
+    QVariant parameter(const QString& name) const { return m_parameters.value(name.toLower()); }
     // 1 runs the report; other actions are refused.
     void setAction(int action);
     void run();
@@ -71,6 +77,7 @@ private:
     QMap<int, QString> m_dataFiles;
     QMap<int, QString> m_formulas;
     QString m_selection;
+    QHash<QString, QVariant> m_parameters;
     int m_destination = 0;
     int m_windowState = 0;
     QMap<int, int> m_engineSettings;

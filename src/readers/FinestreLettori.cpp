@@ -29,14 +29,16 @@ members::Form24* attesa() {
 } // namespace
 
 void apriStorico() {
-    if (!platform::Forms::load(kForm7))
-        return;
     Form3* c = console();
     c->setEnabled(false);
     members::mostraAttesa(100);
+    // The history's load lists today's passages and closes the wait window.
     platform::Form* storico = platform::Forms::show(kForm7);
-    if (!storico)
+    if (!storico) {
+        members::chiudiAttesa();
+        c->setEnabled(true);
         return;
+    }
     const QPointer<Form3> guardia(c);
     members::quandoSiChiude(*storico, [guardia] {
         if (!guardia)

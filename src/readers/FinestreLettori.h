@@ -6,9 +6,8 @@ namespace readers {
 void registraFinestreLettori();
 
 // The console's "&Visione storico": the console disabled, the wait window shown with 100 rounds of
-// events, then the window registered as "Form7" loaded and shown; when it closes, by any way, the
-// console is enabled and shown again. Form7 closes the wait window once it has loaded
-// (members::chiudiAttesa()). While no Form7 is registered nothing happens.
+// events, then the history Form7 loaded (its load closes the wait window) and shown; when it closes,
+// by any way, the console is enabled and shown again. Without a Form7 the console is given back.
 void apriStorico();
 
 } // namespace readers

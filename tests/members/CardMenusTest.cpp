@@ -175,8 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CardMenusTest, AnEntryWithoutItsWindowDoesNothingVisible) {
     openCard();
-    for (const char* name :
-         {"v_incassi", "mnuPagaIscrizione", "mnulibrosoci", "mnucontattisoci", "mnuDisabilitanonfreq"}) {
+    for (const char* name : {"v_incassi", "mnuPagaIscrizione", "mnuDisabilitanonfreq"}) {
         SCOPED_TRACE(name);
         trigger(name);
         settle();

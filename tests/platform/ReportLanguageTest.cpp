@@ -1,6 +1,7 @@
 // The report engine's languages: formulas, selection formulas, the template format, the
 // read-only check on a template's query, and the printed formats of values.
 #include "ErrorNumber.h"
+#include "platform/Clock.h"
 #include "platform/report/ReportData.h"
 #include "platform/report/ReportDocument.h"
 #include "platform/report/ReportError.h"
@@ -170,6 +171,49 @@ TEST(ReportSelectionTest, UnknownNamesAndWrongTypesAreReportedWhenBound) {
                   }),
                   c.number)
             << c.formula.toStdString();
+}
+
+// Today from the program's clock, a date moved by days (an empty count adding nothing), the test for
+// an empty value, the program's parameters and the named conditions a template shares.
+TEST(ReportSelectionTest, DayArithmeticParametersAndNamedConditions) {
+    platform::FixedClock clock(QDateTime(QDate(2024, 3, 17), QTime(9, 0)));
+    platform::setClock(&clock);
+    const NamedConditions named = {{"recente", "AddDays({IscrizioniTurni.Data}, Param(Grazia), "
+                                               "{IscrizioniTurni.NumeroAttività}) >= Today"},
+                                   {"completo", "not IsEmpty({IscrizioniTurni.Cognome}) and Recente"},
+                                   {"ciclo", "not Ciclo"}};
+    const auto ids = [&named](const QString& formula, int grace) {
+        SelectionFormula s = SelectionFormula::parse(formula, named);
+        s.bind("IscrizioniTurni", kFields, {{"grazia", grace}});
+        QList<int> out;
+        for (const Row& r : kRows)
+            if (s.matches(r))
+                out << r[0].toInt();
+        return out;
+    };
+    EXPECT_EQ(ids("{IscrizioniTurni.Data} <= Today", 0), (QList<int>{1, 2}));
+    EXPECT_EQ(ids("IsEmpty({IscrizioniTurni.Data})", 0), QList<int>{4});
+    // 15/03 + 3 + 0 is 18/03; 01/03 + 3 + 3 is 07/03; 02/04 counts; row 4 has no date.
+    EXPECT_EQ(ids("Recente", 0), (QList<int>{2, 3}));
+    EXPECT_EQ(ids("Recente", -2), QList<int>{3});
+    EXPECT_EQ(ids("not Completo", 0), (QList<int>{1, 4}));
+    EXPECT_EQ(errorNumber<ReportError>([&] { SelectionFormula::parse("Ciclo", named); }), 506);
+    EXPECT_EQ(errorNumber<ReportError>([&] { SelectionFormula::parse("Recente = 1", named); }), 506);
+    EXPECT_EQ(
+        errorNumber<ReportError>([&] { SelectionFormula::parse("AddDays({IscrizioniTurni.Data}) > Today"); }),
+        506);
+    EXPECT_EQ(errorNumber<ReportError>([&] {
+                  SelectionFormula s = SelectionFormula::parse("Recente", named);
+                  s.bind("IscrizioniTurni", kFields);
+              }),
+              504);
+    EXPECT_EQ(errorNumber<ReportError>([&] {
+                  SelectionFormula s =
+                      SelectionFormula::parse("AddDays({IscrizioniTurni.Abilitato}, 1) > Today");
+                  s.bind("IscrizioniTurni", kFields);
+              }),
+              507);
+    platform::setClock(nullptr);
 }
 
 TEST(ReportStatementTest, OnlyOneReadingStatementIsAllowed) {

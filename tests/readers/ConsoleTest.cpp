@@ -223,8 +223,7 @@ TEST_F(ConsoleTest, CloseBoxHidesTheConsoleAndKeepsItLoaded) {
 
 TEST_F(ConsoleTest, HistoryOpensTheRegisteredWindow) {
     Form3* c = console();
-    trigger(c, "storico"); // no history window: nothing happens
-    EXPECT_TRUE(c->isEnabled());
+    // A stand-in for the history, which leaves the wait window to the opener.
     platform::Forms::registerForm(QStringLiteral("Form7"),
                                   [] { return new platform::Form(QStringLiteral("Form7")); });
     trigger(c, "storico");

@@ -144,10 +144,10 @@ int compareValues(const QVariant& a, const QVariant& b) {
 } // namespace
 
 ReportRows readRows(const QString& dataFile, const ReportTemplate& t, const QString& programSelection,
-                    const QString& connectionName) {
+                    const QString& connectionName, const Parameters& parameters) {
     // Parse both selections before touching the file, so a bad formula is reported as such.
-    SelectionFormula templateSelection = SelectionFormula::parse(t.selection);
-    SelectionFormula callerSelection = SelectionFormula::parse(programSelection);
+    SelectionFormula templateSelection = SelectionFormula::parse(t.selection, t.conditions);
+    SelectionFormula callerSelection = SelectionFormula::parse(programSelection, t.conditions);
 
     if (dataFile.isEmpty() || !QFileInfo(dataFile).isFile())
         throw ReportError(ReportErrorKind::DataFileUnreadable,
@@ -233,8 +233,8 @@ ReportRows readRows(const QString& dataFile, const ReportTemplate& t, const QStr
         for (const TextSource& s : *sources)
             if (s.kind == TextSource::Field)
                 need(s.value);
-    templateSelection.bind(out.tableName, out.fields);
-    callerSelection.bind(out.tableName, out.fields);
+    templateSelection.bind(out.tableName, out.fields, parameters);
+    callerSelection.bind(out.tableName, out.fields, parameters);
 
     const int width = record.count();
     while (query.next()) {

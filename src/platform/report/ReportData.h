@@ -17,8 +17,9 @@ struct ReportRows {
 
 // Throws ReportError: DataFileUnreadable, UnknownTableOrField, StatementRejected, DataReadFailed,
 // SelectionSyntax, SelectionFieldType.
+// `parameters`: the values the selections reach by Param(Name).
 ReportRows readRows(const QString& dataFile, const ReportTemplate& t, const QString& programSelection,
-                    const QString& connectionName);
+                    const QString& connectionName, const Parameters& parameters = {});
 
 // Throws ReportError(StatementRejected) unless the text is one SELECT (or WITH … SELECT) statement.
 void checkReadOnlyStatement(const QString& sql);

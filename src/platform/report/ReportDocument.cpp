@@ -91,12 +91,14 @@ public:
                     b.label = formatted(row, m_groups[level].field);
                 bands.push_back(b);
             }
-            Band d;
-            d.kind = Band::Detail;
-            d.heightMm = kDetailHeight;
-            for (size_t c = 0; c < m_t.columns.size(); ++c)
-                d.cells << formatValue(row[idx(m_columnFields[c])], m_t.columns[c].format);
-            bands.push_back(std::move(d));
+            if (m_t.details) {
+                Band d;
+                d.kind = Band::Detail;
+                d.heightMm = kDetailHeight;
+                for (size_t c = 0; c < m_t.columns.size(); ++c)
+                    d.cells << formatValue(row[idx(m_columnFields[c])], m_t.columns[c].format);
+                bands.push_back(std::move(d));
+            }
             for (GroupState& g : m_groups) {
                 ++g.count;
                 accumulate(g.sums, g.values, row);

@@ -1,6 +1,7 @@
 #include "ReportFormula.h"
 
 #include "ReportError.h"
+#include "platform/Clock.h"
 #include "platform/Values.h"
 
 #include <QDate>
@@ -93,9 +94,12 @@ enum class Mode { Number, Text, Date, Auto };
 } // namespace
 
 struct SelectionFormula::Node {
-    enum Type { Or, And, Not, Compare, Field, Literal } type;
-    // Or, And, Not, Compare
+    // Today, AddDays, IsEmpty and Param are values like fields and literals.
+    enum Type { Or, And, Not, Compare, Field, Literal, Today, AddDays, IsEmpty, Param } type;
+    // Or, And, Not, Compare; the operand of AddDays (the date) and of IsEmpty
     std::shared_ptr<Node> left, right;
+    // AddDays: the numbers of days added
+    std::vector<std::shared_ptr<Node>> args;
     Op op = Op::Eq;
     Mode mode = Mode::Auto;
     // Field
@@ -120,7 +124,10 @@ constexpr int kMaxMinusSigns = 1; // in front of one number
 
 class Parser {
 public:
-    explicit Parser(const QString& text) : m_text(text) { advance(); }
+    Parser(const QString& text, const NamedConditions& conditions, QStringList expanding = {}, int depth = 0)
+        : m_text(text), m_conditions(conditions), m_expanding(std::move(expanding)), m_depth(depth) {
+        advance();
+    }
 
     NodePtr parse() {
         NodePtr n = parseOr();
@@ -308,6 +315,8 @@ private:
                 fail(QStringLiteral("confronto con un'espressione tra parentesi"));
             return inner;
         }
+        if (m_tok.type == Tok::Word && m_conditions.contains(m_tok.text.toLower()))
+            return namedCondition();
         NodePtr left = parseOperand();
         if (m_tok.type != Tok::Op)
             return left;
@@ -364,12 +373,84 @@ private:
             }
             if (isWord("date"))
                 return parseDateCall();
+            if (isWord("today")) {
+                n = newNode();
+                n->type = Node::Today;
+                n->kind = FieldKind::Date;
+                n->pos = m_tok.pos;
+                break;
+            }
+            if (isWord("adddays") || isWord("isempty"))
+                return parseValueCall();
+            if (isWord("param"))
+                return parseParam();
             fail(QStringLiteral("parola sconosciuta \"%1\"").arg(m_tok.text));
         case Tok::End:
             fail(QStringLiteral("formula incompleta"));
         default:
             fail(QStringLiteral("atteso un campo o un valore"));
         }
+        advance();
+        return n;
+    }
+
+    // A condition of the template's shared rules, standing where a condition may stand; parsed
+    // from its own text, so an error in it names that text.
+    NodePtr namedCondition() {
+        const QString name = m_tok.text.toLower();
+        if (m_expanding.contains(name))
+            fail(QStringLiteral("la condizione %1 richiama se stessa").arg(m_tok.text));
+        const Nesting nesting(*this);
+        QStringList expanding = m_expanding;
+        expanding << name;
+        NodePtr n = Parser(m_conditions.value(name), m_conditions, expanding, m_depth).parse();
+        advance();
+        if (m_tok.type == Tok::Op)
+            fail(QStringLiteral("confronto con una condizione"));
+        return n;
+    }
+
+    // AddDays(date, days, ...): the date moved by the sum of the days, an empty number counting 0.
+    // IsEmpty(value): true when the value is empty (null or blank).
+    NodePtr parseValueCall() {
+        const bool addDays = isWord("adddays");
+        const QString usage = addDays ? QStringLiteral("AddDays va scritto AddDays(data, giorni, ...)")
+                                      : QStringLiteral("IsEmpty va scritto IsEmpty(valore)");
+        auto n = newNode();
+        n->type = addDays ? Node::AddDays : Node::IsEmpty;
+        n->kind = addDays ? FieldKind::Date : FieldKind::Boolean;
+        n->pos = m_tok.pos;
+        const Nesting nesting(*this);
+        advance();
+        if (m_tok.type != Tok::LParen)
+            fail(usage);
+        advance();
+        n->left = parseOperand();
+        while (addDays && m_tok.type == Tok::Comma) {
+            advance();
+            n->args.push_back(parseOperand());
+        }
+        if (m_tok.type != Tok::RParen || (addDays && n->args.empty()))
+            fail(usage);
+        advance();
+        return n;
+    }
+
+    // Param(Name): a value the program handed the engine.
+    NodePtr parseParam() {
+        auto n = newNode();
+        n->type = Node::Param;
+        n->pos = m_tok.pos;
+        advance();
+        if (m_tok.type != Tok::LParen)
+            fail(QStringLiteral("Param va scritto Param(Nome)"));
+        advance();
+        if (m_tok.type != Tok::Word)
+            fail(QStringLiteral("Param va scritto Param(Nome)"));
+        n->field = m_tok.text;
+        advance();
+        if (m_tok.type != Tok::RParen)
+            fail(QStringLiteral("Param va scritto Param(Nome)"));
         advance();
         return n;
     }
@@ -408,6 +489,8 @@ private:
     }
 
     const QString& m_text;
+    const NamedConditions& m_conditions;
+    QStringList m_expanding; // the named conditions being read, to refuse one that calls itself
     qsizetype m_at = 0;
     Token m_tok;
     int m_depth = 0;
@@ -423,7 +506,8 @@ private:
 }
 
 bool isValue(const Node& n) {
-    return n.type == Node::Field || n.type == Node::Literal;
+    return n.type == Node::Field || n.type == Node::Literal || n.type == Node::Today ||
+           n.type == Node::AddDays || n.type == Node::IsEmpty || n.type == Node::Param;
 }
 
 // Which comparison two operands make, or none when their kinds do not mix.
@@ -471,11 +555,42 @@ void checkCondition(const Node& n, const QString& formula) {
     typeError(n, QStringLiteral("(%1) usato come condizione").arg(kindName(n.kind)), formula);
 }
 
-const QVariant& operandValue(const Node& n, const Row& row) {
-    return n.type == Node::Literal ? n.value : row[static_cast<size_t>(n.index)];
+using platform::numberOf;
+
+bool emptyValue(const QVariant& v) {
+    return platform::isNullValue(v) ||
+           (v.metaType().id() == QMetaType::QString && v.toString().trimmed().isEmpty());
 }
 
-using platform::numberOf;
+QVariant operandValue(const Node& n, const Row& row) {
+    switch (n.type) {
+    case Node::Field:
+        return row[static_cast<size_t>(n.index)];
+    case Node::Today:
+        return platform::clock().today();
+    case Node::IsEmpty:
+        return emptyValue(operandValue(*n.left, row));
+    case Node::AddDays: {
+        const QDate date = dateOf(operandValue(*n.left, row));
+        if (!date.isValid())
+            return {};
+        qint64 days = 0;
+        for (const auto& arg : n.args) {
+            const QVariant v = operandValue(*arg, row);
+            if (emptyValue(v))
+                continue;
+            const auto d = numberOf(v);
+            if (!d || !std::isfinite(*d) || std::fabs(*d) > 3'000'000)
+                return {}; // no number of days, or none a date can move by
+            days += static_cast<qint64>(std::floor(*d));
+        }
+        const QDate moved = date.addDays(days);
+        return moved.isValid() ? QVariant(moved) : QVariant();
+    }
+    default:
+        return n.value;
+    }
+}
 
 template <typename T> bool compareWith(Op op, const T& a, const T& b) {
     switch (op) {
@@ -511,14 +626,13 @@ bool evaluate(const Node& n, const Row& row) {
         return evaluate(*n.left, row) && evaluate(*n.right, row);
     case Node::Not:
         return !evaluate(*n.left, row);
-    case Node::Field:
-    case Node::Literal:
-        return truthOf(operandValue(n, row));
     case Node::Compare:
         break;
+    default:
+        return truthOf(operandValue(n, row));
     }
-    const QVariant& a = operandValue(*n.left, row);
-    const QVariant& b = operandValue(*n.right, row);
+    const QVariant a = operandValue(*n.left, row);
+    const QVariant b = operandValue(*n.right, row);
     // A comparison with an empty value is false, whatever the operator.
     if (!a.isValid() || a.isNull() || !b.isValid() || b.isNull())
         return false;
@@ -541,15 +655,16 @@ bool evaluate(const Node& n, const Row& row) {
 
 } // namespace
 
-SelectionFormula SelectionFormula::parse(const QString& text) {
+SelectionFormula SelectionFormula::parse(const QString& text, const NamedConditions& conditions) {
     SelectionFormula f;
     f.m_text = text;
     if (!text.trimmed().isEmpty())
-        f.m_root = Parser(text).parse();
+        f.m_root = Parser(text, conditions).parse();
     return f;
 }
 
-void SelectionFormula::bind(const QString& tableName, const std::vector<FieldInfo>& fields) {
+void SelectionFormula::bind(const QString& tableName, const std::vector<FieldInfo>& fields,
+                            const Parameters& parameters) {
     if (!m_root)
         return;
     const QString& formula = m_text;
@@ -567,7 +682,37 @@ void SelectionFormula::bind(const QString& tableName, const std::vector<FieldInf
             checkCondition(*n.left, formula);
             return;
         case Node::Literal:
+        case Node::Today:
             return;
+        case Node::IsEmpty:
+            self(self, *n.left);
+            return;
+        case Node::AddDays:
+            self(self, *n.left);
+            if (n.left->kind != FieldKind::Date && n.left->kind != FieldKind::Text &&
+                n.left->kind != FieldKind::Unknown)
+                typeError(*n.left, QStringLiteral("(%1) usato come data").arg(kindName(n.left->kind)),
+                          formula);
+            for (const auto& arg : n.args) {
+                self(self, *arg);
+                if (arg->kind != FieldKind::Number && arg->kind != FieldKind::Unknown)
+                    typeError(*arg,
+                              QStringLiteral("(%1) usato come numero di giorni").arg(kindName(arg->kind)),
+                              formula);
+            }
+            return;
+        case Node::Param: {
+            const auto it = parameters.constFind(n.field.toLower());
+            if (it == parameters.constEnd())
+                throw ReportError(
+                    ReportErrorKind::UnknownTableOrField,
+                    QStringLiteral("Parametro sconosciuto nella formula di selezione: %1").arg(n.field));
+            n.value = *it;
+            n.kind = it->metaType().id() == QMetaType::QDate ? FieldKind::Date
+                     : numberOf(*it)                         ? FieldKind::Number
+                                                             : FieldKind::Text;
+            return;
+        }
         case Node::Field:
             if (n.table.compare(tableName, Qt::CaseInsensitive) != 0)
                 throw ReportError(

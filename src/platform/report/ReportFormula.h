@@ -3,6 +3,7 @@
 // `Titolo = "…"` shown in a template's headings, and selection formulas such as
 // `{IscrizioniTurni.IdUtente}=12` that keep or drop each row.
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -31,18 +32,24 @@ using Row = std::vector<QVariant>;
 // writes it ("dd/mm/yyyy"); an invalid date for anything else.
 QDate dateOf(const QVariant& value);
 
+// Conditions a selection may name by a word of their own (a rule several templates share), by
+// name in lower case; and the values the program hands the engine (`Param(Name)`), the same way.
+using NamedConditions = QHash<QString, QString>;
+using Parameters = QHash<QString, QVariant>;
+
 class SelectionFormula {
 public:
     struct Node;
 
     // The empty (or blank) text selects every row. Throws ReportError(SelectionSyntax).
-    static SelectionFormula parse(const QString& text);
+    static SelectionFormula parse(const QString& text, const NamedConditions& conditions = {});
     bool isEmpty() const { return !m_root; }
 
     // Resolves every {Table.Field} against the rows' table and fields (names without regard to
-    // case) and checks each field's use. Throws ReportError(UnknownTableOrField) or
-    // ReportError(SelectionFieldType).
-    void bind(const QString& tableName, const std::vector<FieldInfo>& fields);
+    // case), and every Param(Name) against the parameters, and checks each field's use. Throws
+    // ReportError(UnknownTableOrField) or ReportError(SelectionFieldType).
+    void bind(const QString& tableName, const std::vector<FieldInfo>& fields,
+              const Parameters& parameters = {});
     bool matches(const Row& row) const;
 
 private:

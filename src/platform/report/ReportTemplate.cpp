@@ -2,8 +2,10 @@
 
 #include "ReportError.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 
 namespace platform::report {
@@ -128,6 +130,17 @@ private:
             m_t.rowsName = value;
         } else if (key == QLatin1String("select")) {
             m_t.selection = value;
+        } else if (key == QLatin1String("conditions")) {
+            if (value.isEmpty() || value.contains(QLatin1Char('/')) || value.contains(QLatin1Char('\\')))
+                fail(QStringLiteral("il file delle condizioni va dato col solo nome"));
+            m_t.conditionsFile = value;
+        } else if (key == QLatin1String("details")) {
+            if (value.compare(QLatin1String("show"), Qt::CaseInsensitive) == 0)
+                m_t.details = true;
+            else if (value.compare(QLatin1String("hide"), Qt::CaseInsensitive) == 0)
+                m_t.details = false;
+            else
+                fail(QStringLiteral("details vale show o hide: %1").arg(value));
         } else if (key == QLatin1String("sort")) {
             for (const QString& item : fieldList(value)) {
                 const QStringList words = item.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -261,12 +274,58 @@ ReportTemplate parseTemplate(const QString& text) {
     return TemplateParser().parse(text);
 }
 
-ReportTemplate loadTemplate(const QString& path) {
+namespace {
+
+QString readTemplateFile(const QString& path) {
     QFile file(path);
     if (path.isEmpty() || !QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         throw ReportError(ReportErrorKind::TemplateMissing,
                           QStringLiteral("Impossibile aprire il modello di report: %1").arg(path));
-    return parseTemplate(QString::fromUtf8(file.readAll()));
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace
+
+NamedConditions parseConditions(const QString& text) {
+    NamedConditions out;
+    QString pendingName;
+    int lineNumber = 0;
+    const auto fail = [&lineNumber](const QString& why) {
+        throw ReportError(
+            ReportErrorKind::TemplateInvalid,
+            QStringLiteral("File delle condizioni non valido (riga %1): %2").arg(lineNumber).arg(why));
+    };
+    for (const QString& raw : text.split(QLatin1Char('\n'))) {
+        ++lineNumber;
+        const QString line = QString(raw).remove(QLatin1Char('\r'));
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.front().isSpace()) {
+            if (pendingName.isEmpty())
+                fail(QStringLiteral("continuazione senza una condizione sopra"));
+            out[pendingName] += QLatin1Char(' ') + trimmed;
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        const QString name = line.left(eq).trimmed();
+        if (eq <= 0 || name.isEmpty() || !std::all_of(name.begin(), name.end(), [](QChar c) {
+                return c.isLetterOrNumber() || c == QLatin1Char('_');
+            }))
+            fail(QStringLiteral("attesa una riga \"Nome = condizione\""));
+        pendingName = name.toLower();
+        if (out.contains(pendingName))
+            fail(QStringLiteral("condizione ripetuta: %1").arg(name));
+        out.insert(pendingName, line.mid(eq + 1).trimmed());
+    }
+    return out;
+}
+
+ReportTemplate loadTemplate(const QString& path) {
+    ReportTemplate t = parseTemplate(readTemplateFile(path));
+    if (!t.conditionsFile.isEmpty())
+        t.conditions = parseConditions(readTemplateFile(QFileInfo(path).dir().filePath(t.conditionsFile)));
+    return t;
 }
 
 } // namespace platform::report

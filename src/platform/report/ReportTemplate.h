@@ -1,6 +1,8 @@
 #pragma once
 // A report template: a text file of ours that says what a report reads and how it lays it out.
 // The format is described in docs/report-templates.md.
+#include "ReportFormula.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -58,6 +60,10 @@ struct ReportTemplate {
     QString query;    // a read-only query over it,
     QString rowsName; // whose rows the selection formulas call by this name
     QString selection;
+    // The file of named conditions beside the template (`conditions:`), and what it holds.
+    QString conditionsFile;
+    NamedConditions conditions;
+    bool details = true; // false: the groups and totals only, without a line per row
     std::vector<SortKey> sort;
     bool landscape = false;
     std::vector<Group> groups;
@@ -71,7 +77,11 @@ struct ReportTemplate {
 
 // Throws ReportError(TemplateInvalid) with the line at fault.
 ReportTemplate parseTemplate(const QString& text);
-// Throws ReportError(TemplateMissing) when the file cannot be read, else as parseTemplate.
+// Throws ReportError(TemplateMissing) when the file cannot be read, else as parseTemplate. The
+// template's conditions file is read from the template's folder, with the same failures.
 ReportTemplate loadTemplate(const QString& path);
+// "Name = condition" lines; "#" comments, blank lines and continuation lines as in a template.
+// Throws ReportError(TemplateInvalid).
+NamedConditions parseConditions(const QString& text);
 
 } // namespace platform::report
