@@ -212,6 +212,33 @@ TEST_F(FrmPagamentiRateizzatiTest, AnIncompleteInstalmentOpensInDebtAndSettlesIt
     EXPECT_EQ(subscription(riga, "DataFineAbbonamento").toString(), QStringLiteral("2010-03-01"));
 }
 
+TEST_F(FrmPagamentiRateizzatiTest, OnlyTheFirstInstalmentCarriesUnusedEntriesOver) {
+    for (const int k : {1, 2}) {
+        SCOPED_TRACE(k);
+        exec(QStringLiteral("DELETE FROM AbbonamentiClienti"));
+        exec(QStringLiteral("DELETE FROM Pagamenti_1"));
+        const qint64 riga =
+            addSubscription(socio, piano({{"ingressilimitati", 1},
+                                          {"periodolimitazioneingressi", "Durata Abbonamento"},
+                                          {"IngressiConsentitiPeriodo", 20},
+                                          {"IngressiEffettuatiPeriodo", 14},
+                                          {"DataUltimoIngresso", "2010-02-20 10:00"}}));
+        ASSERT_NE(apri(), nullptr);
+        scegli(k);
+        digita("TxtQuotaVersata", text("TxtImporto"));
+        if (k == 1)
+            dialogs
+                .expectMessage(QStringLiteral("6 non utilizzati. Riportarli al nuovo periodo ?"),
+                               platform::Answer::Yes)
+                .expectMessage(QStringLiteral("Ingressi utilizzati riportati a - 6 per consentire il riporto "
+                                              "degli ingressi non utilizzati"));
+        salva();
+        ASSERT_TRUE(chiuso());
+        EXPECT_EQ(subscription(riga, "IngressiEffettuatiPeriodo").toInt(), k == 1 ? -6 : 14);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(FrmPagamentiRateizzatiTest, AFaultyPlanIsRefusedAtOpening) {
     const std::vector<std::pair<const char*, QVariantMap>> casi{
         {"no instalments", {{"Numerorate", 0}}},   {"eleven instalments", {{"Numerorate", 11}}},
