@@ -3,6 +3,7 @@
 #include "DatabaseStart.h"
 #include "ReceiptStart.h"
 #include "Startup.h"
+#include "cards/Form18.h"
 #include "common/Helpers.h"
 #include "common/ProgramContext.h"
 #include "common/Schema.h"
@@ -533,13 +534,7 @@ void FrmTrelossa::togliCornicePulsanti() {
 }
 
 void FrmTrelossa::numeroId() {
-    if (!common::ImpostazioniProgramma.Chip) {
-        platform::msgBox(QStringLiteral("Il funzionamento con carta chip non è attivo."),
-                         platform::Buttons::Ok, platform::Icon::Information, QStringLiteral("Messaggio"));
-        return;
-    }
-    // The site-identifier dialog comes with the chip cards.
-    platform::Forms::show(QStringLiteral("Form18"));
+    cards::ApriNumeroID();
 }
 
 void FrmTrelossa::unlockKey() {

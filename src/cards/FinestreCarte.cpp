@@ -1,11 +1,19 @@
 #include "FinestreCarte.h"
 
+#include "ComandiChip.h"
+#include "Form18.h"
+#include "Form19.h"
+#include "Form20.h"
+#include "Form21.h"
 #include "Form22.h"
+#include "Form23.h"
 #include "Form25.h"
 #include "LineaBanco.h"
 #include "Magnetica.h"
 #include "members/CardMenuBar.h"
 #include "members/FrmSchedeUtenti.h"
+#include "platform/Database.h"
+#include "platform/Dialogs.h"
 
 namespace cards {
 
@@ -22,6 +30,60 @@ SchedaMagnetica schedaMagnetica() {
         s.badge = scheda->testoNumeroBadge();
     }
     return s;
+}
+
+// The member shown on the card as the chip writers take it; nothing when the register is empty.
+std::optional<SocioCarta> socioScheda() {
+    const auto* scheda = members::schedaSoci();
+    if (!scheda || !scheda->DataAnagrafica().hasCurrent())
+        return std::nullopt;
+    const platform::DataControl& a = scheda->DataAnagrafica();
+    SocioCarta s;
+    s.NumeroBadge = a.value(QStringLiteral("NumeroBadge")).toString();
+    s.OkCertificato = a.value(QStringLiteral("OkCertificato")).toInt() != 0;
+    s.DataFineCer = QDate::fromString(a.value(QStringLiteral("DataFineCer")).toString(), Qt::ISODate);
+    return s;
+}
+
+void lettura() {
+    LetturaChip(
+        [](const VistaCartaChip& vista) {
+            // Filled before it is shown: the operator never sees it half empty.
+            if (auto* vistaChip = platform::Forms::load<Form19>(QString::fromLatin1(Form19::kName))) {
+                vistaChip->mostra(vista);
+                vistaChip->show();
+            }
+        },
+        [] { platform::Forms::unload(QString::fromLatin1(Form19::kName)); });
+}
+
+// "Leggi carta": the card found is shown with its credit; without a member holding its badge the
+// card stays where it was.
+void leggiCarta() {
+    const auto letta = LeggiCartaChip();
+    auto* scheda = members::schedaSoci();
+    if (!letta || !scheda)
+        return;
+    bool trovato = false;
+    try {
+        trovato = scheda->DataAnagrafica().findFirst(
+            QStringLiteral("NumeroBadge"), QStringLiteral("%1").arg(letta->numero, 4, 10, QLatin1Char('0')));
+    } catch (const platform::DatabaseError& e) {
+        platform::showFailure(QStringLiteral("Ricerca del socio della carta"), e);
+    }
+    if (trovato)
+        scheda->mostraValorePrepagato(testoCredito(letta->credito));
+    else
+        platform::msgBox(QStringLiteral("Badge %1 Non assegnato").arg(letta->numero));
+    scheda->show();
+    scheda->setEnabled(true);
+}
+
+void caricaPrepagato() {
+    if (!CaricaPrepagatoChip(socioScheda()))
+        return;
+    if (auto* scheda = members::schedaSoci())
+        members::apriDaScheda(*scheda, QString::fromLatin1(Form21::kName));
 }
 
 void installaSchermo() {
@@ -73,7 +135,19 @@ void registraFinestreCarte() {
     using platform::Forms;
     Forms::registerForm(QString::fromLatin1(Form22::kName), [] { return new Form22; });
     Forms::registerForm(QString::fromLatin1(Form25::kName), [] { return new Form25; });
+    Forms::registerForm(QString::fromLatin1(Form18::kName), [] { return new Form18; });
+    Forms::registerForm(QString::fromLatin1(Form19::kName), [] { return new Form19; });
+    Forms::registerForm(QString::fromLatin1(Form20::kName), [] { return new Form20; });
+    Forms::registerForm(QString::fromLatin1(Form21::kName), [] { return new Form21; });
+    Forms::registerForm(QString::fromLatin1(Form23::kName), [] { return new Form23; });
     installaSchermo();
+
+    members::impostaComandoScheda(QStringLiteral("chipscrittura"), [] { ScritturaChip(socioScheda()); });
+    members::impostaComandoScheda(QStringLiteral("chipreset"), [] { ResetChip(); });
+    members::impostaComandoScheda(QStringLiteral("chiplettura"), [] { lettura(); });
+    members::impostaComandoScheda(QStringLiteral("CmdLeggiBadgedachip"), [] { leggiCarta(); });
+    members::impostaComandoScheda(QStringLiteral("prepagato"), [] { caricaPrepagato(); });
+    members::impostaComandoScheda(QStringLiteral("visioneprepagato"), [] { VisionePrepagato(); });
 
     members::impostaComandoScheda(QStringLiteral("Letturamagnetica"), [] { LetturaStrisciata(); });
     members::impostaComandoScheda(QStringLiteral("scritturamagnetica"),

@@ -1,6 +1,6 @@
 #pragma once
-// The cards' windows in the program: Form22 and Form25 registered, the card operations' window hooks
-// installed, and the members' card's magnetic entries wired to their commands.
+// The cards' windows in the program registered, the card operations' window hooks installed, and
+// the members' card's chip, prepaid and magnetic entries wired to their commands.
 namespace cards {
 
 void registraFinestreCarte();

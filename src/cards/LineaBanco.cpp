@@ -24,6 +24,8 @@ void azzeraStatoCarte() {
     s.linea.chiudi();
     s.TipoCarta = 0;
     s.SessioneCarta = false;
+    s.ModoPrepagato = 0;
+    s.NumeroID = 0;
     s.tempi = TempiLinea{};
     s.schermo = SchermoCarte{};
 }

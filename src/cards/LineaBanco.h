@@ -82,6 +82,8 @@ private:
 struct StatoCarte {
     int TipoCarta = 0;
     bool SessioneCarta = false;
+    int ModoPrepagato = 0; // 1: the card has no PIN yet, 2: the typed PIN is compared
+    quint16 NumeroID = 0;  // the site number last confirmed in the site-identifier dialog
     TempiLinea tempi;
     SchermoCarte schermo;
     LineaBanco linea;

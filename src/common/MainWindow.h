@@ -17,7 +17,6 @@ public:
     virtual platform::DataControl* dataRicevute() const = 0;
     virtual platform::DataControl* data2() const = 0;
     virtual platform::DataControl* dataAnagrafica() const = 0;
-
     // What the readers' console does to it: its four buttons enabled or disabled, its height
     // lowered by its button frame (once: the frame is gone after the first time), and the command of
     // its button "Numero ID".

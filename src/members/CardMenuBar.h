@@ -17,9 +17,9 @@ class FrmSchedeUtenti;
 // Builds the card's menu bar and wires each entry to its command.
 QMenuBar* creaMenuScheda(FrmSchedeUtenti& scheda);
 
-// The command behind an entry of the card, or its button "Ricerca Parametrica" or "Situazione
-// soci", by its control name, installed by the code of the window it opens (which reaches the card
-// through schedaSoci()). A protected report entry runs its command only past the password gate. An
+// The command behind an entry of the card, or its button "Ricerca Parametrica", "Situazione
+// soci" or "Leggi carta", by its control name, installed by the code of the window it opens (which reaches
+// the card through schedaSoci()). A protected report entry runs its command only past the password gate. An
 // entry without a command does nothing. The commands live in the program context, so the program's
 // reset forgets them.
 void impostaComandoScheda(const QString& voce, std::function<void()> comando);

@@ -357,7 +357,7 @@ void FrmSchedeUtenti::costruisciComandi(QGroupBox* frame) {
     connect(pulsante(QStringLiteral("CmdRicercaIscritto")), &QPushButton::clicked, this,
             [this] { CmdRicercaIscritto_Click(); });
     connect(pulsante(QStringLiteral("CmdEsci")), &QPushButton::clicked, this, [this] { CmdEsci_Click(); });
-    for (const char* porta : {"CmdRicercaParametrica", "CmdStampaIscritti"})
+    for (const char* porta : {"CmdRicercaParametrica", "CmdStampaIscritti", "CmdLeggiBadgedachip"})
         connect(pulsante(QLatin1String(porta)), &QPushButton::clicked, this,
                 [this, porta] { eseguiVoceScheda(*this, QLatin1String(porta)); });
 
@@ -754,6 +754,11 @@ void FrmSchedeUtenti::riposizionato() {
         Set_Semafori();
     }
     findChild<QGroupBox*>(QStringLiteral("FramePrepagato"))->setVisible(false);
+}
+
+void FrmSchedeUtenti::mostraValorePrepagato(const QString& valore) {
+    findChild<QLabel*>(QStringLiteral("LblValorePrepagato"))->setText(valore);
+    findChild<QGroupBox*>(QStringLiteral("FramePrepagato"))->setVisible(true);
 }
 
 void FrmSchedeUtenti::CaricaSchedaSocio() {

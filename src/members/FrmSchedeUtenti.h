@@ -67,6 +67,9 @@ public:
         return platform::controlText(control(QStringLiteral("TxtNumeroBadge")));
     }
 
+    // The credit read from a card, shown in FramePrepagato until the register moves.
+    void mostraValorePrepagato(const QString& valore);
+
     // The public operations other windows and the subscription panel call.
     void ApriDB();
     void DisabilitaMenù();

@@ -142,9 +142,10 @@ QByteArray ChipReader::answer(const QByteArray& p) {
     }
     if (p.size() == 6 && p.endsWith('F')) {
         const int addr = p.left(3).toInt(nullptr, 16);
-        if (!c.unlocked || c.refused.count(addr))
+        const int value = p.mid(3, 2).toInt(nullptr, 16);
+        if (!c.unlocked || c.refused.count(addr) || c.refusedValues.count({addr, value}))
             return "N";
-        c.memory[static_cast<std::size_t>(addr)] = p.mid(3, 2).toInt(nullptr, 16);
+        c.memory[static_cast<std::size_t>(addr)] = value;
         return "Y";
     }
     if (p.startsWith('H')) {
@@ -161,13 +162,13 @@ QByteArray ChipReader::answer(const QByteArray& p) {
     }
     if (p.startsWith("P0000")) {
         const qsizetype n = p.indexOf('N', 5);
-        if (!c.unlocked || n < 0)
+        if (!c.unlocked || n < 0 || c.refuseNewPassword)
             return "N";
         c.password = QString::fromLatin1(p.mid(n + 1));
         return "Y";
     }
     if (p == "Y3177YTMTM") { // the type-1 reset to the factory password
-        if (!c.unlocked)
+        if (!c.unlocked || c.refuseFactoryReset)
             return "N";
         c.password = QStringLiteral("FFFF");
         return "Y";

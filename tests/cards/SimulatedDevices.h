@@ -24,7 +24,10 @@ struct ChipCard {
     QString password = QStringLiteral("FFFF");
     int counter = 0x7F;
     bool unlocked = false;
-    std::set<int> refused; // addresses whose writes are refused
+    std::set<int> refused;                       // addresses whose writes are refused
+    std::set<std::pair<int, int>> refusedValues; // (address, value) writes refused
+    bool refuseNewPassword = false;              // password changes ("P0000...") refused
+    bool refuseFactoryReset = false;             // the type-1 reset command refused
     ChipCard() { memory.fill(0xFF); }
 };
 
