@@ -11,7 +11,9 @@
 #include "members/FrmPassword.h"
 #include "members/FrmSchedeUtenti.h"
 #include "payments/FrmImpostaRicevute.h"
+#include "payments/FrmPagaIscrizione.h"
 #include "payments/FrmPagaQuote.h"
+#include "payments/FrmPagamentiRateizzati.h"
 #include "queries/Form17.h"
 #include "readers/BusLettori.h"
 #include "readers/FinestreLettori.h"
@@ -36,6 +38,11 @@ void registerForms() {
     Forms::registerForm(QLatin1String(payments::FrmPagaQuote::kName),
                         [] { return new payments::FrmPagaQuote; });
     payments::installaComandoPagamento();
+    Forms::registerForm(QLatin1String(payments::FrmPagamentiRateizzati::kName),
+                        [] { return new payments::FrmPagamentiRateizzati; });
+    Forms::registerForm(QLatin1String(payments::FrmPagaIscrizione::kName),
+                        [] { return new payments::FrmPagaIscrizione; });
+    payments::installaComandoIscrizione();
     activities::registraFinestreAttività();
     activities::registraFinestreTurni();
     cards::registraFinestreCarte();

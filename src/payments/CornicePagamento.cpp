@@ -94,6 +94,10 @@ CornicePagamento::CornicePagamento(const QString& name, const AspettoCornice& as
 
 CornicePagamento::~CornicePagamento() = default;
 
+bool CornicePagamento::sì(const QString& domanda) {
+    return platform::msgBox(domanda, platform::Buttons::YesNo) == platform::Answer::Yes;
+}
+
 QSqlDatabase CornicePagamento::principale() {
     return QSqlDatabase::database(QLatin1String(common::kMainConnection));
 }
@@ -360,6 +364,32 @@ QString CornicePagamento::mezzoScelto() const {
             return QString::fromUtf8(kMezziPagamento[i].colonna);
     }
     return {};
+}
+
+QVariantMap CornicePagamento::rigaVersamento(const SocioPagante& socio, const ValoriVersamento& v) const {
+    QVariantMap riga{
+        {QStringLiteral("Cognome"), casella(QLatin1String(m_aspetto.membri[0]))->text()},
+        {QStringLiteral("Nome"), casella(QLatin1String(m_aspetto.membri[1]))->text()},
+        {QStringLiteral("Indirizzo"), socio.indirizzo},
+        {QStringLiteral("CF"), socio.cf},
+        {QStringLiteral("CAP"), socio.cap},
+        {QStringLiteral("Città"), socio.citta},
+        {QStringLiteral("codicecliente"), socio.codice},
+        {QStringLiteral("Codice"), socio.codiceVisivo},
+        {QStringLiteral("NumeroBadge"), casella(QLatin1String(m_aspetto.membri[3]))->text()},
+        {QStringLiteral("Data"), v.data.toString(Qt::ISODate)},
+        {QStringLiteral("Importo"), v.versato.toDatabase()},
+        {QStringLiteral("banca"), casella(QStringLiteral("TxtBanca"))->text() + QLatin1Char(' ')},
+        {QStringLiteral("NumAssegno"), casella(QStringLiteral("TxtAssegno"))->text() + QLatin1Char(' ')},
+        {QStringLiteral("PagamentoIncompleto"), v.residuo > Money() ? 1 : 0},
+        {QStringLiteral("Importoresiduo"), v.residuo.toDatabase()},
+        {QStringLiteral("ImportoNormale"), v.dovuto.toDatabase()},
+        {QStringLiteral("inizioperiodo"), v.inizio.toString(Qt::ISODate)},
+        {QStringLiteral("fineperiodo"), v.fine.toString(Qt::ISODate)}};
+    const QString mezzo = mezzoScelto();
+    for (const MezzoPagamento& m : kMezziPagamento)
+        riga.insert(QLatin1String(m.colonna), mezzo == QLatin1String(m.colonna) ? 1 : 0);
+    return riga;
 }
 
 // ---- Debt ---------------------------------------------------------------------------------------

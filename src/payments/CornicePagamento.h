@@ -26,6 +26,7 @@
 #include "platform/Money.h"
 
 #include <QDate>
+#include <QVariantMap>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -92,6 +93,8 @@ public:
     qint64 rigaAbbonamento() const { return m_rigaAbbonamento; }
 
 protected:
+    // A Yes/No question; true for Yes.
+    static bool sì(const QString& domanda);
     // The main database, where every payment is written.
     static QSqlDatabase principale();
     QGroupBox* frame2() const { return m_frame2; }
@@ -114,6 +117,9 @@ protected:
     std::optional<ValoriVersamento> leggiCaselle(const QString& fine);
     // The selected means' column, and the details as typed.
     QString mezzoScelto() const;
+    // The Pagamenti_1 columns the enrolment and instalment dialogs write alike: the member as the
+    // member boxes show it and as read, the date, the amounts, the period, the means and details.
+    QVariantMap rigaVersamento(const SocioPagante& socio, const ValoriVersamento& valori) const;
 
     // Records the payment: the receipt's questions, then `scrivi` (returning the new row's key) and
     // the receipt's number in one transaction, then printing, the card's refresh and the close.

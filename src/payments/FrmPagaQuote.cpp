@@ -21,14 +21,6 @@ namespace payments {
 
 using platform::Money;
 
-namespace {
-
-bool sì(const QString& domanda) {
-    return platform::msgBox(domanda, platform::Buttons::YesNo) == platform::Answer::Yes;
-}
-
-} // namespace
-
 FrmPagaQuote::FrmPagaQuote() : CornicePagamento(QString::fromUtf8(kName), aspettoPagaQuote()) {
     QGroupBox* quote = frame2();
     auto* g = new QGridLayout(quote);

@@ -4,6 +4,7 @@
 #include "PaymentsFixture.h"
 #include "common/Settings.h"
 #include "members/FrmSchedeUtenti.h"
+#include "payments/Rate.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
@@ -23,23 +24,6 @@ using payments::FrmPagaQuote;
 using platform::Answer;
 
 namespace {
-
-// Records the three calls of the receipt preparation; its numbering fails when asked to.
-class RicevutaRegistrata : public payments::ConsegnaRicevuta {
-public:
-    RicevutaRegistrata(QStringList& registro, bool guasta) : m_registro(registro), m_guasta(guasta) {}
-    void chiedi(const QString& tipo) override { m_registro << QStringLiteral("chiedi ") + tipo; }
-    void numera(const QSqlDatabase&, qint64 riga, const QString& tipo) override {
-        m_registro << QStringLiteral("numera %1 ").arg(riga) + tipo;
-        if (m_guasta)
-            throw platform::DatabaseError(platform::dberr::StatementFailed, QStringLiteral("numerazione"));
-    }
-    void stampa() override { m_registro << QStringLiteral("stampa"); }
-
-private:
-    QStringList& m_registro;
-    bool m_guasta;
-};
 
 const QString kAttenzione = QStringLiteral("Attenzione");
 
@@ -565,7 +549,9 @@ TEST_F(FrmPagaQuoteTest, AFailedWriteLeavesEveryTableAsItWas) {
 }
 
 TEST_F(FrmPagaQuoteTest, ASubscriptionPaidInInstalmentsDoesNotOpenTheFeeDialog) {
+    // The instalment dialog opens in its place, and refuses a subscription without a plan.
     addSubscription(socio, {{"quotarateizzata", 1}});
+    dialogs.expectMessage(QString::fromUtf8(payments::kPianoRateNonValido));
     EXPECT_EQ(apri(), nullptr);
     EXPECT_TRUE(card->isEnabled());
 }

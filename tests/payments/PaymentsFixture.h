@@ -3,14 +3,35 @@
 // 2010: what the payment rules and the fee dialog work on. A recording printer stands in for the
 // system's, and the receipt settings row is at hand.
 #include "Fixture.h"
+#include "payments/ConsegnaRicevuta.h"
+#include "platform/Database.h"
 #include "platform/Printer.h"
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
 class QWidget;
+
+// The payment dialogs' receipt preparation in tests: records its three calls; its numbering fails
+// when asked to.
+class RicevutaRegistrata : public payments::ConsegnaRicevuta {
+public:
+    RicevutaRegistrata(QStringList& registro, bool guasta) : m_registro(registro), m_guasta(guasta) {}
+    void chiedi(const QString& tipo) override { m_registro << QStringLiteral("chiedi ") + tipo; }
+    void numera(const QSqlDatabase&, qint64 riga, const QString& tipo) override {
+        m_registro << QStringLiteral("numera %1 ").arg(riga) + tipo;
+        if (m_guasta)
+            throw platform::DatabaseError(platform::dberr::StatementFailed, QStringLiteral("numerazione"));
+    }
+    void stampa() override { m_registro << QStringLiteral("stampa"); }
+
+private:
+    QStringList& m_registro;
+    bool m_guasta;
+};
 
 class PaymentsFixture : public Fixture {
 protected:

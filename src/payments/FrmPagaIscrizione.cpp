@@ -1,0 +1,141 @@
+#include "FrmPagaIscrizione.h"
+
+#include "Iscrizioni.h"
+#include "common/Settings.h"
+#include "members/CardMenuBar.h"
+#include "members/FrmSchedeUtenti.h"
+#include "platform/Clock.h"
+#include "platform/Dates.h"
+#include "platform/Dialogs.h"
+#include "platform/Values.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+namespace payments {
+
+FrmPagaIscrizione::FrmPagaIscrizione() : CornicePagamento(QString::fromUtf8(kName), aspettoPagaIscrizione()) {
+    QGroupBox* quote = frame2();
+    auto* g = new QGridLayout(quote);
+    g->addWidget(new QLabel(QStringLiteral("Tipo quota"), quote), 0, 0);
+    m_tipi = new QComboBox(quote);
+    m_tipi->setObjectName(QStringLiteral("CmbTipoQuota"));
+    m_tipi->addItem(kIscrizione);
+    m_tipi->setEnabled(false);
+    g->addWidget(m_tipi, 1, 0);
+    auto* fine = new QLabel(QStringLiteral("Fine Iscrizione"), quote);
+    fine->setObjectName(QStringLiteral("LabelFineIscrizione"));
+    g->addWidget(fine, 0, 1);
+    auto* txtFine = new QLineEdit(quote);
+    txtFine->setObjectName(QStringLiteral("TxtFineIscrizione"));
+    g->addWidget(txtFine, 1, 1);
+    g->setColumnStretch(2, 1);
+
+    // The amount box's own caption, where the other dialogs show the kind of amount.
+    if (auto* g4 = qobject_cast<QGridLayout*>(findChild<QGroupBox*>(QStringLiteral("Frame4"))->layout())) {
+        auto* dovuta = new QLabel(QStringLiteral("Quota Dovuta"), this);
+        dovuta->setObjectName(QStringLiteral("Label16"));
+        g4->addWidget(dovuta, 2, 0);
+    }
+    connect(pulsanteSalva(), &QPushButton::clicked, this, [this] { Command2_Click(); });
+}
+
+void FrmPagaIscrizione::onLoad() {
+    for (const char* nome : {"Label4", "Label5", "Text1", "Text2", "TxtInizioPeriodo", "TxtFinePeriodo",
+                             "Label11", "Label12", "CmdRiportaAInizioMese", "CmdRiportaAFineMese"})
+        findChild<QWidget*>(QLatin1String(nome))->setVisible(false);
+    platform::setControlText(casella(QStringLiteral("Text9")), platform::showDate(platform::clock().today()));
+}
+
+void FrmPagaIscrizione::onActivate() {
+    qint64 codice = codiceSocio();
+    if (members::FrmSchedeUtenti* scheda = members::schedaSoci()) {
+        if (scheda->DataAnagrafica().hasCurrent())
+            codice = scheda->DataAnagrafica().value(QStringLiteral("Codice")).toLongLong();
+    }
+    try {
+        m_socio = leggiSocio(principale(), codice);
+    } catch (const std::exception& e) {
+        platform::showFailure(QStringLiteral("la lettura del socio"), e);
+        Esci();
+        return;
+    }
+    mostraSocio(m_socio);
+    frame2()->setEnabled(true);
+    {
+        const QSignalBlocker b(m_tipi);
+        m_tipi->setCurrentIndex(0);
+    }
+    CmbTipoQuota_Click();
+}
+
+void FrmPagaIscrizione::CmbTipoQuota_Click() {
+    const QDate oggi = platform::clock().today();
+    impostaInizio(inizioPeriodo(m_socio.fineIscrizione, oggi));
+    const QString fine =
+        fineIscrizione(common::ImpostazioniProgramma.TipoIscrizione, m_socio.fineIscrizione.value_or(oggi));
+    platform::setControlText(casella(QStringLiteral("TxtFineIscrizione")), fine);
+    platform::setControlText(casellaFine(), fine);
+    impostaQuotaDovuta(platform::Money(), QStringLiteral("0"));
+    casella(QStringLiteral("TxtImporto"))->setFocus();
+}
+
+void FrmPagaIscrizione::Command2_Click() {
+    const QString testoFine = casella(QStringLiteral("TxtFineIscrizione"))->text();
+    const std::optional<ValoriVersamento> valori = leggiCaselle(testoFine);
+    if (!valori)
+        return;
+    platform::setControlText(casellaFine(), testoFine);
+    // Every answer first: a No after an earlier Yes leaves every row as it was.
+    QList<qint64> sostituite;
+    try {
+        m_socio = leggiSocio(principale(), m_socio.codice);
+        for (const qint64 id : iscrizioniUguali(principale(), m_socio.codiceVisivo, valori->fine)) {
+            if (platform::msgBox(QString::fromUtf8(kDomandaIscrizionePresente), platform::Buttons::YesNo,
+                                 platform::Icon::Question,
+                                 QStringLiteral("Attenzione")) != platform::Answer::Yes) {
+                platform::msgBox(kVersamentoAnnullato);
+                return;
+            }
+            sostituite << id;
+        }
+    } catch (const std::exception& e) {
+        platform::showFailure(QStringLiteral("la registrazione del versamento"), e);
+        return;
+    }
+
+    QVariantMap riga = rigaVersamento(m_socio, *valori);
+    riga.insert(QStringLiteral("rata"), kIscrizione);
+    riga.insert(QStringLiteral("tipo_rata"), kIscrizione);
+    riga.insert(QStringLiteral("tipo_abbonamento"), QStringLiteral("Iscrizione"));
+    const qint64 codice = m_socio.codice;
+    if (!concludi(kIscrizione, [&](const QSqlDatabase& db) {
+            return registraIscrizione(db, riga, sostituite, codice, valori->fine, nullptr);
+        }))
+        return;
+    // The card shows the new enrolment end: its member is read again.
+    if (members::FrmSchedeUtenti* scheda = members::schedaSoci()) {
+        try {
+            scheda->DataAnagrafica().refresh();
+            scheda->DataAnagrafica().findFirst(QStringLiteral("Codice"), codice);
+        } catch (const std::exception& e) {
+            platform::showFailure(QStringLiteral("la lettura del socio"), e);
+        }
+    }
+}
+
+void installaComandoIscrizione() {
+    members::impostaComandoScheda(QStringLiteral("mnuPagaIscrizione"), [] {
+        members::FrmSchedeUtenti* scheda = members::schedaSoci();
+        if (!scheda || !scheda->DataAnagrafica().hasCurrent())
+            return;
+        members::apriDaScheda(*scheda, QString::fromUtf8(FrmPagaIscrizione::kName));
+    });
+}
+
+} // namespace payments
