@@ -94,6 +94,20 @@ CornicePagamento::CornicePagamento(const QString& name, const AspettoCornice& as
 
 CornicePagamento::~CornicePagamento() = default;
 
+qint64 CornicePagamento::socioDallaScheda() const {
+    const members::FrmSchedeUtenti* scheda = members::schedaSoci();
+    if (scheda && scheda->DataAnagrafica().hasCurrent())
+        return scheda->DataAnagrafica().value(QStringLiteral("Codice")).toLongLong();
+    return codiceSocio();
+}
+
+qint64 CornicePagamento::abbonamentoDallaScheda() const {
+    const members::FrmSchedeUtenti* scheda = members::schedaSoci();
+    if (scheda && scheda->AdoAbbonamentiUtenti().hasCurrent())
+        return scheda->AdoAbbonamentiUtenti().bookmark();
+    return rigaAbbonamento();
+}
+
 bool CornicePagamento::sì(const QString& domanda) {
     return platform::msgBox(domanda, platform::Buttons::YesNo) == platform::Answer::Yes;
 }

@@ -93,6 +93,10 @@ public:
     qint64 rigaAbbonamento() const { return m_rigaAbbonamento; }
 
 protected:
+    // The keys of the member and the subscription current on the card, or those taken at
+    // activation when the card shows none.
+    qint64 socioDallaScheda() const;
+    qint64 abbonamentoDallaScheda() const;
     // A Yes/No question; true for Yes.
     static bool sì(const QString& domanda);
     // The main database, where every payment is written.

@@ -53,11 +53,7 @@ void FrmPagaIscrizione::onLoad() {
 }
 
 void FrmPagaIscrizione::onActivate() {
-    qint64 codice = codiceSocio();
-    if (members::FrmSchedeUtenti* scheda = members::schedaSoci()) {
-        if (scheda->DataAnagrafica().hasCurrent())
-            codice = scheda->DataAnagrafica().value(QStringLiteral("Codice")).toLongLong();
-    }
+    const qint64 codice = socioDallaScheda();
     try {
         m_socio = leggiSocio(principale(), codice);
     } catch (const std::exception& e) {

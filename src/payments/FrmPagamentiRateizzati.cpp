@@ -52,14 +52,8 @@ FrmPagamentiRateizzati::FrmPagamentiRateizzati()
 }
 
 bool FrmPagamentiRateizzati::leggi() {
-    qint64 codice = codiceSocio();
-    qint64 riga = rigaAbbonamento();
-    if (members::FrmSchedeUtenti* scheda = members::schedaSoci()) {
-        if (scheda->DataAnagrafica().hasCurrent())
-            codice = scheda->DataAnagrafica().value(QStringLiteral("Codice")).toLongLong();
-        if (scheda->AdoAbbonamentiUtenti().hasCurrent())
-            riga = scheda->AdoAbbonamentiUtenti().bookmark();
-    }
+    const qint64 codice = socioDallaScheda();
+    const qint64 riga = abbonamentoDallaScheda();
     try {
         m_socio = leggiSocio(principale(), codice);
         m_abbonamento = leggiAbbonamento(principale(), riga);
