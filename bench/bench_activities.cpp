@@ -84,15 +84,5 @@ BENCHMARK(BM_PlanningEngine_PlainQueries)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    QTemporaryDir dir;
-    platform::openDatabase(QLatin1String(common::kMainConnection),
-                           dir.filePath(QStringLiteral("RidevoRereruza.mdb")), common::mainMigrations());
-    generatePlanning();
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    platform::closeDatabase(QLatin1String(common::kMainConnection));
-    return 0;
+    return bench::runOnPlanning(argc, argv, [] { generatePlanning(); });
 }

@@ -117,15 +117,5 @@ BENCHMARK(BM_BoardLoad_PlainQueries)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    QTemporaryDir dir;
-    platform::openDatabase(QLatin1String(common::kMainConnection),
-                           dir.filePath(QStringLiteral("RidevoRereruza.mdb")), common::mainMigrations());
-    generate();
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    platform::closeDatabase(QLatin1String(common::kMainConnection));
-    return 0;
+    return bench::runOnPlanning(argc, argv, [] { generate(); });
 }

@@ -1,10 +1,14 @@
 #include "BenchPlanning.h"
 
+#include "common/Schema.h"
 #include "platform/Database.h"
 
+#include <QCoreApplication>
 #include <QSqlQuery>
 #include <QString>
+#include <QTemporaryDir>
 #include <QVariantList>
+#include <benchmark/benchmark.h>
 
 namespace bench {
 
@@ -45,6 +49,20 @@ void generatePlanning(const QSqlDatabase& d) {
             shift.exec();
         }
     }
+}
+
+int runOnPlanning(int argc, char** argv, const std::function<void()>& generate) {
+    QCoreApplication application(argc, argv);
+    QTemporaryDir dir;
+    platform::openDatabase(QLatin1String(common::kMainConnection),
+                           dir.filePath(QStringLiteral("RidevoRereruza.mdb")), common::mainMigrations());
+    generate();
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    platform::closeDatabase(QLatin1String(common::kMainConnection));
+    return 0;
 }
 
 } // namespace bench

@@ -3,6 +3,7 @@
 // two activities per group, ten one-hour shifts per activity spread over the week and the day so that
 // a few overlap (200 in all).
 #include <QSqlDatabase>
+#include <functional>
 
 namespace bench {
 
@@ -12,5 +13,9 @@ inline constexpr int kShiftsPerActivity = 10;
 
 // Writes the groups, activities and current shifts; the caller holds the transaction.
 void generatePlanning(const QSqlDatabase& d);
+
+// A planning benchmark's whole run: a fresh main database in a temporary folder, `generate` run on
+// it, the benchmarks run, the database closed.
+int runOnPlanning(int argc, char** argv, const std::function<void()>& generate);
 
 } // namespace bench
