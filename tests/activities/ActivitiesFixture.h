@@ -43,6 +43,18 @@ protected:
                                          "VALUES (?, ?, ?, ?, ?, 'Sala')"),
                        {numero, nome, QStringLiteral("C") + nome.left(2), colore, gruppo});
     }
+    // The board tests' catalogues: two groups (Sala first in number, Piscina first in the table) and
+    // six activities, numbers with gaps, one of them in the pool.
+    static void cataloghiTabellone() {
+        gruppo(2, QStringLiteral("Piscina"), 2, 20);
+        gruppo(1, QStringLiteral("Sala"), 3, 30);
+        attivita(1, QStringLiteral("Yoga"), 1);
+        attivita(2, QStringLiteral("Acqua"), 2);
+        attivita(3, QStringLiteral("Pilates"), 1);
+        attivita(7, QStringLiteral("Tennis"), 1);
+        attivita(13, QStringLiteral("Zumba"), 1);
+        attivita(17, QStringLiteral("Boxe"), 1);
+    }
     static void turno(const char* tabella, int a, int t, int giorno, const char* inizio, const char* fine,
                       const QVariant& posti = 0, int risorse = 1, int gruppo = 1) {
         platform::exec(

@@ -270,14 +270,7 @@ class BoardLoad : public ActivitiesFixture {
 protected:
     void SetUp() override {
         ActivitiesFixture::SetUp();
-        gruppo(2, QStringLiteral("Piscina"), 2, 20);
-        gruppo(1, QStringLiteral("Sala"), 3, 30);
-        attivita(1, QStringLiteral("Yoga"), 1);
-        attivita(2, QStringLiteral("Acqua"), 2);
-        attivita(3, QStringLiteral("Pilates"), 1);
-        attivita(7, QStringLiteral("Tennis"), 1);
-        attivita(13, QStringLiteral("Zumba"), 1);
-        attivita(17, QStringLiteral("Boxe"), 1);
+        cataloghiTabellone();
         turno("Turni", 1, 1, 0, "09:00", "10:00", 12);
         turno("TurniNew", 3, 2, 1, "10:00", "11:00", 8);
     }
