@@ -23,6 +23,7 @@ std::vector<platform::Migration> reportsMigrations() {
     return {
         {1, searchWorkTables()},
         {2, readerWorkTables()},
+        {3, paymentWorkTables()},
     };
 }
 

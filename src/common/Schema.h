@@ -29,6 +29,8 @@ QStringList subscriptionTables(); // SchemaSubscriptions.cpp: version 3
 QStringList activityTables();            // SchemaActivities.cpp
 QStringList memberSubscriptionColumns(); // SchemaMemberSubscriptions.cpp: version 5
 QStringList paymentIndexes();            // SchemaPayments.cpp: version 6
+// pagamenti2 (SchemaPayments.cpp): version 3 of the reports database.
+QStringList paymentWorkTables();
 // The reports database's work tables of the member search and lists: anagrafica_ricerca,
 // ReportIngressi and ReportsIngressiAppoggio (SchemaQueries.cpp): version 1.
 QStringList searchWorkTables();
