@@ -14,6 +14,9 @@ ModelloElenco::ModelloElenco(std::vector<FormatoColonna> formati, QObject* paren
     : QSqlQueryModel(parent), m_formati(std::move(formati)) {}
 
 QVariant ModelloElenco::data(const QModelIndex& item, int role) const {
+    if (role == Qt::TextAlignmentRole && item.column() < static_cast<int>(m_formati.size()) &&
+        m_formati[static_cast<size_t>(item.column())] == FormatoColonna::Importo)
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     const QVariant valore = QSqlQueryModel::data(item, role);
     if (role != Qt::DisplayRole || item.column() >= static_cast<int>(m_formati.size()) ||
         platform::isNullValue(valore))

@@ -236,6 +236,7 @@ void FrmNonattivi::ricarica() {
     for (int i = 0; i < titoli.size(); ++i)
         m_modello->setHeaderData(i, Qt::Horizontal, titoli[i]);
     m_griglia->setColumnHidden(0, true);
+    m_griglia->resizeColumnsToContents();
 }
 
 void FrmNonattivi::intestazione(int colonnaModello) {

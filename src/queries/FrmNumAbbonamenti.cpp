@@ -109,8 +109,10 @@ FrmNumAbbonamenti::FrmNumAbbonamenti() : platform::Form(QString::fromLatin1(kNam
     m_modelloDett = new ModelloElenco({F::Data}, this);
     m_grigliaTot = creaGrigliaFrequentatori(this, "DBGrdNumAbb", m_modelloTot);
     m_grigliaDett = creaGrigliaFrequentatori(this, "DBGrdNumAbbDett", m_modelloDett);
-    layout->addWidget(m_grigliaTot, 1);
-    layout->addWidget(m_grigliaDett, 1);
+    // The grids take the room when shown; hidden, the boxes and buttons stay at the top.
+    layout->addWidget(m_grigliaTot, 100);
+    layout->addWidget(m_grigliaDett, 100);
+    layout->addStretch(1);
     connect(m_grigliaTot->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int colonna) { intestazione(ListaFrequentatori::Totali, colonna); });
     connect(m_grigliaDett->horizontalHeader(), &QHeaderView::sectionClicked, this,
@@ -208,6 +210,7 @@ void FrmNumAbbonamenti::ricarica() {
         g->setColumnHidden(2, true);
         g->setColumnHidden(5, true);
     }
+    g->resizeColumnsToContents();
 }
 
 void FrmNumAbbonamenti::intestazione(ListaFrequentatori lista, int colonnaModello) {

@@ -143,6 +143,7 @@ TEST_F(SubscribersPerDayTest, DatesTravelWholeSoARangeIn2031IsCountedRight) {
 TEST_F(SubscribersPerDayTest, HeadingsOrderTheListAndChooseTheTemplate) {
     range(QStringLiteral("04/03/2024"), QStringLiteral("05/03/2024"));
     click("CmdShowNum");
+    screenshot(form, QStringLiteral("FrmNumAbbonamenti-totali"));
     click("CmdStampaNum");
     EXPECT_EQ(printed(), QStringLiteral("abbonatigiornog.rpt"));
     expectReference("abbonatigiornog");
