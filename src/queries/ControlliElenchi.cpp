@@ -1,10 +1,13 @@
 #include "ControlliElenchi.h"
 
+#include "CaselleDate.h"
 #include "platform/Dates.h"
+#include "platform/Dialogs.h"
 #include "platform/Money.h"
 #include "platform/Values.h"
 
 #include <QFocusEvent>
+#include <QHeaderView>
 #include <QTableView>
 #include <QTimer>
 
@@ -79,6 +82,25 @@ QLineEdit* creaCasellaData(QWidget* padre, const char* nome, std::function<void(
 
 void sorvegliaFocus(QLineEdit* casella, std::function<void()> entrata, std::function<void()> uscita) {
     casella->installEventFilter(new SentinellaCasellaData(casella, std::move(entrata), std::move(uscita)));
+}
+
+bool rifiutaCasellaData(const QLineEdit& casella, const char* messaggio) {
+    const bool rifiutata = !casellaDataAccettabile(casella.text());
+    if (rifiutata)
+        platform::msgBox(QString::fromUtf8(messaggio));
+    return rifiutata;
+}
+
+QTableView* creaGriglia(QWidget* padre, const char* nome, QAbstractItemModel* modello) {
+    auto* g = new QTableView(padre);
+    g->setObjectName(QLatin1String(nome));
+    g->setModel(modello);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->verticalHeader()->setDefaultSectionSize(18);
+    g->hide();
+    return g;
 }
 
 int posizioneColonna(const QTableView& griglia, int colonnaModello) {

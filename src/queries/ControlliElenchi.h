@@ -31,6 +31,13 @@ QLineEdit* creaCasellaData(QWidget* padre, const char* nome, std::function<void(
 // The same watch on any box: entering it also selects its whole text.
 void sorvegliaFocus(QLineEdit* casella, std::function<void()> entrata, std::function<void()> uscita);
 
+// The date box's text checked as the operator leaves it: a text that is neither empty nor a whole
+// date shows `messaggio`. True when refused.
+bool rifiutaCasellaData(const QLineEdit& casella, const char* messaggio);
+
+// A hidden read-only grid of whole rows over `modello`.
+QTableView* creaGriglia(QWidget* padre, const char* nome, QAbstractItemModel* modello);
+
 // The position of a grid's column among the columns it shows (0 first), from the model's column.
 int posizioneColonna(const QTableView& griglia, int colonnaModello);
 

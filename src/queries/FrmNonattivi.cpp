@@ -73,11 +73,14 @@ FrmNonattivi::FrmNonattivi() : platform::Form(QString::fromLatin1(kName)) {
     m_riferimento = creaCasellaData(
         this, "MskedDataRiferimento", [this] { entraData(); },
         [this] {
-            esceData(m_riferimento, m_riferimentoRifiutato, "Data inizio periodo osservazione non valida");
+            m_riferimentoRifiutato =
+                rifiutaCasellaData(*m_riferimento, "Data inizio periodo osservazione non valida");
         });
     m_recupero = creaCasellaData(
         this, "MskedDataRecupero", [this] { entraData(); },
-        [this] { esceData(m_recupero, m_recuperoRifiutato, "Data inizio periodo recupero non valida"); });
+        [this] {
+            m_recuperoRifiutato = rifiutaCasellaData(*m_recupero, "Data inizio periodo recupero non valida");
+        });
     m_minimo = new QLineEdit(this);
     m_minimo->setObjectName(QStringLiteral("TxtImpRateMin"));
     m_minimo->setAlignment(Qt::AlignRight);
@@ -123,14 +126,7 @@ FrmNonattivi::FrmNonattivi() : platform::Form(QString::fromLatin1(kName)) {
     using F = FormatoColonna;
     m_modello =
         new ModelloElenco({F::Testo, F::Data, F::Importo, F::Testo, F::Testo, F::Testo, F::VeroFalso}, this);
-    m_griglia = new QTableView(this);
-    m_griglia->setObjectName(QStringLiteral("DBGrdSociInattivi"));
-    m_griglia->setModel(m_modello);
-    m_griglia->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_griglia->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_griglia->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_griglia->verticalHeader()->setDefaultSectionSize(18);
-    m_griglia->hide();
+    m_griglia = creaGriglia(this, "DBGrdSociInattivi", m_modello);
     layout->addWidget(m_griglia, 1);
     // A double click on a row confirms or withdraws that member.
     connect(m_griglia, &QTableView::doubleClicked, this,
@@ -155,12 +151,6 @@ void FrmNonattivi::entraData() {
     // The next print extracts again, and a removal waits for it.
     m_griglia->hide();
     m_estratta = false;
-}
-
-void FrmNonattivi::esceData(QLineEdit* casella, bool& rifiutata, const char* messaggio) {
-    rifiutata = !casellaDataAccettabile(casella->text());
-    if (rifiutata)
-        platform::msgBox(QString::fromUtf8(messaggio));
 }
 
 void FrmNonattivi::occupa(bool occupata) {

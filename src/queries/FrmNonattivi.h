@@ -33,7 +33,6 @@ protected:
 
 private:
     void entraData();
-    void esceData(QLineEdit* casella, bool& rifiutata, const char* messaggio);
     bool mostra();
     void stampa();
     void rimuovi();

@@ -31,17 +31,6 @@ QSqlDatabase dbReportFrequentatori() {
 const TestiDateRifiutate kTestiFrequentatori{"Data inizio non valida", "Data fine non valida",
                                              "Data inizio e fine non valide"};
 
-QTableView* creaGrigliaFrequentatori(QWidget* padre, const char* nome, ModelloElenco* modello) {
-    auto* g = new QTableView(padre);
-    g->setObjectName(QLatin1String(nome));
-    g->setModel(modello);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->verticalHeader()->setDefaultSectionSize(18);
-    g->hide();
-    return g;
-}
-
 } // namespace
 
 FrmNumAbbonamenti::FrmNumAbbonamenti() : platform::Form(QString::fromLatin1(kName)) {
@@ -65,10 +54,10 @@ FrmNumAbbonamenti::FrmNumAbbonamenti() : platform::Form(QString::fromLatin1(kNam
     etichettaFin->setObjectName(QStringLiteral("Label2"));
     m_dataIn = creaCasellaData(
         this, "MskedDataIn", [this] { entraData(); },
-        [this] { esceData(m_dataIn, m_inizioRifiutato, "Data iniziale non valida"); });
+        [this] { m_inizioRifiutato = rifiutaCasellaData(*m_dataIn, "Data iniziale non valida"); });
     m_dataFin = creaCasellaData(
         this, "MskedDataFin", [this] { entraData(); },
-        [this] { esceData(m_dataFin, m_fineRifiutata, "Data finale non valida"); });
+        [this] { m_fineRifiutata = rifiutaCasellaData(*m_dataFin, "Data finale non valida"); });
     date->addWidget(etichettaIn, 0, 0);
     date->addWidget(etichettaFin, 0, 1);
     date->addWidget(m_dataIn, 1, 0);
@@ -107,8 +96,8 @@ FrmNumAbbonamenti::FrmNumAbbonamenti() : platform::Form(QString::fromLatin1(kNam
     using F = FormatoColonna;
     m_modelloTot = new ModelloElenco({F::Data, F::Testo, F::Testo, F::Testo}, this);
     m_modelloDett = new ModelloElenco({F::Data}, this);
-    m_grigliaTot = creaGrigliaFrequentatori(this, "DBGrdNumAbb", m_modelloTot);
-    m_grigliaDett = creaGrigliaFrequentatori(this, "DBGrdNumAbbDett", m_modelloDett);
+    m_grigliaTot = creaGriglia(this, "DBGrdNumAbb", m_modelloTot);
+    m_grigliaDett = creaGriglia(this, "DBGrdNumAbbDett", m_modelloDett);
     // The grids take the room when shown; hidden, the boxes and buttons stay at the top.
     layout->addWidget(m_grigliaTot, 100);
     layout->addWidget(m_grigliaDett, 100);
@@ -143,12 +132,6 @@ void FrmNumAbbonamenti::entraData() {
     m_grigliaTot->hide();
     m_grigliaDett->hide();
     m_lista = ListaFrequentatori::Nessuna;
-}
-
-void FrmNumAbbonamenti::esceData(QLineEdit* casella, bool& rifiutata, const char* messaggio) {
-    rifiutata = !casellaDataAccettabile(casella->text());
-    if (rifiutata)
-        platform::msgBox(QString::fromUtf8(messaggio));
 }
 
 bool FrmNumAbbonamenti::CostruisciTabellaTot() {

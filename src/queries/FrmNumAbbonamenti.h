@@ -38,7 +38,6 @@ protected:
 
 private:
     void entraData();
-    void esceData(QLineEdit* casella, bool& rifiutata, const char* messaggio);
     bool mostra(ListaFrequentatori lista);
     void stampa(ListaFrequentatori lista);
     void intestazione(ListaFrequentatori lista, int colonna);
