@@ -44,7 +44,7 @@ Form27::Form27() : platform::Form(QString::fromLatin1(kName)) {
     platform::placeTwips(m_tutti, 240, 320, 1695, 375);
     m_singolo = new QRadioButton(QStringLiteral("Singolo lettore"), frame);
     m_singolo->setObjectName(QStringLiteral("Option2"));
-    platform::placeTwips(m_singolo, 240, 680, 1335, 255);
+    platform::placeTwips(m_singolo, 240, 680, 1680, 255);
     m_combo = new QComboBox(frame);
     m_combo->setObjectName(QStringLiteral("Combo1"));
     platform::placeTwips(m_combo, 1920, 360, 2895, 315);

@@ -28,6 +28,13 @@ std::optional<QSqlRecord> socioDellaScheda() {
     return scheda->DataAnagrafica().record();
 }
 
+// The windows' small print, so that twelve characters fit a label and the bands fit their frame.
+QFont piccoloZone(const QWidget* w) {
+    QFont f = w->font();
+    f.setPointSizeF(8);
+    return f;
+}
+
 void routineDisabilitata(const QString& testo) {
     platform::msgBox(testo);
 }
@@ -53,10 +60,11 @@ Form9::Form9() : platform::Form(QString::fromLatin1(kName)) {
         const int y = 90 + (i % 8) * 240;
         auto* c = new QCheckBox(this);
         c->setObjectName(QStringLiteral("Check1_%1").arg(i));
-        platform::placeTwips(c, x, y, 255, 240);
+        platform::placeTwips(c, x, y, 240, 240);
         auto* e = new QLabel(this);
         e->setObjectName(QStringLiteral("Label1_%1").arg(i));
-        platform::placeTwips(e, x + 270, y, 1060, 240);
+        e->setFont(piccoloZone(e));
+        platform::placeTwips(e, x + 240, y, 1110, 240);
         m_caselle << c;
         m_etichette << e;
         // Only the operator's click says so: the load's ticks do not.
@@ -108,17 +116,18 @@ Form10::Form10() : platform::Form(QString::fromLatin1(kName)) {
     setWindowTitle(QStringLiteral("Gestione fasce"));
     setFixedSize(platform::twipsToPixels(4710), platform::twipsToPixels(3030));
 
+    setFont(piccoloZone(this));
     auto* fasce = new QGroupBox(QStringLiteral("Fasce orarie"), this);
     fasce->setObjectName(QStringLiteral("Frame1"));
-    platform::placeTwips(fasce, 120, 60, 2520, 1560);
+    platform::placeTwips(fasce, 60, 60, 2580, 1560);
     for (int r = 0; r < 3; ++r) {
         const int y = 330 + r * 390;
         auto* nome = new QLabel(QStringLiteral("%1 fascia").arg(r + 1), fasce);
         nome->setObjectName(QStringLiteral("Label1_%1").arg(r));
-        platform::placeTwips(nome, 100, y + 30, 700, 255);
+        platform::placeTwips(nome, 90, y + 30, 700, 255);
         for (int lato = 0; lato < 2; ++lato) {
             auto* parola = new QLabel(lato == 0 ? QStringLiteral("da") : QStringLiteral("a"), fasce);
-            platform::placeTwips(parola, 800 + lato * 840, y + 30, 240, 255);
+            platform::placeTwips(parola, 810 + lato * 840, y + 30, 200, 255);
             auto* box = new QLineEdit(fasce);
             box->setObjectName(QStringLiteral("MaskEdBox1_%1").arg(r * 2 + lato));
             box->setInputMask(QStringLiteral("00:00"));
@@ -129,16 +138,12 @@ Form10::Form10() : platform::Form(QString::fromLatin1(kName)) {
 
     auto* giorni = new QGroupBox(QStringLiteral("Giorni della settimana"), this);
     giorni->setObjectName(QStringLiteral("Frame2"));
-    platform::placeTwips(giorni, 2760, 60, 1830, 2340);
+    platform::placeTwips(giorni, 2700, 60, 1950, 2340);
     const char* nomi[] = {"Lunedi", "Martedi", "Mercoledi", "Giovedi", "Venerdi", "Sabato", "Domenica"};
     for (int i = 0; i < 7; ++i) {
         auto* c = new QCheckBox(QLatin1String(nomi[i]), giorni);
         c->setObjectName(QStringLiteral("Check1_%1").arg(i));
-        // "Domenica" stands beside the first six.
-        if (i < 6)
-            platform::placeTwips(c, 100, 270 + i * 330, 1100, 285);
-        else
-            platform::placeTwips(c, 100, 270 + 6 * 330 - 30, 1200, 285);
+        platform::placeTwips(c, 120, 270 + i * 285, 1700, 270);
         m_giorni << c;
     }
 
