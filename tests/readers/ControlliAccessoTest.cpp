@@ -20,14 +20,18 @@ QSqlRecord abbonamentoDi(std::initializer_list<std::pair<const char*, QVariant>>
     return r;
 }
 
-const QVariant kVuoto{};
+const QVariant kVuotoAccesso{};
 
 TEST(ControlliAccesso, EntriesLeft) {
     const struct {
         QVariant usati, consentiti;
         bool atteso;
-    } casi[] = {{9, 10, true}, {10, 10, false},     {11, 10, false},
-                {0, 0, false}, {kVuoto, 10, false}, {3, kVuoto, false}};
+    } casi[] = {{9, 10, true},
+                {10, 10, false},
+                {11, 10, false},
+                {0, 0, false},
+                {kVuotoAccesso, 10, false},
+                {3, kVuotoAccesso, false}};
     for (const auto& c : casi)
         EXPECT_EQ(readers::VerificaIngressiDisponibili(abbonamentoDi(
                       {{"IngressiEffettuatiPeriodo", c.usati}, {"IngressiConsentitiPeriodo", c.consentiti}})),
@@ -41,11 +45,16 @@ TEST(ControlliAccesso, ReaderAllowedByTheMask) {
         int lettore;
         bool atteso;
     } casi[] = {
-        {5, 1, true},       {5, 2, false},
-        {5, 3, true},       {5, 0, false},
-        {5, 33, false},     {std::numeric_limits<qint32>::min(), 32, true},
-        {-1, 32, true},     {std::numeric_limits<qint32>::min(), 31, false},
-        {kVuoto, 1, false}, {QStringLiteral("x"), 1, false},
+        {5, 1, true},
+        {5, 2, false},
+        {5, 3, true},
+        {5, 0, false},
+        {5, 33, false},
+        {std::numeric_limits<qint32>::min(), 32, true},
+        {-1, 32, true},
+        {std::numeric_limits<qint32>::min(), 31, false},
+        {kVuotoAccesso, 1, false},
+        {QStringLiteral("x"), 1, false},
     };
     for (const auto& c : casi)
         EXPECT_EQ(readers::VerificaLettoreValido(abbonamentoDi({{"Tornelli", c.maschera}}), c.lettore),
@@ -71,8 +80,8 @@ TEST_F(AbbonamentoInCorsoTest, StartEndAndGrace) {
         {"ended yesterday, the settings' day", "2024-01-01", "2024-03-14", 0, 1, oggi, true},
         {"end 10th, grace 3, on the 13th", "2024-03-01", "2024-03-10", 2, 1, QDate(2024, 3, 13), true},
         {"end 10th, grace 3, on the 14th", "2024-03-01", "2024-03-10", 2, 1, QDate(2024, 3, 14), false},
-        {"empty grace counts 0", "2024-01-01", "2024-03-15", kVuoto, 0, oggi, true},
-        {"empty start", kVuoto, "2025-01-01", 0, 0, oggi, false},
+        {"empty grace counts 0", "2024-01-01", "2024-03-15", kVuotoAccesso, 0, oggi, true},
+        {"empty start", kVuotoAccesso, "2025-01-01", 0, 0, oggi, false},
         {"empty end", "2024-01-01", QString(), 0, 0, oggi, false},
         {"unreadable end", "2024-01-01", "31/02/2024", 0, 0, oggi, false},
         {"day-first dates read too", "01/01/2024", "20/03/2024", 0, 0, oggi, true},
@@ -154,11 +163,16 @@ TEST_F(TurniAccessoTest, EnrolledShiftInCourse) {
         QDateTime adesso;
         bool atteso;
     } casi[] = {
-        {"0", 8, venerdi(12, 0), true},     {"0-", 8, venerdi(12, 0), false},
-        {"0-", 7, venerdi(9, 30), false},   {"1-2-", 7, venerdi(9, 30), true},
-        {"1-2-", 7, venerdi(10, 1), false}, {"1-", 7, venerdi(9, 30), false},
-        {"1-2-", 8, venerdi(9, 30), false}, {"3-", 7, QDateTime(QDate(2024, 3, 17), QTime(18, 30)), false},
-        {kVuoto, 7, venerdi(9, 30), false}, {"", 7, venerdi(9, 30), false},
+        {"0", 8, venerdi(12, 0), true},
+        {"0-", 8, venerdi(12, 0), false},
+        {"0-", 7, venerdi(9, 30), false},
+        {"1-2-", 7, venerdi(9, 30), true},
+        {"1-2-", 7, venerdi(10, 1), false},
+        {"1-", 7, venerdi(9, 30), false},
+        {"1-2-", 8, venerdi(9, 30), false},
+        {"3-", 7, QDateTime(QDate(2024, 3, 17), QTime(18, 30)), false},
+        {kVuotoAccesso, 7, venerdi(9, 30), false},
+        {"", 7, venerdi(9, 30), false},
     };
     for (const auto& c : casi)
         EXPECT_EQ(
@@ -166,6 +180,25 @@ TEST_F(TurniAccessoTest, EnrolledShiftInCourse) {
             c.atteso)
             << c.attività.toString().toStdString() << " member " << c.socio << " "
             << c.adesso.toString(Qt::ISODate).toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TurniAccessoTest, DatabaseFailuresAreShown) {
+    platform::exec(db, QStringLiteral("DROP TABLE Turni"));
+    QString motivo;
+    try {
+        platform::exec(db, QStringLiteral("SELECT Giorno FROM Turni"));
+    } catch (const platform::DatabaseError& e) {
+        motivo = QStringLiteral("Errore %1 %2").arg(e.number()).arg(e.description());
+    }
+    ASSERT_FALSE(motivo.isEmpty());
+    dialogs.expectMessage(motivo);
+    EXPECT_FALSE(readers::TurnoInCorso(2, 5, venerdi(9, 30)));
+    dialogs.expectMessage(motivo + QStringLiteral("in verificaturni"));
+    EXPECT_FALSE(readers::VerificaTurnoCorretto(abbonamentoDi({{"attività", "2-"}}), 7, venerdi(9, 30)));
 }
 
 } // namespace
