@@ -47,7 +47,7 @@ void passoSemplice(const QByteArray& comando, const std::vector<int>& lettori) {
 // The statements of the fetch, prepared once for the whole run.
 class ScritturaTransiti {
 public:
-    explicit ScritturaTransiti(const QSqlDatabase& db) : m_db(db), m_socio(db), m_riga(db) {
+    explicit ScritturaTransiti(const QSqlDatabase& db) : m_socio(db), m_riga(db) {
         prepara(m_socio, QStringLiteral("SELECT Cognome, Nome, CodiceVisivo FROM Anagrafica "
                                         "WHERE NumeroBadge = ? ORDER BY Codice LIMIT 1"));
         prepara(m_riga, QStringLiteral("INSERT INTO Transiti (NumeroBadge, Cognome, Nome, Codice, "
@@ -86,7 +86,6 @@ private:
         if (!q.exec())
             throw platform::statementFailure(q.lastError(), q.lastQuery(), true);
     }
-    QSqlDatabase m_db;
     QSqlQuery m_socio;
     QSqlQuery m_riga;
 };
