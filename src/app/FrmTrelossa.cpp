@@ -528,10 +528,12 @@ void FrmTrelossa::splashTick() {
 void FrmTrelossa::gestioneSoci() {
     setEnabled(false);
     hide();
-    auto* card = qobject_cast<members::FrmSchedeUtenti*>(
-        platform::Forms::show(QLatin1String(members::FrmSchedeUtenti::kName)));
+    const QString name = QLatin1String(members::FrmSchedeUtenti::kName);
+    const bool loadedBefore = platform::Forms::isLoaded(name);
+    auto* card = qobject_cast<members::FrmSchedeUtenti*>(platform::Forms::show(name));
     colourLineOnce();
-    if (!card)
+    // A card loaded by this show has just read the register.
+    if (!card || !loadedBefore)
         return;
     attempt([card] { card->DataAnagrafica().refresh(); });
 }
