@@ -234,7 +234,7 @@ void FrmTrelossa::buildControls() {
 
     m_picture4 =
         picture(frame1, "Picture4", -120, 1680, 8955, 1875, plainPixmap(8955, 1875, QColor(0x4080FF)), false);
-    // The two pictures with text are drawn once the databases are open (drawPictures()).
+    // The two pictures with text are drawn when the splash first moves (drawPictures()).
     m_picture3 = picture(frame1, "Picture3", 1200, 0, 6000, 3810, QPixmap(), false);
     auto* picture2 = new QFrame(frame1);
     picture2->setObjectName(QStringLiteral("Picture2"));
@@ -297,10 +297,12 @@ void FrmTrelossa::buildControls() {
 
 void FrmTrelossa::onLoad() {
     startSequence();
-    drawPictures();
 }
 
 void FrmTrelossa::drawPictures() {
+    if (m_picturesDrawn)
+        return;
+    m_picturesDrawn = true;
     m_picture3->setPixmap(splashPixmap(6000, 3810));
     m_picture1->setPixmap(logoPixmap(2700, 570));
 }
@@ -507,6 +509,9 @@ void FrmTrelossa::onActivate() {
 }
 
 void FrmTrelossa::splashTick() {
+    // Neither picture shows before the splash moves: the logo starts beyond the right edge and the
+    // splash picture is hidden. The window's first paint does without them.
+    drawPictures();
     if (m_picture1Left > 550) {
         m_picture1Left -= 70;
         m_picture4Left -= 20;

@@ -98,6 +98,7 @@ private:
     bool m_refused = false;
     bool m_debug = false;
     bool m_lineColoured = false;
+    bool m_picturesDrawn = false;
     std::thread m_fontList;
 };
 
