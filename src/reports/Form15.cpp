@@ -91,6 +91,17 @@ Form15::Form15() : platform::Form(QString::fromLatin1(kName)) {
     m_sintetico2 = opzione(dettaglio, "OptSintetico2", QStringLiteral("Dettaglio Giorno"), 960);
     m_tutto->setChecked(true);
     m_dettagliato->setChecked(true);
+    // The window's sizes are those of the system's smaller font: the options take a font in which
+    // the longest caption fits its frame.
+    QFont carattere = m_sintetico1->font();
+    const int spazio = m_sintetico1->width() - m_sintetico1->sizeHint().width() +
+                       m_sintetico1->fontMetrics().horizontalAdvance(m_sintetico1->text());
+    while (carattere.pointSizeF() > 6 &&
+           QFontMetrics(carattere).horizontalAdvance(m_sintetico1->text()) > spazio)
+        carattere.setPointSizeF(carattere.pointSizeF() - 0.5);
+    for (QRadioButton* o :
+         {m_tutto, m_noPrepagato, m_soloPrepagato, m_dettagliato, m_sintetico1, m_sintetico2})
+        o->setFont(carattere);
 
     connect(ok, &QPushButton::clicked, this,
             [this] { ProduciReportPeriodo(common::programma().TipoReport); });

@@ -79,6 +79,7 @@ TEST_F(PeriodDialogTest, EachCommandPresetsTheDialogByItsKind) {
         const bool cash = QLatin1String(c.command) == QLatin1String("mnuFoglioCassa");
         EXPECT_EQ(dialog()->windowTitle(),
                   cash ? QStringLiteral("Foglio Cassa") : QStringLiteral("report periodo"));
+        screenshot(dialog(), QStringLiteral("Form15_") + QString::fromUtf8(c.command));
         if (!cash)
             plainHeight = dialog()->height();
         else
