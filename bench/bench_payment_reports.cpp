@@ -158,11 +158,12 @@ void cashSheet(benchmark::State& state, const Period& p, const char* templateNam
     state.counters["pages"] = report.lastPageCount();
 }
 
-// A page of the straight drawing: A4 at the engine's resolution, one line per step, a new page at
-// the bottom with the column captions again.
+// The straight drawing: A4 at the engine's resolution and margins, a header (title and page, the
+// period, the column captions) on every page, one line of cells per row at the engine's heights.
 class PlainPage {
 public:
-    explicit PlainPage(const QString& file, bool landscape) : m_writer(file) {
+    PlainPage(const QString& file, bool landscape, QStringList captions, std::vector<double> lefts)
+        : m_writer(file), m_captions(std::move(captions)), m_lefts(std::move(lefts)) {
         m_writer.setResolution(600);
         m_writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
                                            landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
@@ -172,27 +173,49 @@ public:
         f.setPointSizeF(9);
         m_painter.setFont(f);
         m_k = m_writer.logicalDpiY() / 25.4;
-        m_bottom = (landscape ? 198 : 285) * m_k;
-        m_y = 12 * m_k;
+        m_bottom = ((landscape ? 210 : 297) - 12) * m_k;
     }
-    // One line of cells, each at its column's left edge (mm).
-    void line(const QStringList& cells, const std::vector<double>& lefts) {
-        const double step = 4.6 * m_k;
-        if (m_y + step > m_bottom) {
-            m_writer.newPage();
-            ++m_pages;
-            m_y = 12 * m_k;
-        }
-        for (qsizetype i = 0; i < cells.size(); ++i)
-            m_painter.drawText(QPointF((12 + lefts[static_cast<size_t>(i)]) * m_k, m_y + step * 0.75),
-                               cells[i]);
-        m_y += step;
+    // The heading of every page, set before the first line.
+    void heading(const QString& title, const QString& subtitle) {
+        m_title = title;
+        m_subtitle = subtitle;
+        header();
     }
+    void line(const QStringList& cells) { line(cells, m_lefts, 4.6); }
+    void totals(const QStringList& cells) { line(cells, m_lefts, 9); }
     int pages() const { return m_pages; }
 
 private:
+    void text(const QString& s, double xMm, double hMm) {
+        m_painter.drawText(QPointF((12 + xMm) * m_k, m_y + hMm * m_k * 0.75), s);
+    }
+    void header() {
+        m_y = 12 * m_k;
+        text(m_title, 0, 9);
+        text(QStringLiteral("Pagina %1").arg(m_pages), 240, 9);
+        m_y += 9 * m_k;
+        text(m_subtitle, 0, 6);
+        m_y += 6 * m_k;
+        for (qsizetype i = 0; i < m_captions.size(); ++i)
+            text(m_captions[i], m_lefts[static_cast<size_t>(i)], 7);
+        m_y += 7 * m_k;
+    }
+    void line(const QStringList& cells, const std::vector<double>& lefts, double hMm) {
+        if (m_y + hMm * m_k > m_bottom) {
+            m_writer.newPage();
+            ++m_pages;
+            header();
+        }
+        for (qsizetype i = 0; i < cells.size(); ++i)
+            text(cells[i], lefts[static_cast<size_t>(i)], hMm);
+        m_y += hMm * m_k;
+    }
+
     QPdfWriter m_writer;
     QPainter m_painter;
+    QStringList m_captions;
+    std::vector<double> m_lefts;
+    QString m_title, m_subtitle;
     double m_k = 1;
     double m_bottom = 0;
     double m_y = 0;
@@ -203,47 +226,42 @@ QString dayFirst(const QString& iso) {
     return iso.mid(8, 2) + QLatin1Char('/') + iso.mid(5, 2) + QLatin1Char('/') + iso.left(4);
 }
 
-struct Totals {
-    platform::Money cash, other, all;
-    int rows = 0;
-    void add(bool contanti, platform::Money m) {
-        (contanti ? cash : other) += m;
-        all += m;
-        ++rows;
-    }
-    QStringList cells(const QString& label) const {
-        return {label, cash.toString(), other.toString(), all.toString()};
-    }
-};
-
-// The totals per day drawn straight: the rows read, added by day in cents, each day's header and
-// footer and the grand total drawn.
+// The totals per day drawn straight: the template's statement (the day's sums in cents), one line
+// per day and the totals added in cents.
 void BM_CashSheetByDay_Season_PlainPdf(benchmark::State& state) {
     fill(season());
-    const std::vector<double> lefts = {0, 70, 102, 134};
     int pages = 0;
     for (auto _ : state) {
-        std::map<QString, Totals> days;
-        Totals grand;
+        PlainPage page(outputs().filePath(QStringLiteral("plain-giorni.pdf")), false,
+                       {QStringLiteral("Giorno"), QStringLiteral("Pagamenti"), QStringLiteral("Contanti"),
+                        QStringLiteral("Altri mezzi"), QStringLiteral("Importo")},
+                       {0, 30, 54, 84, 114});
         QSqlQuery q = platform::execForwardOnly(
-            reportsDb(), QStringLiteral("SELECT Data, Contanti, Importo FROM pagamenti2"));
+            reportsDb(),
+            QStringLiteral(
+                "SELECT max(p.titolo_report), p.Data, count(*), sum(CASE WHEN p.Contanti <> 0 THEN "
+                "round(p.Importo * 100) ELSE 0 END) / 100.0, sum(CASE WHEN p.Contanti <> 0 THEN 0 "
+                "ELSE round(p.Importo * 100) END) / 100.0, sum(round(p.Importo * 100)) / 100.0 FROM "
+                "pagamenti2 p GROUP BY p.Data ORDER BY p.Data"));
+        bool first = true;
+        qint64 payments = 0;
+        platform::Money cash, other, all;
         while (q.next()) {
-            const bool contanti = q.value(1).toInt() != 0;
-            const platform::Money m = platform::Money::fromDatabase(q.value(2)).value_or(platform::Money());
-            days[q.value(0).toString()].add(contanti, m);
-            grand.add(contanti, m);
+            if (first)
+                page.heading(QStringLiteral(" Tutti i pagamenti "), q.value(0).toString());
+            first = false;
+            const auto money = [&q](int i) {
+                return platform::Money::fromDatabase(q.value(i)).value_or(platform::Money());
+            };
+            payments += q.value(2).toLongLong();
+            cash += money(3);
+            other += money(4);
+            all += money(5);
+            page.line({dayFirst(q.value(1).toString()), q.value(2).toString(), money(3).toString(),
+                       money(4).toString(), money(5).toString()});
         }
-        PlainPage page(outputs().filePath(QStringLiteral("plain-giorni.pdf")), false);
-        page.line({QStringLiteral(" Tutti i pagamenti "), QStringLiteral("Pagina 1")}, {0, 160});
-        page.line({QStringLiteral("Giorno"), QStringLiteral("Contanti"), QStringLiteral("Altri mezzi"),
-                   QStringLiteral("Importo")},
-                  lefts);
-        for (const auto& [day, t] : days) {
-            page.line({QStringLiteral("Giorno ") + dayFirst(day)}, lefts);
-            page.line(t.cells(QStringLiteral("Totale %1: %2 pagamenti").arg(dayFirst(day)).arg(t.rows)),
-                      lefts);
-        }
-        page.line(grand.cells(QStringLiteral("Totale: %1 pagamenti").arg(grand.rows)), lefts);
+        page.totals({QStringLiteral("Totale"), QString::number(payments), cash.toString(), other.toString(),
+                     all.toString()});
         pages = page.pages();
     }
     state.counters["rows"] = workRows();
@@ -262,35 +280,46 @@ void BM_CashSheetFull_BusiestMonth(benchmark::State& state) {
 BENCHMARK(BM_CashSheetFull_BusiestMonth)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Every row drawn straight, in date, surname and name order, its amount under cash or the other
-// means, and the grand totals.
+// means, and the totals added in cents.
 void BM_CashSheetFull_BusiestMonth_PlainPdf(benchmark::State& state) {
     fill(busiestMonth());
-    const std::vector<double> lefts = {0, 24, 68, 104, 160, 176, 206, 236};
+    const QString subtitle =
+        platform::scalar(reportsDb(), QStringLiteral("SELECT titolo_report FROM pagamenti2 "
+                                                     "LIMIT 1"))
+            .toString();
     int pages = 0;
     for (auto _ : state) {
-        PlainPage page(outputs().filePath(QStringLiteral("plain-mese.pdf")), true);
-        page.line({QStringLiteral(" Tutti i pagamenti "), QStringLiteral("Pagina 1")}, {0, 250});
-        page.line({QStringLiteral("Data"), QStringLiteral("Cognome"), QStringLiteral("Nome"),
-                   QStringLiteral("Abbonamento"), QStringLiteral("Rata"), QStringLiteral("Contanti"),
-                   QStringLiteral("Altri mezzi"), QStringLiteral("Importo")},
-                  lefts);
-        Totals grand;
+        PlainPage page(outputs().filePath(QStringLiteral("plain-mese.pdf")), true,
+                       {QStringLiteral("Data"), QStringLiteral("Cognome"), QStringLiteral("Nome"),
+                        QStringLiteral("Abbonamento"), QStringLiteral("Rata"), QStringLiteral("Contanti"),
+                        QStringLiteral("Altri mezzi"), QStringLiteral("Importo")},
+                       {0, 24, 68, 104, 160, 176, 206, 236});
+        page.heading(QStringLiteral(" Tutti i pagamenti "), subtitle);
         QSqlQuery q = platform::execForwardOnly(
             reportsDb(),
             QStringLiteral("SELECT Data, Cognome, Nome, coalesce(nullif(trim(tipo_abbonamento), ''), "
                            "'Non indicato'), rata, Contanti, Importo FROM pagamenti2 ORDER BY "
                            "Data, Cognome COLLATE NOCASE, Nome COLLATE NOCASE"));
+        int rows = 0;
+        platform::Money cash, other, all;
         while (q.next()) {
             const bool contanti = q.value(5).toInt() != 0;
             const platform::Money m = platform::Money::fromDatabase(q.value(6)).value_or(platform::Money());
-            grand.add(contanti, m);
+            (contanti ? cash : other) += m;
+            all += m;
+            ++rows;
             page.line({dayFirst(q.value(0).toString()), q.value(1).toString(), q.value(2).toString(),
                        q.value(3).toString(), q.value(4).toString(), contanti ? m.toString() : QString(),
-                       contanti ? QString() : m.toString(), m.toString()},
-                      lefts);
+                       contanti ? QString() : m.toString(), m.toString()});
         }
-        QStringList totals = grand.cells(QStringLiteral("Totale: %1 pagamenti").arg(grand.rows));
-        page.line({totals[0], totals[1], totals[2], totals[3]}, {0, 176, 206, 236});
+        page.totals({QStringLiteral("Totale: %1 pagamenti").arg(rows),
+                     {},
+                     {},
+                     {},
+                     {},
+                     cash.toString(),
+                     other.toString(),
+                     all.toString()});
         pages = page.pages();
     }
     state.counters["rows"] = workRows();
