@@ -59,8 +59,11 @@ TEST_F(PeriodDialogTest, EachCommandPresetsTheDialogByItsKind) {
     };
     const Case cases[] = {
         {"periodo_pre_clienti", QDate(2026, 3, 15), "01/09/2025", "31/08/2026"},
+        {"periodo_pre_clienti", QDate(2026, 10, 15), "01/09/2025", "31/08/2026"},
+        {"periodo_pre_abbonamenti", QDate(2026, 3, 15), "01/09/2025", "31/08/2026"},
         {"periodo_pre_abbonamenti", QDate(2026, 10, 15), "01/09/2025", "31/08/2026"},
         {"periodo_pre_rate", QDate(2026, 3, 15), "01/09/2025", "31/08/2026"},
+        {"periodo_pre_rate", QDate(2026, 10, 15), "01/09/2025", "31/08/2026"},
         {"clienti_periodo", QDate(2026, 3, 15), "15/03/2026", "15/03/2026"},
         {"abbon_periodo", QDate(2026, 3, 15), "15/03/2026", "15/03/2026"},
         {"rata_periodo", QDate(2026, 10, 15), "15/10/2026", "15/10/2026"},
