@@ -20,6 +20,8 @@
 #include "readers/FinestreLettori.h"
 #include "readers/Form7.h"
 #include "reports/ComandiListeSoci.h"
+#include "reports/ComandiReportPagamenti.h"
+#include "reports/Form15.h"
 #include "subscriptions/FrmAbbonamenti.h"
 
 namespace app {
@@ -52,6 +54,8 @@ void registerForms() {
     queries::registraFinestraRicerca();
     queries::registraFinestreFrequenza();
     reports::installaComandiListeSoci();
+    Forms::registerForm(QLatin1String(reports::Form15::kName), [] { return new reports::Form15; });
+    reports::installaComandiReportPagamenti();
 }
 
 void resetProgram() {

@@ -27,6 +27,8 @@ struct ProgramContext {
     // The commands behind the card's menu entries and doors, by control name, installed by the
     // windows they open (members/CardMenuBar.h).
     std::map<QString, std::function<void()>> comandiScheda;
+    // The kind of period report the card's last report command chose; the period dialog reads it.
+    qint16 TipoReport = 0;
 
     // The operator password: the outcome of the last prompt, and the iteration count of new hashes
     // (0: the program's own; tests lower it).
