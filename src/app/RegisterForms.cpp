@@ -10,10 +10,12 @@
 #include "members/Form24.h"
 #include "members/FrmPassword.h"
 #include "members/FrmSchedeUtenti.h"
+#include "payments/ComandiRicevute.h"
 #include "payments/FrmImpostaRicevute.h"
 #include "payments/FrmPagaIscrizione.h"
 #include "payments/FrmPagaQuote.h"
 #include "payments/FrmPagamentiRateizzati.h"
+#include "payments/FrmViewPagamenti.h"
 #include "queries/Form17.h"
 #include "readers/BusLettori.h"
 #include "readers/FinestreLettori.h"
@@ -47,6 +49,8 @@ void registerForms() {
     activities::registraFinestreTurni();
     cards::registraFinestreCarte();
     payments::registraFinestreRicevute();
+    payments::installaComandiRicevute();
+    payments::registraVisioneVersamenti();
     readers::registraFinestreLettori();
     queries::registraFinestraRicerca();
     reports::installaComandiListeSoci();
