@@ -248,6 +248,9 @@ FrmViewPagamenti::FrmViewPagamenti() : platform::Form(QLatin1String(kName)) {
     pulsante("Command1", QStringLiteral("Esci"), [] { platform::Forms::unload(QLatin1String(kName)); });
     colonna->addLayout(pulsanti);
 
+    // Room for the detail, so the window keeps its size when the frames change places.
+    resize(860, 640);
+
     connect(m_stagioni, &QComboBox::currentIndexChanged, this, [this](int indice) {
         if (indice >= 0)
             Display_Dati();

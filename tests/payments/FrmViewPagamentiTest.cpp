@@ -35,7 +35,21 @@ class FrmViewPagamentiTest : public PaymentsFixture {
 protected:
     void SetUp() override {
         PaymentsFixture::SetUp();
-        setLayout({{"NumeroRicevuta_x", 10}, {"Intestatario_x", 10}, {"Servizio_x", 10}});
+        // A form as a desk would set it, so the printed pages can be looked at.
+        setLayout({{"TipoDocumento_x", 20},
+                   {"TipoDocumento_y", 20},
+                   {"NumeroRicevuta_x", 150},
+                   {"NumeroRicevuta_y", 20},
+                   {"DataRicevuta_x", 150},
+                   {"DataRicevuta_y", 30},
+                   {"Intestatario_x", 20},
+                   {"Intestatario_y", 45},
+                   {"Servizio_x", 20},
+                   {"Servizio_y", 80},
+                   {"Importo_x", 150},
+                   {"Importo_y", 80},
+                   {"Pagato_x", 150},
+                   {"Pagato_y", 100}});
     }
     void TearDown() override {
         if (card)
