@@ -47,19 +47,21 @@ const char* const kEtichetteMesi[] = {"",        "Gennaio",  "Febbraio", "Marzo"
 
 // The grid's columns: caption, field, and how the value shows.
 enum class FormatoCella { Testo, Data, Importo };
+// The widths are fixed (pixels), so a listing never measures its cells.
 struct ColonnaDettaglio {
     const char* didascalia;
     const char* campo;
     FormatoCella formato;
+    int larghezza;
 };
 constexpr ColonnaDettaglio kColonneDettaglio[] = {
-    {"rata", "rata", FormatoCella::Testo},
-    {"Abbonamento", "tipo_abbonamento", FormatoCella::Testo},
-    {"tipo_rata", "tipo_rata", FormatoCella::Testo},
-    {"data", "data", FormatoCella::Data},
-    {"pagato", "importo", FormatoCella::Importo},
-    {"residuo", "importoresiduo", FormatoCella::Importo},
-    {"Ricevuta", "NumeroRicevuta", FormatoCella::Testo},
+    {"rata", "rata", FormatoCella::Testo, 80},
+    {"Abbonamento", "tipo_abbonamento", FormatoCella::Testo, 110},
+    {"tipo_rata", "tipo_rata", FormatoCella::Testo, 130},
+    {"data", "data", FormatoCella::Data, 80},
+    {"pagato", "importo", FormatoCella::Importo, 70},
+    {"residuo", "importoresiduo", FormatoCella::Importo, 70},
+    {"Ricevuta", "NumeroRicevuta", FormatoCella::Testo, 80},
 };
 
 // The payment means: caption and the Boolean field the option shows.
@@ -185,6 +187,8 @@ FrmViewPagamenti::FrmViewPagamenti() : platform::Form(QLatin1String(kName)) {
     m_griglia->setSelectionMode(QAbstractItemView::SingleSelection);
     m_griglia->verticalHeader()->setDefaultSectionSize(20);
     m_griglia->setMinimumWidth(640);
+    for (int c = 0; c < static_cast<int>(std::size(kColonneDettaglio)); ++c)
+        m_griglia->setColumnWidth(c, kColonneDettaglio[c].larghezza);
     connect(m_griglia, &QTableWidget::currentCellChanged, this, [this] { rigaScelta(); });
     dettaglio->addWidget(m_griglia, 1);
     auto* lato = new QVBoxLayout;
@@ -305,62 +309,68 @@ void FrmViewPagamenti::ModificaLabels() {
 }
 
 void FrmViewPagamenti::Display_Dati() {
-    for (int mese = 1; mese <= 12; ++mese)
-        m_mesi[mese]->clear();
-    m_iscrizione->clear();
-    m_totale->clear();
     const CriterioPagamenti criterio =
         criterioStagione(m_codiceVisivo, primoAnnoDi(m_stagioni->currentText()), m_tipo);
+    // One walk of the rows fills the grid and gathers what the summary adds up.
     std::vector<RigaVersamento> righe;
+    QSqlRecord primo;
+    const QSignalBlocker blocco(m_griglia);
+    m_griglia->setRowCount(0);
     try {
         m_dataPag->setRecordSource(queryVersamenti(criterio), criterio.valori);
         m_dataPag->refresh();
         while (m_dataPag->hasCurrent()) {
-            const QVariant data = m_dataPag->value(QStringLiteral("Data"));
-            righe.push_back({QDate::fromString(data.toString().left(10), Qt::ISODate),
-                             m_dataPag->value(QStringLiteral("rata")).toString(),
-                             m_dataPag->value(QStringLiteral("tipo_rata")).toString(),
-                             platform::Money::fromDatabase(m_dataPag->value(QStringLiteral("Importo")))
-                                 .value_or(platform::Money())});
+            const QSqlRecord r = m_dataPag->record();
+            righe.push_back(
+                {QDate::fromString(r.value(QStringLiteral("Data")).toString().left(10), Qt::ISODate),
+                 r.value(QStringLiteral("rata")).toString(), r.value(QStringLiteral("tipo_rata")).toString(),
+                 platform::Money::fromDatabase(r.value(QStringLiteral("Importo")))
+                     .value_or(platform::Money())});
+            aggiungiRigaGriglia(r, m_dataPag->bookmark());
+            if (primo.isEmpty())
+                primo = r;
             m_dataPag->moveNext();
         }
         m_dataPag->moveFirst();
     } catch (const platform::DatabaseError& e) {
+        for (QLineEdit* c : m_mesi)
+            if (c)
+                c->clear();
+        m_iscrizione->clear();
+        m_totale->clear();
         platform::showFailure(QStringLiteral("la lettura dei pagamenti"), e);
         return;
     }
     const Riepilogo r = riepilogoVersamenti(righe, m_tipo);
+    // A box is written only when its text changes: laying a text out is the costly part of a season.
+    const auto scrivi = [](QLineEdit* c, const QString& testo) {
+        if (c->text() != testo)
+            c->setText(testo);
+    };
     for (int mese = 1; mese <= 12; ++mese)
-        m_mesi[mese]->setText(r.mesi[mese]);
-    m_iscrizione->setText(r.iscrizione);
-    m_totale->setText(r.totale);
-    m_numero->setText(r.numeroVersamenti);
-    riempiGriglia();
+        scrivi(m_mesi[mese], r.mesi[mese]);
+    scrivi(m_iscrizione, r.iscrizione);
+    scrivi(m_totale, r.totale);
+    scrivi(m_numero, r.numeroVersamenti);
+    if (m_griglia->rowCount() > 0)
+        m_griglia->setCurrentCell(0, 0);
+    // The control stands on the first row again: its values are the ones just read.
+    mostraMezzi(primo);
 }
 
-void FrmViewPagamenti::riempiGriglia() {
-    const QSignalBlocker blocco(m_griglia);
-    m_griglia->setRowCount(0);
-    int riga = 0;
-    while (m_dataPag->hasCurrent()) {
-        m_griglia->insertRow(riga);
-        for (int c = 0; c < static_cast<int>(std::size(kColonneDettaglio)); ++c) {
-            const ColonnaDettaglio& colonna = kColonneDettaglio[c];
-            auto* cella = new QTableWidgetItem(
-                testoCella(m_dataPag->value(QLatin1String(colonna.campo)), colonna.formato));
-            if (colonna.formato == FormatoCella::Importo)
-                cella->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            m_griglia->setItem(riga, c, cella);
-        }
-        m_griglia->item(riga, 0)->setData(Qt::UserRole, m_dataPag->bookmark());
-        ++riga;
-        m_dataPag->moveNext();
+void FrmViewPagamenti::aggiungiRigaGriglia(const QSqlRecord& pagamento,
+                                           platform::DataControl::Bookmark chiave) {
+    const int riga = m_griglia->rowCount();
+    m_griglia->insertRow(riga);
+    for (int c = 0; c < static_cast<int>(std::size(kColonneDettaglio)); ++c) {
+        const ColonnaDettaglio& colonna = kColonneDettaglio[c];
+        auto* cella =
+            new QTableWidgetItem(testoCella(pagamento.value(QLatin1String(colonna.campo)), colonna.formato));
+        if (colonna.formato == FormatoCella::Importo)
+            cella->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_griglia->setItem(riga, c, cella);
     }
-    m_griglia->resizeColumnsToContents();
-    m_dataPag->moveFirst();
-    if (riga > 0)
-        m_griglia->setCurrentCell(0, 0);
-    mostraMezzi();
+    m_griglia->item(riga, 0)->setData(Qt::UserRole, chiave);
 }
 
 void FrmViewPagamenti::rigaScelta() {
@@ -373,14 +383,13 @@ void FrmViewPagamenti::rigaScelta() {
         platform::showFailure(QStringLiteral("la lettura del pagamento"), e);
         return;
     }
-    mostraMezzi();
+    mostraMezzi(m_dataPag->record());
 }
 
-void FrmViewPagamenti::mostraMezzi() {
-    const bool riga = m_dataPag->hasCurrent();
+void FrmViewPagamenti::mostraMezzi(const QSqlRecord& pagamento) {
     for (QRadioButton* o : m_mezzi)
-        o->setChecked(riga && platform::truthOf(m_dataPag->value(o->property("Tag").toString())));
-    platform::loadFields(m_frameEstremi, m_dataPag->record());
+        o->setChecked(platform::truthOf(pagamento.value(o->property("Tag").toString())));
+    platform::loadFields(m_frameEstremi, pagamento);
 }
 
 qint64 FrmViewPagamenti::idCorrente() const {

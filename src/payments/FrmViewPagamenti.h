@@ -8,6 +8,7 @@
 #include "platform/Forms.h"
 #include "platform/ReportControl.h"
 
+#include <QSqlRecord>
 #include <array>
 
 class QComboBox;
@@ -50,8 +51,9 @@ private:
     void CmdRistampaRicevuta_Click();
     void stampa_Click();
     void rigaScelta();
-    void mostraMezzi();
-    void riempiGriglia();
+    // The payment means and details of the row shown (none for an empty record).
+    void mostraMezzi(const QSqlRecord& pagamento);
+    void aggiungiRigaGriglia(const QSqlRecord& pagamento, platform::DataControl::Bookmark chiave);
     qint64 idCorrente() const;
 
     TipoVisione m_tipo = TipoVisione::Totale;
