@@ -10,10 +10,12 @@
 #include "members/Form24.h"
 #include "members/FrmPassword.h"
 #include "members/FrmSchedeUtenti.h"
+#include "payments/ComandiRicevute.h"
 #include "payments/FrmImpostaRicevute.h"
 #include "payments/FrmPagaIscrizione.h"
 #include "payments/FrmPagaQuote.h"
 #include "payments/FrmPagamentiRateizzati.h"
+#include "payments/FrmViewPagamenti.h"
 #include "queries/Form17.h"
 #include "queries/FrmDisabilitaUtenti.h"
 #include "readers/BusLettori.h"
@@ -50,6 +52,8 @@ void registerForms() {
     activities::registraFinestreTurni();
     cards::registraFinestreCarte();
     payments::registraFinestreRicevute();
+    payments::installaComandiRicevute();
+    payments::registraVisioneVersamenti();
     readers::registraFinestreLettori();
     queries::registraFinestraRicerca();
     queries::registraFinestreFrequenza();

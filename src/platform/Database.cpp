@@ -230,6 +230,19 @@ void Transaction::commit() {
     m_done = true;
 }
 
+AttachedDatabase::AttachedDatabase(const QSqlDatabase& db, const QString& filePath, const QString& alias)
+    : m_db(db), m_alias(alias) {
+    exec(m_db, QStringLiteral("ATTACH DATABASE ? AS ") + m_alias, {filePath});
+}
+
+AttachedDatabase::~AttachedDatabase() {
+    try {
+        exec(m_db, QStringLiteral("DETACH DATABASE ") + m_alias);
+    } catch (const DatabaseError&) {
+        // Already logged; a later attach under the same alias fails and is reported there.
+    }
+}
+
 ReadOnlyConnection::ReadOnlyConnection(const QString& connectionName, const QString& filePath,
                                        int busyTimeoutMs)
     : m_name(connectionName) {

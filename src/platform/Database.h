@@ -81,6 +81,22 @@ private:
     QSqlDatabase m_db;
 };
 
+// Another database file attached to a connection under `alias` for the life of the object, so one
+// statement can copy between the two files; detached however the work ends. The file name is
+// bound, never written into the statement. An attach cannot happen inside a transaction: make it
+// before the unit of work. Throws DatabaseError when the file cannot be attached.
+class AttachedDatabase {
+public:
+    AttachedDatabase(const QSqlDatabase& db, const QString& filePath, const QString& alias);
+    ~AttachedDatabase();
+    AttachedDatabase(const AttachedDatabase&) = delete;
+    AttachedDatabase& operator=(const AttachedDatabase&) = delete;
+
+private:
+    QSqlDatabase m_db;
+    QString m_alias;
+};
+
 // A unit of work: begun on construction, rolled back on destruction unless committed.
 // Nested units on the same connection join the outer one: only the outermost unit commits or rolls
 // back. An inner unit's commit() just marks it complete; an inner unit destroyed uncommitted (an

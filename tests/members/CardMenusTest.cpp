@@ -177,6 +177,8 @@ TEST_F(CardMenusTest, AnEntryWithoutItsWindowDoesNothingVisible) {
     openCard();
     for (const char* name : {"v_incassi"}) {
         SCOPED_TRACE(name);
+        // Whatever the windows' code installed, this entry is left without a command.
+        members::impostaComandoScheda(QLatin1String(name), nullptr);
         trigger(name);
         settle();
         EXPECT_TRUE(card->isEnabled());
