@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
@@ -92,6 +93,18 @@ QString mostraData(const QDate& data) {
 void InserisciDataOdierna(QLineEdit* box) {
     if (box)
         box->setText(mostraData(platform::clock().today()));
+}
+
+bool DataOdiernaConF1(QObject* watched, QEvent* e, std::initializer_list<QLineEdit*> boxes) {
+    if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(e)->key() != Qt::Key_F1)
+        return false;
+    for (QLineEdit* box : boxes) {
+        if (watched == box) {
+            InserisciDataOdierna(box);
+            return true;
+        }
+    }
+    return false;
 }
 
 QString FormattaDataSql(const QDate& data) {

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 
@@ -73,6 +74,9 @@ std::optional<QDate> leggiData(const QString& testo);
 QString mostraData(const QDate& data);
 // The box's text becomes today's date "dd/mm/yyyy".
 void InserisciDataOdierna(QLineEdit* box);
+// For a window's event filter: F1 pressed in one of `boxes` puts today's date into it; true when it
+// did (the key is then taken).
+bool DataOdiernaConF1(QObject* watched, QEvent* e, std::initializer_list<QLineEdit*> boxes);
 // A database date literal, month first with a two-digit year: #mm/dd/yy#.
 QString FormattaDataSql(const QDate& data);
 

@@ -23,6 +23,8 @@ QStringList startupTables(); // SchemaStartup.cpp
 // The columns of a weekly shift table (Turni, TurniNew), after "CREATE TABLE name (".
 QString shiftColumns();     // SchemaStartup.cpp
 QStringList memberTables(); // SchemaMembers.cpp
+// The columns of Pagamenti_1 after its key (SchemaMembers.cpp); pagamenti2 holds them too.
+QString paymentColumns();
 // The tables of later changes, each a migration of its own.
 QStringList subscriptionTables(); // SchemaSubscriptions.cpp: version 3
 // The planning's catalogues, the future shifts and the keys of shifts and enrolments: version 4.

@@ -19,6 +19,41 @@ QString readerAndBandColumns() {
 
 } // namespace
 
+QString paymentColumns() {
+    return QStringLiteral("    Codice INTEGER,\n"
+                          "    codicecliente INTEGER,\n"
+                          "    Cognome TEXT,\n"
+                          "    Nome TEXT,\n"
+                          "    Indirizzo TEXT,\n"
+                          "    CF TEXT,\n"
+                          "    CAP TEXT,\n"
+                          "    \"Città\" TEXT,\n"
+                          "    NumeroBadge TEXT,\n"
+                          "    Data TEXT,\n"
+                          "    Importo REAL NOT NULL DEFAULT 0,\n"
+                          "    ImportoNormale REAL NOT NULL DEFAULT 0,\n"
+                          "    Importoresiduo REAL NOT NULL DEFAULT 0,\n"
+                          "    PagamentoIncompleto INTEGER NOT NULL DEFAULT 0,\n"
+                          "    tipo_rata TEXT,\n"
+                          "    rata TEXT,\n"
+                          "    tipo_abbonamento TEXT,\n"
+                          "    CodiceAbbonamento INTEGER NOT NULL DEFAULT 0,\n"
+                          "    inizioperiodo TEXT,\n"
+                          "    fineperiodo TEXT,\n"
+                          "    banca TEXT,\n"
+                          "    NumAssegno TEXT,\n"
+                          "    Assegno INTEGER NOT NULL DEFAULT 0,\n"
+                          "    Bancomat INTEGER NOT NULL DEFAULT 0,\n"
+                          "    Cartacredito INTEGER NOT NULL DEFAULT 0,\n"
+                          "    Contanti INTEGER NOT NULL DEFAULT 0,\n"
+                          "    Finanziaria INTEGER NOT NULL DEFAULT 0,\n"
+                          "    numeroricevuta TEXT,\n"
+                          "    stamparicevuta INTEGER NOT NULL DEFAULT 0,\n"
+                          "    stampadifferitaricevuta INTEGER NOT NULL DEFAULT 0,\n"
+                          "    ricevutastampata INTEGER NOT NULL DEFAULT 0,\n"
+                          "    Ricevutaannullata INTEGER NOT NULL DEFAULT 0");
+}
+
 QStringList memberTables() {
     return {
         // The member register. Codice is the row id, so a table walk follows the order of entry.
@@ -79,39 +114,8 @@ QStringList memberTables() {
 
         // Every payment; an annulled one stays with Ricevutaannullata set.
         QStringLiteral("CREATE TABLE Pagamenti_1 (\n"
-                       "    Id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-                       "    Codice INTEGER,\n"
-                       "    codicecliente INTEGER,\n"
-                       "    Cognome TEXT,\n"
-                       "    Nome TEXT,\n"
-                       "    Indirizzo TEXT,\n"
-                       "    CF TEXT,\n"
-                       "    CAP TEXT,\n"
-                       "    \"Città\" TEXT,\n"
-                       "    NumeroBadge TEXT,\n"
-                       "    Data TEXT,\n"
-                       "    Importo REAL NOT NULL DEFAULT 0,\n"
-                       "    ImportoNormale REAL NOT NULL DEFAULT 0,\n"
-                       "    Importoresiduo REAL NOT NULL DEFAULT 0,\n"
-                       "    PagamentoIncompleto INTEGER NOT NULL DEFAULT 0,\n"
-                       "    tipo_rata TEXT,\n"
-                       "    rata TEXT,\n"
-                       "    tipo_abbonamento TEXT,\n"
-                       "    CodiceAbbonamento INTEGER NOT NULL DEFAULT 0,\n"
-                       "    inizioperiodo TEXT,\n"
-                       "    fineperiodo TEXT,\n"
-                       "    banca TEXT,\n"
-                       "    NumAssegno TEXT,\n"
-                       "    Assegno INTEGER NOT NULL DEFAULT 0,\n"
-                       "    Bancomat INTEGER NOT NULL DEFAULT 0,\n"
-                       "    Cartacredito INTEGER NOT NULL DEFAULT 0,\n"
-                       "    Contanti INTEGER NOT NULL DEFAULT 0,\n"
-                       "    Finanziaria INTEGER NOT NULL DEFAULT 0,\n"
-                       "    numeroricevuta TEXT,\n"
-                       "    stamparicevuta INTEGER NOT NULL DEFAULT 0,\n"
-                       "    stampadifferitaricevuta INTEGER NOT NULL DEFAULT 0,\n"
-                       "    ricevutastampata INTEGER NOT NULL DEFAULT 0,\n"
-                       "    Ricevutaannullata INTEGER NOT NULL DEFAULT 0)"),
+                       "    Id INTEGER PRIMARY KEY AUTOINCREMENT,\n") +
+            paymentColumns() + QStringLiteral(")"),
         QStringLiteral("CREATE INDEX Pagamenti_1_Codice ON Pagamenti_1 (Codice)"),
         QStringLiteral("CREATE INDEX Pagamenti_1_Data ON Pagamenti_1 (Data)"),
 

@@ -131,7 +131,7 @@ QString titoloFrequenza(Frequenza frequenza, const Periodo& periodo) {
 
 void riempiFrequenza(const QSqlDatabase& report, const QSqlDatabase& principale, Frequenza frequenza,
                      const Periodo& periodo, bool soloAbilitati) {
-    const Allegato allegato(report, principale);
+    const auto allegato = queries::riempimento::allegaPrincipale(report, principale);
     platform::Transaction unità(report);
     const QVariantList date = {iso(periodo.da), iso(periodo.a)};
     switch (frequenza) {

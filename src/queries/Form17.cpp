@@ -185,12 +185,8 @@ void Form17::onLoad() {
 }
 
 bool Form17::eventFilter(QObject* watched, QEvent* e) {
-    if ((watched == m_data1 || watched == m_data2) && e->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(e)->key() == Qt::Key_F1) {
-        common::InserisciDataOdierna(static_cast<QLineEdit*>(watched));
-        return true;
-    }
-    return platform::Form::eventFilter(watched, e);
+    return common::DataOdiernaConF1(watched, e, {m_data1, m_data2}) ||
+           platform::Form::eventFilter(watched, e);
 }
 
 void Form17::Combo1_Click() {

@@ -30,7 +30,7 @@ QString baseFrequentatori(ListaFrequentatori lista) {
 
 int costruisciFrequentatori(const QSqlDatabase& report, const QSqlDatabase& principale,
                             ListaFrequentatori lista, const QDate& inizio, const QDate& fine) {
-    const riempimento::Allegato allegato(report, principale);
+    const auto allegato = queries::riempimento::allegaPrincipale(report, principale);
     platform::Transaction unità(report);
     platform::exec(report, QStringLiteral("DELETE FROM frequentatori"));
     int righe = 0;

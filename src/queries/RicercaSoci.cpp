@@ -136,7 +136,7 @@ int riempiSociAbbonamenti(const QSqlDatabase& report, const QSqlDatabase& princi
 }
 
 void aggiungiSocio(const QSqlDatabase& report, const QSqlDatabase& principale, qint64 codice) {
-    const Allegato allegato(report, principale);
+    const auto allegato = queries::riempimento::allegaPrincipale(report, principale);
     aggiungiInRicerca(report, Sorgente::SoloSoci, QStringLiteral("WHERE a.Codice = ?"), {codice});
 }
 

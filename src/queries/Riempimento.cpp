@@ -45,16 +45,6 @@ QString quotato(const QString& nome) {
            QLatin1Char('"');
 }
 
-Allegato::Allegato(const QSqlDatabase& report, const QSqlDatabase& principale) : m_db(report) {
-    platform::exec(m_db, QStringLiteral("ATTACH DATABASE ? AS %1").arg(QLatin1String(kPrincipale)),
-                   {principale.databaseName()});
-}
-
-Allegato::~Allegato() {
-    QSqlQuery q(m_db);
-    q.exec(QStringLiteral("DETACH DATABASE %1").arg(QLatin1String(kPrincipale)));
-}
-
 QString espressioneGruppo() {
     return QStringLiteral(
                "CASE WHEN instr(s.NomeAbbonamento, '-') > 0 "
@@ -131,7 +121,7 @@ int aggiungiInRicerca(const QSqlDatabase& report, Sorgente sorgente, const QStri
 
 int riempiRicerca(const QSqlDatabase& report, const QSqlDatabase& principale, Sorgente sorgente, bool gruppo,
                   const QString& resto, const QVariantList& parametri) {
-    const Allegato allegato(report, principale);
+    const auto allegato = queries::riempimento::allegaPrincipale(report, principale);
     platform::Transaction unità(report);
     const int righe = copiaInRicerca(report, sorgente, gruppo, resto, parametri);
     unità.commit();

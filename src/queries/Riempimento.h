@@ -2,6 +2,8 @@
 // How the search's fills write the reports database's work tables: the main file attached to the
 // reports connection for one fill, the columns both sides have, and the fill itself (tables emptied
 // and refilled with INSERT … SELECT in one transaction). Shared by the search's rules files only.
+#include "platform/Database.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -12,18 +14,12 @@ namespace queries::riempimento {
 // The name under which the main file is attached.
 inline constexpr const char* kPrincipale = "principale";
 
-// The main database attached to the reports connection for the life of one fill. An attach cannot
-// happen inside a transaction, so it comes first and the detach last.
-class Allegato {
-public:
-    Allegato(const QSqlDatabase& report, const QSqlDatabase& principale);
-    ~Allegato();
-    Allegato(const Allegato&) = delete;
-    Allegato& operator=(const Allegato&) = delete;
-
-private:
-    QSqlDatabase m_db;
-};
+// The main database attached to the reports connection under kPrincipale for the life of one fill.
+// An attach cannot happen inside a transaction, so it comes first and the detach last.
+inline platform::AttachedDatabase allegaPrincipale(const QSqlDatabase& report,
+                                                   const QSqlDatabase& principale) {
+    return {report, principale.databaseName(), QLatin1String(kPrincipale)};
+}
 
 // The subscription group of the row's subscription (alias s): the name up to and including its
 // first "-", without the blanks around it; "Abbonamenti Vari" when that leaves nothing.

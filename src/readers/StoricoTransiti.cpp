@@ -13,27 +13,6 @@ namespace {
 
 const QString kAlias = QStringLiteral("principale");
 
-// The main database attached to the reports connection for one refill, detached however the
-// refill ends. The file name is bound, never written into the statement.
-class Attacco {
-public:
-    Attacco(const QSqlDatabase& report, const QSqlDatabase& principale) : m_db(report) {
-        platform::exec(m_db, QStringLiteral("ATTACH DATABASE ? AS ") + kAlias, {principale.databaseName()});
-    }
-    ~Attacco() {
-        try {
-            platform::exec(m_db, QStringLiteral("DETACH DATABASE ") + kAlias);
-        } catch (const platform::DatabaseError&) {
-            // Already logged; the next attach replaces nothing, it fails and is reported there.
-        }
-    }
-    Attacco(const Attacco&) = delete;
-    Attacco& operator=(const Attacco&) = delete;
-
-private:
-    QSqlDatabase m_db;
-};
-
 // The stored days of a period, as the passages keep them (ISO text).
 void condizionePeriodo(const Periodo& periodo, QStringList& condizioni, QVariantList& parametri) {
     if (periodo.completo)
@@ -160,7 +139,7 @@ int presentaStoria(const QSqlDatabase& report, const QSqlDatabase& principale, c
     if (!filtro.criterio.isEmpty())
         condizioni << filtro.criterio;
 
-    const Attacco attacco(report, principale);
+    const platform::AttachedDatabase attacco(report, principale.databaseName(), kAlias);
     platform::Transaction lavoro(report);
     platform::exec(report, QStringLiteral("DELETE FROM main.temp"));
     const QSqlQuery copia = platform::exec(

@@ -123,12 +123,7 @@ void Form15::preimposta() {
 }
 
 bool Form15::eventFilter(QObject* watched, QEvent* e) {
-    if ((watched == m_da || watched == m_a) && e->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(e)->key() == Qt::Key_F1) {
-        common::InserisciDataOdierna(static_cast<QLineEdit*>(watched));
-        return true;
-    }
-    return platform::Form::eventFilter(watched, e);
+    return common::DataOdiernaConF1(watched, e, {m_da, m_a}) || platform::Form::eventFilter(watched, e);
 }
 
 RighePeriodo Form15::righe() const {

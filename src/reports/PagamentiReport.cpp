@@ -142,7 +142,7 @@ EsitoPeriodo riempiPeriodo(const QSqlDatabase& report, const QSqlDatabase& princ
 
     const QString daIso = da.toString(Qt::ISODate);
     const QString aIso = a.toString(Qt::ISODate);
-    const queries::riempimento::Allegato allegato(report, principale);
+    const auto allegato = queries::riempimento::allegaPrincipale(report, principale);
     platform::Transaction unità(report);
     svuotaPagamenti(report);
     const QString principaleNome = QLatin1String(queries::riempimento::kPrincipale);
@@ -243,7 +243,7 @@ LimitiIso limitiAnno(const QString& anno) {
 
 int riempiCalendario(const QSqlDatabase& report, const QSqlDatabase& principale, const LimitiIso& limiti,
                      const QString& intestazione) {
-    const queries::riempimento::Allegato allegato(report, principale);
+    const auto allegato = queries::riempimento::allegaPrincipale(report, principale);
     platform::Transaction unità(report);
     svuotaPagamenti(report);
     // An empty instalment type or subscription stays unset, as a missing one.
