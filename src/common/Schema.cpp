@@ -24,6 +24,7 @@ std::vector<platform::Migration> reportsMigrations() {
         {1, searchWorkTables()},
         {2, readerWorkTables()},
         {3, paymentWorkTables()},
+        {5, enrolmentWorkTables()},
     };
 }
 

@@ -342,6 +342,7 @@ TEST_F(BoardWindow, OtherCommandsHangOnTheMenusAndTheGridFollowsTheWindowsSize) 
     FrmAttivita* t = apri(rossi, "mnuAttvivtàAttuali", "mnuAttivitàGenerali");
     ASSERT_NE(t, nullptr);
     t->voceMenu(QStringLiteral("mnuEliminaTurno"))->trigger();
+    pianificazione().consegne.comandiTabellone.erase(QStringLiteral("mnuIscrivi"));
     t->voceMenu(QStringLiteral("mnuIscrivi"))->trigger(); // nothing installed: nothing happens
     EXPECT_EQ(chiamate, 1);
 
