@@ -5,10 +5,37 @@
 // No enrolment: each test writes its own.
 #include "ActivitiesFixture.h"
 #include "Rows.h"
+#include "activities/FrmAttivita.h"
 #include "activities/ModAttivita.h"
+#include "members/FrmSchedeUtenti.h"
+#include "platform/Forms.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
 
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+// Shows the card on the member and chooses "Attuali" or "Future" (`pianificazione`), then the pop-up's
+// item (`voce`): the board as the desk opens it, or nullptr.
+inline activities::FrmAttivita* apriTabelloneDaScheda(members::FrmSchedeUtenti*& scheda, qint64 chi,
+                                                      const char* pianificazione, const char* voce) {
+    scheda =
+        qobject_cast<members::FrmSchedeUtenti*>(platform::Forms::show(QStringLiteral("FrmSchedeUtenti")));
+    if (!scheda)
+        return nullptr;
+    scheda->activate();
+    scheda->moveTwips(600, 450);
+    EXPECT_TRUE(scheda->DataAnagrafica().findFirst(QStringLiteral("Codice"), chi));
+    auto* barra = scheda->findChild<QMenuBar*>();
+    barra->findChild<QAction*>(QString::fromUtf8(pianificazione))->trigger();
+    auto* sotto = scheda->findChild<QMenu*>(QString::fromUtf8("mnuSottomenù"));
+    EXPECT_TRUE(sotto->isVisible()) << "the pop-up opens at the mouse";
+    sotto->hide();
+    sotto->findChild<QAction*>(QString::fromUtf8(voce))->trigger();
+    return activities::tabellone();
+}
 
 class EnrolmentFixture : public ActivitiesFixture {
 protected:
@@ -42,6 +69,16 @@ protected:
              {QStringLiteral("Nome"), QString::fromUtf8(nome)},
              {QStringLiteral("DataNascita"), QString::fromUtf8(nascita)},
              {QStringLiteral("NumeroBadge"), QStringLiteral("%1").arg(numero, 4, 10, QLatin1Char('0'))}}));
+    }
+    // A subscription of the member allowing the activities of the list.
+    static void abbonamentoSocio(qint64 chi, const QString& lista) {
+        testsupport::insertRow(db(), QStringLiteral("AbbonamentiClienti"),
+                               {{QStringLiteral("CodiceCliente"), chi},
+                                {QStringLiteral("codiceabbonamento"), 1},
+                                {QStringLiteral("NomeAbbonamento"), QStringLiteral("Corsi")},
+                                {QString::fromUtf8("attività"), lista},
+                                {QStringLiteral("DataInizioAbbonamento"), QStringLiteral("2024-01-01")},
+                                {QStringLiteral("DataFineAbbonamento"), QStringLiteral("2024-12-31")}});
     }
     static void iscrivi(bool futura, qint32 socio, int a, const QString& turni, bool conferma = false) {
         QVariantMap riga{{QStringLiteral("IdUtente"), socio},
