@@ -113,6 +113,7 @@ TEST_F(EnrolmentWindow, TheResourceViewEnrolsInTheClickedShiftsActivity) {
     dalMenu(t, 1, 1, "mnuIscrivi");
     EXPECT_EQ(turniDi(false, rossi, 2), QStringLiteral("-01-"));
     EXPECT_EQ(iscritti(false, 2, 1), 1);
+    fotografa(t, QStringLiteral("iscrizione-vista-risorse"));
 }
 
 TEST_F(EnrolmentWindow, DeletingTheMembersEnrolmentAsksNothingAndFreesTheShift) {
@@ -175,6 +176,7 @@ TEST_F(EnrolmentWindow, TheFuturePlanningConfirmsAndPrunes) {
     EXPECT_EQ(colore(t, kRigaTurno3 + 1, kColonnaTurno3), QColor(Qt::yellow).rgb()) << "not confirmed";
     voce(t, "mnuConfermaIscrizionSocio");
     EXPECT_EQ(colore(t, kRigaTurno3 + 1, kColonnaTurno3), QColor(Qt::white).rgb());
+    fotografa(t, QStringLiteral("futura-confermata"));
 
     dialogs.expectMessage(domandaEliminaNonConfermate(true), platform::Answer::No)
         .expectMessage(kCancellazioneNonEseguita);
