@@ -470,11 +470,14 @@ void FrmSchedeUtenti::costruisciPannelloAbbonamenti(QVBoxLayout* sotto, QVBoxLay
     auto* conferma = new QPushButton(QStringLiteral("Scegli Abbonamento "), nuovo);
     conferma->setObjectName(QStringLiteral("CmdConfermaSceltaAbbonamento"));
     n->addWidget(conferma, 1, 1);
-    for (const auto& [name, caption] :
-         {std::pair{"Command10", "Seleziona"}, std::pair{"Command11", "Fasce "}}) {
+    // Hidden buttons; the readers install their commands (the member's views, the entry alert).
+    for (const auto& [name, caption] : {std::pair{"Command10", "Seleziona"}, std::pair{"Command11", "Fasce "},
+                                        std::pair{"Command12", ""}}) {
         auto* b = new QPushButton(QLatin1String(caption), nuovo);
         b->setObjectName(QLatin1String(name));
         b->setVisible(false);
+        connect(b, &QPushButton::clicked, this,
+                [this, name] { eseguiVoceScheda(*this, QLatin1String(name)); });
     }
 
     dove = comandi;

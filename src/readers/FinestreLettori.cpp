@@ -1,14 +1,20 @@
 #include "FinestreLettori.h"
 
+#include "AvvisoSonoro.h"
 #include "BusLettori.h"
+#include "Form27.h"
 #include "Form3.h"
 #include "Form4.h"
 #include "Form6.h"
 #include "Form8.h"
+#include "Form9.h"
+#include "FrmFoto.h"
 #include "OperazioniLettori.h"
 #include "common/ProgramContext.h"
 #include "members/CardMenuBar.h"
 #include "members/Form24.h"
+#include "members/FrmSchedeUtenti.h"
+#include "platform/Dialogs.h"
 
 namespace readers {
 
@@ -48,12 +54,45 @@ void apriStorico() {
     });
 }
 
+void apriScarico() {
+    if (common::ImpostazioniProgramma.OnLine) {
+        platform::msgBox(
+            QStringLiteral("Impossibile effettuare lo scarico dello storico nella modalità On Line"),
+            platform::Buttons::Ok, platform::Icon::Exclamation, QStringLiteral("Attenzione"));
+        return;
+    }
+    Form3* c = console();
+    c->setEnabled(false);
+    platform::Form* scarico = platform::Forms::show(QLatin1String(Form27::kName));
+    if (!scarico) {
+        c->setEnabled(true);
+        return;
+    }
+    const QPointer<Form3> guardia(c);
+    members::quandoSiChiude(*scarico, [guardia] {
+        if (!guardia)
+            return;
+        guardia->setEnabled(true);
+        guardia->show();
+    });
+}
+
+void soloFoto() {
+    if (!platform::Forms::show(QLatin1String(FrmFoto::kName)))
+        return;
+    console()->hide();
+}
+
 void registraFinestreLettori() {
     using platform::Forms;
     Forms::registerForm(QLatin1String(Form3::kName), [] { return new Form3; });
     Forms::registerForm(QLatin1String(Form4::kName), [] { return new Form4; });
     Forms::registerForm(QLatin1String(Form6::kName), [] { return new Form6; });
     Forms::registerForm(QLatin1String(Form8::kName), [] { return new Form8; });
+    Forms::registerForm(QLatin1String(Form9::kName), [] { return new Form9; });
+    Forms::registerForm(QLatin1String(Form10::kName), [] { return new Form10; });
+    Forms::registerForm(QLatin1String(Form27::kName), [] { return new Form27; });
+    Forms::registerForm(QLatin1String(FrmFoto::kName), [] { return new FrmFoto; });
     Forms::registerForm(
         kForm5, [] { return new members::Form24(kForm5, QStringLiteral("Trasferimento dati in corso")); });
 
@@ -77,6 +116,16 @@ void registraFinestreLettori() {
         if (Forms::isLoaded(kForm5))
             Forms::unload(kForm5);
     };
+
+    // The card's hidden buttons: the member's views act only on a current member.
+    for (const auto& [pulsante, finestra] :
+         {std::pair{"Command10", Form9::kName}, std::pair{"Command11", Form10::kName}})
+        members::impostaComandoScheda(QLatin1String(pulsante), [nome = QString::fromLatin1(finestra)] {
+            members::FrmSchedeUtenti* scheda = members::schedaSoci();
+            if (scheda && scheda->DataAnagrafica().hasCurrent())
+                members::apriDaScheda(*scheda, nome);
+        });
+    members::impostaComandoScheda(QStringLiteral("Command12"), [] { provaAvvisoSonoro(); });
 
     common::programma().statoLinea = [] { MostraStatoLinea(); };
     common::programma().sbloccoLettore = [](int lettore) { SbloccaLettore(lettore); };

@@ -1,6 +1,7 @@
 #pragma once
-// The readers' windows in the program: the console Form3 and the banner Form5 registered, the bus
-// operations' window hooks installed, and the main window's line indicator and unlock key wired.
+// The readers' windows in the program: the console Form3, its child windows and the banner Form5
+// registered, the bus operations' window hooks installed, the main window's line indicator and
+// unlock key wired, and the card's hidden Command10, Command11 and Command12 given their commands.
 namespace readers {
 
 void registraFinestreLettori();
@@ -9,5 +10,12 @@ void registraFinestreLettori();
 // events, then the history Form7 loaded (its load closes the wait window) and shown; when it closes,
 // by any way, the console is enabled and shown again. Without a Form7 the console is given back.
 void apriStorico();
+
+// The console's "&Scarico storico": refused while the readers are on line; otherwise the console
+// disabled and the download window Form27 shown; when it closes the console is enabled and shown.
+void apriScarico();
+
+// The console's "Solo Foto": the photo window shown and the console hidden.
+void soloFoto();
 
 } // namespace readers

@@ -210,6 +210,8 @@ void Form3::creaMenu() {
         {QStringLiteral("prglettore"), [this] { apriFiglia(QStringLiteral("Form8")); }},
         {QStringLiteral("prgdatabase"), [] { programmaDatabase(); }},
         {QStringLiteral("storico"), [] { apriStorico(); }},
+        {QStringLiteral("scarico"), [] { apriScarico(); }},
+        {QStringLiteral("mnuSolofoto"), [] { soloFoto(); }},
         {QStringLiteral("online"), [] { commutaOnLine(); }},
         {QStringLiteral("offline"), [] { commutaStandAlone(); }},
         {QStringLiteral("On"), [this] { interruttore(common::BeepAttivo, true, "On", "Off", "Beep"); }},

@@ -1,0 +1,197 @@
+#include "ScaricoTransiti.h"
+
+#include "BusLettori.h"
+#include "ProtocolloLettori.h"
+#include "common/ProgramContext.h"
+#include "common/Schema.h"
+#include "platform/Clock.h"
+#include "platform/Database.h"
+#include "platform/Dialogs.h"
+#include "platform/NumberedError.h"
+#include "platform/Values.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <tuple>
+
+namespace readers {
+
+namespace {
+
+// Two digits of the answer from 1-based position `da`; nothing when they are not digits.
+std::optional<int> dueCifreScarico(const QByteArray& risposta, int da) {
+    if (risposta.size() < da + 1)
+        return std::nullopt;
+    const QString testo = QString::fromLatin1(risposta.mid(da - 1, 2));
+    if (!platform::allDigits(testo))
+        return std::nullopt;
+    return testo.toInt();
+}
+
+void avvisoLettore(const QString& testo, int numero, const common::Lettore& lettore) {
+    platform::msgBox(testo, platform::Buttons::Ok, platform::Icon::Exclamation,
+                     titoloLettore(numero, lettore));
+}
+
+// The opening and closing passes: an empty answer, "D" or "C" is a failed exchange.
+void passoSemplice(const QByteArray& comando, const std::vector<int>& lettori) {
+    const auto& elenco = common::ImpostazioniProgramma.ElencoLettori;
+    for (int n : lettori) {
+        const QByteArray risposta = InviaComandoLettore(PrefissoLettore(elenco[n]) + comando);
+        const char stato = statoRisposta(risposta);
+        if (risposta.isEmpty() || stato == 'D' || stato == 'C')
+            avvisoLettore(kErroreComunicazione, n, elenco[n]);
+    }
+}
+
+// The statements of the fetch, prepared once for the whole run.
+class ScritturaTransiti {
+public:
+    explicit ScritturaTransiti(const QSqlDatabase& db) : m_socio(db), m_riga(db) {
+        prepara(m_socio, QStringLiteral("SELECT Cognome, Nome, CodiceVisivo FROM Anagrafica "
+                                        "WHERE NumeroBadge = ? ORDER BY Codice LIMIT 1"));
+        prepara(m_riga, QStringLiteral("INSERT INTO Transiti (NumeroBadge, Cognome, Nome, Codice, "
+                                       "PosizioneLettore, Data, Ora, nota) "
+                                       "VALUES (?, COALESCE(?, ''), COALESCE(?, ''), ?, ?, ?, ?, ' ')"));
+    }
+
+    // Stores one record; throws DatabaseError, or NumberedError for a record no date can hold.
+    void scrivi(const RecordTransito& r, const QString& posizione, const QDateTime& adesso) {
+        const QDate data(annoTransito(r.mese, r.giorno, r.ora, r.minuto, adesso), r.mese, r.giorno);
+        if (!data.isValid() || r.ora > 23 || r.minuto > 59)
+            throw platform::NumberedError(13, QStringLiteral("Data o ora del passaggio non valida"));
+        m_socio.addBindValue(r.badge);
+        esegui(m_socio);
+        // No holder: Null names (stored empty by the statement) and no Codice.
+        QVariant cognome, nome, codice;
+        if (m_socio.next()) {
+            cognome = m_socio.value(0);
+            nome = m_socio.value(1);
+            codice = m_socio.value(2);
+        }
+        m_socio.finish();
+        for (const QVariant& v : {QVariant(r.badge), cognome, nome, codice, QVariant(posizione),
+                                  QVariant(data.toString(Qt::ISODate)),
+                                  QVariant(QTime(r.ora, r.minuto).toString(QStringLiteral("HH:mm")))})
+            m_riga.addBindValue(v);
+        esegui(m_riga);
+    }
+
+private:
+    void prepara(QSqlQuery& q, const QString& sql) {
+        if (!q.prepare(sql))
+            throw platform::statementFailure(q.lastError(), sql, true);
+    }
+    static void esegui(QSqlQuery& q) {
+        if (!q.exec())
+            throw platform::statementFailure(q.lastError(), q.lastQuery(), true);
+    }
+    QSqlQuery m_socio;
+    QSqlQuery m_riga;
+};
+
+// One reader's fetch: "S" until "F". The rows go in one transaction, committed before any message,
+// so the passages received stay stored whatever ends the fetch.
+void scaricaLettore(ScritturaTransiti& scrittura, const QSqlDatabase& db, int n) {
+    const common::Impostazioni& s = common::ImpostazioniProgramma;
+    const common::Lettore& lettore = s.ElencoLettori[n];
+    const QString posizione = lettore.Locazione.trimmed();
+    const QByteArray comando = PrefissoLettore(lettore) + kComandoScaricaTransito;
+    QString messaggio;
+    try {
+        platform::Transaction t(db);
+        for (;;) {
+            const QByteArray risposta = InviaComandoLettore(comando);
+            const char stato = statoRisposta(risposta);
+            if (stato == 'F')
+                break;
+            if (stato != 'Z') {
+                messaggio = kErroreComunicazione;
+                break;
+            }
+            const auto record = leggiRecordTransito(risposta, s.BadgeQuattroCifre);
+            if (!record) {
+                messaggio = platform::failureMessage(
+                    QStringLiteral("la registrazione di un passaggio"),
+                    platform::NumberedError(13, QStringLiteral("Passaggio ricevuto non leggibile")));
+                break;
+            }
+            try {
+                scrittura.scrivi(*record, posizione, platform::clock().now());
+            } catch (const std::exception& e) {
+                messaggio = platform::failureMessage(
+                    QStringLiteral("la registrazione del passaggio del badge ") + record->badge, e);
+                break;
+            }
+        }
+        t.commit();
+    } catch (const std::exception& e) {
+        messaggio = platform::failureMessage(QStringLiteral("la registrazione dei passaggi"), e);
+    }
+    if (!messaggio.isEmpty())
+        avvisoLettore(messaggio, n, lettore);
+}
+
+} // namespace
+
+std::optional<RecordTransito> leggiRecordTransito(const QByteArray& risposta, bool badgeQuattroCifre) {
+    if (statoRisposta(risposta) != 'Z')
+        return std::nullopt;
+    const int cifre = badgeQuattroCifre ? 4 : 3;
+    const int dopo = 5 + cifre; // the hour's position
+    const auto ora = dueCifreScarico(risposta, dopo);
+    const auto minuto = dueCifreScarico(risposta, dopo + 2);
+    const auto giorno = dueCifreScarico(risposta, dopo + 4);
+    const auto mese = dueCifreScarico(risposta, dopo + 6);
+    if (!ora || !minuto || !giorno || !mese)
+        return std::nullopt;
+    const QString badge = QString::fromLatin1(risposta.mid(4, cifre));
+    return RecordTransito{badgeQuattroCifre ? badge : QStringLiteral("0") + badge, *ora, *minuto, *giorno,
+                          *mese};
+}
+
+int annoTransito(int mese, int giorno, int ora, int minuto, const QDateTime& adesso) {
+    // Two-digit texts compared character by character order as their numbers do.
+    const QDate oggi = adesso.date();
+    const QTime oraAdesso = adesso.time();
+    const auto record = std::tuple(mese, giorno, ora, minuto);
+    const auto oraCorrente = std::tuple(oggi.month(), oggi.day(), oraAdesso.hour(), oraAdesso.minute());
+    return record <= oraCorrente ? oggi.year() : oggi.year() - 1;
+}
+
+QString titoloLettore(int numero, const common::Lettore& lettore) {
+    return QStringLiteral("Lettore %1 situato presso %2").arg(numero).arg(lettore.Locazione.trimmed());
+}
+
+QString rigaComboLettore(int numero, const common::Lettore& lettore) {
+    return QStringLiteral("Lettore %1 - situato presso : %2").arg(numero).arg(lettore.Locazione.trimmed());
+}
+
+int lettoreDaRigaCombo(const QString& riga) {
+    const double valore = common::settings_text::leadingNumber(riga.mid(8, 2));
+    return static_cast<int>(common::settings_text::roundHalfEven(valore));
+}
+
+void ScaricaTransiti(const std::vector<int>& lettori) {
+    const SchermoLettori& schermo = statoLettori().schermo;
+    chiama(schermo.mostraAttesa, 0);
+    passoSemplice(kComandoApertura, lettori);
+    if (!lettori.empty()) {
+        const QSqlDatabase db = common::mainDatabase();
+        std::optional<ScritturaTransiti> scrittura;
+        try {
+            scrittura.emplace(db);
+        } catch (const std::exception& e) {
+            platform::showFailure(QStringLiteral("la registrazione dei passaggi"), e);
+        }
+        if (scrittura)
+            for (int n : lettori)
+                scaricaLettore(*scrittura, db, n);
+    }
+    passoSemplice(kComandoChiusura, lettori);
+    chiama(schermo.chiudiAttesa);
+    platform::msgBox(kOperazioneCompletata, platform::Buttons::Ok, platform::Icon::Information,
+                     QStringLiteral("Messaggio"));
+}
+
+} // namespace readers
