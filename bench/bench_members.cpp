@@ -169,13 +169,33 @@ long peakKilobytes() {
 
 // ---- The child processes ----
 
+// Notes the first paint of the window of that name. Painting is synchronous, so once control is back
+// in the child after the window was sent its paint event, the window is on screen.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(const QString& window) : m_window(window) { qApp->installEventFilter(this); }
+    bool done = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Paint && watched->objectName() == m_window)
+            done = true;
+        return false;
+    }
+
+private:
+    QString m_window;
+};
+
 int runChild(const QString& what, const QString& folder) {
     if (what == QLatin1String("bare")) {
+        PaintWatch painted(QStringLiteral("bare"));
         QWidget window;
+        window.setObjectName(QStringLiteral("bare"));
         window.resize(800, 600);
         window.show();
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
+        for (int i = 0; i < 2 && !painted.done; ++i)
+            QCoreApplication::processEvents();
     } else {
         BenchDialogs boxes;
         platform::setDialogs(&boxes);
@@ -184,20 +204,24 @@ int runChild(const QString& what, const QString& folder) {
         platform::setProgramFolder(folder);
         app::setEndProgramHandler([](int) {});
         app::registerForms();
+        PaintWatch painted(QStringLiteral("FrmSchedeUtenti"));
         auto* main = platform::Forms::load<app::FrmTrelossa>(QString::fromLatin1(app::FrmTrelossa::kName));
         platform::Forms::show(QString::fromLatin1(app::FrmTrelossa::kName));
         if (auto* timer = main->findChild<QTimer*>(QStringLiteral("Timer1")))
             timer->stop();
         for (int i = 0; i < 115 && !platform::Forms::isLoaded(QStringLiteral("FrmSchedeUtenti")); ++i)
             main->splashTick();
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
+        // The figure ends when the card has been painted: what the program puts off until then is not
+        // part of the start.
+        for (int i = 0; i < 2 && !painted.done; ++i)
+            QCoreApplication::processEvents();
         QWidget* card = platform::Forms::find(QStringLiteral("FrmSchedeUtenti"));
-        if (!card || !card->isVisible()) {
+        if (!card || !card->isVisible() || !painted.done) {
             fprintf(stdout, "error=card not shown\n");
             return 1;
         }
         if (what == QLatin1String("use")) {
+            QCoreApplication::processEvents(); // what the start put off, for the memory figure
             // The memory figure: the start, then a walk of the card and a search, as a desk would.
             auto* c = qobject_cast<members::FrmSchedeUtenti*>(card);
             for (int i = 0; i < 200; ++i)

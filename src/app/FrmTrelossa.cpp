@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QFrame>
 #include <QKeyEvent>
@@ -73,6 +74,25 @@ QPixmap twipsPixmap(int widthTwips, int heightTwips) {
     return pixmap;
 }
 
+// The largest pixel size from `largest` down to 7 at which `text` fits `width` (7 when none does).
+// Every size measured loads a font of its own, so the search starts where the first measure
+// predicts (the width grows about in proportion to the size) rather than stepping down one by one.
+int largestFittingSize(QFont font, const QString& text, qreal width, int largest) {
+    const auto advance = [&](int size) {
+        font.setPixelSize(size);
+        return QFontMetricsF(font).horizontalAdvance(text);
+    };
+    const qreal full = advance(largest);
+    if (full <= width)
+        return largest;
+    int size = std::clamp(static_cast<int>(largest * width / full), 7, largest - 1);
+    while (size > 7 && advance(size) > width)
+        --size;
+    while (size + 1 < largest && advance(size + 1) <= width)
+        ++size;
+    return size;
+}
+
 // The logo: a white plate with the centre's name and a running track.
 QPixmap logoPixmap(int widthTwips, int heightTwips) {
     QPixmap pixmap = twipsPixmap(widthTwips, heightTwips);
@@ -90,12 +110,8 @@ QPixmap logoPixmap(int widthTwips, int heightTwips) {
     const QString name = QStringLiteral("CENTRO SPORTIVO");
     QFont f = p.font();
     f.setBold(true);
-    // The largest size at which the name fits the plate.
-    for (int size = static_cast<int>(h * 0.45); size > 6; --size) {
-        f.setPixelSize(size);
-        if (QFontMetricsF(f).horizontalAdvance(name) <= textArea.width())
-            break;
-    }
+    if (const int largest = static_cast<int>(h * 0.45); largest > 6)
+        f.setPixelSize(largestFittingSize(f, name, textArea.width(), largest));
     p.setFont(f);
     p.setPen(QColor(0x0050C8));
     p.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft, name);
@@ -169,7 +185,11 @@ platform::DataControl* dataControl(QObject* parent, const QString& name) {
 
 } // namespace
 
-FrmTrelossa::FrmTrelossa() : platform::Form(QString::fromLatin1(kName)) {
+FrmTrelossa::FrmTrelossa()
+    : platform::Form(QString::fromLatin1(kName)),
+      // The system's font list takes several milliseconds to read, and the first text drawn waits for
+      // it: it is read on a thread of its own while the load opens the databases.
+      m_fontList([] { QFontDatabase::families(); }) {
     // Fixed border, title bar without system menu or maximise button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::MSWindowsFixedSizeDialogHint);
@@ -194,6 +214,7 @@ FrmTrelossa::FrmTrelossa() : platform::Form(QString::fromLatin1(kName)) {
 
 FrmTrelossa::~FrmTrelossa() {
     common::setPollingIntervalReceiver(nullptr);
+    m_fontList.join();
 }
 
 void FrmTrelossa::setUnlockHandler(std::function<void(int)> handler) {
@@ -213,7 +234,8 @@ void FrmTrelossa::buildControls() {
 
     m_picture4 =
         picture(frame1, "Picture4", -120, 1680, 8955, 1875, plainPixmap(8955, 1875, QColor(0x4080FF)), false);
-    m_picture3 = picture(frame1, "Picture3", 1200, 0, 6000, 3810, splashPixmap(6000, 3810), false);
+    // The two pictures with text are drawn when the splash first moves (drawPictures()).
+    m_picture3 = picture(frame1, "Picture3", 1200, 0, 6000, 3810, QPixmap(), false);
     auto* picture2 = new QFrame(frame1);
     picture2->setObjectName(QStringLiteral("Picture2"));
     platform::placeTwips(picture2, 120, 120, 7935, 3060);
@@ -221,7 +243,7 @@ void FrmTrelossa::buildControls() {
     picture(frame1, "Image5", 0, 4140, 8355, 45, plainPixmap(8355, 45, Qt::white), true);
     picture(frame1, "Image2", 0, 0, 1500, 1500, plainPixmap(1500, 1500, Qt::white), false);
     // The logo slides over the splash picture.
-    m_picture1 = picture(frame1, "Picture1", 3840, 3360, 2700, 570, logoPixmap(2700, 570), true);
+    m_picture1 = picture(frame1, "Picture1", 3840, 3360, 2700, 570, QPixmap(), true);
     m_picture1Left = 3840;
     m_picture4Left = -120;
 
@@ -275,6 +297,14 @@ void FrmTrelossa::buildControls() {
 
 void FrmTrelossa::onLoad() {
     startSequence();
+}
+
+void FrmTrelossa::drawPictures() {
+    if (m_picturesDrawn)
+        return;
+    m_picturesDrawn = true;
+    m_picture3->setPixmap(splashPixmap(6000, 3810));
+    m_picture1->setPixmap(logoPixmap(2700, 570));
 }
 
 void FrmTrelossa::startSequence() {
@@ -413,11 +443,6 @@ void FrmTrelossa::startSequence() {
 
     attempt([&] { m_dataRicevute->update(); });
 
-    attempt([] {
-        if (const auto& statoLinea = common::programma().statoLinea)
-            statoLinea();
-    });
-
     m_picture3->move(
         platform::twipsToPixels((widthTwips() - platform::pixelsToTwips(m_picture3->width())) / 2),
         m_picture3->y());
@@ -484,6 +509,9 @@ void FrmTrelossa::onActivate() {
 }
 
 void FrmTrelossa::splashTick() {
+    // Neither picture shows before the splash moves: the logo starts beyond the right edge and the
+    // splash picture is hidden. The window's first paint does without them.
+    drawPictures();
     if (m_picture1Left > 550) {
         m_picture1Left -= 70;
         m_picture4Left -= 20;
@@ -505,11 +533,28 @@ void FrmTrelossa::splashTick() {
 void FrmTrelossa::gestioneSoci() {
     setEnabled(false);
     hide();
-    auto* card = qobject_cast<members::FrmSchedeUtenti*>(
-        platform::Forms::show(QLatin1String(members::FrmSchedeUtenti::kName)));
-    if (!card)
+    const QString name = QLatin1String(members::FrmSchedeUtenti::kName);
+    const bool loadedBefore = platform::Forms::isLoaded(name);
+    auto* card = qobject_cast<members::FrmSchedeUtenti*>(platform::Forms::show(name));
+    colourLineOnce();
+    // A card loaded by this show has just read the register.
+    if (!card || !loadedBefore)
         return;
     attempt([card] { card->DataAnagrafica().refresh(); });
+}
+
+void FrmTrelossa::colourLineOnce() {
+    if (m_lineColoured)
+        return;
+    m_lineColoured = true;
+    // The line indicator lives on the console, which its colouring loads hidden: nothing of it shows
+    // until the operator opens it, so it waits until the card is on screen.
+    QTimer::singleShot(0, this, [] {
+        attempt([] {
+            if (const auto& statoLinea = common::programma().statoLinea)
+                statoLinea();
+        });
+    });
 }
 
 void FrmTrelossa::passaggi() {

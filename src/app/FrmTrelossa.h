@@ -7,6 +7,7 @@
 #include "platform/IntegrityCheck.h"
 
 #include <functional>
+#include <thread>
 
 class QTimer;
 class QLabel;
@@ -66,6 +67,8 @@ private:
     void startSequence();
     void reconcileNumbering();
     void placePictures();
+    void drawPictures();
+    void colourLineOnce();
     void gestioneSoci();
     void passaggi();
 
@@ -94,6 +97,9 @@ private:
     int m_picture1AzzurraLeft = 0;
     bool m_refused = false;
     bool m_debug = false;
+    bool m_lineColoured = false;
+    bool m_picturesDrawn = false;
+    std::thread m_fontList;
 };
 
 } // namespace app

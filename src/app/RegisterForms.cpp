@@ -15,6 +15,7 @@
 #include "payments/FrmPagaQuote.h"
 #include "payments/FrmPagamentiRateizzati.h"
 #include "queries/Form17.h"
+#include "queries/FrmDisabilitaUtenti.h"
 #include "readers/BusLettori.h"
 #include "readers/FinestreLettori.h"
 #include "readers/Form7.h"
@@ -49,6 +50,7 @@ void registerForms() {
     payments::registraFinestreRicevute();
     readers::registraFinestreLettori();
     queries::registraFinestraRicerca();
+    queries::registraFinestreFrequenza();
     reports::installaComandiListeSoci();
 }
 

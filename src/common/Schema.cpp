@@ -16,6 +16,7 @@ std::vector<platform::Migration> mainMigrations() {
         {4, activityTables()},
         {5, memberSubscriptionColumns()},
         {6, paymentIndexes()},
+        {7, inactiveMembersTables()},
     };
 }
 
@@ -24,6 +25,7 @@ std::vector<platform::Migration> reportsMigrations() {
         {1, searchWorkTables()},
         {2, readerWorkTables()},
         {3, paymentWorkTables()},
+        {4, subscriberWorkTables()},
         {5, enrolmentWorkTables()},
     };
 }

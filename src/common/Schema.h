@@ -34,6 +34,10 @@ QStringList paymentWorkTables();
 // The reports database's work tables of the member search and lists: anagrafica_ricerca,
 // ReportIngressi and ReportsIngressiAppoggio (SchemaQueries.cpp): version 1.
 QStringList searchWorkTables();
+// frequentatori, the subscribers per day (SchemaQueries.cpp): version 4 of the reports database.
+QStringList subscriberWorkTables();
+// sociinattivi, the inactive members (SchemaQueries.cpp): version 7 of the main database.
+QStringList inactiveMembersTables();
 // The reports database's work tables of the transit history and the presence times: version 2.
 QStringList readerWorkTables(); // SchemaReaders.cpp
 // IscrizioniTurni, the enrolment reports' rows (SchemaEnrolments.cpp): version 5.

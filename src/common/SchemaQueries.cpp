@@ -97,4 +97,20 @@ QStringList searchWorkTables() {
     };
 }
 
+QStringList subscriberWorkTables() {
+    // The subscribers per day: one table for the totals and the detail, holding the last list built.
+    // tipoquota is never written; the lists select it all the same.
+    return {QStringLiteral("CREATE TABLE frequentatori (data TEXT, tipoabbonamento TEXT, tipoquota TEXT, "
+                           "cognome TEXT, nome TEXT, numabbonati INTEGER)")};
+}
+
+QStringList inactiveMembersTables() {
+    // The last extraction of inactive members, in the main database beside the rows it names; the
+    // confirmation is the operator's, saved row by row.
+    return {
+        QString::fromUtf8("CREATE TABLE sociinattivi (\"fineattività\" TEXT, TotalePagamenti REAL NOT NULL "
+                          "DEFAULT 0, Cognome TEXT, nome TEXT, codice INTEGER, \"confermainattività\" "
+                          "INTEGER NOT NULL DEFAULT 1)")};
+}
+
 } // namespace common

@@ -107,7 +107,8 @@ void IntegrityCheck::start() {
                 this, [this, path, reason = *problem] { emit damaged(path, reason); }, Qt::QueuedConnection);
         }
     }));
-    m_thread->start(QThread::LowPriority);
+    // Idle priority: the check runs on time the program leaves free, never slowing the windows' start.
+    m_thread->start(QThread::IdlePriority);
 }
 
 bool IntegrityCheck::isRunning() const {

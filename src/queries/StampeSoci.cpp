@@ -26,6 +26,20 @@ QString percorsoModello(const QString& file) {
     return platform::programFolder() + QLatin1Char('\\') + file;
 }
 
+void stampaMassimizzata(platform::ReportControl& report, const QString& titolo, const QString& fileDati,
+                        const QString& modello, const std::optional<QString>& formula) {
+    PassiStampa passo(report);
+    passo([&titolo](platform::ReportControl& r) { r.setWindowTitle(titolo); });
+    passo([&fileDati](platform::ReportControl& r) { r.setDataFile(0, fileDati); });
+    passo([&modello](platform::ReportControl& r) { r.setReportFile(percorsoModello(modello)); });
+    if (formula)
+        passo([&formula](platform::ReportControl& r) { r.setFormula(0, *formula); });
+    passo([](platform::ReportControl& r) { r.setDestination(0); });
+    passo([](platform::ReportControl& r) { r.setWindowState(2); });
+    passo([](platform::ReportControl& r) { r.setAction(1); });
+    passo.riporta();
+}
+
 void impostaParametriSoci(platform::ReportControl& report) {
     report.setParameter(QStringLiteral("GiorniTolleranza"),
                         static_cast<int>(common::ImpostazioniProgramma.GiorniTolleranza));

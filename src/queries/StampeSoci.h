@@ -25,6 +25,12 @@ private:
 // The template's path: the program's folder, a backslash and the file name.
 QString percorsoModello(const QString& file);
 
+// Runs the template on a window's own report control into a maximised preview: window title, data
+// file 0, the template from the program's folder and, when given, formula 0. Every step is
+// attempted and the last failure shown once.
+void stampaMassimizzata(platform::ReportControl& report, const QString& titolo, const QString& fileDati,
+                        const QString& modello, const std::optional<QString>& formula = std::nullopt);
+
 // The settings every list over the members hands the engine (the default grace days the
 // compliance rule adds).
 void impostaParametriSoci(platform::ReportControl& report);

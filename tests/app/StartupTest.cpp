@@ -12,11 +12,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 #include <csignal>
+#include <memory>
 #include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -307,14 +309,23 @@ TEST(NumberingQuestion, RangesOfEveryForm) {
 
 TEST_F(StartupTest, SplashSlidesTheLogoThenOpensTheMembersCard) {
     FrmTrelossa* w = load();
+    // The console's line indicator is coloured once, when the card is first on screen.
+    const auto lineColoured = std::make_shared<int>(0);
+    FrmTrelossa::setLineStateHandler([lineColoured] { ++*lineColoured; });
     platform::Forms::show(FrmTrelossa::kName);
     auto* timer1 = w->findChild<QTimer*>("Timer1");
     EXPECT_TRUE(timer1->isActive());
     EXPECT_TRUE(w->findChild<QTimer*>("Timer2")->isActive());
     timer1->stop(); // the test drives the ticks
 
+    const auto drawn = [w](const char* picture) {
+        return !qobject_cast<QLabel*>(w->control(picture))->pixmap().isNull();
+    };
+    EXPECT_FALSE(drawn("Picture1")); // beyond the right edge until the splash moves it in
     for (int i = 0; i < 114; ++i)
         w->splashTick();
+    EXPECT_TRUE(drawn("Picture1"));
+    EXPECT_TRUE(drawn("Picture3"));
     EXPECT_EQ(w->picture1LeftTwips(), 520);
     EXPECT_EQ(w->picture4LeftTwips(), 5220);
     EXPECT_TRUE(w->control("Picture3")->isHidden());
@@ -328,6 +339,9 @@ TEST_F(StartupTest, SplashSlidesTheLogoThenOpensTheMembersCard) {
     ASSERT_TRUE(platform::Forms::isLoaded("FrmSchedeUtenti"));
     EXPECT_TRUE(platform::Forms::find("FrmSchedeUtenti")->isVisible());
     EXPECT_TRUE(platform::Forms::isLoaded(FrmTrelossa::kName)); // stays loaded for its data controls
+    EXPECT_EQ(*lineColoured, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(*lineColoured, 1);
 
     // Shown again (as the console's exit does), the window re-arms the splash: one tick, the pause,
     // and the members' card comes back by itself.
@@ -340,6 +354,8 @@ TEST_F(StartupTest, SplashSlidesTheLogoThenOpensTheMembersCard) {
     EXPECT_EQ(fixedClock->pausedMilliseconds(), 2000);
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(platform::Forms::find("FrmSchedeUtenti")->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(*lineColoured, 1);
 }
 
 TEST_F(StartupTest, UnlockKey) {

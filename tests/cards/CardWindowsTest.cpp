@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -104,8 +105,16 @@ TEST_F(CardWindowsTest, EveryMagneticEntryRunsItsCommand) {
 TEST_F(CardWindowsTest, SwipeWaitOffersAnnulla) {
     SwipeEncoder encoder(kPort);
     bool seen = false;
-    QTimer::singleShot(700, [&] {
+    // Acts once the wait for the swipe is on screen (a loaded machine may take its time to get
+    // there); after ten seconds it looks anyway, so that a wait that never comes fails the test.
+    QTimer poll;
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         cards::Form22* f = progress();
+        if ((f == nullptr || f->testo() != QStringLiteral("Passare la carta")) && waited.elapsed() < 10000)
+            return;
+        poll.stop();
         ASSERT_NE(f, nullptr);
         seen = true;
         EXPECT_TRUE(f->isVisible());
@@ -116,6 +125,7 @@ TEST_F(CardWindowsTest, SwipeWaitOffersAnnulla) {
         screenshot(f, "Form22-annulla");
         QTest::mouseClick(annulla, Qt::LeftButton);
     });
+    poll.start(20);
     trigger("Letturamagnetica");
     EXPECT_TRUE(seen);
     EXPECT_EQ(progress(), nullptr);

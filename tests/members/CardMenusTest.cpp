@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CardMenusTest, AnEntryWithoutItsWindowDoesNothingVisible) {
     openCard();
-    for (const char* name : {"v_incassi", "mnuDisabilitanonfreq"}) {
+    for (const char* name : {"v_incassi"}) {
         SCOPED_TRACE(name);
         trigger(name);
         settle();

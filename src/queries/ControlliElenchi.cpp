@@ -1,0 +1,114 @@
+#include "ControlliElenchi.h"
+
+#include "CaselleDate.h"
+#include "platform/Dates.h"
+#include "platform/Dialogs.h"
+#include "platform/Money.h"
+#include "platform/Values.h"
+
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTimer>
+
+namespace queries {
+
+ModelloElenco::ModelloElenco(std::vector<FormatoColonna> formati, QObject* parent)
+    : QSqlQueryModel(parent), m_formati(std::move(formati)) {}
+
+QVariant ModelloElenco::data(const QModelIndex& item, int role) const {
+    if (role == Qt::TextAlignmentRole && item.column() < static_cast<int>(m_formati.size()) &&
+        m_formati[static_cast<size_t>(item.column())] == FormatoColonna::Importo)
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    const QVariant valore = QSqlQueryModel::data(item, role);
+    if (role != Qt::DisplayRole || item.column() >= static_cast<int>(m_formati.size()) ||
+        platform::isNullValue(valore))
+        return valore;
+    switch (m_formati[static_cast<size_t>(item.column())]) {
+    case FormatoColonna::Data:
+        return platform::storedDateText(valore);
+    case FormatoColonna::Importo: {
+        const std::optional<platform::Money> importo = platform::Money::fromDatabase(valore);
+        return importo ? importo->toString() : valore;
+    }
+    case FormatoColonna::VeroFalso:
+        return platform::truthOf(valore) ? QStringLiteral("True") : QStringLiteral("False");
+    case FormatoColonna::Testo:
+        break;
+    }
+    return valore;
+}
+
+namespace {
+
+class SentinellaCasellaData : public QObject {
+public:
+    SentinellaCasellaData(QLineEdit* casella, std::function<void()> entrata, std::function<void()> uscita)
+        : QObject(casella), m_entrata(std::move(entrata)), m_uscita(std::move(uscita)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::FocusIn && e->type() != QEvent::FocusOut)
+            return QObject::eventFilter(watched, e);
+        const Qt::FocusReason motivo = static_cast<QFocusEvent*>(e)->reason();
+        if (motivo == Qt::ActiveWindowFocusReason || motivo == Qt::PopupFocusReason)
+            return QObject::eventFilter(watched, e);
+        if (e->type() == QEvent::FocusIn) {
+            m_entrata();
+            // The whole text selected, once the click that brought the focus has placed the caret.
+            auto* casella = static_cast<QLineEdit*>(watched);
+            QTimer::singleShot(0, casella, [casella] { casella->selectAll(); });
+        } else {
+            m_uscita();
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    std::function<void()> m_entrata;
+    std::function<void()> m_uscita;
+};
+
+} // namespace
+
+QLineEdit* creaCasellaData(QWidget* padre, const char* nome, std::function<void()> entrata,
+                           std::function<void()> uscita) {
+    auto* casella = new QLineEdit(padre);
+    casella->setObjectName(QLatin1String(nome));
+    casella->setInputMask(QStringLiteral("99/99/9999;_"));
+    sorvegliaFocus(casella, std::move(entrata), std::move(uscita));
+    return casella;
+}
+
+void sorvegliaFocus(QLineEdit* casella, std::function<void()> entrata, std::function<void()> uscita) {
+    casella->installEventFilter(new SentinellaCasellaData(casella, std::move(entrata), std::move(uscita)));
+}
+
+bool rifiutaCasellaData(const QLineEdit& casella, const char* messaggio) {
+    const bool rifiutata = !casellaDataAccettabile(casella.text());
+    if (rifiutata)
+        platform::msgBox(QString::fromUtf8(messaggio));
+    return rifiutata;
+}
+
+QTableView* creaGriglia(QWidget* padre, const char* nome, QAbstractItemModel* modello) {
+    auto* g = new QTableView(padre);
+    g->setObjectName(QLatin1String(nome));
+    g->setModel(modello);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->verticalHeader()->setDefaultSectionSize(18);
+    g->hide();
+    return g;
+}
+
+int posizioneColonna(const QTableView& griglia, int colonnaModello) {
+    int posizione = 0;
+    for (int i = 0; i < colonnaModello; ++i)
+        if (!griglia.isColumnHidden(i))
+            ++posizione;
+    return posizione;
+}
+
+} // namespace queries

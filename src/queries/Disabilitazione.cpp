@@ -1,0 +1,68 @@
+#include "Disabilitazione.h"
+
+#include "platform/Database.h"
+#include "platform/Dates.h"
+
+#include <QSqlQuery>
+
+namespace queries {
+
+bool abbonamentoInCorso(const QVariant& dataFine, const QDate& data) {
+    const QString testo = dataFine.toString().trimmed();
+    QDate fine = QDate::fromString(testo.left(10), Qt::ISODate);
+    if (!fine.isValid() && testo.count(QLatin1Char('/')) == 2)
+        fine = platform::readDayFirstDate(testo).value_or(QDate());
+    return fine.isValid() && fine >= data;
+}
+
+SelezioneNonFrequentanti selezionaNonFrequentanti(const QSqlDatabase& principale, const QDate& data) {
+    SelezioneNonFrequentanti esito;
+    QSqlQuery q = platform::execForwardOnly(
+        principale, QStringLiteral("SELECT a.Codice, s.DataFineAbbonamento FROM Anagrafica a "
+                                   "LEFT JOIN AbbonamentiClienti s ON a.Codice = s.CodiceCliente "
+                                   "WHERE a.Is_personale = 0 ORDER BY a.Codice"));
+    std::optional<qint64> socio;
+    bool inCorso = false;
+    const auto chiudi = [&] {
+        if (!socio)
+            return;
+        ++esito.esaminati;
+        if (!inCorso)
+            esito.selezionati << *socio;
+    };
+    while (q.next()) {
+        const qint64 codice = q.value(0).toLongLong();
+        if (socio != codice) {
+            chiudi();
+            socio = codice;
+            inCorso = false;
+        }
+        inCorso = inCorso || abbonamentoInCorso(q.value(1), data);
+    }
+    chiudi();
+    return esito;
+}
+
+QString domandaDisabilitazione(int selezionati, int esaminati) {
+    return QStringLiteral("Verrano Disabilitati ") + QString::number(selezionati) +
+           QStringLiteral(" utenti su ") + QString::number(esaminati) +
+           QStringLiteral(" Disabilitazione Confernata ?");
+}
+
+void DisabilitaUtente(const QSqlDatabase& principale, qint64 codice) {
+    platform::exec(principale, QStringLiteral("UPDATE Anagrafica SET Abilitato = 0 WHERE Codice = ?"),
+                   {codice});
+    platform::exec(principale, QString::fromUtf8("DELETE FROM \"IscrizioniAttività\" WHERE IdUtente = ?"),
+                   {codice});
+    platform::exec(principale, QString::fromUtf8("DELETE FROM \"IscrizioniAttivitàNew\" WHERE IdUtente = ?"),
+                   {codice});
+}
+
+void disabilitaSoci(const QSqlDatabase& principale, const QList<qint64>& codici) {
+    platform::Transaction unità(principale);
+    for (const qint64 codice : codici)
+        DisabilitaUtente(principale, codice);
+    unità.commit();
+}
+
+} // namespace queries
