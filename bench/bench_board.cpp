@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr int kMembers = 3000;
-constexpr int kEnrolments = 5000;
-
 QSqlDatabase db() {
     return QSqlDatabase::database(QLatin1String(common::kMainConnection));
 }
@@ -29,31 +26,7 @@ void generate() {
     const QSqlDatabase d = db();
     platform::Transaction work(d);
     bench::generatePlanning(d);
-    QSqlQuery member(d);
-    member.prepare(
-        QStringLiteral("INSERT INTO Anagrafica (CodiceVisivo, Cognome, Nome, NumeroBadge, DataNascita) "
-                       "VALUES (?, ?, ?, ?, '1980-01-01')"));
-    for (int m = 1; m <= kMembers; ++m) {
-        for (const QVariant& v : QVariantList{m, QStringLiteral("Cognome%1").arg(m * 7919 % kMembers),
-                                              QStringLiteral("Nome%1").arg(m),
-                                              QStringLiteral("%1").arg(m, 4, 10, QLatin1Char('0'))})
-            member.addBindValue(v);
-        member.exec();
-    }
-    // Each member once or twice, never twice in one activity.
-    QSqlQuery enrolment(d);
-    enrolment.prepare(QString::fromUtf8(
-        "INSERT INTO \"IscrizioniAttività\" (IdUtente, \"NumeroAttività\", Turni) VALUES (?, ?, ?)"));
-    for (int i = 0; i < kEnrolments; ++i) {
-        const int activity = i < kMembers
-                                 ? i % bench::kPlanningActivities + 1
-                                 : (i % bench::kPlanningActivities + 10) % bench::kPlanningActivities + 1;
-        for (const QVariant& v : QVariantList{
-                 i % kMembers + 1, activity,
-                 QStringLiteral("-%1-").arg(i % bench::kShiftsPerActivity + 1, 2, 10, QLatin1Char('0'))})
-            enrolment.addBindValue(v);
-        enrolment.exec();
-    }
+    bench::generateEnrolments(d);
     work.commit();
     platform::exec(d, QStringLiteral("ANALYZE"));
 }

@@ -51,6 +51,32 @@ void generatePlanning(const QSqlDatabase& d) {
     }
 }
 
+void generateEnrolments(const QSqlDatabase& d) {
+    QSqlQuery member(d);
+    member.prepare(
+        QStringLiteral("INSERT INTO Anagrafica (CodiceVisivo, Cognome, Nome, NumeroBadge, DataNascita) "
+                       "VALUES (?, ?, ?, ?, '1980-01-01')"));
+    for (int m = 1; m <= kPlanningMembers; ++m) {
+        for (const QVariant& v : QVariantList{m, QStringLiteral("Cognome%1").arg(m * 7919 % kPlanningMembers),
+                                              QStringLiteral("Nome%1").arg(m),
+                                              QStringLiteral("%1").arg(m, 4, 10, QLatin1Char('0'))})
+            member.addBindValue(v);
+        member.exec();
+    }
+    QSqlQuery enrolment(d);
+    enrolment.prepare(QString::fromUtf8(
+        "INSERT INTO \"IscrizioniAttività\" (IdUtente, \"NumeroAttività\", Turni) VALUES (?, ?, ?)"));
+    for (int i = 0; i < kPlanningEnrolments; ++i) {
+        const int activity = i < kPlanningMembers ? i % kPlanningActivities + 1
+                                                  : (i % kPlanningActivities + 10) % kPlanningActivities + 1;
+        for (const QVariant& v :
+             QVariantList{i % kPlanningMembers + 1, activity,
+                          QStringLiteral("-%1-").arg(i % kShiftsPerActivity + 1, 2, 10, QLatin1Char('0'))})
+            enrolment.addBindValue(v);
+        enrolment.exec();
+    }
+}
+
 int runOnPlanning(int argc, char** argv, const std::function<void()>& generate) {
     QCoreApplication application(argc, argv);
     QTemporaryDir dir;

@@ -14,6 +14,12 @@ inline constexpr int kShiftsPerActivity = 10;
 // Writes the groups, activities and current shifts; the caller holds the transaction.
 void generatePlanning(const QSqlDatabase& d);
 
+// The members of a busy club and their current enrolments: each member once or twice, never twice
+// in one activity, one shift each. The caller holds the transaction.
+inline constexpr int kPlanningMembers = 3000;
+inline constexpr int kPlanningEnrolments = 5000;
+void generateEnrolments(const QSqlDatabase& d);
+
 // A planning benchmark's whole run: a fresh main database in a temporary folder, `generate` run on
 // it, the benchmarks run, the database closed.
 int runOnPlanning(int argc, char** argv, const std::function<void()>& generate);

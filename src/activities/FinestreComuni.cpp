@@ -1,5 +1,6 @@
 #include "FinestreComuni.h"
 
+#include "ComandiIscrizioni.h"
 #include "FrmAttivita.h"
 #include "FrmCreaAttivita.h"
 #include "FrmCreaGruppoRisorse.h"
@@ -74,6 +75,7 @@ void registraFinestreAttività() {
     members::impostaComandoScheda(QString::fromUtf8("mnuCreaAttività"), apri(FrmCreaAttivita::kName));
     members::impostaComandoScheda(QStringLiteral("mnuCreaGuppoRisorse"), apri(FrmCreaGruppoRisorse::kName));
     registraTabellone();
+    registraComandiIscrizioni();
 }
 
 } // namespace activities

@@ -26,6 +26,8 @@ std::vector<platform::Migration> reportsMigrations() {
         {2, readerWorkTables()},
         {3, paymentWorkTables()},
         {4, subscriberWorkTables()},
+        // The enrolment reports' rows, refilled by the weekly board.
+        {5, enrolmentWorkTables()},
     };
 }
 

@@ -42,5 +42,7 @@ QStringList subscriberWorkTables();
 QStringList inactiveMembersTables();
 // The reports database's work tables of the transit history and the presence times: version 2.
 QStringList readerWorkTables(); // SchemaReaders.cpp
+// IscrizioniTurni, the enrolment reports' rows (SchemaEnrolments.cpp): version 5.
+QStringList enrolmentWorkTables();
 
 } // namespace common

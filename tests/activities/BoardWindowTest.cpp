@@ -2,6 +2,7 @@
 // planning, its views and menus, the clicks on the grid, the details box and the lists of enrolled
 // members, the create-shift defaults and the size, on two groups, six activities and three members.
 #include "ActivitiesFixture.h"
+#include "EnrolmentFixture.h"
 #include "Rows.h"
 #include "activities/FrmAttivita.h"
 #include "common/MemberState.h"
@@ -69,20 +70,7 @@ protected:
     }
     // Shows the card on the member and chooses "Attuali" or "Future", then the pop-up's item.
     FrmAttivita* apri(qint64 chi, const char* pianificazione, const char* voce) {
-        scheda =
-            qobject_cast<members::FrmSchedeUtenti*>(platform::Forms::show(QStringLiteral("FrmSchedeUtenti")));
-        if (!scheda)
-            return nullptr;
-        scheda->activate();
-        scheda->moveTwips(600, 450);
-        EXPECT_TRUE(scheda->DataAnagrafica().findFirst(QStringLiteral("Codice"), chi));
-        auto* barra = scheda->findChild<QMenuBar*>();
-        barra->findChild<QAction*>(QString::fromUtf8(pianificazione))->trigger();
-        auto* sotto = scheda->findChild<QMenu*>(QString::fromUtf8("mnuSottomenù"));
-        EXPECT_TRUE(sotto->isVisible()) << "the pop-up opens at the mouse";
-        sotto->hide();
-        sotto->findChild<QAction*>(QString::fromUtf8(voce))->trigger();
-        return tabellone();
+        return apriTabelloneDaScheda(scheda, chi, pianificazione, voce);
     }
     static bool visibile(FrmAttivita* t, const char* voce) {
         return t->voceMenu(QString::fromUtf8(voce))->isVisible();
@@ -342,6 +330,7 @@ TEST_F(BoardWindow, OtherCommandsHangOnTheMenusAndTheGridFollowsTheWindowsSize) 
     FrmAttivita* t = apri(rossi, "mnuAttvivtàAttuali", "mnuAttivitàGenerali");
     ASSERT_NE(t, nullptr);
     t->voceMenu(QStringLiteral("mnuEliminaTurno"))->trigger();
+    pianificazione().consegne.comandiTabellone.erase(QStringLiteral("mnuIscrivi"));
     t->voceMenu(QStringLiteral("mnuIscrivi"))->trigger(); // nothing installed: nothing happens
     EXPECT_EQ(chiamate, 1);
 
