@@ -8,6 +8,7 @@
 
 #include <QFocusEvent>
 #include <QHeaderView>
+#include <QLabel>
 #include <QTableView>
 #include <QTimer>
 
@@ -70,6 +71,14 @@ private:
 };
 
 } // namespace
+
+void aggiungiTitolo(QWidget* padre, QBoxLayout* layout, const QString& testo) {
+    auto* titolo = new QLabel(testo, padre);
+    titolo->setObjectName(QStringLiteral("Label1"));
+    titolo->setAlignment(Qt::AlignCenter);
+    titolo->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14pt;"));
+    layout->addWidget(titolo);
+}
 
 QLineEdit* creaCasellaData(QWidget* padre, const char* nome, std::function<void()> entrata,
                            std::function<void()> uscita) {

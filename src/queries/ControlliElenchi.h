@@ -2,6 +2,7 @@
 // What the housekeeping windows' lists and date boxes share: a grid's rows read from a statement
 // with each column shown in its format, and a masked date box that reports the operator entering
 // and leaving it.
+#include <QBoxLayout>
 #include <QLineEdit>
 #include <QSqlQueryModel>
 #include <QTableView>
@@ -26,6 +27,8 @@ private:
 // A date box masked "dd/mm/yyyy" with "_" for the places left. `entrata` runs when the operator
 // enters it, `uscita` when the operator leaves it; the focus moving to another application or to a
 // message box is neither.
+// The bold, centred heading of a list window (Label1), added to `layout`.
+void aggiungiTitolo(QWidget* padre, QBoxLayout* layout, const QString& testo);
 QLineEdit* creaCasellaData(QWidget* padre, const char* nome, std::function<void()> entrata,
                            std::function<void()> uscita);
 // The same watch on any box: entering it also selects its whole text.

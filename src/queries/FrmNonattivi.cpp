@@ -58,11 +58,7 @@ FrmNonattivi::FrmNonattivi() : platform::Form(QString::fromLatin1(kName)) {
     m_report1 = new platform::ReportControl(this);
 
     auto* layout = new QVBoxLayout(this);
-    auto* titolo = new QLabel(QStringLiteral("Soci non attivi"), this);
-    titolo->setObjectName(QStringLiteral("Label1"));
-    titolo->setAlignment(Qt::AlignCenter);
-    titolo->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14pt;"));
-    layout->addWidget(titolo);
+    aggiungiTitolo(this, layout, QStringLiteral("Soci non attivi"));
 
     auto* caselle = new QGridLayout;
     const auto etichetta = [this](const char* nome, const char* testo) {

@@ -41,11 +41,7 @@ FrmNumAbbonamenti::FrmNumAbbonamenti() : platform::Form(QString::fromLatin1(kNam
     m_report1 = new platform::ReportControl(this);
 
     auto* layout = new QVBoxLayout(this);
-    auto* titolo = new QLabel(QStringLiteral("Frequentatori per abbonamento"), this);
-    titolo->setObjectName(QStringLiteral("Label1"));
-    titolo->setAlignment(Qt::AlignCenter);
-    titolo->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14pt;"));
-    layout->addWidget(titolo);
+    aggiungiTitolo(this, layout, QStringLiteral("Frequentatori per abbonamento"));
 
     auto* date = new QGridLayout;
     auto* etichettaIn = new QLabel(QStringLiteral("Data Inizio"), this);
