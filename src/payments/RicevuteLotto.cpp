@@ -3,6 +3,7 @@
 #include "StampaRicevuta.h"
 #include "platform/Database.h"
 #include "platform/Dates.h"
+#include "platform/TypedNumber.h"
 #include "platform/Values.h"
 
 #include <QSqlError>
@@ -11,28 +12,6 @@
 namespace payments {
 
 namespace {
-
-// A typed number: an optional sign, digits, and decimals after "," or "."; blanks around allowed.
-std::optional<double> numeroDigitato(const QString& risposta) {
-    QString t = risposta.trimmed();
-    bool negativo = false;
-    if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
-        negativo = t.startsWith(QLatin1Char('-'));
-        t = t.mid(1);
-    }
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    const qsizetype punto = t.indexOf(QLatin1Char('.'));
-    const QString intero = punto < 0 ? t : t.left(punto);
-    const QString decimali = punto < 0 ? QString() : t.mid(punto + 1);
-    if ((intero.isEmpty() && decimali.isEmpty()) || (!intero.isEmpty() && !platform::allDigits(intero)) ||
-        (!decimali.isEmpty() && !platform::allDigits(decimali)))
-        return std::nullopt;
-    bool ok = false;
-    const double n = t.toDouble(&ok);
-    if (!ok)
-        return std::nullopt;
-    return negativo ? -n : n;
-}
 
 // The receipt's order of the batches: the year written in the number (as text), then the number;
 // the unnumbered first.
@@ -59,7 +38,7 @@ RispostaLotto rispostaAnno(const QString& risposta) {
     if (risposta.trimmed().isEmpty())
         return {RispostaLotto::Esito::Fine, 0,
                 QStringLiteral("Dato richiesto non inserito. Funzione terminata")};
-    const std::optional<double> n = numeroDigitato(risposta);
+    const std::optional<double> n = platform::typedNumber(risposta);
     const std::optional<qint16> anno = n ? platform::int16HalfEven(*n) : std::nullopt;
     if (!n)
         return {RispostaLotto::Esito::DiNuovo, 0, QStringLiteral("Dato errato.")};
@@ -71,7 +50,7 @@ RispostaLotto rispostaAnno(const QString& risposta) {
 }
 
 RispostaLotto rispostaNumero(const QString& risposta) {
-    const std::optional<double> n = numeroDigitato(risposta);
+    const std::optional<double> n = platform::typedNumber(risposta);
     const std::optional<qint16> numero = n ? platform::int16HalfEven(*n) : std::nullopt;
     if (!numero)
         return {RispostaLotto::Esito::DiNuovo, 0, QStringLiteral("Dato non numerico.")};

@@ -80,6 +80,13 @@ void aggiungiTitolo(QWidget* padre, QBoxLayout* layout, const QString& testo) {
     layout->addWidget(titolo);
 }
 
+QPushButton* creaPulsante(QWidget* padre, const char* nome, const char* testo, std::function<void()> azione) {
+    auto* p = new QPushButton(QString::fromUtf8(testo), padre);
+    p->setObjectName(QLatin1String(nome));
+    QObject::connect(p, &QPushButton::clicked, padre, std::move(azione));
+    return p;
+}
+
 QLineEdit* creaCasellaData(QWidget* padre, const char* nome, std::function<void()> entrata,
                            std::function<void()> uscita) {
     auto* casella = new QLineEdit(padre);

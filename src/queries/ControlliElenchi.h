@@ -4,6 +4,7 @@
 // and leaving it.
 #include <QBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSqlQueryModel>
 #include <QTableView>
 #include <functional>
@@ -29,6 +30,8 @@ private:
 // message box is neither.
 // The bold, centred heading of a list window (Label1), added to `layout`.
 void aggiungiTitolo(QWidget* padre, QBoxLayout* layout, const QString& testo);
+// A push button named `nome` showing `testo` that runs `azione` when clicked.
+QPushButton* creaPulsante(QWidget* padre, const char* nome, const char* testo, std::function<void()> azione);
 QLineEdit* creaCasellaData(QWidget* padre, const char* nome, std::function<void()> entrata,
                            std::function<void()> uscita);
 // The same watch on any box: entering it also selects its whole text.

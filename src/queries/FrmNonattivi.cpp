@@ -96,11 +96,8 @@ FrmNonattivi::FrmNonattivi() : platform::Form(QString::fromLatin1(kName)) {
     layout->addLayout(caselle);
 
     auto* pulsanti = new QGridLayout;
-    const auto pulsante = [this](const char* nome, const char* testo, auto azione) {
-        auto* p = new QPushButton(QString::fromUtf8(testo), this);
-        p->setObjectName(QLatin1String(nome));
-        connect(p, &QPushButton::clicked, this, azione);
-        return p;
+    const auto pulsante = [this](const char* nome, const char* testo, std::function<void()> azione) {
+        return creaPulsante(this, nome, testo, std::move(azione));
     };
     pulsanti->addWidget(pulsante("CmdShowDett", "Mostra ", [this] { mostra(); }), 0, 0);
     pulsanti->addWidget(pulsante("CmdStampaDett", "Stampa ", [this] { stampa(); }), 0, 1);

@@ -61,11 +61,8 @@ FrmNumAbbonamenti::FrmNumAbbonamenti() : platform::Form(QString::fromLatin1(kNam
     layout->addLayout(date);
 
     auto* pulsanti = new QGridLayout;
-    const auto pulsante = [this](const char* nome, const char* testo, auto azione) {
-        auto* p = new QPushButton(QString::fromUtf8(testo), this);
-        p->setObjectName(QLatin1String(nome));
-        connect(p, &QPushButton::clicked, this, azione);
-        return p;
+    const auto pulsante = [this](const char* nome, const char* testo, std::function<void()> azione) {
+        return creaPulsante(this, nome, testo, std::move(azione));
     };
     pulsanti->addWidget(pulsante("CmdShowNum", "Mostra Totali", [this] { CostruisciTabellaTot(); }), 0, 0);
     pulsanti->addWidget(

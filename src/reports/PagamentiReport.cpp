@@ -2,6 +2,7 @@
 
 #include "platform/Database.h"
 #include "platform/Dates.h"
+#include "platform/TypedNumber.h"
 #include "platform/Values.h"
 #include "queries/Riempimento.h"
 
@@ -43,14 +44,6 @@ const ReportCalendario kCalendario[] = {
 
 const char* const kMesi[] = {"Gennaio", "Febbraio", "Marzo",     "Aprile",  "Maggio",   "Giugno",
                              "Luglio",  "Agosto",   "Settembre", "Ottobre", "Novembre", "Dicembre"};
-
-// A number as the prompts take it: blanks around, a sign, digits with one decimal separator.
-std::optional<double> numeroRisposta(const QString& testo) {
-    static const QRegularExpression numero(QStringLiteral("^\\s*[+-]?(\\d+([.,]\\d*)?|[.,]\\d+)\\s*$"));
-    if (!numero.match(testo).hasMatch())
-        return std::nullopt;
-    return testo.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
-}
 
 AvvisoReport datoErrato(const char* titolo) {
     return {QStringLiteral("Dato errato."), QString::fromUtf8(titolo)};
@@ -189,7 +182,7 @@ AnnoReport leggiAnnoReport(const std::optional<QString>& risposta, const ReportC
     if (!risposta || risposta->isEmpty())
         return {};
     const QString& testo = *risposta;
-    const std::optional<double> valore = numeroRisposta(testo);
+    const std::optional<double> valore = platform::typedNumber(testo);
     if (!valore)
         return {std::nullopt, {}, datoErrato(report.titoloAnnoErrato)};
     if (testo.size() < 4)
@@ -212,7 +205,7 @@ AnnoReport leggiAnnoReport(const std::optional<QString>& risposta, const ReportC
 MeseReport leggiMeseReport(const std::optional<QString>& risposta, const ReportCalendario& report) {
     if (!risposta || risposta->isEmpty())
         return {};
-    const std::optional<double> valore = numeroRisposta(*risposta);
+    const std::optional<double> valore = platform::typedNumber(*risposta);
     if (!valore)
         return {};
     if (*valore < 1 || *valore > 12 || !platform::allDigits(*risposta))
