@@ -5,10 +5,11 @@
 //
 // The data is generated once into a cache folder (RIDEVO_BENCH_DATA, by default bench-data in the
 // build folder) and reused by later runs. The start and the peak memory are measured in child
-// processes of this same program (--child start|bare --folder DIR): each reports the time from its
-// main() to the first paint of its window, and its VmHWM. The start runs the main window's load on
-// the stress data until the members' card is painted, the splash skipped (its ticks and pause run at
-// once); the bare start shows an empty QWidget after the same QApplication set-up. Peak memory is
+// processes of this same program (--child start|card|bare --folder DIR): each reports the time from
+// its main() to the first paint of its window, and its VmHWM. The start runs the main window's load
+// on the stress data until the members' card is painted, the splash skipped (its ticks and pause run
+// at once); the card alone builds and paints the members' card with nothing else; the bare start
+// shows an empty QWidget after the same QApplication set-up. Peak memory is
 // the child's VmHWM on the stress data beside the same child on an empty database.
 #include "app/FrmTrelossa.h"
 #include "app/Startup.h"
@@ -28,6 +29,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontDatabase>
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -37,6 +39,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -188,7 +191,17 @@ private:
 };
 
 int runChild(const QString& what, const QString& folder) {
-    if (what == QLatin1String("bare")) {
+    if (what == QLatin1String("card")) {
+        // The members' card alone, for what its own windows cost: built and painted with no database,
+        // no main window and no splash, the font list read on a thread as the start reads it.
+        PaintWatch painted(QStringLiteral("FrmSchedeUtenti"));
+        std::thread fonts([] { QFontDatabase::families(); });
+        auto* card = new members::FrmSchedeUtenti;
+        card->show();
+        for (int i = 0; i < 2 && !painted.done; ++i)
+            QCoreApplication::processEvents();
+        fonts.join();
+    } else if (what == QLatin1String("bare")) {
         PaintWatch painted(QStringLiteral("bare"));
         QWidget window;
         window.setObjectName(QStringLiteral("bare"));
@@ -284,6 +297,12 @@ void BM_Start_CardShown_EmptyDatabase(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Start_CardShown_EmptyDatabase)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The members' card built and painted on its own: what its windows cost before any data is read.
+void BM_Start_CardAlone(benchmark::State& state) {
+    startBenchmark(state, QStringLiteral("card"));
+}
+BENCHMARK(BM_Start_CardAlone)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_Start_BareWindow(benchmark::State& state) {
     startBenchmark(state, QStringLiteral("bare"));

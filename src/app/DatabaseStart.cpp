@@ -57,16 +57,19 @@ std::optional<QString> databaseProblem(const QString& databasePath, int busyTime
     tables.setForwardOnly(true);
     if (!tables.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
         return engineReason(tables.lastError());
-    QStringList names;
-    while (tables.next())
-        names << tables.value(0).toString();
+    QStringList firstRows;
+    while (tables.next()) {
+        QString table = tables.value(0).toString();
+        table.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        firstRows << QStringLiteral("(SELECT 1 FROM \"%1\" LIMIT 1)").arg(table);
+    }
     if (tables.lastError().isValid())
         return engineReason(tables.lastError());
-    for (const QString& table : names) {
+    // One statement for all the tables: each one's first page is read all the same.
+    if (!firstRows.isEmpty()) {
         QSqlQuery first(connection.db());
         first.setForwardOnly(true);
-        if (!first.exec(QStringLiteral("SELECT 1 FROM \"%1\" LIMIT 1")
-                            .arg(QString(table).replace(QStringLiteral("\""), QStringLiteral("\"\"")))))
+        if (!first.exec(QStringLiteral("SELECT ") + firstRows.join(QLatin1Char(','))))
             return engineReason(first.lastError());
         first.next();
         if (first.lastError().isValid())

@@ -23,6 +23,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QFrame>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
@@ -74,6 +75,14 @@ QPixmap twipsPixmap(int widthTwips, int heightTwips) {
     return pixmap;
 }
 
+// An image rather than a pixmap: the pictures with text are drawn away from the windows' thread.
+QImage twipsImage(int widthTwips, int heightTwips) {
+    QImage image(platform::twipsToPixels(widthTwips), platform::twipsToPixels(heightTwips),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
 // The largest pixel size from `largest` down to 7 at which `text` fits `width` (7 when none does).
 // Every size measured loads a font of its own, so the search starts where the first measure
 // predicts (the width grows about in proportion to the size) rather than stepping down one by one.
@@ -94,11 +103,11 @@ int largestFittingSize(QFont font, const QString& text, qreal width, int largest
 }
 
 // The logo: a white plate with the centre's name and a running track.
-QPixmap logoPixmap(int widthTwips, int heightTwips) {
-    QPixmap pixmap = twipsPixmap(widthTwips, heightTwips);
-    QPainter p(&pixmap);
+QImage logoImage(int widthTwips, int heightTwips) {
+    QImage image = twipsImage(widthTwips, heightTwips);
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r(0.5, 0.5, pixmap.width() - 1, pixmap.height() - 1);
+    const QRectF r(0.5, 0.5, image.width() - 1, image.height() - 1);
     p.setPen(QPen(QColor(0xFFD000), 2));
     p.setBrush(Qt::white);
     p.drawRoundedRect(r, 8, 8);
@@ -115,15 +124,15 @@ QPixmap logoPixmap(int widthTwips, int heightTwips) {
     p.setFont(f);
     p.setPen(QColor(0x0050C8));
     p.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft, name);
-    return pixmap;
+    return image;
 }
 
 // The splash picture: sky to sea, a sun and a swimmer's wave, with the program's name.
-QPixmap splashPixmap(int widthTwips, int heightTwips) {
-    QPixmap pixmap = twipsPixmap(widthTwips, heightTwips);
-    QPainter p(&pixmap);
+QImage splashImage(int widthTwips, int heightTwips) {
+    QImage image = twipsImage(widthTwips, heightTwips);
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = pixmap.rect();
+    const QRectF r = image.rect();
     QLinearGradient sky(r.topLeft(), r.bottomLeft());
     sky.setColorAt(0, QColor(0x87CEFA));
     sky.setColorAt(1, QColor(0x1E64C8));
@@ -150,7 +159,7 @@ QPixmap splashPixmap(int widthTwips, int heightTwips) {
     p.setPen(Qt::white);
     p.drawText(r.adjusted(0, r.height() * 0.35, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
                QStringLiteral("Gestione Centro Sportivo"));
-    return pixmap;
+    return image;
 }
 
 QPixmap plainPixmap(int widthTwips, int heightTwips, QColor colour) {
@@ -188,8 +197,13 @@ platform::DataControl* dataControl(QObject* parent, const QString& name) {
 FrmTrelossa::FrmTrelossa()
     : platform::Form(QString::fromLatin1(kName)),
       // The system's font list takes several milliseconds to read, and the first text drawn waits for
-      // it: it is read on a thread of its own while the load opens the databases.
-      m_fontList([] { QFontDatabase::families(); }) {
+      // it; the two pictures with text take about as long again. Both are done on a thread of their own
+      // while the load opens the databases, and the pictures taken over when the splash first moves.
+      m_preparation([this] {
+          QFontDatabase::families();
+          m_splashImage = splashImage(6000, 3810);
+          m_logoImage = logoImage(2700, 570);
+      }) {
     // Fixed border, title bar without system menu or maximise button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::MSWindowsFixedSizeDialogHint);
@@ -214,7 +228,8 @@ FrmTrelossa::FrmTrelossa()
 
 FrmTrelossa::~FrmTrelossa() {
     common::setPollingIntervalReceiver(nullptr);
-    m_fontList.join();
+    if (m_preparation.joinable())
+        m_preparation.join();
 }
 
 void FrmTrelossa::setUnlockHandler(std::function<void(int)> handler) {
@@ -303,8 +318,10 @@ void FrmTrelossa::drawPictures() {
     if (m_picturesDrawn)
         return;
     m_picturesDrawn = true;
-    m_picture3->setPixmap(splashPixmap(6000, 3810));
-    m_picture1->setPixmap(logoPixmap(2700, 570));
+    if (m_preparation.joinable())
+        m_preparation.join();
+    m_picture3->setPixmap(QPixmap::fromImage(std::move(m_splashImage)));
+    m_picture1->setPixmap(QPixmap::fromImage(std::move(m_logoImage)));
 }
 
 void FrmTrelossa::startSequence() {

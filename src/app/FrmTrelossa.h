@@ -6,6 +6,7 @@
 #include "platform/Forms.h"
 #include "platform/IntegrityCheck.h"
 
+#include <QImage>
 #include <functional>
 #include <thread>
 
@@ -99,7 +100,10 @@ private:
     bool m_debug = false;
     bool m_lineColoured = false;
     bool m_picturesDrawn = false;
-    std::thread m_fontList;
+    // Drawn by m_preparation, read once it has been joined.
+    QImage m_splashImage;
+    QImage m_logoImage;
+    std::thread m_preparation;
 };
 
 } // namespace app

@@ -596,9 +596,7 @@ void FrmSchedeUtenti::onLoad() {
     imposta(m_dataAnaDefault, principale, QStringLiteral("AnagDefault"));
 
     rinfrescaSenzaErrori(*m_dataAnaDefault);
-
     AggiornaListeAbbonamenti();
-
     rinfrescaSenzaErrori(*m_dataAnagrafica); // its reposition loads the first member
     consulta();
     common::CentraForm(*this);
@@ -743,7 +741,9 @@ void FrmSchedeUtenti::applicaModo(ModoScheda modo) {
 }
 
 void FrmSchedeUtenti::consulta() {
-    const ModoScheda modo = modoConsultazione(m_dataAnagrafica->recordCount());
+    // A member shown is enough to know the register is not empty; counting it reads the whole index.
+    const ModoScheda modo =
+        modoConsultazione(m_dataAnagrafica->hasCurrent() ? 1 : m_dataAnagrafica->recordCount());
     applicaModo(modo);
     if (modo == ModoScheda::Vuota)
         PulisciScheda();
