@@ -189,9 +189,7 @@ bool FrmNonattivi::CostruisciTabellaDett() {
     m_modello->clear();
     try {
         // The whole register is examined in one statement: the caption gives its size.
-        const qint64 soci =
-            platform::scalar(common::mainDatabase(), QStringLiteral("SELECT count(*) FROM Anagrafica"))
-                .toLongLong();
+        const qint64 soci = sociDaEsaminare(common::mainDatabase());
         m_attesa->setText(QStringLiteral(" Verifica socio %1 su %1 in corso").arg(soci));
         platform::clock().processEvents();
         trovati = estraiSociInattivi(common::mainDatabase(), criteri);

@@ -24,6 +24,10 @@ bool minimoDaRipristinare(const QString& testo) {
     return !letto || *letto < kMinimoInattivi;
 }
 
+qint64 sociDaEsaminare(const QSqlDatabase& principale) {
+    return platform::scalar(principale, QStringLiteral("SELECT count(*) FROM Anagrafica")).toLongLong();
+}
+
 int estraiSociInattivi(const QSqlDatabase& principale, const CriteriInattivi& criteri) {
     // Amounts are added in cents, so a total never depends on the order of the payments.
     const QString sql =

@@ -30,6 +30,9 @@ struct CriteriInattivi {
 // date (0 without payments). Rows in surname and name order, each confirmed. The rows written;
 // throws DatabaseError, leaving the table as it was.
 int estraiSociInattivi(const QSqlDatabase& principale, const CriteriInattivi& criteri);
+// How many members the search examines (the whole register), for the caption shown while it runs.
+// Throws DatabaseError.
+qint64 sociDaEsaminare(const QSqlDatabase& principale);
 
 // The statement of the list in the order of a heading's column (0 end of activity, 1 total, 2
 // surname); nothing for a column that only reopens the list.
