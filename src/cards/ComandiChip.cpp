@@ -4,6 +4,7 @@
 #include "GateChip.h"
 #include "LineaBanco.h"
 #include "ProtocolloGate.h"
+#include "Titoli.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
@@ -17,9 +18,6 @@ namespace {
 
 using platform::Icon;
 
-const QString kErrore = QStringLiteral("Errore");
-const QString kMessaggio = QStringLiteral("Messaggio");
-const QString kAttenzione = QStringLiteral("Attenzione");
 const QString kPredisporre = QStringLiteral("Errore nel predisposrre la carta la carta !!!");
 const QString kDatiNonAggiornati = QStringLiteral("Dati non aggiornati.");
 const QString kPasswordSbagliata = QStringLiteral("Aggiornamento della password sbagliato.");
@@ -27,10 +25,6 @@ const QString kCartaVergine = QStringLiteral("Carta vergine !!!");
 const QString kAltroSito = QStringLiteral("L'identificatore della carta è diverso da quello del programma");
 const QString kAltroCliente = QStringLiteral("La carta appartiene ad un altro cliente.");
 const QString kErroreScritturaCarta = QStringLiteral("Errore di scrittura carta !!!");
-
-const SchermoCarte& schermo() {
-    return statoCarte().schermo;
-}
 
 void messaggio(const QString& testo, Icon icona, const QString& titolo) {
     platform::msgBox(testo, platform::Buttons::Ok, icona, titolo);
@@ -56,17 +50,13 @@ bool inizioComando(const QString& testo, int passaggi) {
     return ApriGate() && VerificaPresenzaCarta();
 }
 
-int leggi(int addr) {
-    return LeggiByteChip(indirizzo(addr));
-}
-
 // The blank mark alone: the reads never present a password, so they never spend a try.
 bool segnataVergine() {
-    return leggi(0x060) == 0xFF;
+    return leggiByte(0x060) == 0xFF;
 }
 
 std::array<int, 3> byteCreditoCarta() {
-    return {leggi(0x0C6), leggi(0x0C7), leggi(0x0C8)};
+    return {leggiByte(0x0C6), leggiByte(0x0C7), leggiByte(0x0C8)};
 }
 
 struct Passo {
@@ -105,7 +95,7 @@ bool bloccoPrepagatoDelSito() {
     const std::array<int, 6> atteso{c.campoFisso[0], c.campoFisso[1], c.campoFisso[2],
                                     (*numero)[0],    (*numero)[1],    (*numero)[2]};
     for (int i = 0; i < 6; ++i) {
-        if (leggi(0x0C0 + i) != atteso[static_cast<std::size_t>(i)])
+        if (leggiByte(0x0C0 + i) != atteso[static_cast<std::size_t>(i)])
             return false;
     }
     return true;
@@ -279,7 +269,7 @@ std::optional<LetturaBadge> LeggiCartaChip() {
             return std::nullopt;
         }
         LetturaBadge r;
-        r.numero = valoreByteNumero(leggi(0x062)) * 100 + valoreByteNumero(leggi(0x063));
+        r.numero = valoreByteNumero(leggiByte(0x062)) * 100 + valoreByteNumero(leggiByte(0x063));
         r.credito = LeggiCreditoPrepagato();
         schermo().chiudi();
         return r;
@@ -319,7 +309,7 @@ std::optional<int> CaricaPrepagatoChip(const std::optional<SocioCarta>& socio) {
                                      "                Attenzione a non dimenticarla !!!         "),
                       Icon::Information, kAttenzione);
             modo = 1;
-        } else if (leggi(0x0AB) == 0x00) {
+        } else if (leggiByte(0x0AB) == 0x00) {
             fineComando(QStringLiteral("Carta inutilizzabile per il prepagato !!!"), Icon::Critical, kErrore);
             return std::nullopt;
         } else {
@@ -367,7 +357,7 @@ EsitoPin ConfermaPinChip(const QString& pin, int modo) {
             schermo().scheda();
             return EsitoPin::Ricarica;
         }
-        const TentativoSbagliato t = dopoPinSbagliato(leggi(0x0AB));
+        const TentativoSbagliato t = dopoPinSbagliato(leggiByte(0x0AB));
         statoCarte().SessioneCarta = true;
         // A card that fails its check does not count the attempt.
         if (!controlliCarta())

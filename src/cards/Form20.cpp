@@ -1,6 +1,7 @@
 #include "Form20.h"
 
 #include "ComandiChip.h"
+#include "Titoli.h"
 #include "common/Helpers.h"
 #include "common/Schema.h"
 #include "members/CardMenuBar.h"
@@ -19,8 +20,6 @@
 namespace cards {
 
 namespace {
-
-const QString kAttenzione = QStringLiteral("Attenzione");
 
 QLineEdit* casella(QWidget* padre, const char* nome, bool bloccata) {
     auto* c = new QLineEdit(padre);

@@ -1,6 +1,7 @@
 #include "Form23.h"
 
 #include "Prepagato.h"
+#include "Titoli.h"
 #include "common/Helpers.h"
 #include "common/Schema.h"
 #include "members/CardMenuBar.h"
@@ -20,8 +21,6 @@
 namespace cards {
 
 namespace {
-
-const QString kMessaggio = QStringLiteral("Messaggio");
 
 QSqlDatabase principale() {
     return QSqlDatabase::database(QLatin1String(common::kMainConnection));

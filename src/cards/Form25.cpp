@@ -13,7 +13,7 @@
 namespace cards {
 
 namespace {
-QLineEdit* casella(QWidget* padre, const char* nome) {
+QLineEdit* casellaSoloLettura(QWidget* padre, const char* nome) {
     auto* c = new QLineEdit(padre);
     c->setObjectName(QLatin1String(nome));
     c->setReadOnly(true);
@@ -29,7 +29,7 @@ Form25::Form25() : platform::Form(QString::fromLatin1(kName)) {
     dati->setObjectName(QStringLiteral("Frame1"));
     auto* g1 = new QGridLayout(dati);
     g1->addWidget(new QLabel(QStringLiteral("Traccia 2 :"), dati), 0, 0);
-    auto* text1 = casella(dati, "Text1");
+    auto* text1 = casellaSoloLettura(dati, "Text1");
     text1->setMinimumWidth(260);
     g1->addWidget(text1, 0, 1);
 
@@ -37,9 +37,9 @@ Form25::Form25() : platform::Form(QString::fromLatin1(kName)) {
     codifica->setObjectName(QStringLiteral("Frame2"));
     auto* g2 = new QGridLayout(codifica);
     g2->addWidget(new QLabel(QStringLiteral("Numero carta :"), codifica), 0, 0);
-    g2->addWidget(casella(codifica, "Text4"), 0, 1);
+    g2->addWidget(casellaSoloLettura(codifica, "Text4"), 0, 1);
     g2->addWidget(new QLabel(QStringLiteral("Codice applicazione :"), codifica), 1, 0);
-    g2->addWidget(casella(codifica, "Text5"), 1, 1);
+    g2->addWidget(casellaSoloLettura(codifica, "Text5"), 1, 1);
 
     auto* ok = new QPushButton(QStringLiteral("Ok"), this);
     ok->setObjectName(QStringLiteral("Command1"));

@@ -88,6 +88,10 @@ int LeggiByteChip(const QString& indirizzo) {
     return *valore;
 }
 
+int leggiByte(int addr) {
+    return LeggiByteChip(indirizzo(addr));
+}
+
 bool ScriviByteChip(const QString& comando) {
     const QByteArray r = InviaComandoGate(comando + QLatin1Char('F'));
     return r.size() >= 2 && r[1] == 'Y';

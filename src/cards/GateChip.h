@@ -19,6 +19,8 @@ bool VerificaPresenzaCarta();
 // The card byte at the address (three hex digits). A reply with no value ends the operation
 // ("La periferica non risponde", then OperazioneInterrotta): nothing is computed from garbage.
 int LeggiByteChip(const QString& indirizzo);
+// The same, the address given as a number.
+int leggiByte(int addr);
 // Address and value (five characters) written; true when the reader says "Y".
 bool ScriviByteChip(const QString& comando);
 

@@ -119,6 +119,9 @@ StatoCarte& statoCarte();
 inline LineaBanco& lineaBanco() {
     return statoCarte().linea;
 }
+inline const SchermoCarte& schermo() {
+    return statoCarte().schermo;
+}
 // Back to the program's start: the line closed, flags cleared, times and window hooks dropped.
 void azzeraStatoCarte();
 

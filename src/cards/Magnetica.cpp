@@ -1,6 +1,7 @@
 #include "Magnetica.h"
 
 #include "LineaBanco.h"
+#include "Titoli.h"
 #include "common/Settings.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -13,17 +14,12 @@ namespace {
 
 constexpr char ESC = 27;
 constexpr char FS = 28;
-const QString kMessaggio = QStringLiteral("Messaggio");
 
 // ESC and one more byte.
 QByteArray esc(char c) {
     QByteArray b(1, ESC);
     b += c;
     return b;
-}
-
-const SchermoCarte& schermo() {
-    return statoCarte().schermo;
 }
 
 // The end every operation shares: the progress window closed, the card enabled and shown.

@@ -4,6 +4,7 @@
 #include "GateChip.h"
 #include "LineaBanco.h"
 #include "ProtocolloGate.h"
+#include "Titoli.h"
 #include "common/Settings.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -16,7 +17,6 @@ namespace cards {
 
 namespace {
 
-const QString kErrore = QStringLiteral("Errore");
 using Scrittura = std::pair<int, int>; // address, value
 
 void scritturaFallita(const QString& titolo = kErrore) {
@@ -53,14 +53,10 @@ std::vector<Scrittura> bandeFF() {
     return r;
 }
 
-int leggi(int addr) {
-    return LeggiByteChip(indirizzo(addr));
-}
-
 template <std::size_t N> std::array<int, N> leggiTutti(const std::array<int, N>& indirizzi) {
     std::array<int, N> r{};
     for (std::size_t i = 0; i < N; ++i)
-        r[i] = leggi(indirizzi[i]);
+        r[i] = leggiByte(indirizzi[i]);
     return r;
 }
 
@@ -178,7 +174,7 @@ QString messaggioPasswordSbagliata(int contatore) {
 }
 
 bool VerificaCartaVergine() {
-    if (leggi(0x060) != 0xFF)
+    if (leggiByte(0x060) != 0xFF)
         return false;
     const QByteArray r = InviaComandoGate(QLatin1Char('H') + passwordIniziale(codici()));
     return r.size() >= 2 && r[1] == 'Y';
@@ -384,8 +380,8 @@ platform::Money LeggiCreditoPrepagato() {
 }
 
 bool VerificaPrepagatoVuoto() {
-    const int primo = leggi(0x05F);
-    const int secondo = leggi(0x0AA);
+    const int primo = leggiByte(0x05F);
+    const int secondo = leggiByte(0x0AA);
     return primo == 0xFF && secondo == primo;
 }
 
@@ -394,15 +390,15 @@ bool VerificaPasswordPrepagato(const QString& pin) {
     if (!cifre)
         return false;
     const auto atteso = derivaControlloPrepagato(*cifre, codici().chiave);
-    const int primo = leggi(0x05F);
-    const int secondo = leggi(0x0AA);
+    const int primo = leggiByte(0x05F);
+    const int secondo = leggiByte(0x0AA);
     return atteso[0] == primo && atteso[1] == secondo;
 }
 
 bool VerificaIdentificatoreChip() {
     const QString codice = codiceChipRichiesto();
-    const int alto = leggi(0x05D);
-    const int basso = leggi(0x05E);
+    const int alto = leggiByte(0x05D);
+    const int basso = leggiByte(0x05E);
     return hex(alto) + hex(basso) == codice;
 }
 
@@ -444,7 +440,7 @@ std::array<bool, 7> giorniDaMaschera(int m) {
 }
 
 std::array<bool, 7> MostraGiorniAbilitatiChip() {
-    return giorniDaMaschera(leggi(0x042));
+    return giorniDaMaschera(leggiByte(0x042));
 }
 
 std::array<CampoVista, 6> fasceDaByte(const std::array<int, 12>& b) {
@@ -465,7 +461,7 @@ std::array<CampoVista, 6> fasceDaByte(const std::array<int, 12>& b) {
 std::array<CampoVista, 6> MostraFasceOrarieChip() {
     std::array<int, 12> b{};
     for (int i = 0; i < 12; ++i)
-        b[static_cast<std::size_t>(i)] = leggi(0x044 + i);
+        b[static_cast<std::size_t>(i)] = leggiByte(0x044 + i);
     return fasceDaByte(b);
 }
 

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int kPort = 3;
 const char* const kEntries[] = {
     "Letturamagnetica",         "scritturamagnetica",         "resetmagnetica",
     "Letturamagnetica_imbocco", "scritturamagnetica_imbocco", "espulsionemagnetica_imbocco",

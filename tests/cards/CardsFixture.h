@@ -2,6 +2,7 @@
 // The cards' tests: the desk line on port 3 with shortened times, a site code, and the operations'
 // window hooks recording what they do, in order with the message boxes.
 #include "Fixture.h"
+#include "SimulatedDevices.h"
 #include "cards/LineaBanco.h"
 #include "common/Settings.h"
 
@@ -18,8 +19,6 @@ inline void PrintTo(const QStringList& list, std::ostream* os) {
 
 class CardsFixture : public Fixture {
 protected:
-    static constexpr int kPort = 3;
-
     void SetUp() override {
         Fixture::SetUp();
         common::ImpostazioniProgramma.Seriale = kPort;

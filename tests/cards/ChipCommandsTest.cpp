@@ -33,7 +33,6 @@ using namespace cards;
 
 namespace {
 
-constexpr int kPort = 3;
 const QString kFatto = QStringLiteral("Aggiornamento effettuato.");
 const QString kFallita = QStringLiteral("Scrittura fallita");
 const QString kPredisporre = QStringLiteral("Errore nel predisposrre la carta la carta !!!");

@@ -13,6 +13,9 @@
 #include <map>
 #include <set>
 
+// The serial port the simulated devices answer on.
+inline constexpr int kPort = 3;
+
 // The escape that opens every encoder command.
 inline const QByteArray kEsc(1, 27);
 
