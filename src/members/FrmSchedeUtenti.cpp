@@ -532,16 +532,16 @@ void FrmSchedeUtenti::costruisciMenu() {
 // ---- Small accessors ----------------------------------------------------------------------------
 
 QPushButton* FrmSchedeUtenti::pulsante(const QString& name) const {
-    return findChild<QPushButton*>(name);
+    return cerca<QPushButton>(name);
 }
 QLineEdit* FrmSchedeUtenti::casella(const QString& name) const {
-    return findChild<QLineEdit*>(name);
+    return cerca<QLineEdit>(name);
 }
 QCheckBox* FrmSchedeUtenti::spunta(const QString& name) const {
-    return findChild<QCheckBox*>(name);
+    return cerca<QCheckBox>(name);
 }
 Semaforo* FrmSchedeUtenti::luce(const QString& name) const {
-    return findChild<Semaforo*>(name);
+    return cerca<Semaforo>(name);
 }
 
 // ---- Load and activation ------------------------------------------------------------------------
@@ -555,8 +555,8 @@ void FrmSchedeUtenti::ApriDB() {
 
 void FrmSchedeUtenti::AggiornaListeAbbonamenti() {
     // The subscription types, name and code item for item; no choice is kept.
-    auto* nomi = findChild<QComboBox*>(QStringLiteral("CmbNomeAbbonamento"));
-    auto* numeri = findChild<QComboBox*>(QStringLiteral("CmbNumeroAbbonamento"));
+    auto* nomi = cerca<QComboBox>(QStringLiteral("CmbNomeAbbonamento"));
+    auto* numeri = cerca<QComboBox>(QStringLiteral("CmbNumeroAbbonamento"));
     nomi->clear();
     numeri->clear();
     rinfrescaSenzaErrori(*m_dataAbbonamenti);
@@ -685,11 +685,11 @@ void FrmSchedeUtenti::Unlock_FramesCosti() {
 }
 
 void FrmSchedeUtenti::Lock_FrameAbbonamenti() {
-    bloccaTesti(findChild<QGroupBox*>(QStringLiteral("FrameAbbonamenti")), true);
+    bloccaTesti(cerca<QGroupBox>(QStringLiteral("FrameAbbonamenti")), true);
 }
 
 void FrmSchedeUtenti::Unlock_FrameAbbonamenti() {
-    bloccaTesti(findChild<QGroupBox*>(QStringLiteral("FrameAbbonamenti")), false);
+    bloccaTesti(cerca<QGroupBox>(QStringLiteral("FrameAbbonamenti")), false);
 }
 
 void FrmSchedeUtenti::FrameAnagrafica_Locked() {
@@ -732,9 +732,9 @@ void FrmSchedeUtenti::applicaModo(ModoScheda modo) {
     bloccaAnagrafica(a.caselleBloccate);
     if (!a.caselleBloccate)
         platform::setLocked(casella(QStringLiteral("TxtImportoResiduo")), true);
-    findChild<QGroupBox*>(QStringLiteral("FrameQuote"))->setEnabled(a.quoteAttive);
+    cerca<QGroupBox>(QStringLiteral("FrameQuote"))->setEnabled(a.quoteAttive);
     if (!a.quoteAttive)
-        findChild<QGroupBox*>(QStringLiteral("FrameRate"))->setEnabled(false);
+        cerca<QGroupBox>(QStringLiteral("FrameRate"))->setEnabled(false);
     pulsante(QStringLiteral("CmdAggiornaQuote"))->setVisible(a.quoteAttive);
     for (const char* name : {"Command10", "Command11"})
         pulsante(QLatin1String(name))->setEnabled(a.selezioneAttiva);
@@ -756,12 +756,12 @@ void FrmSchedeUtenti::riposizionato() {
         CaricaSchedaSocio();
         Set_Semafori();
     }
-    findChild<QGroupBox*>(QStringLiteral("FramePrepagato"))->setVisible(false);
+    cerca<QGroupBox>(QStringLiteral("FramePrepagato"))->setVisible(false);
 }
 
 void FrmSchedeUtenti::mostraValorePrepagato(const QString& valore) {
-    findChild<QLabel*>(QStringLiteral("LblValorePrepagato"))->setText(valore);
-    findChild<QGroupBox*>(QStringLiteral("FramePrepagato"))->setVisible(true);
+    cerca<QLabel>(QStringLiteral("LblValorePrepagato"))->setText(valore);
+    cerca<QGroupBox>(QStringLiteral("FramePrepagato"))->setVisible(true);
 }
 
 void FrmSchedeUtenti::CaricaSchedaSocio() {
@@ -773,7 +773,7 @@ void FrmSchedeUtenti::CaricaSchedaSocio() {
     caricaFoto(casella(QStringLiteral("TxtCodiceVisivo"))->text());
 
     common::SocioAttività = caricato.socio.Codice;
-    common::AbbonamentoAttività = findChild<QComboBox*>(QStringLiteral("CmbNomeAbbonamento"))->currentText();
+    common::AbbonamentoAttività = cerca<QComboBox>(QStringLiteral("CmbNomeAbbonamento"))->currentText();
     common::SocioCorrente = caricato.socio;
     common::AbbonamentoSelezionato = caricato.abbonamentoSelezionato;
 }
@@ -817,7 +817,7 @@ void FrmSchedeUtenti::PreparaNuovaScheda(qint32 codiceVisivo, int numeroBadge) {
     platform::setFields(this,
                         valoriNuovaScheda(codiceVisivo, numeroBadge, platform::clock().today(), predefiniti));
     for (const char* name : {"TxtQuotaMensile", "TxtIngressoGiornaliero", "CmbNomeAbbonamento"})
-        platform::setControlText(findChild<QWidget*>(QLatin1String(name)), QString());
+        platform::setControlText(cerca<QWidget>(QLatin1String(name)), QString());
     InizioSospensione = platform::clock().now();
     spunta(QStringLiteral("ChkAbbonaMentoSospeso"))->setChecked(false);
     m_foto->clear();
@@ -1232,7 +1232,7 @@ void FrmSchedeUtenti::collegaPannelloAbbonamenti() {
     // The payment dialogs hang their opening on the button's command.
     connect(pulsante(QStringLiteral("CmdPagaQuota")), &QPushButton::clicked, this,
             [this] { eseguiVoceScheda(*this, QStringLiteral("CmdPagaQuota")); });
-    connect(findChild<QTabBar*>(QStringLiteral("TabAbbonamenti")), &QTabBar::currentChanged, this, [this] {
+    connect(cerca<QTabBar>(QStringLiteral("TabAbbonamenti")), &QTabBar::currentChanged, this, [this] {
         if (!m_ricaricaInCorso)
             TabAbbonamenti_Click();
     });
@@ -1241,9 +1241,9 @@ void FrmSchedeUtenti::collegaPannelloAbbonamenti() {
             [this](bool spuntato) { ChkAbbonaMentoSospeso_Click(spuntato); });
     connect(spunta(QStringLiteral("ChkVisualizzaquote")), &QCheckBox::toggled, this,
             [this] { ChkVisualizzaquote_Click(); });
-    auto* nomi = findChild<QComboBox*>(QStringLiteral("CmbNomeAbbonamento"));
+    auto* nomi = cerca<QComboBox>(QStringLiteral("CmbNomeAbbonamento"));
     connect(nomi, qOverload<int>(&QComboBox::activated), this, [this](int indice) {
-        findChild<QComboBox*>(QStringLiteral("CmbNumeroAbbonamento"))->setCurrentIndex(indice);
+        cerca<QComboBox>(QStringLiteral("CmbNumeroAbbonamento"))->setCurrentIndex(indice);
         pulsante(QStringLiteral("CmdConfermaSceltaAbbonamento"))->setEnabled(true);
         m_sceltaValida = true;
     });
@@ -1279,8 +1279,8 @@ void FrmSchedeUtenti::CmdMostraAbbonamenti_Click() {
     const QScopedValueRollback<bool> guardia(m_ricaricaInCorso, true);
     m_pannelloAperto = true;
     m_inScelta = false;
-    findChild<QGroupBox*>(QStringLiteral("FrameAbbonamenti"))->setVisible(false);
-    findChild<QGroupBox*>(QStringLiteral("FrameNuovoAbbonamento"))->setVisible(false);
+    cerca<QGroupBox>(QStringLiteral("FrameAbbonamenti"))->setVisible(false);
+    cerca<QGroupBox>(QStringLiteral("FrameNuovoAbbonamento"))->setVisible(false);
     QPushButton* scegli = pulsante(QStringLiteral("CmdScegliAbbonamento"));
     scegli->setText(QStringLiteral("Scegli Nuovo Abbonamento"));
     scegli->setEnabled(true);
@@ -1292,7 +1292,7 @@ void FrmSchedeUtenti::CmdMostraAbbonamenti_Click() {
             "select * from AbbonamentiClienti where CodiceCliente = ? order by upper(NomeAbbonamento)"),
         {codice});
     rinfrescaSenzaErrori(*m_adoAbbonamentiUtenti);
-    auto* schede = findChild<QTabBar*>(QStringLiteral("TabAbbonamenti"));
+    auto* schede = cerca<QTabBar>(QStringLiteral("TabAbbonamenti"));
     while (schede->count() > 0)
         schede->removeTab(0);
     for (QCheckBox* c :
@@ -1301,16 +1301,16 @@ void FrmSchedeUtenti::CmdMostraAbbonamenti_Click() {
 
     if (!m_adoAbbonamentiUtenti->hasCurrent()) {
         m_inScelta = true;
-        findChild<QGroupBox*>(QStringLiteral("FrameNuovoAbbonamento"))->setVisible(true);
-        auto* nomi = findChild<QComboBox*>(QStringLiteral("CmbNomeAbbonamento"));
+        cerca<QGroupBox>(QStringLiteral("FrameNuovoAbbonamento"))->setVisible(true);
+        auto* nomi = cerca<QComboBox>(QStringLiteral("CmbNomeAbbonamento"));
         if (nomi->count() > 0) {
             nomi->setCurrentIndex(0);
-            findChild<QComboBox*>(QStringLiteral("CmbNumeroAbbonamento"))->setCurrentIndex(0);
+            cerca<QComboBox>(QStringLiteral("CmbNumeroAbbonamento"))->setCurrentIndex(0);
             m_sceltaValida = true;
         }
         pulsante(QStringLiteral("CmdConfermaSceltaAbbonamento"))->setEnabled(nomi->count() > 0);
-        findChild<QGroupBox*>(QStringLiteral("FrameComandiAbbonamenti2"))->setVisible(true);
-        findChild<QGroupBox*>(QStringLiteral("FrameComandiAbbonamenti3"))->setVisible(false);
+        cerca<QGroupBox>(QStringLiteral("FrameComandiAbbonamenti2"))->setVisible(true);
+        cerca<QGroupBox>(QStringLiteral("FrameComandiAbbonamenti3"))->setVisible(false);
         scegli->setText(QStringLiteral("Torna A Lista Abbonamenti"));
         scegli->setEnabled(false);
         common::SocioCorrente.NumeroAbbonamenti = 0;
@@ -1325,14 +1325,14 @@ void FrmSchedeUtenti::CmdMostraAbbonamenti_Click() {
         schede->setCurrentIndex(0);
         MostraAbbonamentoSelezionato();
         for (const char* nome : {"FrameAbbonamenti", "FrameComandiAbbonamenti2", "FrameComandiAbbonamenti3"})
-            findChild<QGroupBox*>(QLatin1String(nome))->setVisible(true);
+            cerca<QGroupBox>(QLatin1String(nome))->setVisible(true);
     }
     Lock_FrameAbbonamenti();
     schede->setVisible(true);
 }
 
 void FrmSchedeUtenti::TabAbbonamenti_Click() {
-    auto* schede = findChild<QTabBar*>(QStringLiteral("TabAbbonamenti"));
+    auto* schede = cerca<QTabBar>(QStringLiteral("TabAbbonamenti"));
     m_adoAbbonamentiUtenti->moveFirst();
     for (int i = 0; i < schede->currentIndex() && m_adoAbbonamentiUtenti->hasCurrent(); ++i)
         m_adoAbbonamentiUtenti->moveNext();
@@ -1369,7 +1369,7 @@ void FrmSchedeUtenti::MostraAbbonamentoSelezionato() {
         metti("TxtIngressiPermessi", QStringLiteral("9999"));
     }
     casella(QStringLiteral("TxtIllimitati"))->setVisible(!limitati);
-    findChild<QLabel*>(QStringLiteral("LblIngressiPermessi"))->setText(didascalia);
+    cerca<QLabel>(QStringLiteral("LblIngressiPermessi"))->setText(didascalia);
     metti("TxtGiorniTolleranza", QString::number(common::ImpostazioniProgramma.GiorniTolleranza));
 
     // The suspension box shows the shown subscription's own state.
@@ -1415,40 +1415,40 @@ void FrmSchedeUtenti::ChkVisualizzaquote_Click() {
     const bool spuntato = spunta(QStringLiteral("ChkVisualizzaquote"))->isChecked();
     const bool rate = m_adoAbbonamentiUtenti->hasCurrent() && rigaAbbonamento() != 0 &&
                       platform::truthOf(m_adoAbbonamentiUtenti->value(QStringLiteral("quotarateizzata")));
-    findChild<QGroupBox*>(QStringLiteral("FrameRate"))->setVisible(spuntato && rate);
-    findChild<QGroupBox*>(QStringLiteral("FrameQuote"))->setVisible(spuntato && !rate);
+    cerca<QGroupBox>(QStringLiteral("FrameRate"))->setVisible(spuntato && rate);
+    cerca<QGroupBox>(QStringLiteral("FrameQuote"))->setVisible(spuntato && !rate);
 }
 
 void FrmSchedeUtenti::CmdScegliAbbonamento_Click() {
     QPushButton* scegli = pulsante(QStringLiteral("CmdScegliAbbonamento"));
-    auto* nomi = findChild<QComboBox*>(QStringLiteral("CmbNomeAbbonamento"));
+    auto* nomi = cerca<QComboBox>(QStringLiteral("CmbNomeAbbonamento"));
     if (!m_inScelta) {
         if (nomi->count() == 0) {
             platform::msgBox(QStringLiteral("non ci sono abbonamenti definiti"));
             return;
         }
         m_inScelta = true;
-        findChild<QGroupBox*>(QStringLiteral("FrameAbbonamenti"))->setVisible(false);
-        findChild<QGroupBox*>(QStringLiteral("FrameNuovoAbbonamento"))->setVisible(true);
+        cerca<QGroupBox>(QStringLiteral("FrameAbbonamenti"))->setVisible(false);
+        cerca<QGroupBox>(QStringLiteral("FrameNuovoAbbonamento"))->setVisible(true);
         nomi->setCurrentIndex(-1);
-        findChild<QComboBox*>(QStringLiteral("CmbNumeroAbbonamento"))->setCurrentIndex(-1);
+        cerca<QComboBox>(QStringLiteral("CmbNumeroAbbonamento"))->setCurrentIndex(-1);
         m_sceltaValida = false;
         nomi->setEditText(QString());
         pulsante(QStringLiteral("CmdConfermaSceltaAbbonamento"))->setEnabled(false);
         scegli->setText(QStringLiteral("Torna A Lista Abbonamenti"));
-        findChild<QGroupBox*>(QStringLiteral("FrameComandiAbbonamenti3"))->setVisible(false);
+        cerca<QGroupBox>(QStringLiteral("FrameComandiAbbonamenti3"))->setVisible(false);
     } else {
         m_inScelta = false;
-        findChild<QGroupBox*>(QStringLiteral("FrameAbbonamenti"))->setVisible(true);
-        findChild<QGroupBox*>(QStringLiteral("FrameNuovoAbbonamento"))->setVisible(false);
+        cerca<QGroupBox>(QStringLiteral("FrameAbbonamenti"))->setVisible(true);
+        cerca<QGroupBox>(QStringLiteral("FrameNuovoAbbonamento"))->setVisible(false);
         scegli->setText(QStringLiteral("Scegli Nuovo Abbonamento"));
-        findChild<QGroupBox*>(QStringLiteral("FrameComandiAbbonamenti3"))->setVisible(true);
+        cerca<QGroupBox>(QStringLiteral("FrameComandiAbbonamenti3"))->setVisible(true);
     }
     spunta(QStringLiteral("ChkVisualizzaquote"))->setChecked(false);
 }
 
 void FrmSchedeUtenti::CmbNomeAbbonamento_Change() {
-    auto* nomi = findChild<QComboBox*>(QStringLiteral("CmbNomeAbbonamento"));
+    auto* nomi = cerca<QComboBox>(QStringLiteral("CmbNomeAbbonamento"));
     QLineEdit* riga = nomi->lineEdit();
     QStringList voci;
     for (int i = 0; i < nomi->count(); ++i)
@@ -1456,7 +1456,7 @@ void FrmSchedeUtenti::CmbNomeAbbonamento_Change() {
     const subscriptions::RicercaTipo r = subscriptions::cercaTipo(voci, riga->text(), riga->cursorPosition());
     const QSignalBlocker blocco(riga);
     nomi->setCurrentIndex(r.indice);
-    findChild<QComboBox*>(QStringLiteral("CmbNumeroAbbonamento"))->setCurrentIndex(r.indice);
+    cerca<QComboBox>(QStringLiteral("CmbNumeroAbbonamento"))->setCurrentIndex(r.indice);
     riga->setText(r.testo);
     riga->setCursorPosition(r.cursore);
     if (r.indice >= 0)
@@ -1468,8 +1468,8 @@ void FrmSchedeUtenti::CmbNomeAbbonamento_Change() {
 }
 
 void FrmSchedeUtenti::CmdConfermaSceltaAbbonamento_Click() {
-    auto* nomi = findChild<QComboBox*>(QStringLiteral("CmbNomeAbbonamento"));
-    auto* numeri = findChild<QComboBox*>(QStringLiteral("CmbNumeroAbbonamento"));
+    auto* nomi = cerca<QComboBox>(QStringLiteral("CmbNomeAbbonamento"));
+    auto* numeri = cerca<QComboBox>(QStringLiteral("CmbNumeroAbbonamento"));
     if (nomi->count() == 0) {
         platform::msgBox(QStringLiteral("non ci sono abbonamenti definiti"));
         return;
@@ -1660,9 +1660,9 @@ void FrmSchedeUtenti::CmdRegitraIngresso_Click() {
 void FrmSchedeUtenti::CmdTornaASchedeUtenti_Click() {
     for (const char* nome : {"FrameAbbonamenti", "FrameNuovoAbbonamento", "FrameComandiAbbonamenti2",
                              "FrameComandiAbbonamenti3"})
-        findChild<QGroupBox*>(QLatin1String(nome))->setVisible(false);
+        cerca<QGroupBox>(QLatin1String(nome))->setVisible(false);
     common::AbbonamentoSelezionato = -1;
-    findChild<QTabBar*>(QStringLiteral("TabAbbonamenti"))->setVisible(false);
+    cerca<QTabBar>(QStringLiteral("TabAbbonamenti"))->setVisible(false);
     spunta(QStringLiteral("ChkVisualizzaquote"))->setChecked(false);
     m_pannelloAperto = false;
     m_inScelta = false;

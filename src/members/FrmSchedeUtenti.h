@@ -7,6 +7,7 @@
 #include "platform/ReportControl.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QPointer>
 
 class QAction;
@@ -178,6 +179,14 @@ private:
     void CmdRicercaIscritto_Click();
     void CmdEsci_Click();
 
+    // A control of the card by name and kind, looked up once: the card's controls live as long as it.
+    template <class T> T* cerca(const QString& name) const {
+        QPointer<QObject>& trovato =
+            m_perNome[name + QLatin1Char('/') + QLatin1String(T::staticMetaObject.className())];
+        if (!trovato)
+            trovato = findChild<T*>(name);
+        return static_cast<T*>(trovato.data());
+    }
     QPushButton* pulsante(const QString& name) const;
     QLineEdit* casella(const QString& name) const;
     QCheckBox* spunta(const QString& name) const;
@@ -197,6 +206,7 @@ private:
     platform::DataControl* m_dataAnaDefault = nullptr;
     platform::ReportControl* m_report1 = nullptr;
 
+    mutable QHash<QString, QPointer<QObject>> m_perNome;
     QMenuBar* m_menu = nullptr;
     QGroupBox* m_frameAnagrafica = nullptr;
     QGroupBox* m_frameComandi = nullptr;
