@@ -340,9 +340,8 @@ template <typename Q> void readRow(const Q& q, int columns) {
         benchmark::DoNotOptimize(q.value(i));
 }
 
-// A card move: the member's row and that member's subscriptions. The card also redraws the
-// subscription panel and its lights on a move, which the plain side here does not:
-// bench_subscriptions sets a member's whole showing beside the statements that do the same work.
+// A card move: the member's row, that member's subscriptions, and the walk of their periods for the
+// status lights. The plain side runs the same three statements; the card also shows what it read.
 void BM_CardMove(benchmark::State& state) {
     members::FrmSchedeUtenti* c = card();
     QPushButton* next = c->findChild<QPushButton*>(QStringLiteral("DataAnagraficaSuccessivo"));
@@ -357,7 +356,13 @@ void BM_CardMove_PlainQueries(benchmark::State& state) {
     QSqlQuery member = prepared(db(), QStringLiteral("SELECT rowid, * FROM Anagrafica WHERE rowid > ? "
                                                      "ORDER BY rowid LIMIT 1"));
     QSqlQuery subscriptions =
-        prepared(db(), QStringLiteral("SELECT * FROM AbbonamenticlientI WHERE codicecliente = ?"));
+        prepared(db(), QStringLiteral("SELECT * FROM AbbonamentiClienti WHERE CodiceCliente = ? "
+                                      "ORDER BY upper(NomeAbbonamento)"));
+    QSqlQuery periods =
+        prepared(db(), QStringLiteral(
+                           "SELECT rowid, DataUltimoIngresso, ingressilimitati, periodolimitazioneingressi, "
+                           "IngressiEffettuatiPeriodo, IngressiConsentitiPeriodo, DataFineAbbonamento, "
+                           "DataInizioAbbonamento FROM AbbonamentiClienti WHERE CodiceCliente = ?"));
     qint64 key = 0;
     for (auto _ : state) {
         member.bindValue(0, key);
@@ -365,10 +370,15 @@ void BM_CardMove_PlainQueries(benchmark::State& state) {
         member.next();
         key = member.value(0).toLongLong();
         readRow(member, member.record().count());
-        subscriptions.bindValue(0, member.value(QStringLiteral("Codice")));
+        const QVariant codice = member.value(QStringLiteral("Codice"));
+        subscriptions.bindValue(0, codice);
         subscriptions.exec();
         while (subscriptions.next())
             readRow(subscriptions, subscriptions.record().count());
+        periods.bindValue(0, codice);
+        periods.exec();
+        while (periods.next())
+            readRow(periods, periods.record().count());
     }
 }
 BENCHMARK(BM_CardMove_PlainQueries)->Unit(benchmark::kMicrosecond);

@@ -619,7 +619,9 @@ QString controlText(const QWidget* control) {
 
 void setControlText(QWidget* control, const QString& text) {
     if (auto* e = qobject_cast<QLineEdit*>(control)) {
-        e->setText(text);
+        // The same text again would only lay it out again.
+        if (e->text() != text)
+            e->setText(text);
     } else if (auto* c = qobject_cast<QComboBox*>(control)) {
         if (c->isEditable()) {
             c->setCurrentIndex(-1);
