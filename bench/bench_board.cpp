@@ -23,12 +23,7 @@ QSqlDatabase db() {
 }
 
 void generate() {
-    const QSqlDatabase d = db();
-    platform::Transaction work(d);
-    bench::generatePlanning(d);
-    bench::generateEnrolments(d);
-    work.commit();
-    platform::exec(d, QStringLiteral("ANALYZE"));
+    bench::generatePlanningWithEnrolments(db());
 }
 
 void BM_BoardLoad(benchmark::State& state) {

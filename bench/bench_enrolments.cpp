@@ -38,12 +38,7 @@ ReportsFile& reportsFile() {
 }
 
 void generate() {
-    const QSqlDatabase d = db();
-    platform::Transaction work(d);
-    bench::generatePlanning(d);
-    bench::generateEnrolments(d);
-    work.commit();
-    platform::exec(d, QStringLiteral("ANALYZE"));
+    bench::generatePlanningWithEnrolments(db());
     reportsFile().open();
 }
 

@@ -91,4 +91,12 @@ int runOnPlanning(int argc, char** argv, const std::function<void()>& generate) 
     return 0;
 }
 
+void generatePlanningWithEnrolments(const QSqlDatabase& d) {
+    platform::Transaction work(d);
+    generatePlanning(d);
+    generateEnrolments(d);
+    work.commit();
+    platform::exec(d, QStringLiteral("ANALYZE"));
+}
+
 } // namespace bench

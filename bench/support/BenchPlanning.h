@@ -20,6 +20,9 @@ inline constexpr int kPlanningMembers = 3000;
 inline constexpr int kPlanningEnrolments = 5000;
 void generateEnrolments(const QSqlDatabase& d);
 
+// The week and its enrolments written in one transaction, then the engine's statistics gathered.
+void generatePlanningWithEnrolments(const QSqlDatabase& d);
+
 // A planning benchmark's whole run: a fresh main database in a temporary folder, `generate` run on
 // it, the benchmarks run, the database closed.
 int runOnPlanning(int argc, char** argv, const std::function<void()>& generate);

@@ -12,6 +12,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ReportControl.h"
 #include "platform/SystemInfo.h"
+#include "platform/report/ReportFormula.h"
 
 #include <QDir>
 
@@ -174,7 +175,7 @@ void StampaReport(FrmAttivita& t, ReportIscrizioni r) {
         if (!s.selezione.isEmpty())
             report.setSelectionFormula(s.selezione);
         report.setReportFile(QDir(platform::programFolder()).filePath(s.modello));
-        report.setFormula(0, formulaTitolo(s.titolo));
+        report.setFormula(0, platform::report::titleFormula(s.titolo));
         report.setDestination(0);
         report.setAction(1);
     } catch (const platform::ReportError& e) {

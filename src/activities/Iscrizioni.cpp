@@ -87,19 +87,6 @@ QString oraAscii(const QString& colonna) {
         .arg(colonna);
 }
 
-QStringList colonneTabella(const QSqlDatabase& db, const QString& schema, const QString& tabella) {
-    QStringList nomi;
-    QSqlQuery q = platform::exec(db, QStringLiteral("PRAGMA %1.table_info(%2)").arg(schema, tabella));
-    while (q.next())
-        nomi << q.value(1).toString();
-    return nomi;
-}
-
-QString quota(const QString& nome) {
-    return QLatin1Char('"') + QString(nome).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
-           QLatin1Char('"');
-}
-
 } // namespace
 
 QString voceTurno(int turno) {
@@ -232,14 +219,14 @@ Istruzione riempimentoIscrizioniTurni(const QSqlDatabase& report, bool futura) {
     // Every other column of the shift that the work table has, by name: a shift the enrolment names
     // without a row leaves them empty and keeps the enrolment's own numbers.
     const QStringList lavoro =
-        colonneTabella(report, QStringLiteral("main"), QStringLiteral("IscrizioniTurni"));
-    for (const QString& c : colonneTabella(report, schema, turni)) {
+        platform::tableColumns(report, QStringLiteral("main"), QStringLiteral("IscrizioniTurni"));
+    for (const QString& c : platform::tableColumns(report, schema, turni)) {
         if (c.compare(QString::fromUtf8("NumeroAttività"), Qt::CaseInsensitive) == 0 ||
             c.compare(QStringLiteral("NumeroTurno"), Qt::CaseInsensitive) == 0 ||
             !lavoro.contains(c, Qt::CaseInsensitive))
             continue;
-        destinazione << quota(c);
-        origine << QStringLiteral("t.") + quota(c);
+        destinazione << platform::quotedName(c);
+        origine << QStringLiteral("t.") + platform::quotedName(c);
     }
     Istruzione i;
     i.sql =
@@ -309,11 +296,6 @@ std::optional<QString> nienteDaStampare(const QSqlDatabase& report, ReportIscriz
     if (!platform::scalar(report, QStringLiteral("SELECT 1 FROM IscrizioniTurni LIMIT 1")).isValid())
         return QStringLiteral("Non ci sono iscritti");
     return std::nullopt;
-}
-
-QString formulaTitolo(const QString& titolo) {
-    return QStringLiteral("Titolo = \"") + QString(titolo).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
-           QLatin1Char('"');
 }
 
 } // namespace activities

@@ -92,7 +92,5 @@ StampaIscrizioni stampaIscrizioni(ReportIscrizioni r, bool futura, const QString
 // The message that stops a report before it prints, or nothing: the three reports need a row in the
 // work table, the member's report a row of that member.
 std::optional<QString> nienteDaStampare(const QSqlDatabase& report, ReportIscrizioni r, qint32 socio);
-// `Titolo = "…"`, a double quote inside doubled.
-QString formulaTitolo(const QString& titolo);
 
 } // namespace activities

@@ -59,9 +59,8 @@ std::optional<QString> databaseProblem(const QString& databasePath, int busyTime
         return engineReason(tables.lastError());
     QStringList firstRows;
     while (tables.next()) {
-        QString table = tables.value(0).toString();
-        table.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        firstRows << QStringLiteral("(SELECT 1 FROM \"%1\" LIMIT 1)").arg(table);
+        firstRows << QStringLiteral("(SELECT 1 FROM %1 LIMIT 1)")
+                         .arg(platform::quotedName(tables.value(0).toString()));
     }
     if (tables.lastError().isValid())
         return engineReason(tables.lastError());

@@ -63,21 +63,6 @@ void unaRiga(const QSqlQuery& q) {
         throw platform::DatabaseError(platform::dberr::RowMissing, QStringLiteral("Pagamento non trovato"));
 }
 
-// The columns of a table of the connection's file (schema "main") or of an attached one.
-QStringList colonne(const QSqlDatabase& db, const QString& schema, const QString& tabella) {
-    QSqlQuery q =
-        platform::exec(db, QStringLiteral("SELECT name FROM pragma_table_info(?, ?)"), {tabella, schema});
-    QStringList nomi;
-    while (q.next())
-        nomi << q.value(0).toString();
-    return nomi;
-}
-
-QString quotato(const QString& nome) {
-    return QLatin1Char('"') + QString(nome).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-           QLatin1Char('"');
-}
-
 } // namespace
 
 int primoAnnoStagione(const QDate& oggi) {
@@ -208,11 +193,12 @@ int riempiPagamenti2(const QSqlDatabase& report, const QSqlDatabase& principale,
     const QString alias = QStringLiteral("principale");
     const platform::AttachedDatabase allegato(report, principale.databaseName(), alias);
     // The columns both tables have; what the work table lacks is left out.
-    const QStringList destinazione = colonne(report, QStringLiteral("main"), QStringLiteral("pagamenti2"));
+    const QStringList destinazione =
+        platform::tableColumns(report, QStringLiteral("main"), QStringLiteral("pagamenti2"));
     QStringList comuni;
-    for (const QString& nome : colonne(report, alias, QStringLiteral("Pagamenti_1")))
+    for (const QString& nome : platform::tableColumns(report, alias, QStringLiteral("Pagamenti_1")))
         if (destinazione.contains(nome, Qt::CaseInsensitive))
-            comuni << quotato(nome);
+            comuni << platform::quotedName(nome);
     const QString elenco = comuni.join(QStringLiteral(", "));
 
     platform::Transaction t(report);

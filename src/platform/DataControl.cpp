@@ -20,10 +20,6 @@ namespace {
 // The rowid travels with every row read under this name and is taken out of the visible fields.
 const QString kRowidColumn = QStringLiteral("__dc_rowid");
 
-QString quoted(const QString& name) {
-    return QLatin1Char('"') + QString(name).replace('"', "\"\"") + '"';
-}
-
 int indexOf(const QSqlRecord& record, const QString& name) {
     for (int i = 0; i < record.count(); ++i)
         if (sameName(record.fieldName(i), name))
@@ -126,17 +122,17 @@ std::optional<SingleTable> singleTable(const QString& sql) {
     if (table.kind != Token::Word && table.kind != Token::Identifier)
         return std::nullopt;
     found.name = table.text;
-    found.qualifier = quoted(table.text);
+    found.qualifier = quotedName(table.text);
     ++i;
     const std::initializer_list<const char*> clauses{"WHERE", "ORDER", "LIMIT"};
     if (i < t.size() && isWord(t[i], {"AS"}) && i + 1 < t.size()) {
-        found.qualifier = quoted(t[i + 1].text);
+        found.qualifier = quotedName(t[i + 1].text);
         i += 2;
     } else if (i < t.size() && (t[i].kind == Token::Identifier || t[i].kind == Token::Word) &&
                !isWord(t[i], clauses) &&
                !isWord(t[i], {"JOIN", "INNER", "LEFT", "RIGHT", "FULL", "CROSS", "NATURAL", "OUTER", "GROUP",
                               "HAVING", "UNION", "INTERSECT", "EXCEPT", "WINDOW", "INDEXED", "NOT"})) {
-        found.qualifier = quoted(t[i].text);
+        found.qualifier = quotedName(t[i].text);
         ++i;
     }
     if (i < t.size() && !isWord(t[i], clauses) && t[i].text != ";")
@@ -288,7 +284,7 @@ Condition fieldCondition(const QSqlDatabase& db, const Columns& columns, const Q
     for (const auto& c : columns)
         if (sameName(c.name, name))
             affinity = affinityOf(c.type);
-    Condition cond = sameValueCondition(quoted(name), affinity, value);
+    Condition cond = sameValueCondition(quotedName(name), affinity, value);
     if (cond.needsFunction)
         registerSameValue(db);
     return cond;
@@ -414,7 +410,8 @@ const DataControl::Source& DataControl::resolve(const QSqlDatabase& db) {
             s.table = found->first;
             s.isTable = true;
         } else {
-            s.keyedSql = QStringLiteral("SELECT * FROM %1").arg(quoted(found->first)); // a view: read whole
+            s.keyedSql =
+                QStringLiteral("SELECT * FROM %1").arg(quotedName(found->first)); // a view: read whole
         }
     } else if (const auto single = singleTable(source)) {
         const auto found = findTable(db, single->name);
@@ -432,7 +429,7 @@ const DataControl::Source& DataControl::resolve(const QSqlDatabase& db) {
             s.columns.push_back({info.value(0).toString(), info.value(1).toString()});
     }
     if (s.isTable) {
-        s.fields = readOnce(db, QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(quoted(s.table))).record();
+        s.fields = readOnce(db, QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(quotedName(s.table))).record();
         s.fields.clearValues();
     }
     s.resolved = true;
@@ -468,7 +465,7 @@ void DataControl::refresh() {
     m_deleted = false;
 
     if (src.isTable) {
-        const auto max = run(QStringLiteral("SELECT max(rowid) FROM %1").arg(quoted(src.table)));
+        const auto max = run(QStringLiteral("SELECT max(rowid) FROM %1").arg(quotedName(src.table)));
         m_maxKey = max->next() && !max->value(0).isNull() ? max->value(0).toLongLong() : kLowest;
         max->finish();
         m_generation = lastGeneration();
@@ -509,7 +506,7 @@ void DataControl::refresh() {
         // there at the refresh.
         m_keys.push_back(q->value(kRowidColumn).toLongLong());
         ++m_keysRead;
-        const auto max = run(QStringLiteral("SELECT max(rowid) FROM %1").arg(quoted(src.table)));
+        const auto max = run(QStringLiteral("SELECT max(rowid) FROM %1").arg(quotedName(src.table)));
         m_maxKey = max->next() && !max->value(0).isNull() ? max->value(0).toLongLong() : kLowest;
         max->finish();
         m_keyCursor = std::move(q);
@@ -524,7 +521,7 @@ void DataControl::refresh() {
 QString DataControl::columnList() const {
     QStringList columns;
     for (int i = 0; i < m_src.fields.count(); ++i)
-        columns << quoted(m_src.fields.fieldName(i));
+        columns << quotedName(m_src.fields.fieldName(i));
     return columns.join(QStringLiteral(", "));
 }
 
@@ -534,7 +531,7 @@ void DataControl::readWindow(qint64 from, int direction, size_t count, bool incl
     const QString op = direction > 0 ? (inclusive ? ">=" : ">") : (inclusive ? "<=" : "<");
     const QString sql = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid %3 ? AND rowid <= ? "
                                        "ORDER BY rowid %4 LIMIT %5")
-                            .arg(columnList(), quoted(m_src.table), op, direction > 0 ? "" : "DESC")
+                            .arg(columnList(), quotedName(m_src.table), op, direction > 0 ? "" : "DESC")
                             .arg(count);
     const std::shared_ptr<QSqlQuery> found = run(sql, {from, m_maxKey});
     QSqlQuery& q = *found;
@@ -644,18 +641,18 @@ int DataControl::countBefore(std::optional<qint64> key) const {
     if (!key && m_maxKey != kLowest) {
         // The whole table when nothing was added since: the engine counts that fastest.
         const QVariant now =
-            scalar(database(), QStringLiteral("SELECT max(rowid) FROM %1").arg(quoted(m_src.table)));
+            scalar(database(), QStringLiteral("SELECT max(rowid) FROM %1").arg(quotedName(m_src.table)));
         const QString sql =
             now.toLongLong() == m_maxKey
-                ? QStringLiteral("SELECT count(*) FROM %1").arg(quoted(m_src.table))
-                : QStringLiteral("SELECT count(*) FROM %1 WHERE rowid <= ?").arg(quoted(m_src.table));
+                ? QStringLiteral("SELECT count(*) FROM %1").arg(quotedName(m_src.table))
+                : QStringLiteral("SELECT count(*) FROM %1 WHERE rowid <= ?").arg(quotedName(m_src.table));
         QSqlQuery q =
             readOnce(database(), sql, now.toLongLong() == m_maxKey ? QVariantList{} : QVariantList{limit});
         count = q.next() ? q.value(0).toLongLong() : 0;
     } else if (m_maxKey != kLowest) {
         QSqlQuery q = readOnce(
-            database(), QStringLiteral("SELECT count(*) FROM %1 WHERE rowid <= ?").arg(quoted(m_src.table)),
-            {limit});
+            database(),
+            QStringLiteral("SELECT count(*) FROM %1 WHERE rowid <= ?").arg(quotedName(m_src.table)), {limit});
         count = q.next() ? q.value(0).toLongLong() : 0;
     }
     for (const qint64 k : ghosts())
@@ -855,7 +852,7 @@ QHash<qint64, QVariantList> DataControl::readKeyedRows(const std::vector<qint64>
     QSqlQuery t = readOnce(
         database(),
         QStringLiteral("SELECT rowid AS %1, * FROM %2 WHERE rowid IN (%3)")
-            .arg(kRowidColumn, quoted(m_src.table),
+            .arg(kRowidColumn, quotedName(m_src.table),
                  QStringList(static_cast<qsizetype>(outside.size()), QStringLiteral("?")).join(", ")),
         QVariantList(outside.begin(), outside.end()));
     const QSqlRecord tableFields = t.record();
@@ -913,7 +910,7 @@ const QVariantList& DataControl::currentValues() const {
             if (m_key > m_maxKey) { // added here since the refresh
                 QSqlQuery q = readOnce(database(),
                                        QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
-                                           .arg(columnList(), quoted(m_src.table)),
+                                           .arg(columnList(), quotedName(m_src.table)),
                                        {m_key});
                 if (q.next())
                     for (int i = 0; i < m_src.fields.count(); ++i)
@@ -1012,10 +1009,10 @@ bool DataControl::tableWalk(const RowTest& test, qint64 from, int direction, boo
             std::reverse(keys.begin(), keys.end());
         Q_UNUSED(before);
         for (const qint64 k : keys) {
-            QSqlQuery q = readOnce(
-                db,
-                QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(columnList(), quoted(m_src.table)),
-                {k});
+            QSqlQuery q = readOnce(db,
+                                   QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                                       .arg(columnList(), quotedName(m_src.table)),
+                                   {k});
             if (!q.next())
                 continue;
             QVariantList values;
@@ -1035,7 +1032,7 @@ bool DataControl::tableWalk(const RowTest& test, qint64 from, int direction, boo
         const QString sql =
             QStringLiteral(
                 "SELECT rowid, %1 FROM %2 WHERE rowid %3 ? AND rowid <= ? ORDER BY rowid %4 LIMIT %5")
-                .arg(columnList(), quoted(m_src.table), direction > 0 ? ">" : "<",
+                .arg(columnList(), quotedName(m_src.table), direction > 0 ? ">" : "<",
                      direction > 0 ? "" : "DESC")
                 .arg(kBatchRows);
         if (!q.prepare(sql))
@@ -1118,7 +1115,7 @@ bool DataControl::tableFindField(int field, const QVariant& value, qint64 from, 
             const auto statement =
                 run(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid %3 ? AND rowid <= ? AND %4 "
                                    "ORDER BY rowid %5 LIMIT %6")
-                        .arg(columnList(), quoted(m_src.table), op, cond.sql, order)
+                        .arg(columnList(), quotedName(m_src.table), op, cond.sql, order)
                         .arg(kFindAhead),
                     params);
             QSqlQuery& q = *statement;
@@ -1151,7 +1148,7 @@ bool DataControl::tableFindField(int field, const QVariant& value, qint64 from, 
         QSqlQuery q = readOnce(
             db,
             QStringLiteral("SELECT rowid FROM %1 WHERE rowid IN (%2) AND %3 ORDER BY rowid %4 LIMIT 1")
-                .arg(quoted(m_src.table),
+                .arg(quotedName(m_src.table),
                      QStringList(static_cast<qsizetype>(keys.size()), QStringLiteral("?")).join(", "),
                      cond.sql, order),
             params);
@@ -1366,7 +1363,7 @@ QString DataControl::updatableTable() const {
 
 QSqlRecord DataControl::readTableRow(qint64 rowid) const {
     QSqlQuery q = readOnce(
-        database(), QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(quoted(m_src.table)), {rowid});
+        database(), QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(quotedName(m_src.table)), {rowid});
     if (!q.next())
         throw DatabaseError(dberr::RowMissing, QStringLiteral("Il record non esiste più."));
     return q.record();
@@ -1447,7 +1444,7 @@ void DataControl::update() {
             if (sameName(c.name, name))
                 affinity = affinityOf(c.type);
         values << forColumn(m_pending.value(i), affinity, name);
-        names << quoted(name);
+        names << quotedName(name);
     }
 
     if (m_mode == EditMode::Edit) {
@@ -1459,7 +1456,8 @@ void DataControl::update() {
                 sets << n + QStringLiteral(" = ?");
             values << key;
             const QSqlQuery q = exec(
-                db, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoted(table), sets.join(", ")),
+                db,
+                QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quotedName(table), sets.join(", ")),
                 values);
             if (q.numRowsAffected() == 0)
                 throw DatabaseError(dberr::RowMissing, QStringLiteral("Il record non esiste più."));
@@ -1474,10 +1472,11 @@ void DataControl::update() {
     beforeWrite();
     if (!isTableMode())
         loadAllKeys();
-    const QString sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(table))
-                                        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                              .arg(quoted(table), names.join(", "),
-                                                   QStringList(names.size(), QStringLiteral("?")).join(", "));
+    const QString sql = names.isEmpty()
+                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedName(table))
+                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(quotedName(table), names.join(", "),
+                                       QStringList(names.size(), QStringLiteral("?")).join(", "));
     const QSqlQuery q = exec(db, sql, values);
     const qint64 key = q.lastInsertId().toLongLong();
     if (isTableMode()) {
@@ -1504,7 +1503,7 @@ void DataControl::deleteCurrent() {
     dropPending();
     beforeWrite();
     const qint64 key = isTableMode() ? m_key : m_keys[static_cast<size_t>(m_pos)];
-    exec(database(), QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(table)), {key});
+    exec(database(), QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quotedName(table)), {key});
     // The other controls over the table keep counting the row until they are refreshed; marks no
     // older than the oldest refresh of a live control are no longer needed.
     quint64 oldest = ++lastGeneration();
@@ -1543,8 +1542,8 @@ void DataControl::setBookmark(Bookmark mark) {
         return DatabaseError(dberr::RowMissing, QStringLiteral("Il record del segnalibro non esiste più."));
     };
     const auto stored = [&] {
-        return scalar(database(), QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(quoted(m_src.table)),
-                      {mark})
+        return scalar(database(),
+                      QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(quotedName(m_src.table)), {mark})
             .isValid();
     };
     if (isTableMode()) {

@@ -79,19 +79,30 @@ QSqlQuery execForwardOnly(const QSqlDatabase& db, const QString& sql, const QVar
     return run(db, sql, params, true);
 }
 
+QString quotedName(const QString& name) {
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
+
+QStringList tableColumns(const QSqlDatabase& db, const QString& schema, const QString& table) {
+    QSqlQuery q =
+        execForwardOnly(db, QStringLiteral("SELECT name FROM pragma_table_info(?, ?)"), {table, schema});
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
 qint64 insertRow(const QSqlDatabase& db, const QString& table, const QVariantMap& columns) {
-    const auto quoted = [](QString name) {
-        return QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-    };
     QStringList names;
     QVariantList values;
     for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
-        names << quoted(it.key());
+        names << quotedName(it.key());
         values << it.value();
     }
     return exec(db,
                 QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                    .arg(quoted(table), names.join(QStringLiteral(", ")),
+                    .arg(quotedName(table), names.join(QStringLiteral(", ")),
                          QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
                 values)
         .lastInsertId()

@@ -61,6 +61,11 @@ QSqlQuery execForwardOnly(const QSqlDatabase& db, const QString& sql, const QVar
 // Adds a row to the table from column names and values (names quoted, values bound); its rowid.
 // Throws DatabaseError.
 qint64 insertRow(const QSqlDatabase& db, const QString& table, const QVariantMap& columns);
+// A table or column name for a statement: in double quotes, a double quote inside doubled.
+QString quotedName(const QString& name);
+// The column names of a table of the connection's file (schema "main") or of a database attached
+// to it, in their order. Throws DatabaseError.
+QStringList tableColumns(const QSqlDatabase& db, const QString& schema, const QString& table);
 // The first column of the first row, or an invalid QVariant when there is no row.
 QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {});
 

@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "platform/report/ReportFormula.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -285,7 +286,7 @@ void Form17::mostraSecondaLista(const QStringList& voci, const char* titoloLista
 void Form17::Combo2_Click() {
     const QString tipo = m_combo1->currentText();
     const QString scelta = m_combo2->currentText();
-    m_formulaTitolo = formulaTitolo(titoloScelta(tipo, scelta));
+    m_formulaTitolo = platform::report::titleFormula(titoloScelta(tipo, scelta));
     m_label3->setText(QStringLiteral("Attendere prego - ricerca in corso"));
     control(QStringLiteral("Command4"))->hide();
     m_label3->show();
@@ -398,7 +399,7 @@ void Form17::stampaListaImmediata(const ListaImmediata& lista) {
         platform::showFailure(QStringLiteral("Preparazione della lista"), e);
         return;
     }
-    m_formulaTitolo = formulaTitolo(QString::fromUtf8(lista.titolo));
+    m_formulaTitolo = platform::report::titleFormula(QString::fromUtf8(lista.titolo));
     passo(
         [](platform::ReportControl& r) { r.setDataFile(0, common::ImpostazioniProgramma.PercorsoDBReport); });
     passo([this](platform::ReportControl& r) { r.setFormula(0, m_formulaTitolo); });
@@ -469,8 +470,8 @@ void Form17::Command10_Click() {
         avvisa(QStringLiteral("I dati sono sbagliati"));
         return;
     }
-    m_formulaTitolo =
-        formulaTitolo(QStringLiteral(" Soci con compleanno tra ") + da + QStringLiteral(" e ") + a);
+    m_formulaTitolo = platform::report::titleFormula(QStringLiteral(" Soci con compleanno tra ") + da +
+                                                     QStringLiteral(" e ") + a);
     scansione("Command10", Criterio::Date,
               [&periodo] { return cercaCompleanni(dbReport(), dbPrincipale(), *periodo); });
 }
@@ -483,7 +484,8 @@ void Form17::CmdDataNascita_Click() {
         avvisa(QStringLiteral("I dati sono sbagliati."));
         return;
     }
-    m_formulaTitolo = formulaTitolo(QStringLiteral(" Soci nati tra ") + da + QStringLiteral(" e ") + a);
+    m_formulaTitolo =
+        platform::report::titleFormula(QStringLiteral(" Soci nati tra ") + da + QStringLiteral(" e ") + a);
     scansione("CmdDataNascita", Criterio::Date,
               [&periodo] { return cercaNascite(dbReport(), dbPrincipale(), *periodo); });
 }
@@ -495,7 +497,7 @@ void Form17::CmdNomeCognome_Click() {
         avvisa(QStringLiteral("I dati sono sbagliati"));
         return;
     }
-    m_formulaTitolo = formulaTitolo(QStringLiteral(" Ricerca per nome e cognome  "));
+    m_formulaTitolo = platform::report::titleFormula(QStringLiteral(" Ricerca per nome e cognome  "));
     scansione("CmdNomeCognome", Criterio::Nomi,
               [&nome, &cognome] { return cercaNomeCognome(dbReport(), dbPrincipale(), nome, cognome); });
 }
@@ -514,8 +516,8 @@ void Form17::CmdInizioAssociazione_Click() {
         platform::showFailure(QStringLiteral("Ricerca"), e);
         return;
     }
-    m_formulaTitolo =
-        formulaTitolo(QStringLiteral(" Soci con inizio associazione tra ") + da + QStringLiteral(" e ") + a);
+    m_formulaTitolo = platform::report::titleFormula(QStringLiteral(" Soci con inizio associazione tra ") +
+                                                     da + QStringLiteral(" e ") + a);
     stampaLista(QStringLiteral("iscrizionesoci.rpt"));
 }
 
@@ -541,7 +543,7 @@ void Form17::Command9_Click() {
     m_label3->show();
     if (lista->frequenza != Frequenza::ConIngressi)
         platform::clock().processEvents();
-    m_formulaTitolo = formulaTitolo(titoloFrequenza(lista->frequenza, periodo));
+    m_formulaTitolo = platform::report::titleFormula(titoloFrequenza(lista->frequenza, periodo));
     try {
         riempiFrequenza(dbReport(), dbPrincipale(), lista->frequenza, periodo, m_soloAbilitati->isChecked());
     } catch (const platform::DatabaseError& e) {

@@ -88,10 +88,6 @@ const QStringList& tipiCertificato() {
     return tipi;
 }
 
-QString formulaTitolo(const QString& titolo) {
-    return QStringLiteral("Titolo = \"%1\"").arg(titolo);
-}
-
 std::span<const ListaImmediata> listeImmediate() {
     return kListe;
 }

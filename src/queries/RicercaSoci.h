@@ -40,9 +40,6 @@ const AspettoTipo* aspettoTipo(const QString& tipo);
 // The certificate kinds, in the second list's order.
 const QStringList& tipiCertificato();
 
-// "Titolo = " and the title between double quotes, as the templates read it.
-QString formulaTitolo(const QString& titolo);
-
 // The lists that a choice of type prints at once.
 struct ListaImmediata {
     const char* tipo;

@@ -10,15 +10,6 @@ namespace queries::riempimento {
 
 namespace {
 
-QStringList colonne(const QSqlDatabase& db, const QString& schema, const QString& tabella) {
-    QStringList out;
-    QSqlQuery q =
-        platform::exec(db, QStringLiteral("PRAGMA %1.table_info(%2)").arg(schema, quotato(tabella)));
-    while (q.next())
-        out << q.value(1).toString();
-    return out;
-}
-
 // The columns of the source table that the work table also has (a column one side lacks is left
 // out), each as "alias.column".
 struct Copia {
@@ -33,17 +24,12 @@ void aggiungiColonne(Copia& copia, const QStringList& lavoro, const QStringList&
         });
         if (it == lavoro.end())
             continue;
-        copia.destinazione << quotato(*it);
-        copia.origine << alias + QLatin1Char('.') + quotato(c);
+        copia.destinazione << platform::quotedName(*it);
+        copia.origine << alias + QLatin1Char('.') + platform::quotedName(c);
     }
 }
 
 } // namespace
-
-QString quotato(const QString& nome) {
-    return QLatin1Char('"') + QString(nome).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
-           QLatin1Char('"');
-}
 
 QString espressioneGruppo() {
     return QStringLiteral(
@@ -82,12 +68,14 @@ namespace {
 int inserisci(const QSqlDatabase& report, Sorgente sorgente, bool gruppo, const QString& resto,
               const QVariantList& parametri) {
     const QString principale = QLatin1String(kPrincipale);
-    const QStringList lavoro = colonne(report, QStringLiteral("main"), QLatin1String(kTabellaRicerca));
+    const QStringList lavoro =
+        platform::tableColumns(report, QStringLiteral("main"), QLatin1String(kTabellaRicerca));
     Copia copia;
-    aggiungiColonne(copia, lavoro, colonne(report, principale, QStringLiteral("Anagrafica")),
+    aggiungiColonne(copia, lavoro, platform::tableColumns(report, principale, QStringLiteral("Anagrafica")),
                     QStringLiteral("a"));
     if (sorgente == Sorgente::SociConAbbonamenti)
-        aggiungiColonne(copia, lavoro, colonne(report, principale, QStringLiteral("AbbonamentiClienti")),
+        aggiungiColonne(copia, lavoro,
+                        platform::tableColumns(report, principale, QStringLiteral("AbbonamentiClienti")),
                         QStringLiteral("s"));
     if (gruppo) {
         copia.destinazione << QStringLiteral("gruppoabbonamento");

@@ -52,6 +52,4 @@ int aggiungiInRicerca(const QSqlDatabase& report, Sorgente sorgente, const QStri
 int riempiRicerca(const QSqlDatabase& report, const QSqlDatabase& principale, Sorgente sorgente, bool gruppo,
                   const QString& resto, const QVariantList& parametri);
 
-QString quotato(const QString& nome);
-
 } // namespace queries::riempimento

@@ -7,6 +7,7 @@
 #include "platform/Dates.h"
 #include "platform/Dialogs.h"
 #include "platform/SystemInfo.h"
+#include "platform/report/ReportFormula.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -385,7 +386,7 @@ void Form7::stampaReport(const QString& modello, const QString& formula) {
 void Form7::stampa() {
     if (m_occupato)
         return;
-    stampaReport(QStringLiteral("giornata1new.rpt"), formulaTitolo(windowTitle()));
+    stampaReport(QStringLiteral("giornata1new.rpt"), platform::report::titleFormula(windowTitle()));
 }
 
 void Form7::calcolaTempiPresenze() {

@@ -2,6 +2,7 @@
 
 #include "platform/Database.h"
 #include "platform/Dates.h"
+#include "platform/report/ReportFormula.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -122,12 +123,6 @@ QString domandaCancellazione(const Periodo& periodo) {
            QStringLiteral(" a ") + platform::showDate(periodo.ultimo) + QStringLiteral(" ?");
 }
 
-QString formulaTitolo(const QString& titolo) {
-    QString testo = titolo;
-    testo.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QStringLiteral("Titolo = \"") + testo + QLatin1Char('"');
-}
-
 int presentaStoria(const QSqlDatabase& report, const QSqlDatabase& principale, const FiltroStoria& filtro) {
     QStringList condizioni;
     QVariantList parametri;
@@ -238,7 +233,7 @@ int ricalcolaPresenze(const QSqlDatabase& report) {
 }
 
 QString formulaPresenze(const QString& titolo) {
-    return formulaTitolo(titolo + QStringLiteral(" Tempi presenza personale  "));
+    return platform::report::titleFormula(titolo + QStringLiteral(" Tempi presenza personale  "));
 }
 
 } // namespace readers

@@ -59,8 +59,6 @@ struct FiltroStoria {
 QString titoloStoria(const Periodo& periodo, const std::optional<QString>& badge);
 // The question asked before a deletion.
 QString domandaCancellazione(const Periodo& periodo);
-// A report formula giving `Titolo` the text, its double quotes doubled.
-QString formulaTitolo(const QString& titolo);
 
 // Empties `temp` and fills it with the passages the filter names, ordered by date, time and
 // indice, in one transaction on the reports database with the main database attached. Returns the

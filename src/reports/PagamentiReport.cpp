@@ -59,7 +59,7 @@ QStringList colonneCondivise(const QSqlDatabase& report, const QString& sorgente
         {sorgente, QLatin1String(queries::riempimento::kPrincipale), QLatin1String(kTabellaPagamenti)});
     QStringList out;
     while (q.next())
-        out << queries::riempimento::quotato(q.value(0).toString());
+        out << platform::quotedName(q.value(0).toString());
     return out;
 }
 

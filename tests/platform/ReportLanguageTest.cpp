@@ -39,6 +39,16 @@ TEST(ReportFormulaTest, NamedFormulasKeepTheirTextAsPassed) {
     EXPECT_FALSE(parseNamedFormula("   "));
 }
 
+TEST(ReportFormulaTest, ATitleFormulaGivesTheTitleBackWhateverQuotesItHolds) {
+    for (const QString title :
+         {" Soci nati tra 01/01/1980 e 31/12/1990", "Città \"Centro\"", "L'Aquila", ""}) {
+        const auto f = parseNamedFormula(titleFormula(title));
+        ASSERT_TRUE(f) << title.toStdString();
+        EXPECT_EQ(f->name, QStringLiteral("Titolo"));
+        EXPECT_EQ(f->value, title);
+    }
+}
+
 TEST(ReportFormulaTest, MalformedNamedFormulasAreRefused) {
     for (const QString text :
          {"Titolo \"x\"", "Titolo = x", "Titolo = \"x", "= \"x\"", "Titolo = \"a\" b\"", "Titolo = 'a\""})

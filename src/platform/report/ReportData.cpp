@@ -180,9 +180,7 @@ ReportRows readRows(const QString& dataFile, const ReportTemplate& t, const QStr
         if (realName.isEmpty())
             throw ReportError(ReportErrorKind::UnknownTableOrField,
                               QStringLiteral("Tabella sconosciuta: %1").arg(t.table));
-        const QString quoted = QLatin1Char('"') +
-                               QString(realName).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
-                               QLatin1Char('"');
+        const QString quoted = quotedName(realName);
         QSqlQuery info(db);
         if (info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted)))
             while (info.next())

@@ -753,4 +753,9 @@ bool SelectionFormula::matches(const Row& row) const {
     return !m_root || evaluate(*m_root, row);
 }
 
+QString titleFormula(const QString& title) {
+    return QStringLiteral("Titolo = \"") + QString(title).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
+
 } // namespace platform::report

@@ -19,6 +19,8 @@ struct NamedFormula {
     QString value;
 };
 std::optional<NamedFormula> parseNamedFormula(const QString& text);
+// The formula `Titolo = "…"` through which a report shows its title, a double quote inside doubled.
+QString titleFormula(const QString& title);
 
 // What the rows' columns hold, as far as a selection needs to know.
 enum class FieldKind { Unknown, Number, Boolean, Text, Date };
