@@ -169,28 +169,15 @@ TEST_F(ReportControlTest, TotalsDoNotDependOnTheSortOrder) {
 // Counts read the Italian way from a thousand on ("1.200 ingressi"); a member's number stays as
 // stored, being a code and no quantity.
 TEST_F(ReportControlTest, CountsAndSummedWholeNumbersAreGroupedCodesAreNot) {
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "ingressi");
-        db.setDatabaseName(path("ingressi.mdb"));
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        ASSERT_TRUE(q.exec("CREATE TABLE Ingressi (Gruppo TEXT, Codice INTEGER, Numero INTEGER)"));
-        db.transaction();
-        q.prepare("INSERT INTO Ingressi VALUES ('Sala', ?, ?)");
-        for (int codice = 1001; codice <= 2200; ++codice) {
-            q.addBindValue(codice);
-            q.addBindValue(1);
-            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
-        }
-        db.commit();
-    }
-    QSqlDatabase::removeDatabase("ingressi");
-    // Only the group and the totals print: a page per row would only slow the test.
-    writeFile("ingressi.rpt", "[report]\ntitle: text Ingressi\ntable: Ingressi\nsort: Codice\ndetails: hide\n"
-                              "[group]\nfield: Gruppo\nheader: {Gruppo} dal socio {Codice}\nsum: Numero\n"
-                              "[columns]\nCodice | N. | 14 | integer\nNumero | Ingressi | 20 | integer\n"
-                              "[totals]\nlabel: Totale: {#} soci\nsum: Numero\n");
-    report.setDataFile(0, path("ingressi.mdb"));
+    // 1200 members numbered from 1001; only the group and the totals print, a page per row would
+    // only slow the test.
+    writeFile("ingressi.rpt",
+              "[report]\ntitle: text Ingressi\ndetails: hide\n"
+              "query: WITH RECURSIVE n(c) AS (SELECT 1001 UNION ALL SELECT c + 1 FROM n WHERE c < 2200)\n"
+              "  SELECT 'Sala' AS Gruppo, c AS Codice, 1 AS Numero FROM n\n"
+              "[group]\nfield: Gruppo\nheader: {Gruppo} dal socio {Codice}\nsum: Numero\n"
+              "[columns]\nCodice | N. | 14 | integer\nNumero | Ingressi | 20 | integer\n"
+              "[totals]\nlabel: Totale: {#} soci\nsum: Numero\n");
     report.setReportFile(path("ingressi.rpt"));
     report.run();
     EXPECT_TRUE(report.lastDump().contains("group Sala dal socio 1001\n"));
