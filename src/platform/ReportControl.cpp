@@ -1,5 +1,6 @@
 #include "ReportControl.h"
 
+#include "platform/WaitCursor.h"
 #include "platform/report/ReportData.h"
 #include "platform/report/ReportDocument.h"
 #include "platform/report/ReportFormula.h"
@@ -36,6 +37,7 @@ public:
         reportPrinter.setPageLayout(m_document->pageLayout());
         reportPrinter.setDocName(m_document->title());
         connect(this, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
+            const WaitCursor attesa; // a season's pages take a while to draw or print
             QPainter painter(target);
             m_document->paint(painter, *target);
         });
@@ -127,6 +129,7 @@ void ReportControl::setAction(int action) {
 }
 
 void ReportControl::run() {
+    const WaitCursor attesa; // reading a season's rows and laying them out take a while
     const QString templatePath =
         QDir::fromNativeSeparators(QString(m_reportFile).replace(QLatin1Char('\\'), QLatin1Char('/')));
     const report::ReportTemplate t = report::loadTemplate(templatePath);

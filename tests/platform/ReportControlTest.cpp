@@ -166,6 +166,24 @@ TEST_F(ReportControlTest, TotalsDoNotDependOnTheSortOrder) {
     EXPECT_EQ(totals("Cognome"), expected);
 }
 
+// Counts read the Italian way from a thousand on ("1.200 ingressi"); a member's number stays as
+// stored, being a code and no quantity.
+TEST_F(ReportControlTest, CountsAndSummedWholeNumbersAreGroupedCodesAreNot) {
+    // 1200 members numbered from 1001; only the group and the totals print, a page per row would
+    // only slow the test.
+    writeFile("ingressi.rpt",
+              "[report]\ntitle: text Ingressi\ndetails: hide\n"
+              "query: WITH RECURSIVE n(c) AS (SELECT 1001 UNION ALL SELECT c + 1 FROM n WHERE c < 2200)\n"
+              "  SELECT 'Sala' AS Gruppo, c AS Codice, 1 AS Numero FROM n\n"
+              "[group]\nfield: Gruppo\nheader: {Gruppo} dal socio {Codice}\nsum: Numero\n"
+              "[columns]\nCodice | N. | 14 | integer\nNumero | Ingressi | 20 | integer\n"
+              "[totals]\nlabel: Totale: {#} soci\nsum: Numero\n");
+    report.setReportFile(path("ingressi.rpt"));
+    report.run();
+    EXPECT_TRUE(report.lastDump().contains("group Sala dal socio 1001\n"));
+    EXPECT_TRUE(report.lastDump().contains("totals Totale: 1.200 soci | Ingressi 1.200\n"));
+}
+
 TEST_F(ReportControlTest, LongReportsRepeatTheHeaderOnEveryPage) {
     QList<Payment> many;
     for (int i = 0; i < 150; ++i)
