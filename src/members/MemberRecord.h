@@ -63,8 +63,8 @@ struct NuovoSocio {
 NuovoSocio salvaNuovoSocio(const QSqlDatabase& db, const QVariantMap& campi);
 
 // Writes the member's fields and moves its badge from `badgePrecedente` to the one in the fields,
-// in one transaction holding the write lock. BadgeAssegnato (and nothing written) when the new number is held
-// by another.
+// in one transaction holding the write lock. BadgeAssegnato (and nothing written) when the new
+// number is held by another.
 Esito salvaModificheSocio(const QSqlDatabase& db, qint64 codice, const QVariantMap& campi,
                           int badgePrecedente);
 
