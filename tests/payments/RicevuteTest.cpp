@@ -4,6 +4,7 @@
 #include "Rows.h"
 
 #include "common/ProgramContext.h"
+#include "common/Schema.h"
 #include "payments/PredisponiRicevuta.h"
 #include "payments/RegistrazioneVersamento.h"
 #include "payments/Ricevute.h"
@@ -436,16 +437,10 @@ TEST_F(DueProcessiTest, DISABLED_PaymentsOfTwoProcessesTakeDistinctNumbersNoneSk
                             : 15;
     const QString altroFile = qEnvironmentVariable(qPrintable(kBancoDb));
     if (!altroFile.isEmpty()) {
-        // The second process: pays on the file it was given.
-        const QString nome = QStringLiteral("banco");
-        {
-            QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
-            d.setDatabaseName(altroFile);
-            ASSERT_TRUE(d.open());
-        }
-        const ContoBanco c = pagaPerSecondi(QSqlDatabase::database(nome), secondi, dialogs);
+        // The second process: the file it was given becomes its main database, as at a desk.
+        platform::openDatabase(QLatin1String(common::kMainConnection), altroFile, common::mainMigrations());
+        const ContoBanco c = pagaPerSecondi(db(), secondi, dialogs);
         std::printf("secondo processo: %d registrati, %d non registrati\n", c.registrati, c.falliti);
-        platform::closeDatabase(nome);
         return;
     }
 
