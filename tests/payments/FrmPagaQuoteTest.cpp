@@ -2,6 +2,7 @@
 // quote", types chosen, amounts typed, "Salva" with its questions, the debt, and the ways out.
 #include "payments/FrmPagaQuote.h"
 #include "PaymentsFixture.h"
+#include "common/ProgramContext.h"
 #include "common/Settings.h"
 #include "members/FrmSchedeUtenti.h"
 #include "payments/Rate.h"
@@ -557,3 +558,38 @@ TEST_F(FrmPagaQuoteTest, ASubscriptionPaidInInstalmentsDoesNotOpenTheFeeDialog) 
 }
 
 } // namespace
+
+TEST_F(FrmPagaQuoteTest, ALockAnotherDeskKeepsPastTheTimeoutAbandonsThePaymentWithItsReason) {
+    common::programma().ImpostazioniProgramma.Stamparicevuta = common::RicevutaMai;
+    common::programma().ImpostazioniProgramma.Prepararicevuta = common::RicevutaSempre;
+    setVarie({{"ultimaricevuta", "57/2010"}});
+    addSubscription(socio);
+    platform::exec(db(), QStringLiteral("PRAGMA busy_timeout = 100"));
+    const QString altroBanco = QStringLiteral("altroBancoQuote");
+    {
+        QSqlDatabase altro = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), altroBanco);
+        altro.setDatabaseName(db().databaseName());
+        ASSERT_TRUE(altro.open());
+        platform::exec(altro, QStringLiteral("BEGIN IMMEDIATE")); // the other desk's payment, open
+    }
+    ASSERT_NE(apri(), nullptr);
+    dialogo->impostaConsegnaRicevuta(payments::nuovaConsegnaRicevuta());
+    const QString prima = snapshot();
+    scegli("mensile");
+    dialogs.expectMessage(
+        QStringLiteral("Non è stato possibile completare la registrazione del versamento.\n"
+                       "Errore 104 Impossibile iniziare la transazione: database is locked"));
+    salva();
+    EXPECT_FALSE(chiuso());
+    EXPECT_EQ(snapshot(), prima);
+    EXPECT_EQ(value(QStringLiteral("SELECT ultimaricevuta FROM Varie")).toString(),
+              QStringLiteral("57/2010"));
+
+    // Once the other desk is done, the same "Salva" records the payment with the next number.
+    platform::exec(QSqlDatabase::database(altroBanco), QStringLiteral("ROLLBACK"));
+    platform::closeDatabase(altroBanco);
+    dialogs.expectMessage(QStringLiteral("I dati sono stati salvati. Ricevuta prodotta ma non stampata."));
+    salva();
+    EXPECT_TRUE(chiuso());
+    EXPECT_EQ(ultimo("numeroricevuta").toString(), QStringLiteral("58/2010"));
+}
