@@ -9,6 +9,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using members::FrmSchedeUtenti;
@@ -239,6 +241,35 @@ TEST_F(FrmPagaQuoteTest, LeavingTheDateBoxChecksItAndAnActivationStartsAgain) {
     dialogo->activate();
     EXPECT_EQ(combo("CmbTipoQuota")->currentText(), QStringLiteral("annuale"));
     EXPECT_EQ(text("TxtQuotaVersata"), QStringLiteral("400,00"));
+}
+
+// A click on the greyed card leaves the dialog in front, owned by the card and centred on it, with
+// what was typed; "Esci" gives the card back.
+TEST_F(FrmPagaQuoteTest, TheDialogStaysInFrontOfTheDisabledCard) {
+    addSubscription(socio);
+    ASSERT_NE(apri(), nullptr);
+    ASSERT_FALSE(card->isEnabled());
+    EXPECT_EQ(dialogo->windowHandle()->transientParent(), card->windowHandle());
+    EXPECT_LE((dialogo->frameGeometry().center() - card->frameGeometry().center()).manhattanLength(), 1);
+    scegli("mensile");
+    digita("TxtQuotaVersata", QStringLiteral("30"));
+
+    // The window system activates the card at the operator's click on it, where the dialog stands.
+    const QPoint where = card->mapFromGlobal(dialogo->frameGeometry().center());
+    card->windowHandle()->requestActivate();
+    QTest::mousePress(card->windowHandle(), Qt::LeftButton, {}, where);
+    QTest::mouseRelease(card->windowHandle(), Qt::LeftButton, {}, where);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), dialogo);
+    EXPECT_TRUE(dialogo->isVisible());
+    EXPECT_EQ(text("TxtQuotaVersata"), QStringLiteral("30"));
+
+    button("Command1")->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(chiuso());
+    EXPECT_TRUE(card->isEnabled());
+    EXPECT_EQ(QApplication::activeWindow(), card);
 }
 
 TEST_F(FrmPagaQuoteTest, EsciEscAndCloseLeaveWithABadDate) {
