@@ -9,10 +9,12 @@
 #include <QAction>
 #include <QAtomicInt>
 #include <QDir>
+#include <QGraphicsView>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 #include <memory>
 
@@ -70,8 +72,9 @@ QWidget* previewOwner(const QObject* control) {
     return nullptr;
 }
 
-// A page as wide as it can be read: most of the screen, the whole page width shown.
-void showReadable(QPrintPreviewDialog* preview, const QWidget* owner) {
+// Most of the screen, over the owner: a size the page's width can be read at. A maximised preview
+// starts from it too, so the window system's maximising barely moves the page.
+void placeReadable(QPrintPreviewDialog* preview, const QWidget* owner) {
     if (const QScreen* screen = owner ? owner->screen() : preview->screen()) {
         const QRect area = screen->availableGeometry();
         preview->resize(area.width() * 9 / 10, area.height() * 9 / 10);
@@ -79,12 +82,14 @@ void showReadable(QPrintPreviewDialog* preview, const QWidget* owner) {
     }
     if (owner)
         centreOnOwner(preview, owner);
-    preview->show();
 }
 
-void bringToFront(QWidget* window) {
-    window->raise();
-    window->activateWindow();
+// Active, in front, at the top of the first page.
+void bringToFront(QPrintPreviewDialog* preview) {
+    preview->raise();
+    preview->activateWindow();
+    if (auto* view = preview->findChild<QGraphicsView*>())
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum());
 }
 
 } // namespace
@@ -210,12 +215,13 @@ void ReportControl::run() {
         setWindowOwner(preview, owner);
         if (QAction* fitWidth = preview->findChild<QAction*>(QStringLiteral("fitWidthAction")))
             fitWidth->trigger();
+        placeReadable(preview, owner);
         if (m_windowState == 2)
             preview->showMaximized();
         else if (m_windowState == 1)
             preview->showMinimized();
         else
-            showReadable(preview, owner);
+            preview->show();
         if (m_windowState != 1) {
             bringToFront(preview);
             // Once more when the caller is done: a dialog that unloads after its run gives the

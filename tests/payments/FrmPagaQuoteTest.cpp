@@ -2,6 +2,7 @@
 // quote", types chosen, amounts typed, "Salva" with its questions, the debt, and the ways out.
 #include "payments/FrmPagaQuote.h"
 #include "PaymentsFixture.h"
+#include "WindowClick.h"
 #include "common/Settings.h"
 #include "members/FrmSchedeUtenti.h"
 #include "payments/Rate.h"
@@ -254,13 +255,8 @@ TEST_F(FrmPagaQuoteTest, TheDialogStaysInFrontOfTheDisabledCard) {
     scegli("mensile");
     digita("TxtQuotaVersata", QStringLiteral("30"));
 
-    // The window system activates the card at the operator's click on it, where the dialog stands.
-    const QPoint where = card->mapFromGlobal(dialogo->frameGeometry().center());
-    card->windowHandle()->requestActivate();
-    QTest::mousePress(card->windowHandle(), Qt::LeftButton, {}, where);
-    QTest::mouseRelease(card->windowHandle(), Qt::LeftButton, {}, where);
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
+    // The operator clicks on the card where the dialog stands; the window system activates the card.
+    testsupport::clickOnWindow(card, dialogo->frameGeometry().center());
     EXPECT_EQ(QApplication::activeWindow(), dialogo);
     EXPECT_TRUE(dialogo->isVisible());
     EXPECT_EQ(text("TxtQuotaVersata"), QStringLiteral("30"));

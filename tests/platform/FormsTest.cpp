@@ -1,5 +1,6 @@
 #include "platform/Forms.h"
 #include "Fixture.h"
+#include "WindowClick.h"
 
 #include <QAction>
 #include <QApplication>
@@ -231,13 +232,8 @@ TEST_F(FormsTest, AClickOnADisabledOwnerLeavesItsWindowInFrontAndRunsNoActivatio
     ASSERT_EQ(ownerWindow(formB), formA->windowHandle());
     ASSERT_EQ(QApplication::activeWindow(), formB);
 
-    // The window system activates A at the operator's click, where B stands.
-    const QPoint where = formA->mapFromGlobal(formB->frameGeometry().center());
-    formA->windowHandle()->requestActivate();
-    QTest::mousePress(formA->windowHandle(), Qt::LeftButton, {}, where);
-    QTest::mouseRelease(formA->windowHandle(), Qt::LeftButton, {}, where);
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
+    // The operator clicks on A where B stands; the window system activates A.
+    testsupport::clickOnWindow(formA, formB->frameGeometry().center());
     EXPECT_EQ(QApplication::activeWindow(), formB);
     EXPECT_EQ(Forms::activeForm(), formB);
     EXPECT_EQ(a.activations, 1);
