@@ -2,6 +2,7 @@
 // quote", types chosen, amounts typed, "Salva" with its questions, the debt, and the ways out.
 #include "payments/FrmPagaQuote.h"
 #include "PaymentsFixture.h"
+#include "WindowClick.h"
 #include "common/ProgramContext.h"
 #include "common/Settings.h"
 #include "members/FrmSchedeUtenti.h"
@@ -10,6 +11,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using members::FrmSchedeUtenti;
@@ -240,6 +243,30 @@ TEST_F(FrmPagaQuoteTest, LeavingTheDateBoxChecksItAndAnActivationStartsAgain) {
     dialogo->activate();
     EXPECT_EQ(combo("CmbTipoQuota")->currentText(), QStringLiteral("annuale"));
     EXPECT_EQ(text("TxtQuotaVersata"), QStringLiteral("400,00"));
+}
+
+// A click on the greyed card leaves the dialog in front, owned by the card and centred on it, with
+// what was typed; "Esci" gives the card back.
+TEST_F(FrmPagaQuoteTest, TheDialogStaysInFrontOfTheDisabledCard) {
+    addSubscription(socio);
+    ASSERT_NE(apri(), nullptr);
+    ASSERT_FALSE(card->isEnabled());
+    EXPECT_EQ(dialogo->windowHandle()->transientParent(), card->windowHandle());
+    EXPECT_LE((dialogo->frameGeometry().center() - card->frameGeometry().center()).manhattanLength(), 1);
+    scegli("mensile");
+    digita("TxtQuotaVersata", QStringLiteral("30"));
+
+    // The operator clicks on the card where the dialog stands; the window system activates the card.
+    testsupport::clickOnWindow(card, dialogo->frameGeometry().center());
+    EXPECT_EQ(QApplication::activeWindow(), dialogo);
+    EXPECT_TRUE(dialogo->isVisible());
+    EXPECT_EQ(text("TxtQuotaVersata"), QStringLiteral("30"));
+
+    button("Command1")->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(chiuso());
+    EXPECT_TRUE(card->isEnabled());
+    EXPECT_EQ(QApplication::activeWindow(), card);
 }
 
 TEST_F(FrmPagaQuoteTest, EsciEscAndCloseLeaveWithABadDate) {
