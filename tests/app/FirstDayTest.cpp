@@ -1,41 +1,19 @@
 // A club's first day at the desk, from the program's first start on an empty folder with default
 // settings: everything the test finds was typed or chosen through the windows, as the operator does.
-#include "Fixture.h"
-#include "app/FrmTrelossa.h"
-#include "app/Startup.h"
-#include "common/Schema.h"
-#include "common/Settings.h"
+#include "FreshInstall.h"
 #include "members/FrmSchedeUtenti.h"
-#include "payments/FrmPagaIscrizione.h"
-#include "payments/FrmPagaQuote.h"
-#include "payments/FrmPagamentiRateizzati.h"
-#include "payments/FrmViewPagamenti.h"
-#include "platform/Database.h"
-#include "platform/Forms.h"
 #include "platform/Printer.h"
 #include "platform/ReportControl.h"
-#include "reports/Form15.h"
-#include "subscriptions/FrmAbbonamenti.h"
 
-#include <QAction>
-#include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QPushButton>
 #include <QSqlQuery>
 #include <QTabBar>
-#include <QTest>
-#include <QTimer>
-#include <QWindow>
 
 using platform::Answer;
 
@@ -45,15 +23,10 @@ QString t(const char* text) {
     return QString::fromUtf8(text);
 }
 
-class FirstDayTest : public Fixture {
+class FirstDayTest : public FreshInstall {
 protected:
     void SetUp() override {
-        Fixture::SetUp();
-        app::setEndProgramHandler([](int) {});
-        // What the run command puts in the folder before the first start: the templates.
-        const QDir templates(QStringLiteral(TEMPLATES_DIR));
-        for (const QString& file : templates.entryList(QDir::Files))
-            QFile::copy(templates.filePath(file), path(file));
+        FreshInstall::SetUp();
         platform::setPrintDevice(&printer);
         platform::ReportControl::setPreviewObserver(
             [this](QPrintPreviewDialog* preview) { previews.push_back(preview); });
@@ -61,116 +34,20 @@ protected:
     void TearDown() override {
         platform::ReportControl::setPreviewObserver(nullptr);
         platform::setPrintDevice(nullptr);
-        Fixture::TearDown();
-        app::setEndProgramHandler(nullptr);
-        app::releaseSingleStart();
-        platform::closeDatabase(QString::fromLatin1(common::kMainConnection));
-        platform::closeDatabase(QString::fromLatin1(common::kReportsConnection));
-        common::resetImpostazioniProgramma();
-    }
-
-    // The operator's click: pressed and released on the window at the control's centre, so it
-    // reaches whatever is on top there.
-    static void clickAt(QWidget* control, QPoint at) {
-        ASSERT_NE(control, nullptr);
-        QWidget* top = control->window();
-        ASSERT_TRUE(top->isVisible()) << top->objectName().toStdString();
-        QWindow* window = top->windowHandle();
-        ASSERT_NE(window, nullptr);
-        const QPoint p = control->mapTo(top, at);
-        QTest::mousePress(window, Qt::LeftButton, {}, p);
-        QTest::mouseRelease(window, Qt::LeftButton, {}, p);
-        QApplication::processEvents();
-    }
-    static void click(QWidget* control) {
-        ASSERT_NE(control, nullptr);
-        ASSERT_TRUE(control->isVisible()) << control->objectName().toStdString();
-        ASSERT_TRUE(control->isEnabled()) << control->objectName().toStdString();
-        clickAt(control, control->rect().center());
-    }
-    static QWidget* in(QWidget* w, const char* name) {
-        QWidget* c = w ? w->findChild<QWidget*>(t(name)) : nullptr;
-        EXPECT_NE(c, nullptr) << name;
-        return c;
-    }
-    static void press(QWidget* w, const char* button) { click(in(w, button)); }
-    // Typed key by key, as the boxes' filters see it.
-    static void type(QWidget* w, const char* box, const QString& text) {
-        auto* b = qobject_cast<QLineEdit*>(in(w, box));
-        ASSERT_NE(b, nullptr) << box;
-        ASSERT_TRUE(b->isVisible()) << box;
-        b->selectAll();
-        QTest::keyClick(b, Qt::Key_Delete);
-        QTest::keyClicks(b, text);
-    }
-    static void choose(QWidget* w, const char* combo, const QString& text) {
-        auto* c = qobject_cast<QComboBox*>(in(w, combo));
-        ASSERT_NE(c, nullptr) << combo;
-        choose(w, combo, c->findText(text));
-    }
-    static void choose(QWidget* w, const char* combo, int i) {
-        auto* c = qobject_cast<QComboBox*>(in(w, combo));
-        ASSERT_NE(c, nullptr) << combo;
-        ASSERT_TRUE(c->isVisible()) << combo;
-        ASSERT_GE(i, 0) << combo;
-        c->setCurrentIndex(i);
-        emit c->activated(i);
-    }
-    // An entry of the card's menus, reached from the bar through each menu that holds it.
-    void menu(const char* name) {
-        auto* bar = card->findChild<QMenuBar*>();
-        QAction* entry = bar->findChild<QAction*>(t(name));
-        ASSERT_NE(entry, nullptr) << name;
-        std::vector<QMenu*> chain;
-        for (QObject* p = entry->parent(); qobject_cast<QMenu*>(p); p = p->parent())
-            chain.insert(chain.begin(), static_cast<QMenu*>(p));
-        if (chain.empty()) { // an entry of the bar itself
-            clickAt(bar, bar->actionGeometry(entry).center());
-            return;
-        }
-        clickAt(bar, bar->actionGeometry(chain.front()->menuAction()).center());
-        for (size_t i = 1; i < chain.size(); ++i)
-            clickAt(chain[i - 1], chain[i - 1]->actionGeometry(chain[i]->menuAction()).center());
-        clickAt(chain.back(), chain.back()->actionGeometry(entry).center());
-    }
-    static QWidget* window(const char* name) { return platform::Forms::find(t(name)); }
-    static bool closed(const char* name) {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return !platform::Forms::isLoaded(t(name));
-    }
-    static QVariant value(const QString& sql, const QVariantList& params = {}) {
-        return platform::scalar(common::mainDatabase(), sql, params);
-    }
-    static QStringList column(const QString& sql) {
-        QStringList out;
-        QSqlQuery q = platform::exec(common::mainDatabase(), sql);
-        while (q.next())
-            out << q.value(0).toString();
-        return out;
+        FreshInstall::TearDown();
     }
 
     platform::RecordingPrintDevice printer;
     std::vector<QPrintPreviewDialog*> previews;
-    members::FrmSchedeUtenti* card = nullptr;
 };
 
 } // namespace
 
 TEST_F(FirstDayTest, AFreshInstallThroughItsFirstDayAtTheDesk) {
     // The first start: nothing asked, the receipt numbering ready.
-    auto* main = platform::Forms::load<app::FrmTrelossa>(app::FrmTrelossa::kName);
-    ASSERT_NE(main, nullptr);
-    platform::Forms::show(app::FrmTrelossa::kName);
-    main->findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
+    start();
     EXPECT_TRUE(dialogs.messages().empty());
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("RidevoRereruza.mdb"))));
-    // The splash ends by opening the members' card.
-    for (int i = 0; i < 115 && !platform::Forms::isLoaded(QStringLiteral("FrmSchedeUtenti")); ++i)
-        main->splashTick();
-    card = platform::Forms::find<members::FrmSchedeUtenti>(QStringLiteral("FrmSchedeUtenti"));
-    ASSERT_NE(card, nullptr);
-    ASSERT_TRUE(card->isVisible());
 
     // A new member.
     press(card, "CmdIscrizione");
@@ -304,6 +181,8 @@ TEST_F(FirstDayTest, AFreshInstallThroughItsFirstDayAtTheDesk) {
     menu("v_incassi");
     QWidget* view = window("FrmViewPagamenti");
     ASSERT_NE(view, nullptr);
+    EXPECT_EQ(static_cast<QLineEdit*>(in(view, "Text1"))->text(), t("Bianchi"));
+    EXPECT_FALSE(card->isEnabled());
     press(view, "Command1");
     EXPECT_TRUE(closed("FrmViewPagamenti"));
 
