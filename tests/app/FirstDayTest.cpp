@@ -50,53 +50,33 @@ TEST_F(FirstDayTest, AFreshInstallThroughItsFirstDayAtTheDesk) {
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("RidevoRereruza.mdb"))));
 
     // A new member.
-    press(card, "CmdIscrizione");
-    type(card, "TxtCognome", t("Bianchi"));
-    type(card, "TxtNome", t("Laura"));
-    type(card, "TxtDataNascita", t("12/04/1990"));
-    type(card, "Text1", t("BNCLRA90D52H501Q"));
-    type(card, "TxtIndirizzo", t("Via Roma 1"));
-    type(card, "TxtCap", t("00100"));
-    type(card, "TxtCitta", t("Roma"));
-    press(card, "CmdSalvaNuovo");
+    const qint64 member = newMember();
     ASSERT_EQ(value("SELECT COUNT(*) FROM Anagrafica").toInt(), 1);
-    const qint64 member = value("SELECT Codice FROM Anagrafica").toLongLong();
     EXPECT_EQ(card->findChild<QLineEdit*>(QStringLiteral("TxtCognome"))->text(), t("Bianchi"));
 
     // Two subscription types: monthly fees, and a course paid in instalments.
+    newMonthlyType(t("Sala pesi"), t("40"));
     menu("abbonamenti");
     QWidget* types = window("FrmAbbonamenti");
     ASSERT_NE(types, nullptr);
     press(types, "Command1"); // "Nuovo"
-    type(types, "Text1", t("Sala pesi"));
-    auto* instalments = static_cast<QCheckBox*>(in(types, "ChkPagamentoRateale"));
-    ASSERT_TRUE(instalments->isChecked()); // as the window opens
-    click(instalments);
-    type(types, "TxtQuotaMensile", t("40"));
-    press(types, "Command3"); // "Salva"
-    press(types, "Command1");
     type(types, "Text1", t("Corso nuoto"));
-    click(instalments);
-    ASSERT_TRUE(instalments->isChecked());
+    ASSERT_TRUE(static_cast<QCheckBox*>(in(types, "ChkPagamentoRateale"))->isChecked());
     choose(types, "CmbDurataAbbonamento", 11); // twelve months
     choose(types, "CmbNumeroRate", t("3"));
     choose(types, "CmbCadenzaRate", 3); // every four months
     type(types, "TxtQuotaTotale", t("300,00"));
     type(types, "TxtPrimaRata", t("100,00"));
-    press(types, "Command3");
-    ASSERT_EQ(column("SELECT NomeAbbonamento FROM Abbonamenti ORDER BY NomeAbbonamento"),
-              (QStringList{"Corso nuoto", "Sala pesi"}));
+    press(types, "Command3"); // "Salva"
+    ASSERT_EQ(column("SELECT NomeAbbonamento || ' ' || quotarateizzata FROM Abbonamenti ORDER BY 1"),
+              (QStringList{"Corso nuoto 1", "Sala pesi 0"}));
     press(types, "Command2"); // "Esci"
     ASSERT_TRUE(closed("FrmAbbonamenti"));
     ASSERT_TRUE(card->isEnabled());
 
     // The member takes both.
-    press(card, "CmdMostraAbbonamenti");
-    choose(card, "CmbNomeAbbonamento", t("Sala pesi"));
-    press(card, "CmdConfermaSceltaAbbonamento");
-    press(card, "CmdScegliAbbonamento");
-    choose(card, "CmbNomeAbbonamento", t("Corso nuoto"));
-    press(card, "CmdConfermaSceltaAbbonamento");
+    subscribe(t("Sala pesi"));
+    subscribe(t("Corso nuoto"));
     ASSERT_EQ(value("SELECT COUNT(*) FROM AbbonamentiClienti WHERE CodiceCliente = ?", {member}).toInt(), 2);
 
     // The monthly fee of "Sala pesi", its receipt printed: every item at its place, numbered 1/2024.

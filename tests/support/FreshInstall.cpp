@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 
 void FreshInstall::SetUp() {
     Fixture::SetUp();
@@ -38,13 +40,21 @@ void FreshInstall::TearDown() {
     common::resetImpostazioniProgramma();
 }
 
-void FreshInstall::start(const QByteArray& settings) {
+QWidget* FreshInstall::startProgram(const QByteArray& settings) {
     if (!settings.isEmpty())
         writeFile(QString::fromLatin1(common::kSettingsFileName), settings);
     auto* main = platform::Forms::load<app::FrmTrelossa>(app::FrmTrelossa::kName);
-    ASSERT_NE(main, nullptr);
+    EXPECT_NE(main, nullptr);
+    if (!main)
+        return nullptr;
     platform::Forms::show(app::FrmTrelossa::kName);
-    main->findChild<QTimer*>(QStringLiteral("Timer1"))->stop(); // the test drives the splash
+    main->findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
+    return main;
+}
+
+void FreshInstall::start(const QByteArray& settings) {
+    auto* main = static_cast<app::FrmTrelossa*>(startProgram(settings));
+    ASSERT_NE(main, nullptr);
     for (int i = 0; i < 200 && !platform::Forms::isLoaded(QStringLiteral("FrmSchedeUtenti")); ++i)
         main->splashTick();
     card = platform::Forms::find<members::FrmSchedeUtenti>(QStringLiteral("FrmSchedeUtenti"));
@@ -101,22 +111,39 @@ void FreshInstall::choose(QWidget* w, const char* combo, int index) {
     emit c->activated(index);
 }
 
-void FreshInstall::menu(const char* name) {
-    ASSERT_NE(card, nullptr);
-    auto* bar = card->findChild<QMenuBar*>();
-    QAction* entry = bar->findChild<QAction*>(QString::fromUtf8(name));
+void FreshInstall::menu(const char* name, QWidget* window) {
+    if (!window)
+        window = card;
+    ASSERT_NE(window, nullptr);
+    auto* bar = window->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QAction* entry = window->findChild<QAction*>(QString::fromUtf8(name));
     ASSERT_NE(entry, nullptr) << name;
+    // The menus that hold the entry, from the bar's down.
+    const QList<QMenu*> menus = window->findChildren<QMenu*>();
     std::vector<QMenu*> chain;
-    for (QObject* p = entry->parent(); qobject_cast<QMenu*>(p); p = p->parent())
-        chain.insert(chain.begin(), static_cast<QMenu*>(p));
-    if (chain.empty()) { // an entry of the bar itself
-        clickAt(bar, bar->actionGeometry(entry).center());
-        return;
+    for (QAction* a = entry; !bar->actions().contains(a);) {
+        const auto holder =
+            std::find_if(menus.begin(), menus.end(), [a](QMenu* m) { return m->actions().contains(a); });
+        ASSERT_NE(holder, menus.end()) << name << " is in no menu of the bar";
+        chain.insert(chain.begin(), *holder);
+        a = (*holder)->menuAction();
     }
-    clickAt(bar, bar->actionGeometry(chain.front()->menuAction()).center());
-    for (size_t i = 1; i < chain.size(); ++i)
-        clickAt(chain[i - 1], chain[i - 1]->actionGeometry(chain[i]->menuAction()).center());
-    clickAt(chain.back(), chain.back()->actionGeometry(entry).center());
+    QAction* step = chain.empty() ? entry : chain.front()->menuAction();
+    clickAt(bar, bar->actionGeometry(step).center());
+    for (size_t i = 0; i < chain.size(); ++i) {
+        step = i + 1 < chain.size() ? chain[i + 1]->menuAction() : entry;
+        clickAt(chain[i], chain[i]->actionGeometry(step).center());
+    }
+}
+
+void FreshInstall::popupEntry(QWidget* popup, const char* name) {
+    auto* m = qobject_cast<QMenu*>(popup);
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(m->isVisible());
+    QAction* entry = m->findChild<QAction*>(QString::fromUtf8(name));
+    ASSERT_NE(entry, nullptr) << name;
+    clickAt(m, m->actionGeometry(entry).center());
 }
 
 QWidget* FreshInstall::window(const char* name) {
@@ -127,6 +154,44 @@ bool FreshInstall::closed(const char* name) {
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return !platform::Forms::isLoaded(QString::fromUtf8(name));
+}
+
+qint64 FreshInstall::newMember() {
+    press(card, "CmdIscrizione");
+    type(card, "TxtCognome", QStringLiteral("Bianchi"));
+    type(card, "TxtNome", QStringLiteral("Laura"));
+    type(card, "TxtDataNascita", QStringLiteral("12/04/1990"));
+    type(card, "Text1", QStringLiteral("BNCLRA90D52H501Q"));
+    type(card, "TxtIndirizzo", QStringLiteral("Via Roma 1"));
+    type(card, "TxtCap", QStringLiteral("00100"));
+    type(card, "TxtCitta", QStringLiteral("Roma"));
+    press(card, "CmdSalvaNuovo");
+    return value(QStringLiteral("SELECT Codice FROM Anagrafica WHERE Cognome = 'Bianchi'")).toLongLong();
+}
+
+void FreshInstall::newMonthlyType(const QString& name, const QString& monthlyFee) {
+    menu("abbonamenti");
+    QWidget* types = window("FrmAbbonamenti");
+    ASSERT_NE(types, nullptr);
+    press(types, "Command1"); // "Nuovo"
+    type(types, "Text1", name);
+    // The window opens on instalments.
+    auto* instalments = qobject_cast<QCheckBox*>(in(types, "ChkPagamentoRateale"));
+    ASSERT_NE(instalments, nullptr);
+    if (instalments->isChecked())
+        click(instalments);
+    type(types, "TxtQuotaMensile", monthlyFee);
+    press(types, "Command3"); // "Salva"
+    press(types, "Command2"); // "Esci"
+    ASSERT_TRUE(closed("FrmAbbonamenti"));
+}
+
+void FreshInstall::subscribe(const QString& type) {
+    press(card, "CmdMostraAbbonamenti");
+    if (!in(card, "FrameNuovoAbbonamento")->isVisible())
+        press(card, "CmdScegliAbbonamento");
+    choose(card, "CmbNomeAbbonamento", type);
+    press(card, "CmdConfermaSceltaAbbonamento");
 }
 
 QVariant FreshInstall::value(const QString& sql, const QVariantList& params) {
