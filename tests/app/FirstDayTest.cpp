@@ -61,7 +61,10 @@ TEST_F(FirstDayTest, AFreshInstallThroughItsFirstDayAtTheDesk) {
     ASSERT_NE(types, nullptr);
     press(types, "Command1"); // "Nuovo"
     type(types, "Text1", t("Corso nuoto"));
-    ASSERT_TRUE(static_cast<QCheckBox*>(in(types, "ChkPagamentoRateale"))->isChecked());
+    // The window shows "Sala pesi", and a new type keeps its tick box: ticked for instalments.
+    auto* instalments = static_cast<QCheckBox*>(in(types, "ChkPagamentoRateale"));
+    ASSERT_FALSE(instalments->isChecked());
+    click(instalments);
     choose(types, "CmbDurataAbbonamento", 11); // twelve months
     choose(types, "CmbNumeroRate", t("3"));
     choose(types, "CmbCadenzaRate", 3); // every four months

@@ -187,7 +187,9 @@ void FreshInstall::newMonthlyType(const QString& name, const QString& monthlyFee
 }
 
 void FreshInstall::subscribe(const QString& type) {
-    press(card, "CmdMostraAbbonamenti");
+    // From the member's data, or already on her subscriptions.
+    if (in(card, "CmdMostraAbbonamenti")->isVisible())
+        press(card, "CmdMostraAbbonamenti");
     if (!in(card, "FrameNuovoAbbonamento")->isVisible())
         press(card, "CmdScegliAbbonamento");
     choose(card, "CmbNomeAbbonamento", type);
