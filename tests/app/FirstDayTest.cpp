@@ -92,13 +92,17 @@ TEST_F(FirstDayTest, AFreshInstallThroughItsFirstDayAtTheDesk) {
     };
     tab("Sala pesi");
     press(card, "CmdPagaQuota");
+    // A payment dialog saved, the receipt printed at once.
+    const auto savedWithReceipt = [this](const char* dialog, const char* save) {
+        dialogs.expectMessage(t("Stampare ricevuta ?"), Answer::Yes)
+            .expectMessage(t("I dati sono stati salvati. Ricevuta in stampa."));
+        press(window(dialog), save);
+        EXPECT_TRUE(closed(dialog));
+    };
     QWidget* fee = window("FrmPagaQuote");
     ASSERT_NE(fee, nullptr);
     choose(fee, "CmbTipoQuota", t("mensile"));
-    dialogs.expectMessage(t("Stampare ricevuta ?"), Answer::Yes)
-        .expectMessage(t("I dati sono stati salvati. Ricevuta in stampa."));
-    press(fee, "Command2"); // "Salva"
-    EXPECT_TRUE(closed("FrmPagaQuote"));
+    savedWithReceipt("FrmPagaQuote", "Command2"); // "Salva"
     ASSERT_EQ(printer.pages.size(), 1u);
     EXPECT_EQ(platform::RecordingPrintDevice::dump(printer.pages[0]).toStdString(),
               t("20.00 20.00 RICEVUTA\n"
@@ -125,20 +129,13 @@ TEST_F(FirstDayTest, AFreshInstallThroughItsFirstDayAtTheDesk) {
     QWidget* enrolment = window("FrmPagaIscrizione");
     ASSERT_NE(enrolment, nullptr);
     type(enrolment, "TxtImporto", t("25"));
-    dialogs.expectMessage(t("Stampare ricevuta ?"), Answer::Yes)
-        .expectMessage(t("I dati sono stati salvati. Ricevuta in stampa."));
-    press(enrolment, "Command2");
-    EXPECT_TRUE(closed("FrmPagaIscrizione"));
+    savedWithReceipt("FrmPagaIscrizione", "Command2");
 
     // The first instalment of the course.
     tab("Corso nuoto");
     press(card, "CmdPagaQuota");
-    QWidget* instalment = window("FrmPagamentiRateizzati");
-    ASSERT_NE(instalment, nullptr);
-    dialogs.expectMessage(t("Stampare ricevuta ?"), Answer::Yes)
-        .expectMessage(t("I dati sono stati salvati. Ricevuta in stampa."));
-    press(instalment, "CmdRegistraPagamento");
-    EXPECT_TRUE(closed("FrmPagamentiRateizzati"));
+    ASSERT_NE(window("FrmPagamentiRateizzati"), nullptr);
+    savedWithReceipt("FrmPagamentiRateizzati", "CmdRegistraPagamento");
 
     // A daily entry paid at the desk, and the member's entry.
     tab("Sala pesi");
