@@ -1,5 +1,6 @@
 #include "FreshInstall.h"
 
+#include "app/DatabaseStart.h"
 #include "app/FrmTrelossa.h"
 #include "app/Startup.h"
 #include "common/Schema.h"
@@ -41,8 +42,13 @@ void FreshInstall::TearDown() {
 }
 
 QWidget* FreshInstall::startProgram(const QByteArray& settings) {
-    if (!settings.isEmpty())
+    if (!settings.isEmpty()) {
         writeFile(QString::fromLatin1(common::kSettingsFileName), settings);
+        // A settings file without its database: the start asks before making one.
+        dialogs.expectMessage(
+            app::missingDatabaseQuestion(path(QString::fromLatin1(common::kMainDatabaseFileName))),
+            platform::Answer::Yes);
+    }
     auto* main = platform::Forms::load<app::FrmTrelossa>(app::FrmTrelossa::kName);
     EXPECT_NE(main, nullptr);
     if (!main)

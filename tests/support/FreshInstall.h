@@ -21,7 +21,8 @@ protected:
 
     // The first start, up to the main window on the screen with its splash held (the test moves
     // it on); `settings` is written first as the settings file when not empty (a club that turned an
-    // option on before its first start).
+    // option on before its first start), and the start's question about the missing database is
+    // answered Yes.
     QWidget* startProgram(const QByteArray& settings = {});
     // The first start, the splash run until it opens the members' card.
     void start(const QByteArray& settings = {});
