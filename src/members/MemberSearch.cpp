@@ -108,6 +108,15 @@ void registraFunzioneInizio(const QSqlDatabase& db) {
         throw platform::DatabaseError(platform::dberr::StatementFailed,
                                       QStringLiteral("Connessione al database non valida."));
     sqlite3* connessione = *static_cast<sqlite3* const*>(handle.constData());
+    // Defined once per connection: defining it again would expire every statement the connection
+    // keeps prepared, and fail while one of them is running.
+    sqlite3_stmt* prova = nullptr;
+    const QByteArray domanda = QByteArrayLiteral("SELECT ") + kFunzioneInizio + "(NULL, NULL)";
+    const bool definita =
+        sqlite3_prepare_v2(connessione, domanda.constData(), -1, &prova, nullptr) == SQLITE_OK;
+    sqlite3_finalize(prova);
+    if (definita)
+        return;
     if (sqlite3_create_function_v2(connessione, kFunzioneInizio, 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                    nullptr, funzioneInizio, nullptr, nullptr, nullptr) != SQLITE_OK)
         throw platform::DatabaseError(platform::dberr::StatementFailed,
