@@ -135,6 +135,7 @@ TEST_F(FirstDayTest, AFreshInstallThroughItsFirstDayAtTheDesk) {
     tab("Corso nuoto");
     press(card, "CmdPagaQuota");
     ASSERT_NE(window("FrmPagamentiRateizzati"), nullptr);
+    type(window("FrmPagamentiRateizzati"), "TxtQuotaVersata", t("100,00")); // what was handed over
     savedWithReceipt("FrmPagamentiRateizzati", "CmdRegistraPagamento");
 
     // A daily entry paid at the desk, and the member's entry.

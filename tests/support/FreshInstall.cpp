@@ -199,6 +199,7 @@ void FreshInstall::subscribe(const QString& type) {
     if (!in(card, "FrameNuovoAbbonamento")->isVisible())
         press(card, "CmdScegliAbbonamento");
     choose(card, "CmbNomeAbbonamento", type);
+    fixedClock->advance(1000); // the operator picks the type before confirming
     press(card, "CmdConfermaSceltaAbbonamento");
 }
 
