@@ -482,8 +482,11 @@ void DataControl::refresh() {
     if (keyAt >= 0)
         fields.remove(keyAt);
     fields.clearValues();
-    m_src.fields = fields;
-    m_fieldIndex.clear();
+    // The same statement again (a card's reload) keeps its fields and their look-up table.
+    if (!(fields == m_src.fields)) {
+        m_src.fields = fields;
+        m_fieldIndex.clear();
+    }
     while ((!m_keyed || m_keys.size() < kFirstRows) && q->next()) {
         QVariantList values;
         values.reserve(fields.count());
@@ -518,11 +521,16 @@ void DataControl::refresh() {
 
 // --- Tables ---
 
+// Made again only when the fields change: every read of a table's rows names them.
 QString DataControl::columnList() const {
-    QStringList columns;
-    for (int i = 0; i < m_src.fields.count(); ++i)
-        columns << quotedName(m_src.fields.fieldName(i));
-    return columns.join(QStringLiteral(", "));
+    if (m_columnList.isEmpty() || !(m_columnListFields == m_src.fields)) {
+        QStringList columns;
+        for (int i = 0; i < m_src.fields.count(); ++i)
+            columns << quotedName(m_src.fields.fieldName(i));
+        m_columnList = columns.join(QStringLiteral(", "));
+        m_columnListFields = m_src.fields;
+    }
+    return m_columnList;
 }
 
 // Reads up to count stored rows from the key on (inclusive) or past it, in the direction given;
@@ -966,6 +974,12 @@ QVariant DataControl::value(const QString& field) const {
     if (m_mode == EditMode::AddNew || !hasCurrent())
         return {};
     return currentValues().value(i);
+}
+
+QVariant DataControl::valueAt(int column) const {
+    if (m_mode != EditMode::None)
+        return record().value(column);
+    return hasCurrent() ? currentValues().value(column) : QVariant();
 }
 
 QStringList DataControl::fieldNames() const {
