@@ -68,16 +68,8 @@ qint64 boardQueries() {
         QString::fromUtf8("select * from \"Attività\" order by \"NomeAttività\""),
     };
     qint64 values = 0;
-    for (const QString& sql : whole) {
-        QSqlQuery q(db());
-        q.setForwardOnly(true);
-        q.prepare(sql);
-        q.exec();
-        const int columns = q.record().count();
-        while (q.next())
-            for (int c = 0; c < columns; ++c)
-                values += q.value(c).isValid();
-    }
+    for (const QString& sql : whole)
+        values += bench::readWhole(db(), sql);
     for (const QString& sql : firstRow) {
         QSqlQuery q(db());
         q.setForwardOnly(true);

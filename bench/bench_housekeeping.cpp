@@ -80,6 +80,7 @@ void BM_SubscribersPerDay_Totals_OneYear(benchmark::State& state) {
 }
 BENCHMARK(BM_SubscribersPerDay_Totals_OneYear)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Same work: the same ATTACH, DELETE and grouped INSERT … SELECT over the days, one transaction.
 void BM_SubscribersPerDay_Totals_OneYear_PlainStatements(benchmark::State& state) {
     subscribersPlain(state, false);
 }
@@ -90,6 +91,7 @@ void BM_SubscribersPerDay_Detail_OneYear(benchmark::State& state) {
 }
 BENCHMARK(BM_SubscribersPerDay_Detail_OneYear)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Same work: the same ATTACH, DELETE and INSERT … SELECT of a row per day and payment.
 void BM_SubscribersPerDay_Detail_OneYear_PlainStatements(benchmark::State& state) {
     subscribersPlain(state, true);
 }
@@ -106,6 +108,7 @@ void BM_InactiveMembers_Extraction(benchmark::State& state) {
 }
 BENCHMARK(BM_InactiveMembers_Extraction)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Same work: the same DELETE and INSERT … SELECT, prepared once, one transaction.
 void BM_InactiveMembers_Extraction_PlainStatements(benchmark::State& state) {
     const QString insert = QString::fromUtf8(
         "INSERT INTO sociinattivi (\"fineattività\", TotalePagamenti, Cognome, nome, codice, "
@@ -164,6 +167,18 @@ QList<qint64> nonAttending() {
     return members;
 }
 
+// Each statement run for every member, in one transaction, through SQLite's C API.
+void perMember(const QSqlDatabase& d, std::initializer_list<bench::CStatement*> statements,
+               const QList<qint64>& members) {
+    sqlite3_exec(bench::sqliteHandle(d), "BEGIN", nullptr, nullptr, nullptr);
+    for (const qint64 m : members)
+        for (bench::CStatement* s : statements) {
+            s->bind(1, m);
+            s->run();
+        }
+    sqlite3_exec(bench::sqliteHandle(d), "COMMIT", nullptr, nullptr, nullptr);
+}
+
 // Between runs: the members enabled again and enrolled again, so every run disables the same.
 void enableAgain(const QList<qint64>& members) {
     const QSqlDatabase d = disablingDb();
@@ -172,13 +187,7 @@ void enableAgain(const QList<qint64>& members) {
                                "\"NumeroAttività\", Turni) VALUES (?, 1, '1')");
     bench::CStatement enrolFuture(d, "INSERT OR IGNORE INTO \"IscrizioniAttivitàNew\" (IdUtente, "
                                      "\"NumeroAttività\", Turni) VALUES (?, 1, '1')");
-    sqlite3_exec(bench::sqliteHandle(d), "BEGIN", nullptr, nullptr, nullptr);
-    for (const qint64 m : members)
-        for (bench::CStatement* s : {&enable, &enrol, &enrolFuture}) {
-            s->bind(1, m);
-            s->run();
-        }
-    sqlite3_exec(bench::sqliteHandle(d), "COMMIT", nullptr, nullptr, nullptr);
+    perMember(d, {&enable, &enrol, &enrolFuture}, members);
 }
 
 void BM_DisableNonAttending(benchmark::State& state) {
@@ -204,13 +213,7 @@ void BM_DisableNonAttending_PlainCStatements(benchmark::State& state) {
         bench::CStatement disable(d, "UPDATE Anagrafica SET Abilitato = 0 WHERE Codice = ?");
         bench::CStatement leave(d, "DELETE FROM \"IscrizioniAttività\" WHERE IdUtente = ?");
         bench::CStatement leaveFuture(d, "DELETE FROM \"IscrizioniAttivitàNew\" WHERE IdUtente = ?");
-        sqlite3_exec(bench::sqliteHandle(d), "BEGIN", nullptr, nullptr, nullptr);
-        for (const qint64 m : members)
-            for (bench::CStatement* s : {&disable, &leave, &leaveFuture}) {
-                s->bind(1, m);
-                s->run();
-            }
-        sqlite3_exec(bench::sqliteHandle(d), "COMMIT", nullptr, nullptr, nullptr);
+        perMember(d, {&disable, &leave, &leaveFuture}, members);
     }
     state.counters["members"] = static_cast<double>(members.size());
 }

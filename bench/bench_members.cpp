@@ -347,6 +347,14 @@ template <typename Q> void readRow(const Q& q, int columns) {
         benchmark::DoNotOptimize(q.value(i));
 }
 
+// The card's statements after the member's row: its subscriptions, and their periods for the lights.
+const char* const kSubscriptionsSql =
+    "SELECT * FROM AbbonamentiClienti WHERE CodiceCliente = ? ORDER BY upper(NomeAbbonamento)";
+const char* const kPeriodsSql =
+    "SELECT rowid, DataUltimoIngresso, ingressilimitati, periodolimitazioneingressi, "
+    "IngressiEffettuatiPeriodo, IngressiConsentitiPeriodo, DataFineAbbonamento, "
+    "DataInizioAbbonamento FROM AbbonamentiClienti WHERE CodiceCliente = ?";
+
 // A card move: the member's row, that member's subscriptions, and the walk of their periods for the
 // status lights. The plain side runs the same three statements; the card also shows what it read.
 void BM_CardMove(benchmark::State& state) {
@@ -363,14 +371,8 @@ BENCHMARK(BM_CardMove)->Unit(benchmark::kMicrosecond);
 void BM_CardMove_PlainQueries(benchmark::State& state) {
     QSqlQuery member = prepared(db(), QStringLiteral("SELECT rowid, * FROM Anagrafica WHERE rowid > ? "
                                                      "ORDER BY rowid LIMIT 1"));
-    QSqlQuery subscriptions =
-        prepared(db(), QStringLiteral("SELECT * FROM AbbonamentiClienti WHERE CodiceCliente = ? "
-                                      "ORDER BY upper(NomeAbbonamento)"));
-    QSqlQuery periods =
-        prepared(db(), QStringLiteral(
-                           "SELECT rowid, DataUltimoIngresso, ingressilimitati, periodolimitazioneingressi, "
-                           "IngressiEffettuatiPeriodo, IngressiConsentitiPeriodo, DataFineAbbonamento, "
-                           "DataInizioAbbonamento FROM AbbonamentiClienti WHERE CodiceCliente = ?"));
+    QSqlQuery subscriptions = prepared(db(), QString::fromLatin1(kSubscriptionsSql));
+    QSqlQuery periods = prepared(db(), QString::fromLatin1(kPeriodsSql));
     qint64 key = 0;
     for (auto _ : state) {
         member.bindValue(0, key);
@@ -432,12 +434,8 @@ private:
 struct CardStatements {
     bench::CStatement member{db(), "SELECT rowid, * FROM Anagrafica WHERE rowid > ? ORDER BY rowid LIMIT 1"};
     bench::CStatement byKey{db(), "SELECT rowid, * FROM Anagrafica WHERE rowid = ?"};
-    bench::CStatement subscriptions{db(), "SELECT * FROM AbbonamentiClienti WHERE CodiceCliente = ? "
-                                          "ORDER BY upper(NomeAbbonamento)"};
-    bench::CStatement periods{db(), "SELECT rowid, DataUltimoIngresso, ingressilimitati, "
-                                    "periodolimitazioneingressi, IngressiEffettuatiPeriodo, "
-                                    "IngressiConsentitiPeriodo, DataFineAbbonamento, DataInizioAbbonamento "
-                                    "FROM AbbonamentiClienti WHERE CodiceCliente = ?"};
+    bench::CStatement subscriptions{db(), kSubscriptionsSql};
+    bench::CStatement periods{db(), kPeriodsSql};
 
     // The member's row on `row` (stepped on it) read and shown, then its subscriptions and periods read.
     void showAndReadRest(bench::CStatement& row, const PlainFill& boxes) {
@@ -496,14 +494,8 @@ void searchOnCard(benchmark::State& state, const QString& answer, qint64 expecte
 void searchPlain(benchmark::State& state, const QString& sql, const std::vector<QVariantList>& params) {
     QSqlQuery find = prepared(db(), sql);
     QSqlQuery member = prepared(db(), QStringLiteral("SELECT * FROM Anagrafica WHERE rowid = ?"));
-    QSqlQuery subscriptions =
-        prepared(db(), QStringLiteral("SELECT * FROM AbbonamentiClienti WHERE CodiceCliente = ? "
-                                      "ORDER BY upper(NomeAbbonamento)"));
-    QSqlQuery periods =
-        prepared(db(), QStringLiteral(
-                           "SELECT rowid, DataUltimoIngresso, ingressilimitati, periodolimitazioneingressi, "
-                           "IngressiEffettuatiPeriodo, IngressiConsentitiPeriodo, DataFineAbbonamento, "
-                           "DataInizioAbbonamento FROM AbbonamentiClienti WHERE CodiceCliente = ?"));
+    QSqlQuery subscriptions = prepared(db(), QString::fromLatin1(kSubscriptionsSql));
+    QSqlQuery periods = prepared(db(), QString::fromLatin1(kPeriodsSql));
     for (auto _ : state) {
         qint64 best = -1;
         for (const QVariantList& values : params) {
@@ -578,11 +570,13 @@ void BM_SearchSurname(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchSurname)->Unit(benchmark::kMicrosecond);
 
+// Through QtSql: the range query, then the card's three statements.
 void BM_SearchSurname_PlainQuery(benchmark::State& state) {
     searchPlain(state, kSurnameRange, {QVariantList{QStringLiteral("zan"), QStringLiteral("zao")}});
 }
 BENCHMARK(BM_SearchSurname_PlainQuery)->Unit(benchmark::kMicrosecond);
 
+// The floor: the same through the C API, and the boxes filled plainly.
 void BM_SearchSurname_PlainCStatementsAndFill(benchmark::State& state) {
     searchPlainC(state, kSurnameRangeC, {{QStringLiteral("zan"), QStringLiteral("zao")}}, kSurnameRow);
 }
@@ -593,6 +587,7 @@ void BM_SearchSurnameAccented(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchSurnameAccented)->Unit(benchmark::kMicrosecond);
 
+// Through QtSql: the range query in both spellings, then the card's three statements.
 void BM_SearchSurnameAccented_PlainQuery(benchmark::State& state) {
     searchPlain(state, kSurnameRange,
                 {QVariantList{QStringLiteral("èrc"), QStringLiteral("èrd")},
@@ -600,6 +595,7 @@ void BM_SearchSurnameAccented_PlainQuery(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchSurnameAccented_PlainQuery)->Unit(benchmark::kMicrosecond);
 
+// The floor: the same through the C API, and the boxes filled plainly.
 void BM_SearchSurnameAccented_PlainCStatementsAndFill(benchmark::State& state) {
     searchPlainC(
         state, kSurnameRangeC,
@@ -613,6 +609,7 @@ void BM_SearchCardNumber(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchCardNumber)->Unit(benchmark::kMicrosecond);
 
+// Through QtSql: the badge look-up, then the card's three statements.
 void BM_SearchCardNumber_PlainQuery(benchmark::State& state) {
     searchPlain(state,
                 QStringLiteral("SELECT Codice FROM Anagrafica WHERE NumeroBadge = ? ORDER BY Codice LIMIT 1"),
@@ -620,6 +617,7 @@ void BM_SearchCardNumber_PlainQuery(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchCardNumber_PlainQuery)->Unit(benchmark::kMicrosecond);
 
+// The floor: the same through the C API, and the boxes filled plainly.
 void BM_SearchCardNumber_PlainCStatementsAndFill(benchmark::State& state) {
     searchPlainC(state, "SELECT Codice FROM Anagrafica WHERE NumeroBadge = ? ORDER BY Codice LIMIT 1",
                  {{QStringLiteral("9876")}}, 9875);
@@ -664,6 +662,7 @@ void BM_RefreshTransits_PlainFirstRow(benchmark::State& state) {
 }
 BENCHMARK(BM_RefreshTransits_PlainFirstRow)->Unit(benchmark::kMicrosecond);
 
+// The floor: the same first row through the C API, prepared once.
 void BM_RefreshTransits_PlainCFirstRow(benchmark::State& state) {
     queryFirstRowC(state, "SELECT * FROM Transiti ORDER BY rowid LIMIT 1", std::nullopt);
 }
@@ -727,11 +726,13 @@ void BM_QueryControl_MemberPayments(benchmark::State& state) {
 }
 BENCHMARK(BM_QueryControl_MemberPayments)->Unit(benchmark::kMicrosecond);
 
+// Through QtSql: the member's payments, first row read whole.
 void BM_QueryControl_MemberPayments_PlainQuery(benchmark::State& state) {
     queryFirstRow(state, kMemberPayments, {kWalkedMember});
 }
 BENCHMARK(BM_QueryControl_MemberPayments_PlainQuery)->Unit(benchmark::kMicrosecond);
 
+// The floor: the same first row through the C API.
 void BM_QueryControl_MemberPayments_PlainC(benchmark::State& state) {
     queryFirstRowC(state, "SELECT * FROM Pagamenti_1 WHERE Codice = ? ORDER BY Data", kWalkedMember);
 }
@@ -742,11 +743,13 @@ void BM_QueryControl_AllPayments(benchmark::State& state) {
 }
 BENCHMARK(BM_QueryControl_AllPayments)->Unit(benchmark::kMillisecond);
 
+// Through QtSql: every payment in the control's order, first row read whole.
 void BM_QueryControl_AllPayments_PlainQuery(benchmark::State& state) {
     queryFirstRow(state, kAllPayments, {});
 }
 BENCHMARK(BM_QueryControl_AllPayments_PlainQuery)->Unit(benchmark::kMillisecond);
 
+// The floor: the same first row through the C API.
 void BM_QueryControl_AllPayments_PlainC(benchmark::State& state) {
     queryFirstRowC(state,
                    "select * from pagamenti_1 where Ricevutaannullata = false order by data, cognome,nome",

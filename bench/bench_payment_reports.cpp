@@ -111,6 +111,7 @@ void BM_Fill_Season(benchmark::State& state) {
 }
 BENCHMARK(BM_Fill_Season)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Same work: the raw ATTACH, DELETE and two INSERT … SELECT of the season.
 void BM_Fill_Season_PlainStatements(benchmark::State& state) {
     plainFill(state, season());
 }
@@ -121,6 +122,7 @@ void BM_Fill_EverySeason(benchmark::State& state) {
 }
 BENCHMARK(BM_Fill_EverySeason)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Same work: the raw statements over every season.
 void BM_Fill_EverySeason_PlainStatements(benchmark::State& state) {
     plainFill(state, everySeason());
 }
@@ -326,6 +328,7 @@ void plainFullSheet(benchmark::State& state, const Period& p) {
     state.counters["rows"] = workRows();
     state.counters["pages"] = pages;
 }
+// Same work drawn straight: the month's rows read, sorted and drawn, totals.
 void BM_CashSheetFull_BusiestMonth_PlainPdf(benchmark::State& state) {
     plainFullSheet(state, busiestMonth());
 }
@@ -337,6 +340,7 @@ void BM_CashSheetFull_Season(benchmark::State& state) {
 }
 BENCHMARK(BM_CashSheetFull_Season)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Same work drawn straight: the season's rows read, sorted and drawn, totals.
 void BM_CashSheetFull_Season_PlainPdf(benchmark::State& state) {
     plainFullSheet(state, season());
 }

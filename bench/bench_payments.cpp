@@ -201,6 +201,7 @@ void BM_RecordFeePayment(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordFeePayment)->Unit(benchmark::kMillisecond)->Iterations(200);
 
+// Same work: the same look-ups and writes, prepared once, one transaction.
 void BM_RecordFeePayment_PlainStatements(benchmark::State& state) {
     const RipristinoVersamento ripristino;
     const qint64 riga = rigaAbbonamento();
@@ -431,6 +432,7 @@ void BM_Pagamenti2_OneMemberYear(benchmark::State& state) {
 }
 BENCHMARK(BM_Pagamenti2_OneMemberYear)->Unit(benchmark::kMillisecond);
 
+// Same work: the raw ATTACH, DELETE and INSERT … SELECT of the member's year.
 void BM_Pagamenti2_OneMemberYear_PlainStatements(benchmark::State& state) {
     riempiPlain(state, payments::criterioAnnoSolare(kViewed, kReportYear, payments::TipoVisione::Totale));
 }
@@ -441,6 +443,7 @@ void BM_Pagamenti2_AllMembersSeason(benchmark::State& state) {
 }
 BENCHMARK(BM_Pagamenti2_AllMembersSeason)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Same work: the raw statements for every member's season.
 void BM_Pagamenti2_AllMembersSeason_PlainStatements(benchmark::State& state) {
     riempiPlain(state, stagioneDiTutti());
 }

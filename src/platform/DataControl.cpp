@@ -334,16 +334,10 @@ std::shared_ptr<QSqlQuery> DataControl::run(const QString& sql, const QVariantLi
     if (!cached)
         it = prepare();
     std::shared_ptr<QSqlQuery> query = it->query;
-    const auto execute = [&] {
-        query->finish();
-        for (int i = 0; i < params.size(); ++i)
-            query->bindValue(i, params[i]);
-        return query->exec();
-    };
-    if (!execute() && cached) {
+    if (!execAgain(*query, params) && cached) {
         // The connection was opened again since: prepare the statement anew.
         query = prepare()->query;
-        execute();
+        execAgain(*query, params);
     }
     if (!query->isActive())
         throw statementFailure(query->lastError(), sql, true);
@@ -976,10 +970,14 @@ QVariant DataControl::value(const QString& field) const {
     return currentValues().value(i);
 }
 
-QVariant DataControl::valueAt(int column) const {
-    if (m_mode != EditMode::None)
-        return record().value(column);
-    return hasCurrent() ? currentValues().value(column) : QVariant();
+QVariantList DataControl::values() const {
+    if (m_mode == EditMode::None)
+        return hasCurrent() ? currentValues() : QVariantList();
+    const QSqlRecord pending = record();
+    QVariantList list;
+    for (int i = 0; i < pending.count(); ++i)
+        list.append(pending.value(i));
+    return list;
 }
 
 QStringList DataControl::fieldNames() const {
@@ -1561,9 +1559,15 @@ void DataControl::setBookmark(Bookmark mark) {
             .isValid();
     };
     if (isTableMode()) {
-        const bool walked =
-            mark <= m_maxKey || std::find(m_added.begin(), m_added.end(), mark) != m_added.end();
-        if (!walked || !stored())
+        if (mark <= m_maxKey) {
+            // The rows from the mark on are read at once: they tell whether it is still stored, and
+            // they are what the control shows next.
+            readWindow(mark, 1, kJumpRows, true);
+            if (m_windowRows.empty() || m_windowRows.front().first != mark)
+                throw missing();
+            return tableMove(mark, 1, false, State::Empty);
+        }
+        if (std::find(m_added.begin(), m_added.end(), mark) == m_added.end() || !stored())
             throw missing();
         dropWindow();
         return tableMove(mark, 1, false, State::Empty);

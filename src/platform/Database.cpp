@@ -97,6 +97,13 @@ QSqlQuery execForwardOnly(const QSqlDatabase& db, const QString& sql, const QVar
     return run(db, sql, params, true);
 }
 
+bool execAgain(QSqlQuery& query, const QVariantList& params) {
+    query.finish();
+    for (int i = 0; i < params.size(); ++i)
+        query.bindValue(i, params[i]);
+    return query.exec();
+}
+
 QSqlQuery& execCached(const QSqlDatabase& db, const QString& sql, const QVariantList& params) {
     requireOpen(db);
     CachedStatements& cache = cachedStatements()[db.connectionName()];
@@ -116,16 +123,10 @@ QSqlQuery& execCached(const QSqlDatabase& db, const QString& sql, const QVariant
         cache.queries.clear(); // statements written with changing texts: keep only the recent ones
     const bool cached = cache.queries.contains(sql);
     std::shared_ptr<QSqlQuery> query = cached ? cache.queries.value(sql) : prepare();
-    const auto execute = [&] {
-        query->finish();
-        for (int i = 0; i < params.size(); ++i)
-            query->bindValue(i, params[i]);
-        return query->exec();
-    };
-    if (!execute() && cached) {
+    if (!execAgain(*query, params) && cached) {
         // The connection was closed and opened again since: prepare the statement anew.
         query = prepare();
-        execute();
+        execAgain(*query, params);
     }
     if (!query->isActive())
         throw statementFailure(query->lastError(), sql, true);
@@ -140,10 +141,7 @@ PreparedStatement::PreparedStatement(const QSqlDatabase& db, const QString& sql)
 }
 
 QSqlQuery& PreparedStatement::exec(const QVariantList& params) {
-    m_query.finish();
-    for (int i = 0; i < params.size(); ++i)
-        m_query.bindValue(i, params[i]);
-    if (!m_query.exec())
+    if (!execAgain(m_query, params))
         throw statementFailure(m_query.lastError(), m_sql, true);
     return m_query;
 }

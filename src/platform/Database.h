@@ -58,6 +58,9 @@ QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& p
 DatabaseError statementFailure(const QSqlError& error, const QString& sql, bool prepared);
 // The same for a select whose rows are read once, front to back: the driver keeps no copy of them.
 QSqlQuery execForwardOnly(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {});
+// Runs a statement prepared earlier again with new values, its previous rows dropped; false when it
+// did not run (lastError() says why).
+bool execAgain(QSqlQuery& query, const QVariantList& params);
 // A statement run again at every call with new values (a card's reload at each move): prepared
 // once per connection and kept until the connection is closed or opened again. Every caller of the
 // same text on the connection shares the query: read its rows before the next call, keep no copy.

@@ -706,9 +706,10 @@ void BoundFields::load(const DataControl& row) {
             m_boxes.emplace_back(control, m_fields.indexOf(dataField(control)));
         m_matched = true;
     }
+    const QVariantList values = row.values(); // read before any box's reaction runs
     for (const auto& [control, column] : m_boxes)
         if (control)
-            showValue(control, column < 0 ? QVariant() : row.valueAt(column));
+            showValue(control, values.value(column));
 }
 
 void setFields(QWidget* container, const QVariantMap& values) {
