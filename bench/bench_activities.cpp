@@ -6,6 +6,7 @@
 #include "activities/ModAttivita.h"
 #include "common/Schema.h"
 #include "platform/Database.h"
+#include "support/BenchDesk.h"
 #include "support/BenchPlanning.h"
 
 #include <QCoreApplication>
@@ -66,16 +67,8 @@ void BM_PlanningEngine_PlainQueries(benchmark::State& state) {
     };
     qint64 values = 0;
     for (auto _ : state) {
-        for (const QString& sql : statements) {
-            QSqlQuery q(db());
-            q.setForwardOnly(true);
-            q.prepare(sql);
-            q.exec();
-            const int columns = q.record().count();
-            while (q.next())
-                for (int c = 0; c < columns; ++c)
-                    values += q.value(c).isValid();
-        }
+        for (const QString& sql : statements)
+            values += bench::readWhole(db(), sql);
     }
     benchmark::DoNotOptimize(values);
 }

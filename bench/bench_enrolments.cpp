@@ -53,6 +53,7 @@ void BM_EstraiIscrizioniTurni(benchmark::State& state) {
 }
 BENCHMARK(BM_EstraiIscrizioniTurni)->Unit(benchmark::kMillisecond);
 
+// Same work: the same INSERT … SELECT alone, on a connection already attached.
 void BM_EstraiIscrizioniTurni_InsertSelectAlone(benchmark::State& state) {
     const QSqlDatabase r = reports();
     platform::exec(r, QStringLiteral("ATTACH DATABASE ? AS ") + QLatin1String(activities::kAliasPrincipale),

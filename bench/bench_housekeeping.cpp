@@ -1,14 +1,19 @@
 // The subscribers per day and the inactive members on the payment stress data (100,000 members,
 // 1,000,000 payments over ten seasons): the totals and the detail of a one-year range and the
 // inactive-members extraction, each beside the plain statements doing the same work on the same
-// files (the same ATTACH, DELETE and INSERT … SELECT, prepared once, in one transaction).
+// files (the same ATTACH, DELETE and INSERT … SELECT, prepared once, in one transaction); the
+// disabling of the members who no longer attend beside its three statements through SQLite's C API.
 #include "common/Schema.h"
+#include "common/Settings.h"
 #include "platform/Database.h"
+#include "queries/Disabilitazione.h"
 #include "queries/Frequentatori.h"
 #include "queries/SociInattivi.h"
 #include "support/BenchDesk.h"
 #include "support/BenchPayments.h"
+#include "support/BenchSqlite.h"
 
+#include <QDir>
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
 
@@ -75,6 +80,7 @@ void BM_SubscribersPerDay_Totals_OneYear(benchmark::State& state) {
 }
 BENCHMARK(BM_SubscribersPerDay_Totals_OneYear)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Same work: the same ATTACH, DELETE and grouped INSERT … SELECT over the days, one transaction.
 void BM_SubscribersPerDay_Totals_OneYear_PlainStatements(benchmark::State& state) {
     subscribersPlain(state, false);
 }
@@ -85,6 +91,7 @@ void BM_SubscribersPerDay_Detail_OneYear(benchmark::State& state) {
 }
 BENCHMARK(BM_SubscribersPerDay_Detail_OneYear)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Same work: the same ATTACH, DELETE and INSERT … SELECT of a row per day and payment.
 void BM_SubscribersPerDay_Detail_OneYear_PlainStatements(benchmark::State& state) {
     subscribersPlain(state, true);
 }
@@ -101,6 +108,7 @@ void BM_InactiveMembers_Extraction(benchmark::State& state) {
 }
 BENCHMARK(BM_InactiveMembers_Extraction)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Same work: the same DELETE and INSERT … SELECT, prepared once, one transaction.
 void BM_InactiveMembers_Extraction_PlainStatements(benchmark::State& state) {
     const QString insert = QString::fromUtf8(
         "INSERT INTO sociinattivi (\"fineattività\", TotalePagamenti, Cognome, nome, codice, "
@@ -135,6 +143,81 @@ void BM_InactiveMembers_Extraction_PlainStatements(benchmark::State& state) {
     state.counters["rows"] = rows;
 }
 BENCHMARK(BM_InactiveMembers_Extraction_PlainStatements)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The members none of whose subscriptions runs a month after the earliest end (6,000 of 100,000:
+// the ends run over a year, staff left out), each with an enrolment in both plannings. They live in
+// a file of their own (the payments' members alone), as the runs change them.
+const QDate kDisablingDay = bench::paymentsLastDay().addDays(-365 + 31);
+
+QSqlDatabase disablingDb() {
+    const QString name = QStringLiteral("disabling");
+    if (!QSqlDatabase::contains(name)) {
+        const QString folder = QDir(dataFolder).filePath(QStringLiteral("../disabling"));
+        bench::generateOnce(folder, "disabling-v1", bench::fillPaymentMembers);
+        platform::openDatabase(name,
+                               QDir(folder).filePath(QString::fromLatin1(common::kMainDatabaseFileName)),
+                               common::mainMigrations());
+    }
+    return QSqlDatabase::database(name);
+}
+
+QList<qint64> nonAttending() {
+    static const QList<qint64> members =
+        queries::selezionaNonFrequentanti(disablingDb(), kDisablingDay).selezionati;
+    return members;
+}
+
+// Each statement run for every member, in one transaction, through SQLite's C API.
+void perMember(const QSqlDatabase& d, std::initializer_list<bench::CStatement*> statements,
+               const QList<qint64>& members) {
+    sqlite3_exec(bench::sqliteHandle(d), "BEGIN", nullptr, nullptr, nullptr);
+    for (const qint64 m : members)
+        for (bench::CStatement* s : statements) {
+            s->bind(1, m);
+            s->run();
+        }
+    sqlite3_exec(bench::sqliteHandle(d), "COMMIT", nullptr, nullptr, nullptr);
+}
+
+// Between runs: the members enabled again and enrolled again, so every run disables the same.
+void enableAgain(const QList<qint64>& members) {
+    const QSqlDatabase d = disablingDb();
+    bench::CStatement enable(d, "UPDATE Anagrafica SET Abilitato = 1 WHERE Codice = ?");
+    bench::CStatement enrol(d, "INSERT OR IGNORE INTO \"IscrizioniAttività\" (IdUtente, "
+                               "\"NumeroAttività\", Turni) VALUES (?, 1, '1')");
+    bench::CStatement enrolFuture(d, "INSERT OR IGNORE INTO \"IscrizioniAttivitàNew\" (IdUtente, "
+                                     "\"NumeroAttività\", Turni) VALUES (?, 1, '1')");
+    perMember(d, {&enable, &enrol, &enrolFuture}, members);
+}
+
+void BM_DisableNonAttending(benchmark::State& state) {
+    const QList<qint64> members = nonAttending();
+    for (auto _ : state) {
+        state.PauseTiming();
+        enableAgain(members);
+        state.ResumeTiming();
+        queries::disabilitaSoci(disablingDb(), members);
+    }
+    state.counters["members"] = static_cast<double>(members.size());
+}
+BENCHMARK(BM_DisableNonAttending)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Same work: the same three statements per member through SQLite's C API, prepared once, one transaction.
+void BM_DisableNonAttending_PlainCStatements(benchmark::State& state) {
+    const QList<qint64> members = nonAttending();
+    const QSqlDatabase d = disablingDb();
+    for (auto _ : state) {
+        state.PauseTiming();
+        enableAgain(members);
+        state.ResumeTiming();
+        bench::CStatement disable(d, "UPDATE Anagrafica SET Abilitato = 0 WHERE Codice = ?");
+        bench::CStatement leave(d, "DELETE FROM \"IscrizioniAttività\" WHERE IdUtente = ?");
+        bench::CStatement leaveFuture(d, "DELETE FROM \"IscrizioniAttivitàNew\" WHERE IdUtente = ?");
+        perMember(d, {&disable, &leave, &leaveFuture}, members);
+    }
+    state.counters["members"] = static_cast<double>(members.size());
+}
+BENCHMARK(BM_DisableNonAttending_PlainCStatements)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 

@@ -11,6 +11,9 @@
 // at once); the card alone builds and paints the members' card with nothing else; the bare start
 // shows an empty QWidget after the same QApplication set-up. Peak memory is
 // the child's VmHWM on the stress data beside the same child on an empty database.
+// BM_Start_* time from main() to the first paint, offscreen; the start as the desk feels it is the
+// whole process under X beside the bare window started the same way, in pairs:
+// scripts/bench-start.sh build-rel/bin/bench_members "$RIDEVO_BENCH_DATA".
 #include "app/FrmTrelossa.h"
 #include "app/Startup.h"
 #include "common/MemberState.h"
@@ -20,16 +23,19 @@
 #include "platform/Clock.h"
 #include "platform/DataControl.h"
 #include "platform/Database.h"
+#include "platform/Dates.h"
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/SystemInfo.h"
 #include "support/BenchDesk.h"
+#include "support/BenchSqlite.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
+#include <QGroupBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -39,6 +45,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -340,6 +347,14 @@ template <typename Q> void readRow(const Q& q, int columns) {
         benchmark::DoNotOptimize(q.value(i));
 }
 
+// The card's statements after the member's row: its subscriptions, and their periods for the lights.
+const char* const kSubscriptionsSql =
+    "SELECT * FROM AbbonamentiClienti WHERE CodiceCliente = ? ORDER BY upper(NomeAbbonamento)";
+const char* const kPeriodsSql =
+    "SELECT rowid, DataUltimoIngresso, ingressilimitati, periodolimitazioneingressi, "
+    "IngressiEffettuatiPeriodo, IngressiConsentitiPeriodo, DataFineAbbonamento, "
+    "DataInizioAbbonamento FROM AbbonamentiClienti WHERE CodiceCliente = ?";
+
 // A card move: the member's row, that member's subscriptions, and the walk of their periods for the
 // status lights. The plain side runs the same three statements; the card also shows what it read.
 void BM_CardMove(benchmark::State& state) {
@@ -352,17 +367,12 @@ void BM_CardMove(benchmark::State& state) {
 }
 BENCHMARK(BM_CardMove)->Unit(benchmark::kMicrosecond);
 
+// Through QtSql: the card's three statements prepared once, every column read; no boxes filled.
 void BM_CardMove_PlainQueries(benchmark::State& state) {
     QSqlQuery member = prepared(db(), QStringLiteral("SELECT rowid, * FROM Anagrafica WHERE rowid > ? "
                                                      "ORDER BY rowid LIMIT 1"));
-    QSqlQuery subscriptions =
-        prepared(db(), QStringLiteral("SELECT * FROM AbbonamentiClienti WHERE CodiceCliente = ? "
-                                      "ORDER BY upper(NomeAbbonamento)"));
-    QSqlQuery periods =
-        prepared(db(), QStringLiteral(
-                           "SELECT rowid, DataUltimoIngresso, ingressilimitati, periodolimitazioneingressi, "
-                           "IngressiEffettuatiPeriodo, IngressiConsentitiPeriodo, DataFineAbbonamento, "
-                           "DataInizioAbbonamento FROM AbbonamentiClienti WHERE CodiceCliente = ?"));
+    QSqlQuery subscriptions = prepared(db(), QString::fromLatin1(kSubscriptionsSql));
+    QSqlQuery periods = prepared(db(), QString::fromLatin1(kPeriodsSql));
     qint64 key = 0;
     for (auto _ : state) {
         member.bindValue(0, key);
@@ -383,6 +393,86 @@ void BM_CardMove_PlainQueries(benchmark::State& state) {
 }
 BENCHMARK(BM_CardMove_PlainQueries)->Unit(benchmark::kMicrosecond);
 
+// The card's boxes filled plainly from a C statement's row: each box's column found once, then for
+// every row the column's value formatted as the box shows it and set where it differs.
+class PlainFill {
+public:
+    PlainFill(QWidget* card, const bench::CStatement& row) {
+        for (QWidget* box :
+             platform::boundControls(card->findChild<QGroupBox*>(QStringLiteral("FrameAnagrafica"))))
+            m_boxes.push_back(
+                {box, row.column(platform::dataField(box).toUtf8().constData()), platform::fieldKind(box)});
+    }
+    void fill(const bench::CStatement& row) const {
+        for (const Box& b : m_boxes) {
+            const bool none = b.column < 0 || sqlite3_column_type(row.get(), b.column) == SQLITE_NULL;
+            if (b.kind == platform::FieldKind::Boolean) {
+                static_cast<QAbstractButton*>(b.box)->setChecked(!none && row.int64(b.column) != 0);
+                continue;
+            }
+            QString text;
+            if (!none && b.kind == platform::FieldKind::Amount)
+                text = platform::amountText(sqlite3_column_double(row.get(), b.column));
+            else if (!none && b.kind == platform::FieldKind::Date)
+                text = platform::storedDateText(row.text(b.column));
+            else if (!none)
+                text = row.text(b.column);
+            platform::setControlText(b.box, text);
+        }
+    }
+
+private:
+    struct Box {
+        QWidget* box;
+        int column;
+        platform::FieldKind kind;
+    };
+    std::vector<Box> m_boxes;
+};
+
+// The card's three statements through SQLite's C API, prepared once.
+struct CardStatements {
+    bench::CStatement member{db(), "SELECT rowid, * FROM Anagrafica WHERE rowid > ? ORDER BY rowid LIMIT 1"};
+    bench::CStatement byKey{db(), "SELECT rowid, * FROM Anagrafica WHERE rowid = ?"};
+    bench::CStatement subscriptions{db(), kSubscriptionsSql};
+    bench::CStatement periods{db(), kPeriodsSql};
+
+    // The member's row on `row` (stepped on it) read and shown, then its subscriptions and periods read.
+    void showAndReadRest(bench::CStatement& row, const PlainFill& boxes) {
+        row.readRow();
+        boxes.fill(row);
+        const qint64 codice = row.int64(row.column("Codice"));
+        row.reset();
+        for (bench::CStatement* s : {&subscriptions, &periods}) {
+            s->bind(1, codice);
+            while (s->step())
+                s->readRow();
+            s->reset();
+        }
+    }
+};
+
+// The floor: the same three statements through SQLite's C API prepared once, and a plain fill of the
+// card's same boxes from the member's row.
+void BM_CardMove_PlainCStatementsAndFill(benchmark::State& state) {
+    members::FrmSchedeUtenti* c = card();
+    CardStatements plain;
+    const PlainFill boxes(c, plain.member);
+    qint64 key = 0;
+    for (auto _ : state) {
+        plain.member.bind(1, key);
+        if (!plain.member.step()) { // past the last member: from the first again
+            plain.member.reset();
+            plain.member.bind(1, 0);
+            plain.member.step();
+        }
+        key = plain.member.int64(0);
+        plain.showAndReadRest(plain.member, boxes);
+    }
+    unloadCard();
+}
+BENCHMARK(BM_CardMove_PlainCStatementsAndFill)->Unit(benchmark::kMicrosecond);
+
 // The search from the card's button, landing on the member (the card reloaded).
 void searchOnCard(benchmark::State& state, const QString& answer, qint64 expected) {
     members::FrmSchedeUtenti* c = card();
@@ -399,12 +489,13 @@ void searchOnCard(benchmark::State& state, const QString& answer, qint64 expecte
     unloadCard();
 }
 
-// The comparison: the search's query, then the card's reload (the member's row and subscriptions).
+// Through QtSql: the search's query, then the card's three statements (the member's row, its
+// subscriptions and their periods), prepared once; no boxes filled.
 void searchPlain(benchmark::State& state, const QString& sql, const std::vector<QVariantList>& params) {
     QSqlQuery find = prepared(db(), sql);
     QSqlQuery member = prepared(db(), QStringLiteral("SELECT * FROM Anagrafica WHERE rowid = ?"));
-    QSqlQuery subscriptions =
-        prepared(db(), QStringLiteral("SELECT * FROM AbbonamenticlientI WHERE codicecliente = ?"));
+    QSqlQuery subscriptions = prepared(db(), QString::fromLatin1(kSubscriptionsSql));
+    QSqlQuery periods = prepared(db(), QString::fromLatin1(kPeriodsSql));
     for (auto _ : state) {
         qint64 best = -1;
         for (const QVariantList& values : params) {
@@ -421,63 +512,82 @@ void searchPlain(benchmark::State& state, const QString& sql, const std::vector<
             return;
         }
         readRow(member, member.record().count());
-        subscriptions.bindValue(0, best);
-        subscriptions.exec();
-        while (subscriptions.next())
-            readRow(subscriptions, subscriptions.record().count());
+        for (QSqlQuery* q : {&subscriptions, &periods}) {
+            q->bindValue(0, best);
+            q->exec();
+            while (q->next())
+                readRow(*q, q->record().count());
+        }
     }
 }
 
-// The other reading of the comparison: the search's query done plainly, then the card's own reload
-// on the member found (its control stood on the key), as the card does after any search.
-void searchPlainThenCard(benchmark::State& state, const QString& sql, const std::vector<QVariantList>& params,
-                         qint64 expected) {
+// The floor of the search landing on a member: the search's query, the member's row by key, its
+// subscriptions and periods, all through SQLite's C API prepared once, and a plain fill of the
+// card's same boxes.
+void searchPlainC(benchmark::State& state, const char* sql, const std::vector<QStringList>& params,
+                  qint64 expected) {
     members::FrmSchedeUtenti* c = card();
-    c->DataAnagrafica().refresh(); // as the card's search does before it stands on a key
-    QSqlQuery find = prepared(db(), sql);
+    CardStatements plain;
+    bench::CStatement find(db(), sql);
+    const PlainFill boxes(c, plain.byKey);
+    qint64 shown = -1;
     for (auto _ : state) {
+        // Untimed, as the card stands on the first member before each search: the boxes show it.
         state.PauseTiming();
-        c->DataAnagrafica().moveFirst();
+        plain.byKey.bind(1, 1);
+        plain.byKey.step();
+        boxes.fill(plain.byKey);
+        plain.byKey.reset();
         state.ResumeTiming();
         qint64 best = -1;
-        for (const QVariantList& values : params) {
+        for (const QStringList& values : params) {
             for (int i = 0; i < values.size(); ++i)
-                find.bindValue(i, values[i]);
-            find.exec();
-            if (find.next() && !find.value(0).isNull() && (best < 0 || find.value(0).toLongLong() < best))
-                best = find.value(0).toLongLong();
+                find.bind(i + 1, values[i]);
+            if (find.step() && sqlite3_column_type(find.get(), 0) != SQLITE_NULL &&
+                (best < 0 || find.int64(0) < best))
+                best = find.int64(0);
+            find.reset();
         }
-        c->DataAnagrafica().setBookmark(best);
+        plain.byKey.bind(1, best);
+        if (!plain.byKey.step()) {
+            state.SkipWithError("the query did not reach the member");
+            break;
+        }
+        shown = plain.byKey.int64(plain.byKey.column("Codice"));
+        plain.showAndReadRest(plain.byKey, boxes);
     }
-    if (c->DataAnagrafica().value(QStringLiteral("Codice")).toLongLong() != expected)
+    if (shown != expected)
         state.SkipWithError("the query did not reach the member");
     unloadCard();
 }
 
-const QString kSurnameRange = QStringLiteral(
-    "SELECT min(+Codice) FROM Anagrafica WHERE Cognome >= ? COLLATE NOCASE AND Cognome < ? COLLATE NOCASE");
+const char* const kSurnameRangeC =
+    "SELECT min(+Codice) FROM Anagrafica WHERE Cognome >= ? COLLATE NOCASE AND Cognome < ? COLLATE NOCASE";
+const QString kSurnameRange = QString::fromLatin1(kSurnameRangeC);
 
 void BM_SearchSurname(benchmark::State& state) {
     searchOnCard(state, QStringLiteral("zan"), kSurnameRow);
 }
 BENCHMARK(BM_SearchSurname)->Unit(benchmark::kMicrosecond);
 
+// Through QtSql: the range query, then the card's three statements.
 void BM_SearchSurname_PlainQuery(benchmark::State& state) {
     searchPlain(state, kSurnameRange, {QVariantList{QStringLiteral("zan"), QStringLiteral("zao")}});
 }
 BENCHMARK(BM_SearchSurname_PlainQuery)->Unit(benchmark::kMicrosecond);
 
-void BM_SearchSurname_PlainQueryThenCard(benchmark::State& state) {
-    searchPlainThenCard(state, kSurnameRange, {QVariantList{QStringLiteral("zan"), QStringLiteral("zao")}},
-                        kSurnameRow);
+// The floor: the same through the C API, and the boxes filled plainly.
+void BM_SearchSurname_PlainCStatementsAndFill(benchmark::State& state) {
+    searchPlainC(state, kSurnameRangeC, {{QStringLiteral("zan"), QStringLiteral("zao")}}, kSurnameRow);
 }
-BENCHMARK(BM_SearchSurname_PlainQueryThenCard)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SearchSurname_PlainCStatementsAndFill)->Unit(benchmark::kMicrosecond);
 
 void BM_SearchSurnameAccented(benchmark::State& state) {
     searchOnCard(state, QStringLiteral("èrc"), kAccentedRow);
 }
 BENCHMARK(BM_SearchSurnameAccented)->Unit(benchmark::kMicrosecond);
 
+// Through QtSql: the range query in both spellings, then the card's three statements.
 void BM_SearchSurnameAccented_PlainQuery(benchmark::State& state) {
     searchPlain(state, kSurnameRange,
                 {QVariantList{QStringLiteral("èrc"), QStringLiteral("èrd")},
@@ -485,19 +595,21 @@ void BM_SearchSurnameAccented_PlainQuery(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchSurnameAccented_PlainQuery)->Unit(benchmark::kMicrosecond);
 
-void BM_SearchSurnameAccented_PlainQueryThenCard(benchmark::State& state) {
-    searchPlainThenCard(state, kSurnameRange,
-                        {QVariantList{QStringLiteral("èrc"), QStringLiteral("èrd")},
-                         QVariantList{QStringLiteral("Èrc"), QStringLiteral("Èrd")}},
-                        kAccentedRow);
+// The floor: the same through the C API, and the boxes filled plainly.
+void BM_SearchSurnameAccented_PlainCStatementsAndFill(benchmark::State& state) {
+    searchPlainC(
+        state, kSurnameRangeC,
+        {{QStringLiteral("èrc"), QStringLiteral("èrd")}, {QStringLiteral("Èrc"), QStringLiteral("Èrd")}},
+        kAccentedRow);
 }
-BENCHMARK(BM_SearchSurnameAccented_PlainQueryThenCard)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SearchSurnameAccented_PlainCStatementsAndFill)->Unit(benchmark::kMicrosecond);
 
 void BM_SearchCardNumber(benchmark::State& state) {
     searchOnCard(state, QStringLiteral("9876"), 9875);
 }
 BENCHMARK(BM_SearchCardNumber)->Unit(benchmark::kMicrosecond);
 
+// Through QtSql: the badge look-up, then the card's three statements.
 void BM_SearchCardNumber_PlainQuery(benchmark::State& state) {
     searchPlain(state,
                 QStringLiteral("SELECT Codice FROM Anagrafica WHERE NumeroBadge = ? ORDER BY Codice LIMIT 1"),
@@ -505,12 +617,24 @@ void BM_SearchCardNumber_PlainQuery(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchCardNumber_PlainQuery)->Unit(benchmark::kMicrosecond);
 
-void BM_SearchCardNumber_PlainQueryThenCard(benchmark::State& state) {
-    searchPlainThenCard(
-        state, QStringLiteral("SELECT Codice FROM Anagrafica WHERE NumeroBadge = ? ORDER BY Codice LIMIT 1"),
-        {QVariantList{QStringLiteral("9876")}}, 9875);
+// The floor: the same through the C API, and the boxes filled plainly.
+void BM_SearchCardNumber_PlainCStatementsAndFill(benchmark::State& state) {
+    searchPlainC(state, "SELECT Codice FROM Anagrafica WHERE NumeroBadge = ? ORDER BY Codice LIMIT 1",
+                 {{QStringLiteral("9876")}}, 9875);
 }
-BENCHMARK(BM_SearchCardNumber_PlainQueryThenCard)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SearchCardNumber_PlainCStatementsAndFill)->Unit(benchmark::kMicrosecond);
+
+// The floor: the same first row through SQLite's C API, prepared once.
+void queryFirstRowC(benchmark::State& state, const char* sql, std::optional<qint64> param) {
+    bench::CStatement q(db(), sql);
+    for (auto _ : state) {
+        if (param)
+            q.bind(1, *param);
+        if (q.step())
+            q.readRow();
+        q.reset();
+    }
+}
 
 // ---- The main window's table control over the transits ----
 
@@ -527,6 +651,7 @@ void BM_RefreshTransits(benchmark::State& state) {
 }
 BENCHMARK(BM_RefreshTransits)->Unit(benchmark::kMicrosecond);
 
+// Through QtSql: the first row of the table, prepared once, every column read.
 void BM_RefreshTransits_PlainFirstRow(benchmark::State& state) {
     QSqlQuery q = prepared(db(), QStringLiteral("SELECT * FROM Transiti ORDER BY rowid LIMIT 1"));
     for (auto _ : state) {
@@ -536,6 +661,12 @@ void BM_RefreshTransits_PlainFirstRow(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RefreshTransits_PlainFirstRow)->Unit(benchmark::kMicrosecond);
+
+// The floor: the same first row through the C API, prepared once.
+void BM_RefreshTransits_PlainCFirstRow(benchmark::State& state) {
+    queryFirstRowC(state, "SELECT * FROM Transiti ORDER BY rowid LIMIT 1", std::nullopt);
+}
+BENCHMARK(BM_RefreshTransits_PlainCFirstRow)->Unit(benchmark::kMicrosecond);
 
 // The count after a refresh, as the callers ask it.
 void BM_CountTransits(benchmark::State& state) {
@@ -549,6 +680,7 @@ void BM_CountTransits(benchmark::State& state) {
 }
 BENCHMARK(BM_CountTransits)->Unit(benchmark::kMillisecond);
 
+// Same work: the count the control asks, prepared once.
 void BM_CountTransits_PlainCount(benchmark::State& state) {
     QSqlQuery q = prepared(db(), QStringLiteral("SELECT count(*) FROM Transiti"));
     for (auto _ : state) {
@@ -576,6 +708,7 @@ void queryControl(benchmark::State& state, const QString& sql, const QVariantLis
     }
 }
 
+// Through QtSql: the same query prepared once, its first row read whole.
 void queryFirstRow(benchmark::State& state, const QString& sql, const QVariantList& params) {
     QSqlQuery q = prepared(db(), sql);
     for (auto _ : state) {
@@ -593,20 +726,36 @@ void BM_QueryControl_MemberPayments(benchmark::State& state) {
 }
 BENCHMARK(BM_QueryControl_MemberPayments)->Unit(benchmark::kMicrosecond);
 
+// Through QtSql: the member's payments, first row read whole.
 void BM_QueryControl_MemberPayments_PlainQuery(benchmark::State& state) {
     queryFirstRow(state, kMemberPayments, {kWalkedMember});
 }
 BENCHMARK(BM_QueryControl_MemberPayments_PlainQuery)->Unit(benchmark::kMicrosecond);
+
+// The floor: the same first row through the C API.
+void BM_QueryControl_MemberPayments_PlainC(benchmark::State& state) {
+    queryFirstRowC(state, "SELECT * FROM Pagamenti_1 WHERE Codice = ? ORDER BY Data", kWalkedMember);
+}
+BENCHMARK(BM_QueryControl_MemberPayments_PlainC)->Unit(benchmark::kMicrosecond);
 
 void BM_QueryControl_AllPayments(benchmark::State& state) {
     queryControl(state, kAllPayments, {});
 }
 BENCHMARK(BM_QueryControl_AllPayments)->Unit(benchmark::kMillisecond);
 
+// Through QtSql: every payment in the control's order, first row read whole.
 void BM_QueryControl_AllPayments_PlainQuery(benchmark::State& state) {
     queryFirstRow(state, kAllPayments, {});
 }
 BENCHMARK(BM_QueryControl_AllPayments_PlainQuery)->Unit(benchmark::kMillisecond);
+
+// The floor: the same first row through the C API.
+void BM_QueryControl_AllPayments_PlainC(benchmark::State& state) {
+    queryFirstRowC(state,
+                   "select * from pagamenti_1 where Ricevutaannullata = false order by data, cognome,nome",
+                   std::nullopt);
+}
+BENCHMARK(BM_QueryControl_AllPayments_PlainC)->Unit(benchmark::kMillisecond);
 
 // ---- Finds on the payments table ----
 
@@ -622,6 +771,7 @@ void BM_FindNoMatch(benchmark::State& state) {
 }
 BENCHMARK(BM_FindNoMatch)->Unit(benchmark::kMillisecond);
 
+// Same work: the database's search of the column, no row found.
 void BM_FindNoMatch_PlainScan(benchmark::State& state) {
     QSqlQuery q = prepared(db(), QStringLiteral("SELECT rowid, * FROM Pagamenti_1 WHERE numeroricevuta = ? "
                                                 "COLLATE NOCASE LIMIT 1"));
@@ -654,6 +804,7 @@ void BM_WalkMemberPayments(benchmark::State& state) {
 }
 BENCHMARK(BM_WalkMemberPayments)->Unit(benchmark::kMicrosecond);
 
+// Same work: the member's payments read through the index, every column.
 void BM_WalkMemberPayments_IndexedQuery(benchmark::State& state) {
     QSqlQuery q = prepared(db(), QStringLiteral("SELECT * FROM Pagamenti_1 WHERE Codice = ? ORDER BY rowid"));
     for (auto _ : state) {

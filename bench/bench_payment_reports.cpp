@@ -2,8 +2,9 @@
 // members, 1,000,000 payments, 100,000 recharges): the refill of pagamenti2 with "Tutto" for the
 // previous-season kind's season and for a period spanning every season, each beside the raw ATTACH,
 // DELETE and two INSERT … SELECT of the same rows in one transaction; then the cash sheet printed to
-// PDF, by day for the season and in full for its busiest month, each beside the same rows read and
-// the same lines and totals drawn straight onto a QPdfWriter, one drawText per cell.
+// PDF, by day for the season and in full for its busiest month and for the whole season, each beside
+// the same rows read and the same lines and totals drawn straight onto a QPdfWriter, one drawText
+// per cell.
 //
 // The data is generated once into RIDEVO_BENCH_DATA/payments (by default bench-data in the build
 // folder) and reused by later runs.
@@ -110,6 +111,7 @@ void BM_Fill_Season(benchmark::State& state) {
 }
 BENCHMARK(BM_Fill_Season)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Same work: the raw ATTACH, DELETE and two INSERT … SELECT of the season.
 void BM_Fill_Season_PlainStatements(benchmark::State& state) {
     plainFill(state, season());
 }
@@ -120,6 +122,7 @@ void BM_Fill_EverySeason(benchmark::State& state) {
 }
 BENCHMARK(BM_Fill_EverySeason)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Same work: the raw statements over every season.
 void BM_Fill_EverySeason_PlainStatements(benchmark::State& state) {
     plainFill(state, everySeason());
 }
@@ -279,10 +282,10 @@ void BM_CashSheetFull_BusiestMonth(benchmark::State& state) {
 }
 BENCHMARK(BM_CashSheetFull_BusiestMonth)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Every row drawn straight, in date, surname and name order, its amount under cash or the other
-// means, and the totals added in cents.
-void BM_CashSheetFull_BusiestMonth_PlainPdf(benchmark::State& state) {
-    fill(busiestMonth());
+// Same work as the full sheet: every row read and drawn straight, in date, surname and name order,
+// its amount under cash or the other means, a header on every page, the totals added in cents.
+void plainFullSheet(benchmark::State& state, const Period& p) {
+    fill(p);
     const QString subtitle =
         platform::scalar(reportsDb(), QStringLiteral("SELECT titolo_report FROM pagamenti2 "
                                                      "LIMIT 1"))
@@ -325,7 +328,23 @@ void BM_CashSheetFull_BusiestMonth_PlainPdf(benchmark::State& state) {
     state.counters["rows"] = workRows();
     state.counters["pages"] = pages;
 }
+// Same work drawn straight: the month's rows read, sorted and drawn, totals.
+void BM_CashSheetFull_BusiestMonth_PlainPdf(benchmark::State& state) {
+    plainFullSheet(state, busiestMonth());
+}
 BENCHMARK(BM_CashSheetFull_BusiestMonth_PlainPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The full sheet over the whole season (about 103,000 rows).
+void BM_CashSheetFull_Season(benchmark::State& state) {
+    cashSheet(state, season(), "fogliocassa.rpt");
+}
+BENCHMARK(BM_CashSheetFull_Season)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Same work drawn straight: the season's rows read, sorted and drawn, totals.
+void BM_CashSheetFull_Season_PlainPdf(benchmark::State& state) {
+    plainFullSheet(state, season());
+}
+BENCHMARK(BM_CashSheetFull_Season_PlainPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -1,9 +1,10 @@
 // Payments at the size of a club's ten seasons (bench/support/BenchPayments.h: 100,000 members,
 // 1,000,000 payments, 2,000,000 transits): recording one fee payment with its receipt number,
 // opening one member's payment view, refilling pagamenti2 for a year of one member and a season of
-// every member, and a batch of 1,000 receipts rendered to one PDF file. Each beside the same work
-// done plainly on the same file: the same look-ups and writes in one transaction, the season's rows
-// and sums by plain queries, the raw INSERT … SELECT, the same texts drawn straight on a QPdfWriter.
+// every member, a batch of 1,000 receipts and a year's batch by date, each rendered to one PDF
+// file. Each beside the same work done plainly on the same file: the same look-ups and writes in
+// one transaction, the season's rows and sums by plain queries, the raw INSERT … SELECT, the same
+// texts drawn straight on a QPdfWriter.
 //
 // The benchmarks that write put the rows back as generated afterwards, so the cached data stays the
 // same for every run and every payment benchmark.
@@ -34,6 +35,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <functional>
 
 namespace {
 
@@ -82,13 +84,13 @@ public:
         for (const QString& c : m_colonne)
             assegna << c + QStringLiteral(" = ?");
         platform::Transaction t(db());
+        QSqlQuery scrivi = prepared(db(), QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                                              .arg(m_tabella, assegna.join(QStringLiteral(", "))));
         for (const QVariantList& riga : m_righe) {
-            QVariantList valori = riga.mid(1);
-            valori << riga.first();
-            platform::exec(db(),
-                           QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                               .arg(m_tabella, assegna.join(QStringLiteral(", "))),
-                           valori);
+            for (qsizetype i = 1; i < riga.size(); ++i)
+                scrivi.addBindValue(riga[i]);
+            scrivi.addBindValue(riga.first());
+            require(scrivi.exec(), "restore");
         }
         t.commit();
     }
@@ -199,6 +201,7 @@ void BM_RecordFeePayment(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordFeePayment)->Unit(benchmark::kMillisecond)->Iterations(200);
 
+// Same work: the same look-ups and writes, prepared once, one transaction.
 void BM_RecordFeePayment_PlainStatements(benchmark::State& state) {
     const RipristinoVersamento ripristino;
     const qint64 riga = rigaAbbonamento();
@@ -431,6 +434,7 @@ void BM_Pagamenti2_OneMemberYear(benchmark::State& state) {
 }
 BENCHMARK(BM_Pagamenti2_OneMemberYear)->Unit(benchmark::kMillisecond);
 
+// Same work: the raw ATTACH, DELETE and INSERT … SELECT of the member's year.
 void BM_Pagamenti2_OneMemberYear_PlainStatements(benchmark::State& state) {
     riempiPlain(state, payments::criterioAnnoSolare(kViewed, kReportYear, payments::TipoVisione::Totale));
 }
@@ -441,6 +445,7 @@ void BM_Pagamenti2_AllMembersSeason(benchmark::State& state) {
 }
 BENCHMARK(BM_Pagamenti2_AllMembersSeason)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Same work: the raw statements for every member's season.
 void BM_Pagamenti2_AllMembersSeason_PlainStatements(benchmark::State& state) {
     riempiPlain(state, stagioneDiTutti());
 }
@@ -471,41 +476,55 @@ private:
     double m_altezza = 0;
 };
 
+// The batches' payments: those numbered in the batch's year, and those paid in it.
+const QString kBatchRows = QStringLiteral("numeroricevuta LIKE ? OR (Data >= ? AND Data < ?)");
+const QVariantList kBatchRowValues = {QStringLiteral("%/%1").arg(kBatchYear),
+                                      QStringLiteral("%1-01-01").arg(kBatchYear),
+                                      QStringLiteral("%1-01-01").arg(kBatchYear + 1)};
+
 struct RipristinoLotto {
     RipristinoLotto()
         : layout(QStringLiteral("Varie"), colonneLayout(), QStringLiteral("1"), {}),
           flag(QStringLiteral("Pagamenti_1"),
                {QStringLiteral("stampadifferitaricevuta"), QStringLiteral("stamparicevuta"),
                 QStringLiteral("ricevutastampata")},
-               QStringLiteral("numeroricevuta LIKE ?"), {QStringLiteral("%/%1").arg(kBatchYear)}) {
+               kBatchRows, kBatchRowValues) {
         impostaLayout();
     }
     RigheRipristinate layout;
     RigheRipristinate flag;
 };
 
-void BM_ReceiptBatch_1000ToPdf(benchmark::State& state) {
+void batch(benchmark::State& state, const std::function<std::vector<payments::RicevutaInLotto>()>& select) {
     const RipristinoLotto ripristino;
     QTemporaryDir dir;
     int stampate = 0;
     for (auto _ : state) {
         LottoPdf pdf(dir.filePath(QStringLiteral("lotto.pdf")));
-        stampate = payments::stampaRicevuteLotto(
-            db(), payments::ricevutePerNumero(db(), kBatchYear, 1, kBatchLast), pdf);
+        stampate = payments::stampaRicevuteLotto(db(), select(), pdf);
         pdf.fine();
     }
     state.counters["receipts"] = stampate;
 }
+
+void BM_ReceiptBatch_1000ToPdf(benchmark::State& state) {
+    batch(state, [] { return payments::ricevutePerNumero(db(), kBatchYear, 1, kBatchLast); });
+}
 BENCHMARK(BM_ReceiptBatch_1000ToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The same receipts by plain statements: each number looked up, its row read, the same texts drawn
-// at the same places straight on the writer, its flags written.
-void BM_ReceiptBatch_1000ToPdf_PlainStatements(benchmark::State& state) {
+// The payments of a calendar year (about 100,000), by date.
+void BM_ReceiptBatch_YearByDateToPdf(benchmark::State& state) {
+    batch(state,
+          [] { return payments::ricevutePerData(db(), QDate(kBatchYear, 1, 1), QDate(kBatchYear, 12, 31)); });
+}
+BENCHMARK(BM_ReceiptBatch_YearByDateToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Same work by plain statements: the receipts selected (`select` fills their keys and kinds), each
+// row read, the same texts drawn at the same places straight on the writer, its flags written.
+void plainBatch(benchmark::State& state,
+                const std::function<void(std::vector<qint64>&, std::vector<bool>&)>& select) {
     const RipristinoLotto ripristino;
     QTemporaryDir dir;
-    QSqlQuery cerca = prepared(
-        db(),
-        QStringLiteral("SELECT Id, tipo_rata FROM Pagamenti_1 WHERE numeroricevuta = ? ORDER BY Id LIMIT 1"));
     QSqlQuery riga = prepared(db(), QStringLiteral("SELECT * FROM Pagamenti_1 WHERE Id = ?"));
     QSqlQuery segna = prepared(db(), QStringLiteral("UPDATE Pagamenti_1 SET stampadifferitaricevuta = 0, "
                                                     "stamparicevuta = 0, ricevutastampata = 1 WHERE Id = ?"));
@@ -528,15 +547,7 @@ void BM_ReceiptBatch_1000ToPdf_PlainStatements(benchmark::State& state) {
         const double riga1 = metriche.lineSpacing();
         std::vector<qint64> ids;
         std::vector<bool> iscrizioni;
-        for (int n = 1; n <= kBatchLast; ++n) {
-            cerca.addBindValue(QStringLiteral("%1/%2").arg(n).arg(kBatchYear));
-            cerca.exec();
-            if (cerca.next()) {
-                ids.push_back(cerca.value(0).toLongLong());
-                iscrizioni.push_back(cerca.value(1).toString().toUpper() == QLatin1String("ISCRIZIONE"));
-            }
-            cerca.finish();
-        }
+        select(ids, iscrizioni);
         stampate = 0;
         for (size_t i = 0; i < ids.size(); ++i) {
             riga.addBindValue(ids[i]);
@@ -612,7 +623,43 @@ void BM_ReceiptBatch_1000ToPdf_PlainStatements(benchmark::State& state) {
     }
     state.counters["receipts"] = stampate;
 }
+
+// Same work: each number looked up, then the plain batch.
+void BM_ReceiptBatch_1000ToPdf_PlainStatements(benchmark::State& state) {
+    QSqlQuery cerca = prepared(
+        db(),
+        QStringLiteral("SELECT Id, tipo_rata FROM Pagamenti_1 WHERE numeroricevuta = ? ORDER BY Id LIMIT 1"));
+    plainBatch(state, [&](std::vector<qint64>& ids, std::vector<bool>& iscrizioni) {
+        for (int n = 1; n <= kBatchLast; ++n) {
+            cerca.addBindValue(QStringLiteral("%1/%2").arg(n).arg(kBatchYear));
+            cerca.exec();
+            if (cerca.next()) {
+                ids.push_back(cerca.value(0).toLongLong());
+                iscrizioni.push_back(cerca.value(1).toString().toUpper() == QLatin1String("ISCRIZIONE"));
+            }
+            cerca.finish();
+        }
+    });
+}
 BENCHMARK(BM_ReceiptBatch_1000ToPdf_PlainStatements)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Same work: the year's payments selected in the batches' order, then the plain batch.
+void BM_ReceiptBatch_YearByDateToPdf_PlainStatements(benchmark::State& state) {
+    plainBatch(state, [](std::vector<qint64>& ids, std::vector<bool>& iscrizioni) {
+        QSqlQuery q =
+            prepared(db(), QStringLiteral("SELECT Id, tipo_rata FROM Pagamenti_1 WHERE Data >= ? AND "
+                                          "Data < ? ORDER BY substr(numeroricevuta, -4), "
+                                          "CAST(numeroricevuta AS INTEGER), Id"));
+        q.addBindValue(QStringLiteral("%1-01-01").arg(kBatchYear));
+        q.addBindValue(QStringLiteral("%1-01-01").arg(kBatchYear + 1));
+        q.exec();
+        while (q.next()) {
+            ids.push_back(q.value(0).toLongLong());
+            iscrizioni.push_back(q.value(1).toString().toUpper() == QLatin1String("ISCRIZIONE"));
+        }
+    });
+}
+BENCHMARK(BM_ReceiptBatch_YearByDateToPdf_PlainStatements)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -196,6 +196,7 @@ void BM_AttendanceBySubscription(benchmark::State& state) {
     oursAttendance(state, queries::Frequenza::ConIngressiAbbonamento);
 }
 BENCHMARK(BM_AttendanceBySubscription)->Unit(benchmark::kMillisecond);
+// Same work: the attendance fill's statements written out, one transaction.
 void BM_AttendanceBySubscription_RawStatements(benchmark::State& state) {
     rawAttendance(
         state, {QStringLiteral("DELETE FROM ReportIngressi"),
@@ -213,6 +214,7 @@ void BM_AttendanceWithoutEntries(benchmark::State& state) {
     oursAttendance(state, queries::Frequenza::SenzaIngressi);
 }
 BENCHMARK(BM_AttendanceWithoutEntries)->Unit(benchmark::kMillisecond);
+// Same work: the attendance fill's statements written out, one transaction.
 void BM_AttendanceWithoutEntries_RawStatements(benchmark::State& state) {
     const QString a = columns(QStringLiteral("Anagrafica"));
     const QString s = columns(QStringLiteral("AbbonamentiClienti"));
@@ -248,6 +250,7 @@ void BM_FillComplianceList(benchmark::State& state) {
     ours(state, queries::ElencoSoci::Conformita);
 }
 BENCHMARK(BM_FillComplianceList)->Unit(benchmark::kMillisecond);
+// Same work: the raw DELETE and INSERT … SELECT of the compliance list.
 void BM_FillComplianceList_RawInsertSelect(benchmark::State& state) {
     raw(state, true);
 }
@@ -256,6 +259,7 @@ void BM_FillStatusList(benchmark::State& state) {
     ours(state, queries::ElencoSoci::Situazione);
 }
 BENCHMARK(BM_FillStatusList)->Unit(benchmark::kMillisecond);
+// Same work: the raw DELETE and INSERT … SELECT of "Situazione soci".
 void BM_FillStatusList_RawInsertSelect(benchmark::State& state) {
     raw(state, false);
 }

@@ -119,6 +119,7 @@ void BM_Listing_WholeHistory(benchmark::State& state) {
 }
 BENCHMARK(BM_Listing_WholeHistory)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Same work: the raw ATTACH, DELETE and INSERT … SELECT of the whole history.
 void BM_Listing_WholeHistory_PlainStatements(benchmark::State& state) {
     listingPlain(state, true);
 }
@@ -129,6 +130,7 @@ void BM_Listing_OneMonth(benchmark::State& state) {
 }
 BENCHMARK(BM_Listing_OneMonth)->Unit(benchmark::kMillisecond);
 
+// Same work: the raw statements for one month.
 void BM_Listing_OneMonth_PlainStatements(benchmark::State& state) {
     listingPlain(state, false);
 }
@@ -148,6 +150,7 @@ void BM_PresenceTimes_OneMonthOfStaff(benchmark::State& state) {
 }
 BENCHMARK(BM_PresenceTimes_OneMonthOfStaff)->Unit(benchmark::kMillisecond);
 
+// Same work: the ordered SELECT, the pairing loop and prepared INSERTs.
 void BM_PresenceTimes_OneMonthOfStaff_PlainStatements(benchmark::State& state) {
     staffMonth();
     int rows = 0;

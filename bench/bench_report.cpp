@@ -1,5 +1,8 @@
-// Rendering cost of the report engine: 10,000 rows printed through a template to a PDF file,
-// next to the same 10,000 lines drawn straight onto a QPdfWriter with one drawText each.
+// Rendering cost of the report engine: 10,000 rows printed through a template to a PDF file, next
+// to the same report drawn straight onto a QPdfWriter: the rows read and sorted by the database,
+// grouped, every cell formatted and drawn, a header on every page, the group and general totals.
+// Run them interleaved: --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
+#include "platform/Money.h"
 #include "platform/ReportControl.h"
 
 #include <QApplication>
@@ -21,7 +24,6 @@ struct Data {
     QTemporaryDir dir;
     QString dataFile;
     QString templateFile;
-    QStringList lines; // the rows as text, for the straight drawing
 
     Data() {
         dataFile = dir.filePath("ReportsRidevoRereruza.mdb");
@@ -49,11 +51,6 @@ struct Data {
                 q.addBindValue(i % 12 + 1);
                 q.addBindValue(amount);
                 q.exec();
-                lines << QString("%1  %2  %3  %4  %5  %6")
-                             .arg(QDate::fromString(date, Qt::ISODate).toString("dd/MM/yyyy"), surname, name,
-                                  type)
-                             .arg(i % 12 + 1)
-                             .arg(amount, 0, 'f', 2);
             }
             db.commit();
         }
@@ -105,37 +102,107 @@ void BM_ReportToPdf(benchmark::State& state) {
 }
 BENCHMARK(BM_ReportToPdf)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-// The floor: the same lines, one drawText each, same font size, line height and page.
-void BM_PlainLinesToPdf(benchmark::State& state) {
+// Same work drawn straight: the rows read and sorted (group, then the template's order), a header
+// on every page, each group's heading, every cell formatted and drawn, group and general totals.
+void BM_PlainReportToPdf(benchmark::State& state) {
     Data& d = data();
     int pages = 0;
     for (auto _ : state) {
-        QPdfWriter writer(d.dir.filePath("plain.pdf"));
-        writer.setResolution(600);
-        writer.setPageLayout(
-            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-        QPainter painter(&writer);
-        QFont font;
-        font.setPointSizeF(9);
-        painter.setFont(font);
-        const double k = writer.logicalDpiY() / 25.4;
-        const double top = 12 * k, bottom = 285 * k, step = 4.6 * k;
-        double y = top;
-        pages = 1;
-        for (const QString& line : d.lines) {
-            if (y + step > bottom) {
-                writer.newPage();
-                ++pages;
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "plain");
+        db.setDatabaseName(d.dataFile);
+        db.open();
+        {
+            QPdfWriter writer(d.dir.filePath("plain.pdf"));
+            writer.setResolution(600);
+            writer.setPageLayout(
+                QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+            QPainter painter(&writer);
+            QFont font;
+            font.setPointSizeF(9);
+            painter.setFont(font);
+            const double k = writer.logicalDpiY() / 25.4;
+            const double top = 12 * k, bottom = 285 * k, step = 4.6 * k;
+            const double lefts[] = {0, 24, 64, 94, 124, 138};
+            const QString captions[] = {"Data", "Cognome", "Nome", "Abbonamento", "Rata", "Importo"};
+            double y = top;
+            pages = 1;
+            const auto text = [&](const QString& s, double xMm) {
+                painter.drawText(QPointF((12 + xMm) * k, y + step * 0.75), s);
+            };
+            const auto header = [&] {
                 y = top;
+                text("Pagamenti del periodo", 0);
+                text(QString("Pagina %1").arg(pages), 150);
+                y += step;
+                for (int i = 0; i < 6; ++i)
+                    text(captions[i], lefts[i]);
+                y += step;
+            };
+            const auto room = [&] {
+                if (y + step > bottom) {
+                    writer.newPage();
+                    ++pages;
+                    header();
+                }
+            };
+            header();
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            q.exec("SELECT Data, Cognome, Nome, tipo_abbonamento, rata, Importo FROM pagamenti2 "
+                   "ORDER BY tipo_abbonamento, Data, Cognome");
+            QString group;
+            bool first = true;
+            int groupRows = 0, allRows = 0;
+            platform::Money groupSum, allSum;
+            const auto footer = [&] {
+                room();
+                text(QString("Totale %1: %2 pagamenti").arg(group).arg(groupRows), 0);
+                text(groupSum.toString(), lefts[5]);
+                y += step;
+            };
+            while (q.next()) {
+                const QString type = q.value(3).toString();
+                if (first || type != group) {
+                    if (!first)
+                        footer();
+                    first = false;
+                    group = type;
+                    groupRows = 0;
+                    groupSum = {};
+                    room();
+                    text("Abbonamento: " + type, 0);
+                    y += step;
+                }
+                room();
+                const platform::Money amount =
+                    platform::Money::fromDatabase(q.value(5)).value_or(platform::Money());
+                const QString iso = q.value(0).toString();
+                text(iso.mid(8, 2) + '/' + iso.mid(5, 2) + '/' + iso.left(4), lefts[0]);
+                text(q.value(1).toString(), lefts[1]);
+                text(q.value(2).toString(), lefts[2]);
+                text(type, lefts[3]);
+                text(QString::number(q.value(4).toLongLong()), lefts[4]);
+                text(amount.toString(), lefts[5]);
+                y += step;
+                groupSum += amount;
+                allSum += amount;
+                ++groupRows;
+                ++allRows;
             }
-            painter.drawText(QPointF(12 * k, y + step * 0.75), line);
-            y += step;
+            if (!first)
+                footer();
+            room();
+            text(QString("Totale generale: %1 pagamenti").arg(allRows), 0);
+            text(allSum.toString(), lefts[5]);
         }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("plain");
     }
     state.counters["pages"] = pages;
     state.counters["rows"] = kRows;
 }
-BENCHMARK(BM_PlainLinesToPdf)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_PlainReportToPdf)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 } // namespace
 

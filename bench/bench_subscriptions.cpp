@@ -159,6 +159,7 @@ void BM_ShowMember_FiveSubscriptions(benchmark::State& state) {
     showOnCard(state, false);
 }
 BENCHMARK(BM_ShowMember_FiveSubscriptions)->Unit(benchmark::kMicrosecond);
+// Same work: the member by key and its rows by CodiceCliente, prepared once.
 void BM_ShowMember_FiveSubscriptions_PlainQueries(benchmark::State& state) {
     showPlain(state, false);
 }
@@ -167,6 +168,7 @@ void BM_ShowMember_FivePeriodsTurned(benchmark::State& state) {
     showOnCard(state, true);
 }
 BENCHMARK(BM_ShowMember_FivePeriodsTurned)->Unit(benchmark::kMicrosecond);
+// Same work: the same reads and the UPDATE of the turned periods.
 void BM_ShowMember_FivePeriodsTurned_PlainQueries(benchmark::State& state) {
     showPlain(state, true);
 }

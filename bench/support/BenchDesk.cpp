@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -30,6 +31,19 @@ QSqlQuery prepared(const QSqlDatabase& d, const QString& sql) {
     if (!q.prepare(sql))
         qFatal("%s", qPrintable(sql));
     return q;
+}
+
+qint64 readWhole(const QSqlDatabase& d, const QString& sql) {
+    QSqlQuery q(d);
+    q.setForwardOnly(true);
+    q.prepare(sql);
+    q.exec();
+    const int columns = q.record().count();
+    qint64 values = 0;
+    while (q.next())
+        for (int c = 0; c < columns; ++c)
+            values += q.value(c).isValid();
+    return values;
 }
 
 void generateOnce(const QString& folder, const char* marker,

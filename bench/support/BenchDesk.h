@@ -22,6 +22,10 @@ QSqlDatabase db();
 // A forward-only statement prepared once; a statement that does not prepare ends the run.
 QSqlQuery prepared(const QSqlDatabase& d, const QString& sql);
 
+// Runs a statement prepared there and then, reading every column of every row forward, as a
+// plain comparison reads a whole result; the number of values read.
+qint64 readWhole(const QSqlDatabase& d, const QString& sql);
+
 // Generates the data of a benchmark once into `folder`: unless `marker` is there, a new main database
 // is made, `fill` runs in one transaction with the journal off, the tables are analysed and the
 // marker written.

@@ -200,6 +200,10 @@ QDate paymentsLastDay() {
     return {2024, 3, 15};
 }
 
+void fillPaymentMembers(const QSqlDatabase& d) {
+    fillMembers(d);
+}
+
 void fillPayments(const QSqlDatabase& d) {
     fillMembers(d);
     fillPaymentRows(d);

@@ -32,6 +32,9 @@ QDate paymentsLastDay();
 // Fills a fresh main database with the data above (runs inside generateOnce's transaction).
 void fillPayments(const QSqlDatabase& d);
 
+// Only the members, their badges and subscriptions of the data above.
+void fillPaymentMembers(const QSqlDatabase& d);
+
 // A payment benchmark's whole run: runOnDesk on the data above; its folder put in `dataFolder`.
 int runOnPayments(int argc, char** argv, QString& dataFolder);
 

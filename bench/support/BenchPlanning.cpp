@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QVariantList>
 #include <benchmark/benchmark.h>
+#include <optional>
 
 namespace bench {
 
@@ -78,7 +79,10 @@ void generateEnrolments(const QSqlDatabase& d) {
 }
 
 int runOnPlanning(int argc, char** argv, const std::function<void()>& generate) {
-    QCoreApplication application(argc, argv);
+    // A caller that shows windows has made its QApplication already.
+    std::optional<QCoreApplication> application;
+    if (!QCoreApplication::instance())
+        application.emplace(argc, argv);
     QTemporaryDir dir;
     platform::openDatabase(QLatin1String(common::kMainConnection),
                            dir.filePath(QStringLiteral("RidevoRereruza.mdb")), common::mainMigrations());

@@ -28,9 +28,10 @@ void riscriviColonna(const QSqlDatabase& db, const QString& tabella, const QStri
             cambiate.emplace_back(righe.value(0).toLongLong(), *dopo);
     }
     righe.finish();
+    platform::PreparedStatement scrivi(
+        db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?").arg(tabella, colonna));
     for (const auto& [chiave, testo] : cambiate)
-        platform::exec(db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?").arg(tabella, colonna),
-                       {testo, chiave});
+        scrivi.exec({testo, chiave});
 }
 
 // The enrolment rows of the planning shown, and the shift's count, without shift t.
@@ -50,10 +51,10 @@ void togliIscrizioni(const QSqlDatabase& db, bool futura, int attivita, int turn
         if (const auto dopo = togliTurnoDaIscrizione(righe.value(1).toString(), turno))
             cambiate.emplace_back(righe.value(0).toLongLong(), *dopo);
     righe.finish();
+    platform::PreparedStatement scrivi(
+        db, QStringLiteral("UPDATE %1 SET Turni = ? WHERE rowid = ?").arg(tabellaIscrizioni(futura)));
     for (const auto& [chiave, testo] : cambiate)
-        platform::exec(
-            db, QStringLiteral("UPDATE %1 SET Turni = ? WHERE rowid = ?").arg(tabellaIscrizioni(futura)),
-            {testo, chiave});
+        scrivi.exec({testo, chiave});
 }
 
 } // namespace

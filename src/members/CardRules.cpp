@@ -120,11 +120,11 @@ Salvataggio salvaSchedaModificata(const QSqlDatabase& db, qint64 codice, QVarian
 
 // ---- A member's load ----------------------------------------------------------------------------
 
-SocioCaricato caricaSocio(const QSqlRecord& riga, platform::DataControl& abbonamenti) {
+SocioCaricato caricaSocio(const platform::DataControl& anagrafica, platform::DataControl& abbonamenti) {
     SocioCaricato caricato;
-    caricato.socio.Codice = riga.value(QStringLiteral("Codice")).toInt();
-    caricato.socio.CodiceVisivo = riga.value(QStringLiteral("CodiceVisivo")).toInt();
-    caricato.socio.NumeroBadge = riga.value(QStringLiteral("NumeroBadge")).toString();
+    caricato.socio.Codice = anagrafica.value(QStringLiteral("Codice")).toInt();
+    caricato.socio.CodiceVisivo = anagrafica.value(QStringLiteral("CodiceVisivo")).toInt();
+    caricato.socio.NumeroBadge = anagrafica.value(QStringLiteral("NumeroBadge")).toString();
     try {
         abbonamenti.setRecordSource(
             QStringLiteral(

@@ -90,8 +90,8 @@ struct SocioCaricato {
     qint32 abbonamentoSelezionato = -1; // the only subscription, when there is exactly one
 };
 
-// The member of `riga` as the rest of the program sees it. `abbonamenti` is pointed at the member's
-// subscriptions and read; when they cannot be read the member counts none.
-SocioCaricato caricaSocio(const QSqlRecord& riga, platform::DataControl& abbonamenti);
+// The current member of `anagrafica` as the rest of the program sees it. `abbonamenti` is pointed
+// at the member's subscriptions and read; when they cannot be read the member counts none.
+SocioCaricato caricaSocio(const platform::DataControl& anagrafica, platform::DataControl& abbonamenti);
 
 } // namespace members

@@ -769,9 +769,10 @@ void FrmSchedeUtenti::mostraValorePrepagato(const QString& valore) {
 void FrmSchedeUtenti::CaricaSchedaSocio() {
     if (!m_dataAnagrafica->hasCurrent())
         return;
-    const QSqlRecord riga = m_dataAnagrafica->record();
-    platform::loadFields(m_frameAnagrafica, riga);
-    const SocioCaricato caricato = caricaSocio(riga, *m_adoAbbonamentiUtenti);
+    if (!m_caselleSocio)
+        m_caselleSocio.emplace(m_frameAnagrafica);
+    m_caselleSocio->load(*m_dataAnagrafica);
+    const SocioCaricato caricato = caricaSocio(*m_dataAnagrafica, *m_adoAbbonamentiUtenti);
     caricaFoto(casella(QStringLiteral("TxtCodiceVisivo"))->text());
 
     common::SocioAttività = caricato.socio.Codice;

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QPointer>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -209,6 +210,7 @@ private:
     mutable QHash<QString, QPointer<QObject>> m_perNome;
     QMenuBar* m_menu = nullptr;
     QGroupBox* m_frameAnagrafica = nullptr;
+    std::optional<platform::BoundFields> m_caselleSocio; // the member's boxes, matched to the columns once
     QGroupBox* m_frameComandi = nullptr;
     QLabel* m_foto = nullptr;
 

@@ -334,16 +334,10 @@ std::shared_ptr<QSqlQuery> DataControl::run(const QString& sql, const QVariantLi
     if (!cached)
         it = prepare();
     std::shared_ptr<QSqlQuery> query = it->query;
-    const auto execute = [&] {
-        query->finish();
-        for (int i = 0; i < params.size(); ++i)
-            query->bindValue(i, params[i]);
-        return query->exec();
-    };
-    if (!execute() && cached) {
+    if (!execAgain(*query, params) && cached) {
         // The connection was opened again since: prepare the statement anew.
         query = prepare()->query;
-        execute();
+        execAgain(*query, params);
     }
     if (!query->isActive())
         throw statementFailure(query->lastError(), sql, true);
@@ -482,8 +476,11 @@ void DataControl::refresh() {
     if (keyAt >= 0)
         fields.remove(keyAt);
     fields.clearValues();
-    m_src.fields = fields;
-    m_fieldIndex.clear();
+    // The same statement again (a card's reload) keeps its fields and their look-up table.
+    if (!(fields == m_src.fields)) {
+        m_src.fields = fields;
+        m_fieldIndex.clear();
+    }
     while ((!m_keyed || m_keys.size() < kFirstRows) && q->next()) {
         QVariantList values;
         values.reserve(fields.count());
@@ -518,11 +515,16 @@ void DataControl::refresh() {
 
 // --- Tables ---
 
+// Made again only when the fields change: every read of a table's rows names them.
 QString DataControl::columnList() const {
-    QStringList columns;
-    for (int i = 0; i < m_src.fields.count(); ++i)
-        columns << quotedName(m_src.fields.fieldName(i));
-    return columns.join(QStringLiteral(", "));
+    if (m_columnList.isEmpty() || !(m_columnListFields == m_src.fields)) {
+        QStringList columns;
+        for (int i = 0; i < m_src.fields.count(); ++i)
+            columns << quotedName(m_src.fields.fieldName(i));
+        m_columnList = columns.join(QStringLiteral(", "));
+        m_columnListFields = m_src.fields;
+    }
+    return m_columnList;
 }
 
 // Reads up to count stored rows from the key on (inclusive) or past it, in the direction given;
@@ -966,6 +968,16 @@ QVariant DataControl::value(const QString& field) const {
     if (m_mode == EditMode::AddNew || !hasCurrent())
         return {};
     return currentValues().value(i);
+}
+
+QVariantList DataControl::values() const {
+    if (m_mode == EditMode::None)
+        return hasCurrent() ? currentValues() : QVariantList();
+    const QSqlRecord pending = record();
+    QVariantList list;
+    for (int i = 0; i < pending.count(); ++i)
+        list.append(pending.value(i));
+    return list;
 }
 
 QStringList DataControl::fieldNames() const {
@@ -1547,9 +1559,15 @@ void DataControl::setBookmark(Bookmark mark) {
             .isValid();
     };
     if (isTableMode()) {
-        const bool walked =
-            mark <= m_maxKey || std::find(m_added.begin(), m_added.end(), mark) != m_added.end();
-        if (!walked || !stored())
+        if (mark <= m_maxKey) {
+            // The rows from the mark on are read at once: they tell whether it is still stored, and
+            // they are what the control shows next.
+            readWindow(mark, 1, kJumpRows, true);
+            if (m_windowRows.empty() || m_windowRows.front().first != mark)
+                throw missing();
+            return tableMove(mark, 1, false, State::Empty);
+        }
+        if (std::find(m_added.begin(), m_added.end(), mark) == m_added.end() || !stored())
             throw missing();
         dropWindow();
         return tableMove(mark, 1, false, State::Empty);

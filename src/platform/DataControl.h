@@ -86,6 +86,11 @@ public:
     // (dberr::UnknownField). With no current row (and nothing pending) the value is invalid.
     QVariant value(const QString& field) const;
     QStringList fieldNames() const;
+    // The fields the source reads, without values, and the values of the current row in their order
+    // (those of record(), without building the record): a window that loads a row at every move
+    // finds its columns once. A value missing from the list is invalid, as at BOF/EOF.
+    const QSqlRecord& fields() const { return m_src.fields; }
+    QVariantList values() const;
     // Sets a field of the pending row (edit or add mode only; throws DatabaseError otherwise). Any
     // field of the written table may be set, even one the query does not read. At update() a value
     // for an INTEGER or REAL column is converted (Booleans to 0/1, blank text to null); text that is
@@ -200,6 +205,8 @@ private:
     };
     mutable QHash<QString, Statement> m_statements;
     mutable QHash<QString, int> m_fieldIndex; // case-folded name -> field
+    mutable QString m_columnList;             // the fields quoted for a statement
+    mutable QSqlRecord m_columnListFields;    // the fields m_columnList was made of
 
     QString m_connection;
     QString m_source;

@@ -3,7 +3,9 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QHash>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <memory>
 
 #include <optional>
 
@@ -38,6 +40,18 @@ QHash<QString, UnitState>& units() {
     return map;
 }
 
+// The statements of execCached, by connection; the driver tells a connection added again under the
+// same name.
+struct CachedStatements {
+    const QSqlDriver* driver = nullptr;
+    QHash<QString, std::shared_ptr<QSqlQuery>> queries;
+};
+
+QHash<QString, CachedStatements>& cachedStatements() {
+    static QHash<QString, CachedStatements> map;
+    return map;
+}
+
 } // namespace
 
 DatabaseError statementFailure(const QSqlError& error, const QString& sql, bool prepared) {
@@ -56,10 +70,14 @@ DatabaseError statementFailure(const QSqlError& error, const QString& sql, bool 
 
 namespace {
 
-QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& params, bool forwardOnly) {
+void requireOpen(const QSqlDatabase& db) {
     if (!db.isOpen())
         throw DatabaseError(dberr::OpenFailed,
                             QStringLiteral("Il database '%1' non è aperto.").arg(db.connectionName()));
+}
+
+QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& params, bool forwardOnly) {
+    requireOpen(db);
     QSqlQuery query(db);
     query.setForwardOnly(forwardOnly);
     if (!query.prepare(sql))
@@ -79,6 +97,55 @@ QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& p
 
 QSqlQuery execForwardOnly(const QSqlDatabase& db, const QString& sql, const QVariantList& params) {
     return run(db, sql, params, true);
+}
+
+bool execAgain(QSqlQuery& query, const QVariantList& params) {
+    query.finish();
+    for (int i = 0; i < params.size(); ++i)
+        query.bindValue(i, params[i]);
+    return query.exec();
+}
+
+QSqlQuery& execCached(const QSqlDatabase& db, const QString& sql, const QVariantList& params) {
+    requireOpen(db);
+    CachedStatements& cache = cachedStatements()[db.connectionName()];
+    if (cache.driver != db.driver()) {
+        cache.queries.clear();
+        cache.driver = db.driver();
+    }
+    const auto prepare = [&] {
+        auto query = std::make_shared<QSqlQuery>(db);
+        query->setForwardOnly(true);
+        if (!query->prepare(sql))
+            throw statementFailure(query->lastError(), sql, false);
+        cache.queries.insert(sql, query);
+        return query;
+    };
+    if (cache.queries.size() >= 64 && !cache.queries.contains(sql))
+        cache.queries.clear(); // statements written with changing texts: keep only the recent ones
+    const bool cached = cache.queries.contains(sql);
+    std::shared_ptr<QSqlQuery> query = cached ? cache.queries.value(sql) : prepare();
+    if (!execAgain(*query, params) && cached) {
+        // The connection was closed and opened again since: prepare the statement anew.
+        query = prepare();
+        execAgain(*query, params);
+    }
+    if (!query->isActive())
+        throw statementFailure(query->lastError(), sql, true);
+    return *query;
+}
+
+PreparedStatement::PreparedStatement(const QSqlDatabase& db, const QString& sql) : m_sql(sql), m_query(db) {
+    requireOpen(db);
+    m_query.setForwardOnly(true);
+    if (!m_query.prepare(sql))
+        throw statementFailure(m_query.lastError(), sql, false);
+}
+
+QSqlQuery& PreparedStatement::exec(const QVariantList& params) {
+    if (!execAgain(m_query, params))
+        throw statementFailure(m_query.lastError(), m_sql, true);
+    return m_query;
 }
 
 QString quotedName(const QString& name) {
@@ -112,10 +179,13 @@ qint64 insertRow(const QSqlDatabase& db, const QString& table, const QVariantMap
 }
 
 QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& params) {
-    QSqlQuery query = exec(db, sql, params);
-    if (!query.isSelect() || !query.next())
-        return {};
-    return query.value(0);
+    // Look-ups run again and again (a search at every request): prepared once per connection.
+    QSqlQuery& query = execCached(db, sql, params);
+    QVariant value;
+    if (query.isSelect() && query.next())
+        value = query.value(0);
+    query.finish(); // no read left open on the file
+    return value;
 }
 
 int schemaVersion(const QSqlDatabase& db) {
@@ -127,6 +197,7 @@ QSqlDatabase openDatabase(const QString& connectionName, const QString& filePath
     QSqlDatabase db = QSqlDatabase::contains(connectionName)
                           ? QSqlDatabase::database(connectionName, false)
                           : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    cachedStatements().remove(connectionName);
     if (db.isOpen())
         db.close();
     units().remove(connectionName);
@@ -182,6 +253,7 @@ QSqlDatabase openDatabase(const QString& connectionName, const QString& filePath
 }
 
 void closeDatabase(const QString& connectionName) {
+    cachedStatements().remove(connectionName);
     if (!QSqlDatabase::contains(connectionName))
         return;
     {
@@ -284,6 +356,7 @@ ReadOnlyConnection::ReadOnlyConnection(const QString& connectionName, const QStr
 }
 
 ReadOnlyConnection::~ReadOnlyConnection() {
+    cachedStatements().remove(m_name);
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_name);

@@ -58,6 +58,26 @@ QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& p
 DatabaseError statementFailure(const QSqlError& error, const QString& sql, bool prepared);
 // The same for a select whose rows are read once, front to back: the driver keeps no copy of them.
 QSqlQuery execForwardOnly(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {});
+// Runs a statement prepared earlier again with new values, its previous rows dropped; false when it
+// did not run (lastError() says why).
+bool execAgain(QSqlQuery& query, const QVariantList& params);
+// A statement run again at every call with new values (a card's reload at each move): prepared
+// once per connection and kept until the connection is closed or opened again. Every caller of the
+// same text on the connection shares the query: read its rows before the next call, keep no copy.
+// Throws DatabaseError as exec() does.
+QSqlQuery& execCached(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {});
+// A statement prepared once and run again with new values, for a loop that runs it for many rows:
+// preparing it at every row costs more than running it. Keep it no longer than the loop (closing
+// the connection finalizes it). exec() throws DatabaseError as exec() above does.
+class PreparedStatement {
+public:
+    PreparedStatement(const QSqlDatabase& db, const QString& sql);
+    QSqlQuery& exec(const QVariantList& params = {});
+
+private:
+    QString m_sql;
+    QSqlQuery m_query;
+};
 // Adds a row to the table from column names and values (names quoted, values bound); its rowid.
 // Throws DatabaseError.
 qint64 insertRow(const QSqlDatabase& db, const QString& table, const QVariantMap& columns);
@@ -66,7 +86,8 @@ QString quotedName(const QString& name);
 // The column names of a table of the connection's file (schema "main") or of a database attached
 // to it, in their order. Throws DatabaseError.
 QStringList tableColumns(const QSqlDatabase& db, const QString& schema, const QString& table);
-// The first column of the first row, or an invalid QVariant when there is no row.
+// The first column of the first row, or an invalid QVariant when there is no row. The statement is
+// kept prepared, as execCached() keeps it.
 QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {});
 
 // A read-only connection to a database file for one reading, closed and removed however the

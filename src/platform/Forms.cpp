@@ -1,5 +1,6 @@
 #include "Forms.h"
 
+#include "DataControl.h"
 #include "Dates.h"
 #include "Money.h"
 
@@ -811,6 +812,20 @@ void loadFields(QWidget* container, const QSqlRecord& row) {
         const int i = row.indexOf(dataField(control));
         showValue(control, i < 0 ? QVariant() : row.value(i));
     }
+}
+
+void BoundFields::load(const DataControl& row) {
+    if (!m_matched || !(m_fields == row.fields())) {
+        m_fields = row.fields();
+        m_boxes.clear();
+        for (QWidget* control : boundControls(m_container))
+            m_boxes.emplace_back(control, m_fields.indexOf(dataField(control)));
+        m_matched = true;
+    }
+    const QVariantList values = row.values(); // read before any box's reaction runs
+    for (const auto& [control, column] : m_boxes)
+        if (control)
+            showValue(control, values.value(column));
 }
 
 void setFields(QWidget* container, const QVariantMap& values) {

@@ -14,11 +14,15 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QLineEdit;
 class QComboBox;
 
 namespace platform {
+
+class DataControl;
 
 constexpr int kTwipsPerPixel = 15;
 constexpr int twipsToPixels(int twips) {
@@ -157,6 +161,20 @@ QList<QWidget*> boundControls(const QWidget* container);
 // Every bound control is emptied (unticked), then given its field's value; a Null or missing field
 // leaves it empty.
 void loadFields(QWidget* container, const QSqlRecord& row);
+// The same load from a data control's current row, for a window that loads a row at every move:
+// the bound controls are found and matched to the control's columns once, then again only when the
+// columns change, and each value is read by position. Bind the controls before the first load.
+class BoundFields {
+public:
+    explicit BoundFields(QWidget* container) : m_container(container) {}
+    void load(const DataControl& row);
+
+private:
+    QWidget* m_container;
+    QSqlRecord m_fields;                                    // the columns the controls were matched to
+    std::vector<std::pair<QPointer<QWidget>, int>> m_boxes; // control, column (-1: none)
+    bool m_matched = false;
+};
 // Only the fields named in `values` (stored form) are set; the other controls keep what they show.
 void setFields(QWidget* container, const QVariantMap& values);
 // The stored form of every bound control's value, by field.

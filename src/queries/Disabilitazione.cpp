@@ -49,19 +49,40 @@ QString domandaDisabilitazione(int selezionati, int esaminati) {
            QStringLiteral(" Disabilitazione Confernata ?");
 }
 
+namespace {
+
+// The three statements of a member's disabling, prepared once for the whole list.
+class StatementiDisabilitazione {
+public:
+    explicit StatementiDisabilitazione(const QSqlDatabase& principale)
+        : m_socio(principale, QStringLiteral("UPDATE Anagrafica SET Abilitato = 0 WHERE Codice = ?")),
+          m_iscrizioni(principale,
+                       QString::fromUtf8("DELETE FROM \"IscrizioniAttività\" WHERE IdUtente = ?")),
+          m_iscrizioniFuture(principale,
+                             QString::fromUtf8("DELETE FROM \"IscrizioniAttivitàNew\" WHERE IdUtente = ?")) {}
+    void operator()(qint64 codice) {
+        m_socio.exec({codice});
+        m_iscrizioni.exec({codice});
+        m_iscrizioniFuture.exec({codice});
+    }
+
+private:
+    platform::PreparedStatement m_socio;
+    platform::PreparedStatement m_iscrizioni;
+    platform::PreparedStatement m_iscrizioniFuture;
+};
+
+} // namespace
+
 void DisabilitaUtente(const QSqlDatabase& principale, qint64 codice) {
-    platform::exec(principale, QStringLiteral("UPDATE Anagrafica SET Abilitato = 0 WHERE Codice = ?"),
-                   {codice});
-    platform::exec(principale, QString::fromUtf8("DELETE FROM \"IscrizioniAttività\" WHERE IdUtente = ?"),
-                   {codice});
-    platform::exec(principale, QString::fromUtf8("DELETE FROM \"IscrizioniAttivitàNew\" WHERE IdUtente = ?"),
-                   {codice});
+    StatementiDisabilitazione{principale}(codice);
 }
 
 void disabilitaSoci(const QSqlDatabase& principale, const QList<qint64>& codici) {
     platform::Transaction unità(principale);
+    StatementiDisabilitazione disabilita(principale);
     for (const qint64 codice : codici)
-        DisabilitaUtente(principale, codice);
+        disabilita(codice);
     unità.commit();
 }
 

@@ -135,7 +135,8 @@ Semafori calcolaSemafori(const DatiSemafori& dati, const QDate& oggi) {
 
 GiroAbbonamenti verificaAbbonamentiSocio(const QSqlDatabase& db, qint64 codiceCliente, const QDate& oggi) {
     GiroAbbonamenti giro;
-    QSqlQuery q = platform::execForwardOnly(
+    // Run at every move of the card: prepared once.
+    QSqlQuery& q = platform::execCached(
         db,
         QStringLiteral("SELECT rowid, DataUltimoIngresso, ingressilimitati, periodolimitazioneingressi, "
                        "IngressiEffettuatiPeriodo, IngressiConsentitiPeriodo, DataFineAbbonamento, "
@@ -154,11 +155,11 @@ GiroAbbonamenti verificaAbbonamentiSocio(const QSqlDatabase& db, qint64 codiceCl
     }
     if (!giro.azzerate.empty()) {
         platform::Transaction t(db);
+        platform::PreparedStatement azzera(
+            db,
+            QStringLiteral("UPDATE AbbonamentiClienti SET IngressiEffettuatiPeriodo = 0 WHERE rowid = ?"));
         for (qint64 chiave : giro.azzerate)
-            platform::exec(db,
-                           QStringLiteral("UPDATE AbbonamentiClienti SET IngressiEffettuatiPeriodo = 0 "
-                                          "WHERE rowid = ?"),
-                           {chiave});
+            azzera.exec({chiave});
         t.commit();
     }
     return giro;

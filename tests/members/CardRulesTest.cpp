@@ -151,7 +151,7 @@ TEST_F(CardRulesTest, LoadCountsTheMembersSubscriptions) {
     platform::DataControl abbonamenti;
     abbonamenti.setConnection(QLatin1String(common::kMainConnection));
 
-    SocioCaricato c = caricaSocio(anagrafica.record(), abbonamenti);
+    SocioCaricato c = caricaSocio(anagrafica, abbonamenti);
     EXPECT_EQ(c.socio.Codice, rossi);
     EXPECT_EQ(c.socio.CodiceVisivo, 12);
     EXPECT_EQ(c.socio.NumeroBadge, QStringLiteral("0001"));
@@ -160,13 +160,13 @@ TEST_F(CardRulesTest, LoadCountsTheMembersSubscriptions) {
     EXPECT_EQ(abbonamenti.recordCount(), 2);
 
     anagrafica.moveNext();
-    c = caricaSocio(anagrafica.record(), abbonamenti);
+    c = caricaSocio(anagrafica, abbonamenti);
     EXPECT_EQ(c.socio.Codice, damico);
     EXPECT_EQ(c.socio.NumeroAbbonamenti, 1);
     EXPECT_EQ(c.abbonamentoSelezionato, 7);
 
     platform::exec(db(), QStringLiteral("DROP TABLE AbbonamentiClienti"));
-    c = caricaSocio(anagrafica.record(), abbonamenti);
+    c = caricaSocio(anagrafica, abbonamenti);
     EXPECT_EQ(c.socio.Codice, damico); // the member is still shown
     EXPECT_EQ(c.socio.NumeroAbbonamenti, 0);
     EXPECT_EQ(c.abbonamentoSelezionato, -1);

@@ -3,6 +3,8 @@
 #include "Fixture.h"
 
 #include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
 
 using platform::DatabaseError;
 using platform::Migration;
@@ -72,6 +74,51 @@ TEST_F(DatabaseTest, UnopenableFilesFailWithOpenFailed) {
         EXPECT_EQ(errorNumber<DatabaseError>([&] { platform::openDatabase(kDbConn, p, kTwoSteps); }),
                   dberr::OpenFailed)
             << p.toStdString();
+}
+
+TEST_F(DatabaseTest, PreparedStatementRunsAgainWithNewValues) {
+    const QSqlDatabase db = open();
+    platform::PreparedStatement insert(db, "INSERT INTO Soci (Id, Nome) VALUES (?, ?)");
+    insert.exec({2, "Bruno"});
+    insert.exec({3, "Carla"});
+    EXPECT_EQ(errorNumber<DatabaseError>([&] { insert.exec({2, "Doppio"}); }), dberr::Constraint);
+    insert.exec({4, "Dario"}); // a refused row leaves the statement usable
+    EXPECT_EQ(count(db), 4);
+    EXPECT_EQ(errorNumber<DatabaseError>([&] { platform::PreparedStatement(db, "SELEC 1"); }),
+              dberr::StatementFailed);
+}
+
+// The statements kept prepared: a look-up leaves no read open on the file, and a connection closed
+// and opened again, or a table made again, gets its statement prepared anew.
+TEST_F(DatabaseTest, KeptStatementsLeaveNoReadOpenAndFollowTheConnection) {
+    const QSqlDatabase db = open();
+    platform::exec(db, "INSERT INTO Soci (Nome) VALUES (?)", {"Bruno"});
+    EXPECT_EQ(platform::scalar(db, "SELECT Nome FROM Soci ORDER BY Id").toString(), "Anna"); // Bruno unread
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "scrittore");
+        other.setDatabaseName(path("archivio.db"));
+        ASSERT_TRUE(other.open());
+        QSqlQuery write(other);
+        EXPECT_TRUE(write.exec("UPDATE Soci SET Credito = 1")) << write.lastError().text().toStdString();
+        other.close();
+    }
+    QSqlDatabase::removeDatabase("scrittore");
+
+    QSqlDatabase same = db;
+    same.close();
+    ASSERT_TRUE(same.open());
+    EXPECT_EQ(platform::scalar(db, "SELECT count(*) FROM Soci WHERE Credito = ?", {1}).toInt(), 2);
+    QSqlQuery& names = platform::execCached(db, "SELECT Nome FROM Soci WHERE Id >= ? ORDER BY Id", {2});
+    ASSERT_TRUE(names.next());
+    EXPECT_EQ(names.value(0).toString(), "Bruno");
+    EXPECT_FALSE(names.next()); // read to the end, as its callers do: nothing is left open
+
+    platform::exec(db, "DROP TABLE Soci");
+    EXPECT_EQ(errorNumber<DatabaseError>(
+                  [&] { platform::scalar(db, "SELECT count(*) FROM Soci WHERE Credito = ?", {1}); }),
+              dberr::StatementFailed);
+    platform::exec(db, "CREATE TABLE Soci (Id INTEGER PRIMARY KEY, Nome TEXT, Credito REAL)");
+    EXPECT_EQ(platform::scalar(db, "SELECT count(*) FROM Soci WHERE Credito = ?", {1}).toInt(), 0);
 }
 
 TEST_F(DatabaseTest, ValuesAreBoundNeverSpliced) {

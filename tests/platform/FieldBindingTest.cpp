@@ -1,5 +1,7 @@
 // Controls bound to fields: what each kind shows of a stored value and what it gives back.
 #include "Fixture.h"
+#include "platform/DataControl.h"
+#include "platform/Database.h"
 #include "platform/Forms.h"
 
 #include <QCheckBox>
@@ -8,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <memory>
 
 namespace {
 
@@ -144,6 +147,55 @@ TEST_F(FieldBindingTest, LoadEmptiesMissingFieldsAndSetTouchesOnlyTheNamedOnes) 
 
     const QVariantMap collected = platform::collectFields(&window);
     EXPECT_EQ(collected.keys(), (QStringList{"Cognome", "Note", "Sesso"}));
+}
+
+// A window loading a data control's rows through BoundFields shows what loadFields shows of the
+// control's record, row after row, at the end, and after the source changes its columns.
+TEST_F(FieldBindingTest, BoundFieldsShowWhatLoadFieldsShows) {
+    platform::openDatabase(
+        QStringLiteral("campi"), path(QStringLiteral("campi.db")),
+        {{1,
+          {QStringLiteral("CREATE TABLE Soci (Cognome TEXT, DataNascita TEXT, Quota REAL, Attivo INTEGER)"),
+           QStringLiteral("INSERT INTO Soci VALUES ('Rossi', '1980-05-10', 1234.5, 1), "
+                          "(NULL, 'non data', NULL, 0), ('Bianchi', NULL, 3, NULL)")}}});
+    auto soci = std::make_unique<platform::DataControl>();
+    soci->setConnection(QStringLiteral("campi"));
+    soci->setRecordSource(QStringLiteral("Soci"));
+    soci->refresh();
+
+    const auto window = [](QWidget& w) {
+        platform::bindField(new QLineEdit(QStringLiteral("prima"), &w), QStringLiteral("COGNOME"));
+        platform::bindField(new QLineEdit(&w), QStringLiteral("DataNascita"), platform::FieldKind::Date);
+        platform::bindField(new QLineEdit(&w), QStringLiteral("Quota"), platform::FieldKind::Amount);
+        platform::bindField(new QCheckBox(&w), QStringLiteral("Attivo"), platform::FieldKind::Boolean);
+        platform::bindField(new QLineEdit(QStringLiteral("prima"), &w), QStringLiteral("Assente"));
+    };
+    QWidget bound, loaded;
+    window(bound);
+    window(loaded);
+    platform::BoundFields fields(&bound);
+    const auto same = [&](const char* where) {
+        SCOPED_TRACE(where);
+        fields.load(*soci);
+        platform::loadFields(&loaded, soci->record());
+        EXPECT_EQ(platform::collectFields(&bound), platform::collectFields(&loaded));
+        const QList<QLineEdit*> a = bound.findChildren<QLineEdit*>(), b = loaded.findChildren<QLineEdit*>();
+        for (qsizetype i = 0; i < a.size(); ++i)
+            EXPECT_EQ(a[i]->text(), b[i]->text());
+    };
+    same("first row");
+    soci->moveNext();
+    same("second row");
+    soci->moveNext();
+    same("third row");
+    soci->moveNext();
+    same("past the end");
+    soci->setRecordSource(QStringLiteral("SELECT Quota, Cognome FROM Soci WHERE Cognome IS NOT NULL"));
+    soci->refresh();
+    same("fewer columns in another order");
+    EXPECT_EQ(bound.findChildren<QLineEdit*>()[1]->text(), QString()); // the date is read no more
+    soci.reset();
+    platform::closeDatabase(QStringLiteral("campi"));
 }
 
 } // namespace
