@@ -50,6 +50,7 @@ TEST(ClubMonthTest, AMonthAcrossTheYearsEndReconcilesToTheCent) {
         {"months closed", c.mesiChiusi},
         {"year ends", c.chiusureAnno},
         {"members disabled", c.disabilitati},
+        {"receipt numbering restarted", c.riavvioNumerazione},
     };
     for (const auto& [cosa, quanti] : fatti)
         EXPECT_GT(quanti, 0) << cosa;

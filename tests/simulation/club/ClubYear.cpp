@@ -20,6 +20,7 @@
 #include "payments/VersamentiSocio.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "platform/Dates.h"
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/Money.h"
@@ -43,11 +44,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTest>
 #include <map>
 #include <optional>
 #include <set>
@@ -147,7 +150,7 @@ struct Socio {
     int effettuati = 0;
     std::optional<QDate> ultimoIngresso;
     std::set<QDate> ingressiAmmessi; // days with an admitted passage (attendance lists)
-    bool sospeso = false;
+    bool smette = false;             // pays the enrolment and never a fee
 };
 
 const char* const kCognomi[] = {"Rossi",   "Bianchi", "Verdi",  "Russo", "Ferrari", "Esposito", "Romano",
@@ -214,7 +217,7 @@ struct AnnoCircolo::Stato {
     void giornoSportello();
     void nuovoSocio();
     void eliminaSocio(Socio& s);
-    bool mostraSocio(const Socio& s);
+    bool mostraSocio(Socio& s);
     // The card's "Pagamento quote" or the enrolment entry, the dialog filled and saved.
     void pagaQuota(Socio& s, const QString& tipoQuota, std::optional<Money> versato);
     void pagaIscrizione(Socio& s);
@@ -226,6 +229,8 @@ struct AnnoCircolo::Stato {
     void ricarica(const Socio& s);
     void sospendi(Socio& s);
     void ingresso(Socio& s);
+    // What showing the member on the card does to the run's record of the allowance.
+    void azzeraSeNuovoPeriodo(Socio& s);
     void scaricaTransiti();
     void stampaDifferite();
 
@@ -246,12 +251,20 @@ struct AnnoCircolo::Stato {
     void controllaTransiti();
 
     Socio* socioACaso() {
-        for (int tentativo = 0; tentativo < 20; ++tentativo) {
+        for (int tentativo = 0; !soci.empty() && tentativo < 20; ++tentativo) {
             Socio& s = soci[static_cast<std::size_t>(caso.fino(static_cast<int>(soci.size())))];
             if (!s.eliminato)
                 return &s;
         }
         return nullptr;
+    }
+    // A failure the program throws is a discrepancy; the run goes on with the next day.
+    void prova(const std::function<void()>& passo) {
+        try {
+            passo();
+        } catch (const std::exception& e) {
+            diff(QStringLiteral("failure: ") + QString::fromLocal8Bit(e.what()));
+        }
     }
     void ora(int h, int m) { orologio->set(QDateTime(oggi(), QTime(h, m))); }
     void avanti(int secondi) { orologio->advance(secondi * 1000LL); }
@@ -299,28 +312,30 @@ bool AnnoCircolo::esegui() {
         s.orologio->set(QDateTime(giorno, QTime(8, 0)));
         if (giorno.dayOfWeek() != Qt::Sunday) {
             t.restart();
-            s.giornoSportello();
+            s.prova([&s] { s.giornoSportello(); });
             if (s.misura)
                 s.misura(Fase::GiornoSportello, giorno, static_cast<double>(t.nsecsElapsed()) / 1e6);
         }
         if (giorno.addDays(1).month() != giorno.month()) {
             s.orologio->set(QDateTime(giorno, QTime(21, 0)));
             t.restart();
-            s.fineMese(QDate(giorno.year(), giorno.month(), 1), giorno);
+            s.prova([&s, giorno] { s.fineMese(QDate(giorno.year(), giorno.month(), 1), giorno); });
             if (s.misura)
                 s.misura(Fase::ReportMese, giorno, static_cast<double>(t.nsecsElapsed()) / 1e6);
             if (giorno.month() == 12) {
                 t.restart();
-                s.fineAnno(giorno.year());
+                s.prova([&s, giorno] { s.fineAnno(giorno.year()); });
                 if (s.misura)
                     s.misura(Fase::FineAnno, giorno, static_cast<double>(t.nsecsElapsed()) / 1e6);
             }
         }
     }
     // The last checks on the day the run ends.
-    s.controllaRicevute();
-    s.controllaContatori();
-    s.controllaIntegrita();
+    s.prova([&s] {
+        s.controllaRicevute();
+        s.controllaContatori();
+        s.controllaIntegrita();
+    });
     return true;
 }
 
@@ -336,7 +351,17 @@ bool AnnoCircolo::Stato::avvia() {
     platform::setPrintDevice(&stampante);
     platform::sound::setSilent(true);
 
-    // The first start on an empty folder creates both databases; the program asks nothing.
+    // The first start on an empty folder creates both databases. Until a fresh install can number
+    // its first receipt, the operator sets the first number in the settings file before that start
+    // and confirms it when asked: the empty database is created and the numbering begins there.
+    // TODO drop once a fresh install numbers its first receipt by itself.
+    {
+        QFile ini(QDir(cartella).filePath(QLatin1String(common::kSettingsFileName)));
+        if (ini.open(QIODevice::WriteOnly))
+            ini.write("[Impostazioni]\nInizioRicevute=2\n");
+    }
+    sportello->regola(QStringLiteral("non è stato trovato"), Answer::Yes);
+    sportello->regola(QStringLiteral("numerazioni"), Answer::Yes);
     auto* principale = platform::Forms::load<app::FrmTrelossa>(app::FrmTrelossa::kName);
     if (principale == nullptr || principale->startRefused()) {
         diff(QStringLiteral("the first start failed"));
@@ -373,6 +398,9 @@ void AnnoCircolo::Stato::creaTipi() {
         tipo.quotaNoveMesi = Money::fromUnits(330);
         tipo.quotaAnnuale = Money::fromUnits(420);
         tipo.giornaliero = Money::fromCents(750);
+        // Any activity, through the one reader, as the type window saves a new type's choices.
+        tipo.attività = subscriptions::listaAttività({}, true);
+        tipo.tornelli = subscriptions::mascheraDaLettori({1});
         tipo.quotaRateizzata = t.rateizzato;
         if (t.rateizzato) {
             tipo.durataAbbonamento = 9;
@@ -444,7 +472,7 @@ void AnnoCircolo::Stato::giornoSportello() {
                                             "WHERE rowid = ?"),
                              {s.riga})
                 .toBool();
-        if (inDebito && caso.su(3)) {
+        if (inDebito && caso.su(2)) {
             if (tipi[static_cast<std::size_t>(s.tipo)].rateizzato)
                 pagaRata(s, std::nullopt);
             else
@@ -453,7 +481,7 @@ void AnnoCircolo::Stato::giornoSportello() {
             ++pagamenti;
             continue;
         }
-        if (f && *f >= g.addDays(caso.fino(3)))
+        if (s.smette || (f && *f >= g.addDays(caso.fino(3))))
             continue;
         if (caso.su(4))
             continue; // comes another day
@@ -471,8 +499,9 @@ void AnnoCircolo::Stato::giornoSportello() {
         ++pagamenti;
     }
     // Daily entries, recharges, a suspension now and then, an annulment.
+    // A member paying in instalments has no daily entry: the card opens the instalment dialog.
     for (int i = 0; i < 3; ++i)
-        if (Socio* s = socioACaso())
+        if (Socio* s = socioACaso(); s && !tipi[static_cast<std::size_t>(s->tipo)].rateizzato)
             pagaQuota(*s, payments::kIngressoGiornaliero, std::nullopt);
     for (int i = 0; i < 2; ++i)
         if (Socio* s = socioACaso())
@@ -515,6 +544,10 @@ void AnnoCircolo::Stato::nuovoSocio() {
     campi.insert(QStringLiteral("Nome"), s.nome);
     campi.insert(QStringLiteral("DataNascita"), iso(QDate(1960 + n % 45, 1 + n % 12, 1 + n % 28)));
     campi.insert(QStringLiteral("Is_personale"), s.personale ? 1 : 0);
+    // The card saves the boxes bound to the member's fields; the subscription's boxes are not.
+    const QSqlRecord colonne = db().record(QStringLiteral("Anagrafica"));
+    for (auto it = campi.begin(); it != campi.end();)
+        it = colonne.contains(it.key()) ? std::next(it) : campi.erase(it);
     const members::Salvataggio salvato = members::salvaSchedaNuova(db(), campi, true);
     if (salvato.esito != members::EsitoSalvataggio::Salvato) {
         diff(QStringLiteral("new member not saved: ") + salvato.errore);
@@ -524,6 +557,7 @@ void AnnoCircolo::Stato::nuovoSocio() {
     s.visivo = visivo;
     s.badge = campi.value(QStringLiteral("NumeroBadge")).toString();
     s.tipo = n % static_cast<int>(tipi.size());
+    s.smette = caso.su(8);
     const subscriptions::NuovoAbbonamento a = subscriptions::aggiungiAbbonamento(
         db(), s.codice, tipi[static_cast<std::size_t>(s.tipo)].codice, oggi());
     if (a.esito != subscriptions::EsitoNuovoAbbonamento::Creato) {
@@ -536,10 +570,16 @@ void AnnoCircolo::Stato::nuovoSocio() {
     avanti(120);
     // The new member pays the enrolment and the first fee at once.
     pagaIscrizione(soci.back());
+    // A member who only ever pays daily entries has no fee at all.
+    if (s.smette)
+        return;
+    const bool parziale = caso.su(8);
+    conteggi.debiti += parziale ? 1 : 0;
     if (tipi[static_cast<std::size_t>(s.tipo)].rateizzato)
-        pagaRata(soci.back(), std::nullopt);
+        pagaRata(soci.back(), parziale ? std::optional<Money>(Money::fromUnits(50)) : std::nullopt);
     else
-        pagaQuota(soci.back(), QStringLiteral("mensile"), std::nullopt);
+        pagaQuota(soci.back(), QStringLiteral("mensile"),
+                  parziale ? std::optional<Money>(Money::fromUnits(20)) : std::nullopt);
 }
 
 void AnnoCircolo::Stato::eliminaSocio(Socio& s) {
@@ -555,7 +595,11 @@ void AnnoCircolo::Stato::eliminaSocio(Socio& s) {
             r.visivo = -r.visivo;
 }
 
-bool AnnoCircolo::Stato::mostraSocio(const Socio& s) {
+bool AnnoCircolo::Stato::mostraSocio(Socio& s) {
+    if (!scheda->isEnabled()) {
+        diff(QStringLiteral("the members' card is disabled"));
+        scheda->setEnabled(true);
+    }
     if (!scheda->DataAnagrafica().findFirst(QStringLiteral("Codice"), s.codice)) {
         scheda->DataAnagrafica().refresh();
         if (!scheda->DataAnagrafica().findFirst(QStringLiteral("Codice"), s.codice)) {
@@ -564,6 +608,7 @@ bool AnnoCircolo::Stato::mostraSocio(const Socio& s) {
         }
     }
     scheda->CmdMostraAbbonamenti_Click();
+    azzeraSeNuovoPeriodo(s);
     return true;
 }
 
@@ -573,7 +618,6 @@ void AnnoCircolo::Stato::regoleRicevuta(bool stampa, bool prepara) {
     sportello->regola(QLatin1String(payments::kDomandaPrepara), prepara ? Answer::Yes : Answer::No);
     sportello->regola(QStringLiteral("I dati sono stati salvati"), Answer::Ok);
     sportello->regola(payments::kDomandaPrimoPagamento, Answer::Yes);
-    sportello->regola(QStringLiteral(" non utilizzati. Riportarli"), Answer::No); // nothing carried over
     sportello->regola(payments::kDomandaRipristino, Answer::Yes);
     sportello->regola(QStringLiteral("Versamento quota "), Answer::Yes); // a month paid again
 }
@@ -597,7 +641,8 @@ void AnnoCircolo::Stato::registraVersamento(const Socio& s, Money importo, bool 
     const bool differita = common::ImpostazioniProgramma.Stamparicevutedifferita;
     v.numerata = stampa || prepara;
     v.subito = stampa && !differita;
-    v.differita = stampa && differita;
+    // With deferred printing every numbered receipt waits for the batch, the prepared ones too.
+    v.differita = v.numerata && differita;
     conteggi.ricevuteSubito += v.subito ? 1 : 0;
     conteggi.ricevuteDifferite += v.differita ? 1 : 0;
     versamentoPerId[id] = versamenti.size();
@@ -610,6 +655,10 @@ void AnnoCircolo::Stato::pagaQuota(Socio& s, const QString& tipoQuota, std::opti
     const bool stampa = !caso.su(5);
     const bool prepara = !stampa && caso.su(2);
     regoleRicevuta(stampa, prepara);
+    // Over the whole paid period, the entries not used are carried over now and then.
+    const bool riporto = caso.su(2);
+    sportello->regola(QStringLiteral(" non utilizzati. Riportarli"), riporto ? Answer::Yes : Answer::No);
+    sportello->regola(QStringLiteral("Ingressi utilizzati riportati a - "), Answer::Ok);
     const int paginePrima = stampante.pagine;
     scheda->findChild<QPushButton*>(QStringLiteral("CmdPagaQuota"))->click();
     auto* dialogo =
@@ -640,10 +689,18 @@ void AnnoCircolo::Stato::pagaQuota(Socio& s, const QString& tipoQuota, std::opti
     dialogo->findChild<QPushButton*>(QStringLiteral("Command2"))->click();
     if (platform::Forms::isLoaded(QLatin1String(payments::FrmPagaQuote::kName))) {
         diff(QStringLiteral("the fee dialog stayed open for member %1").arg(s.visivo));
-        platform::Forms::unload(QLatin1String(payments::FrmPagaQuote::kName));
+        dialogo->close();
         return;
     }
-    registraVersamento(s, importo, mezzo == 3, !giornaliero, inizio, fine, stampa, prepara);
+    // A daily entry is valid on the day it is paid.
+    registraVersamento(s, importo, mezzo == 3, true, giornaliero ? oggi() : inizio,
+                       giornaliero ? oggi() : fine, stampa, prepara);
+    const TipoCircolo& tipo = tipi[static_cast<std::size_t>(s.tipo)];
+    if (!giornaliero && tipo.periodo && QLatin1String(tipo.periodo) == QLatin1String("Durata Abbonamento")) {
+        // A first payment before any entry fills the allowance, so nothing is left to carry over.
+        const int nonUsati = s.ultimoIngresso ? tipo.consentiti - s.effettuati : 0;
+        s.effettuati = nonUsati > 0 && riporto ? -nonUsati : 0;
+    }
     if (!versamenti.empty() && versamenti.back().subito && stampante.pagine == paginePrima)
         diff(QStringLiteral("the receipt printed at once did not print"));
     ++(giornaliero ? conteggi.giornalieri : conteggi.quote);
@@ -662,18 +719,26 @@ void AnnoCircolo::Stato::pagaIscrizione(Socio& s) {
         return;
     }
     const Money importo = Money::fromUnits(30);
+    // The enrolment's amount is typed key by key: its key handler takes it as the amount due and
+    // proposes it as paid.
     auto* dovuta = dialogo->findChild<QLineEdit*>(QStringLiteral("TxtImporto"));
-    dovuta->setText(payments::formatoVersato(importo));
-    dialogo->findChild<QLineEdit*>(QStringLiteral("TxtQuotaVersata"))
-        ->setText(payments::formatoVersato(importo));
+    dovuta->clear();
+    QTest::keyClicks(dovuta, importo.toString(Money::Grouping::None));
+    const auto data = [dialogo](const char* n) {
+        return platform::readDayFirstDate(dialogo->findChild<QLineEdit*>(QLatin1String(n))->text())
+            .value_or(QDate());
+    };
+    // The row's period runs from the box's start to the new membership end.
+    const QDate inizio = data("TxtInizioPeriodo");
+    const QDate fine = data("TxtFineIscrizione");
     avanti(30);
     dialogo->findChild<QPushButton*>(QStringLiteral("Command2"))->click();
     if (platform::Forms::isLoaded(QLatin1String(payments::FrmPagaIscrizione::kName))) {
         diff(QStringLiteral("the enrolment dialog stayed open"));
-        platform::Forms::unload(QLatin1String(payments::FrmPagaIscrizione::kName));
+        dialogo->close();
         return;
     }
-    registraVersamento(s, importo, true, false, {}, {}, stampa, false);
+    registraVersamento(s, importo, true, true, inizio, fine, stampa, false);
     ++conteggi.iscrizioni;
 }
 
@@ -699,7 +764,7 @@ void AnnoCircolo::Stato::pagaRata(Socio& s, std::optional<Money> versato) {
     dialogo->findChild<QPushButton*>(QStringLiteral("CmdRegistraPagamento"))->click();
     if (platform::Forms::isLoaded(QLatin1String(payments::FrmPagamentiRateizzati::kName))) {
         diff(QStringLiteral("the instalment dialog stayed open"));
-        platform::Forms::unload(QLatin1String(payments::FrmPagamentiRateizzati::kName));
+        dialogo->close();
         return;
     }
     registraVersamento(s, importo, true, true, inizio, fine, stampa, false);
@@ -735,12 +800,30 @@ void AnnoCircolo::Stato::sospendi(Socio& s) {
     QCheckBox* box = scheda->findChild<QCheckBox*>(QStringLiteral("ChkAbbonaMentoSospeso"));
     box->click();
     const QVariant inizio = platform::scalar(
-        db(), QStringLiteral("SELECT DataInizioSospensione FROM AbbonamentiClienti WHERE rowid = ?"),
-        {s.riga});
+        db(), QStringLiteral("SELECT InizioSospensione FROM AbbonamentiClienti WHERE rowid = ?"), {s.riga});
     if (subscriptions::leggiData(inizio) != oggi())
         diff(QStringLiteral("the suspension's start was not stored"));
     box->click();
     ++conteggi.sospensioni;
+}
+
+void AnnoCircolo::Stato::azzeraSeNuovoPeriodo(Socio& s) {
+    // The allowance's period by its text: a new month, a later week (from Monday), a later day.
+    const TipoCircolo& tipo = tipi[static_cast<std::size_t>(s.tipo)];
+    if (!tipo.periodo)
+        return;
+    const QDate g = oggi();
+    const QDate ultimo = s.ultimoIngresso.value_or(QDate(2000, 1, 1));
+    const QString p = QString::fromLatin1(tipo.periodo).trimmed().toUpper();
+    bool nuovo = false;
+    if (p == QLatin1String("MESE"))
+        nuovo = ultimo.month() != g.month() || ultimo.year() != g.year();
+    else if (p == QLatin1String("SETTIMANA"))
+        nuovo = ultimo.addDays(1 - ultimo.dayOfWeek()) < g.addDays(1 - g.dayOfWeek());
+    else if (p == QLatin1String("GIORNO") || p == QLatin1String("TURNO"))
+        nuovo = ultimo < g;
+    if (nuovo)
+        s.effettuati = 0;
 }
 
 void AnnoCircolo::Stato::ingresso(Socio& s) {
@@ -756,18 +839,7 @@ void AnnoCircolo::Stato::ingresso(Socio& s) {
     }
     const auto fine = subscriptions::leggiData(q.value(0));
     // Showing the member recolours the lights, which starts a new period of the allowance.
-    const auto nuovoPeriodo = [&](const QDate& ultimo) {
-        const QString p = QString::fromLatin1(tipo.periodo ? tipo.periodo : "").trimmed().toUpper();
-        if (p == QLatin1String("MESE"))
-            return ultimo.month() != g.month() || ultimo.year() != g.year();
-        if (p == QLatin1String("SETTIMANA"))
-            return ultimo.addDays(1 - ultimo.dayOfWeek()) < g.addDays(1 - g.dayOfWeek());
-        if (p == QLatin1String("GIORNO") || p == QLatin1String("TURNO"))
-            return ultimo < g;
-        return false;
-    };
-    if (tipo.periodo && nuovoPeriodo(s.ultimoIngresso.value_or(QDate(2000, 1, 1))))
-        s.effettuati = 0;
+    azzeraSeNuovoPeriodo(s);
     subscriptions::verificaAbbonamentiSocio(db(), s.codice, g);
 
     const bool recupero = !s.personale && caso.su(25);
@@ -827,8 +899,8 @@ void AnnoCircolo::Stato::scaricaTransiti() {
                                 QByteArray::number(oggi().day()).rightJustified(2, '0') +
                                 QByteArray::number(oggi().month()).rightJustified(2, '0') + "00";
         passaggi.push_back({LettoriSimulati::Risposta::Forma::Intera, 'Z', dati, 1, 0, {}});
-        if (!s->personale)
-            s->ingressiAmmessi.insert(oggi());
+        // Every passage at the reader is admitted, staff's too; only the desk marks staff.
+        s->ingressiAmmessi.insert(oggi());
     }
     const qint64 prima = platform::scalar(db(), QStringLiteral("SELECT count(*) FROM Transiti WHERE "
                                                                "PosizioneLettore = 'ingresso'"))
@@ -1072,9 +1144,14 @@ void AnnoCircolo::Stato::controllaRicevute() {
     for (const Versamento& v : versamenti)
         if (v.visivo < 0 && v.numerata)
             ++usatiEliminati[v.data.year()];
+    // Every year starts again at the first number of the settings.
+    const int primo = common::ImpostazioniProgramma.InizioRicevute;
+    conteggi.riavvioNumerazione = 0;
     for (const auto& [anno, numeriAnno] : perAnno) {
         const int totale = static_cast<int>(numeriAnno.size()) + usatiEliminati[anno];
-        if (*numeriAnno.begin() < 1 || *numeriAnno.rbegin() > totale)
+        if (anno > scala.inizio.year() && *numeriAnno.begin() == primo)
+            ++conteggi.riavvioNumerazione;
+        if (*numeriAnno.begin() < primo || *numeriAnno.rbegin() > primo + totale - 1)
             diff(QStringLiteral("receipts of %1 run from %2 to %3 over %4 numbers")
                      .arg(anno)
                      .arg(*numeriAnno.begin())
@@ -1091,9 +1168,6 @@ void AnnoCircolo::Stato::controllaContatori() {
             db(), QStringLiteral("SELECT IngressiEffettuatiPeriodo FROM AbbonamentiClienti WHERE rowid = ?"),
             {s.riga});
         const TipoCircolo& tipo = tipi[static_cast<std::size_t>(s.tipo)];
-        // The whole-period allowance is set again by each payment; the run follows the others.
-        if (tipo.periodo && QLatin1String(tipo.periodo) == QLatin1String("Durata Abbonamento"))
-            continue;
         if (v.toInt() != s.effettuati)
             diff(QStringLiteral("entries counter of member %1 (%2): expected %3, found %4")
                      .arg(s.visivo)
