@@ -4,7 +4,7 @@
 // same simulation over one month). Prints the time of each desk day, each month's reports and the
 // year's end, the checks that failed, and the peak memory (VmHWM).
 //
-//   bench_club_year [--days N] [--entries N] [--members N]
+//   bench_club_year [--days N] [--entries N] [--members N] [--first N] [--transits N]
 // --days cuts the run short (from 2 January), for a quick look.
 #include "ClubYear.h"
 
@@ -67,6 +67,10 @@ int main(int argc, char** argv) {
             scala.ingressiAlGiorno = n;
         else if (std::strcmp(argv[i], "--members") == 0)
             scala.nuoviASettimana = n;
+        else if (std::strcmp(argv[i], "--first") == 0)
+            scala.sociIniziali = n;
+        else if (std::strcmp(argv[i], "--transits") == 0)
+            scala.transitiAlGiorno = n;
     }
     QTemporaryDir cartella;
     std::map<simulation::Fase, Tempi> tempi;
@@ -79,7 +83,7 @@ int main(int argc, char** argv) {
                         : fase == simulation::Fase::FineAnno ? "year's end"
                                                              : "first start",
                         ms);
-        else if (giorno.day() == 15)
+        else if (giorno.day() == 15 || qEnvironmentVariableIsSet("CLUB_EVERY_DAY"))
             std::printf("%s desk day: %.1f ms\n", qPrintable(giorno.toString(Qt::ISODate)), ms);
         std::fflush(stdout);
     });

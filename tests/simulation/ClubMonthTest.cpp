@@ -11,10 +11,12 @@ TEST(ClubMonthTest, AMonthAcrossTheYearsEndReconcilesToTheCent) {
     simulation::Scala scala;
     scala.inizio = QDate(2025, 12, 8);
     scala.fine = QDate(2026, 1, 9);
-    scala.sociIniziali = 35;
-    scala.nuoviASettimana = 4;
-    scala.ingressiAlGiorno = 40;
-    scala.transitiAlGiorno = 6;
+    scala.sociIniziali = 30;
+    scala.nuoviASettimana = 5;
+    scala.ingressiAlGiorno = 30;
+    scala.transitiAlGiorno = 5;
+    scala.giornalieriAlGiorno = 1;
+    scala.ricaricheAlGiorno = 1;
     simulation::Conteggi c;
     QStringList discrepanze;
     {

@@ -52,6 +52,7 @@
 #include <QSqlRecord>
 #include <QTest>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <set>
 #include <vector>
@@ -149,8 +150,8 @@ struct Socio {
     // The entry allowance as the run expects it.
     int effettuati = 0;
     std::optional<QDate> ultimoIngresso;
-    std::set<QDate> ingressiAmmessi; // days with an admitted passage (attendance lists)
-    bool smette = false;             // pays the enrolment and never a fee
+    std::multiset<QDate> ingressiAmmessi; // the days of the admitted passages (attendance lists)
+    bool smette = false;                  // pays the enrolment and never a fee
 };
 
 const char* const kCognomi[] = {"Rossi",   "Bianchi", "Verdi",  "Russo", "Ferrari", "Esposito", "Romano",
@@ -500,10 +501,10 @@ void AnnoCircolo::Stato::giornoSportello() {
     }
     // Daily entries, recharges, a suspension now and then, an annulment.
     // A member paying in instalments has no daily entry: the card opens the instalment dialog.
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < scala.giornalieriAlGiorno; ++i)
         if (Socio* s = socioACaso(); s && !tipi[static_cast<std::size_t>(s->tipo)].rateizzato)
             pagaQuota(*s, payments::kIngressoGiornaliero, std::nullopt);
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < scala.ricaricheAlGiorno; ++i)
         if (Socio* s = socioACaso())
             ricarica(*s);
     if (caso.su(4))
@@ -1169,11 +1170,12 @@ void AnnoCircolo::Stato::controllaContatori() {
             {s.riga});
         const TipoCircolo& tipo = tipi[static_cast<std::size_t>(s.tipo)];
         if (v.toInt() != s.effettuati)
-            diff(QStringLiteral("entries counter of member %1 (%2): expected %3, found %4")
+            diff(QStringLiteral("entries counter of member %1 (%2, last entry %5): expected %3, found %4")
                      .arg(s.visivo)
                      .arg(QLatin1String(tipo.nome))
                      .arg(s.effettuati)
-                     .arg(v.toInt()));
+                     .arg(v.toInt())
+                     .arg(s.ultimoIngresso ? iso(*s.ultimoIngresso) : QStringLiteral("none")));
     }
 }
 
@@ -1214,19 +1216,27 @@ void AnnoCircolo::Stato::controllaConformita() {
 void AnnoCircolo::Stato::controllaFrequenza(const QDate& da, const QDate& a) {
     // The attendance list: the members with an admitted passage in the month.
     queries::riempiFrequenza(report(), db(), queries::Frequenza::ConIngressi, {da, a}, false);
-    int attesi = 0;
+    std::map<qint64, qint64> attesi; // member's key -> admitted passages
     for (const Socio& s : soci) {
         if (s.eliminato)
             continue;
-        const auto it = s.ingressiAmmessi.lower_bound(da);
-        if (it != s.ingressiAmmessi.end() && *it <= a)
-            ++attesi;
+        const auto n = std::distance(s.ingressiAmmessi.lower_bound(da), s.ingressiAmmessi.upper_bound(a));
+        if (n > 0)
+            attesi[s.codice] = n;
     }
-    const int trovati =
-        platform::scalar(report(),
-                         QStringLiteral("SELECT count(DISTINCT CodiceVisivo) FROM anagrafica_ricerca"))
-            .toInt();
-    confronta("members attending in the month", attesi, trovati);
+    std::map<qint64, qint64> trovati;
+    QSqlQuery q =
+        platform::exec(report(), QStringLiteral("SELECT CodiceCliente, NumeroIngressi FROM ReportIngressi"));
+    while (q.next())
+        trovati[q.value(0).toLongLong()] = q.value(1).toLongLong();
+    if (attesi != trovati)
+        diff(QStringLiteral("members attending in the month: expected %1 with %2 entries, found %3 with %4")
+                 .arg(attesi.size())
+                 .arg(std::accumulate(attesi.begin(), attesi.end(), qint64{0},
+                                      [](qint64 t, const auto& c) { return t + c.second; }))
+                 .arg(trovati.size())
+                 .arg(std::accumulate(trovati.begin(), trovati.end(), qint64{0},
+                                      [](qint64 t, const auto& c) { return t + c.second; })));
 }
 
 void AnnoCircolo::Stato::controllaTransiti() {

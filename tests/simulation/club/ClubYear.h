@@ -16,14 +16,16 @@
 namespace simulation {
 
 struct Scala {
-    QDate inizio;               // the first desk day
-    QDate fine;                 // the last day simulated (month ends and the year end inside run)
-    int sociIniziali = 40;      // members enrolled in the first week
-    int nuoviASettimana = 5;    // new members each later week
-    int eliminatiAlMese = 1;    // members deleted each month
-    int ingressiAlGiorno = 60;  // desk entries each desk day
-    int transitiAlGiorno = 10;  // passages the reader keeps each day
-    int pagamentiAlGiorno = 40; // renewals and settled debts each desk day, at most
+    QDate inizio;                // the first desk day
+    QDate fine;                  // the last day simulated (month ends and the year end inside run)
+    int sociIniziali = 40;       // members enrolled in the first week
+    int nuoviASettimana = 5;     // new members each later week
+    int eliminatiAlMese = 1;     // members deleted each month
+    int ingressiAlGiorno = 60;   // desk entries each desk day
+    int transitiAlGiorno = 10;   // passages the reader keeps each day
+    int pagamentiAlGiorno = 40;  // renewals and settled debts each desk day, at most
+    int giornalieriAlGiorno = 3; // daily entries paid each desk day
+    int ricaricheAlGiorno = 2;   // prepaid recharges each desk day
     unsigned seme = 39;
 };
 
