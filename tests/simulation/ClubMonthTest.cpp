@@ -11,10 +11,10 @@ TEST(ClubMonthTest, AMonthAcrossTheYearsEndReconcilesToTheCent) {
     simulation::Scala scala;
     scala.inizio = QDate(2025, 12, 8);
     scala.fine = QDate(2026, 1, 9);
-    scala.sociIniziali = 30;
-    scala.nuoviASettimana = 5;
-    scala.ingressiAlGiorno = 30;
-    scala.transitiAlGiorno = 5;
+    scala.sociIniziali = 20;
+    scala.nuoviASettimana = 7;
+    scala.ingressiAlGiorno = 20;
+    scala.transitiAlGiorno = 4;
     scala.giornalieriAlGiorno = 1;
     scala.ricaricheAlGiorno = 1;
     simulation::Conteggi c;

@@ -177,6 +177,7 @@ struct AnnoCircolo::Stato {
     StampanteContatore stampante;
     std::unique_ptr<LettoriSimulati> lettori;
     members::FrmSchedeUtenti* scheda = nullptr;
+    qint64 sullaScheda = 0; // the member the card shows
 
     std::vector<TipoCircolo> tipi;
     std::vector<Socio> soci;
@@ -597,12 +598,19 @@ void AnnoCircolo::Stato::eliminaSocio(Socio& s) {
 }
 
 bool AnnoCircolo::Stato::mostraSocio(Socio& s) {
+    // A refresh of the card shows its current member again, with the lights.
+    const auto rimostra = [this] {
+        for (Socio& x : soci)
+            if (x.codice == sullaScheda && !x.eliminato)
+                azzeraSeNuovoPeriodo(x);
+    };
     if (!scheda->isEnabled()) {
         diff(QStringLiteral("the members' card is disabled"));
         scheda->setEnabled(true);
     }
     if (!scheda->DataAnagrafica().findFirst(QStringLiteral("Codice"), s.codice)) {
         scheda->DataAnagrafica().refresh();
+        rimostra();
         if (!scheda->DataAnagrafica().findFirst(QStringLiteral("Codice"), s.codice)) {
             diff(QStringLiteral("member %1 not found on the card").arg(s.visivo));
             return false;
@@ -610,6 +618,7 @@ bool AnnoCircolo::Stato::mostraSocio(Socio& s) {
     }
     scheda->CmdMostraAbbonamenti_Click();
     azzeraSeNuovoPeriodo(s);
+    sullaScheda = s.codice;
     return true;
 }
 
