@@ -180,7 +180,7 @@ void BM_RecordFeePayment(benchmark::State& state) {
     const qint64 riga = rigaAbbonamento();
     for (auto _ : state) {
         // What "Salva" does: the member and the subscription read again, the duplicate looked for,
-        // the receipt's number read, then the payment and its number in one transaction.
+        // then the payment, the receipt's number read and the next one written in one transaction.
         const payments::SocioPagante socio = payments::leggiSocio(db(), kPayer);
         const payments::AbbonamentoPagato abbonamento = payments::leggiAbbonamento(db(), riga);
         benchmark::DoNotOptimize(
@@ -234,6 +234,8 @@ void BM_RecordFeePayment_PlainStatements(benchmark::State& state) {
         QStringLiteral("UPDATE Varie SET ultimaricevuta = ? WHERE rowid = (SELECT min(rowid) FROM Varie)"));
     QSqlQuery numero = prepared(
         db(), QStringLiteral("UPDATE Pagamenti_1 SET numeroricevuta = ?, stamparicevuta = 1 WHERE Id = ?"));
+    // The payment's unit holds the write lock from its start, as the program's does.
+    QSqlQuery inizia = prepared(db(), QStringLiteral("BEGIN IMMEDIATE"));
     for (auto _ : state) {
         socio.addBindValue(kPayer);
         socio.exec();
@@ -253,14 +255,8 @@ void BM_RecordFeePayment_PlainStatements(benchmark::State& state) {
         doppio.exec();
         benchmark::DoNotOptimize(doppio.next());
         doppio.finish();
-        ultima.exec();
-        ultima.next();
-        const QString ultimaRicevuta = ultima.value(0).toString();
-        ultima.finish();
-        const QString nuovo = QString::number(ultimaRicevuta.section(QLatin1Char('/'), 0, 0).toInt() + 1) +
-                              QStringLiteral("/2024");
 
-        db().transaction();
+        inizia.exec();
         for (const QVariant& x : {QVariant(kPayer),
                                   QVariant(kPayer),
                                   s.value(QStringLiteral("Cognome")),
@@ -293,6 +289,12 @@ void BM_RecordFeePayment_PlainStatements(benchmark::State& state) {
         debito.addBindValue(0.0);
         debito.addBindValue(riga);
         debito.exec();
+        ultima.exec();
+        ultima.next();
+        const QString ultimaRicevuta = ultima.value(0).toString();
+        ultima.finish();
+        const QString nuovo = QString::number(ultimaRicevuta.section(QLatin1Char('/'), 0, 0).toInt() + 1) +
+                              QStringLiteral("/2024");
         varie.addBindValue(nuovo);
         varie.exec();
         numero.addBindValue(nuovo);

@@ -106,7 +106,9 @@ EsitoIscrizione iscriviAlTurno(Pianificazione& p, const QSqlDatabase& db, bool f
     if (!abbonamento.attività || !attivitàConsentita(*abbonamento.attività, attivita))
         return {kAttivitàNonCompatibile};
     Turno& inMemoria = p.turno(attivita, turno); // an index out of the tables stops before any write
-    platform::Transaction unita(db);
+    // The shift's count is read and advanced under the write lock: another desk enrolling at the
+    // same time waits for this one and counts from its result.
+    platform::Transaction unita(db, platform::Transaction::Immediate);
     const std::optional<PostiTurno> posti = postiTurno(db, futura, attivita, turno);
     if (!posti)
         return {kTurnoNonTrovato};
@@ -138,7 +140,7 @@ EsitoIscrizione iscriviAlTurno(Pianificazione& p, const QSqlDatabase& db, bool f
 EsitoIscrizione cancellaDalTurno(Pianificazione& p, const QSqlDatabase& db, bool futura, qint32 socio,
                                  int attivita, int turno) {
     Turno& inMemoria = p.turno(attivita, turno);
-    platform::Transaction unita(db);
+    platform::Transaction unita(db, platform::Transaction::Immediate);
     const std::optional<RigaIscrizione> riga = rigaSocio(db, futura, socio, attivita);
     const std::optional<QString> resto = riga ? togliTurnoDaIscrizione(riga->turni, turno) : std::nullopt;
     if (!resto)

@@ -163,6 +163,8 @@ platform::Form* apriDaScheda(FrmSchedeUtenti& scheda, const QString& nomeFinestr
         quandoSiChiude(*finestra, tornaAllaScheda);
     else
         finestra->setWindowModality(Qt::ApplicationModal);
+    // Over the card, which it keeps under it until it closes (not the card it hides).
+    finestra->setOwner(apertura == Apertura::NascondeScheda ? nullptr : &scheda);
     finestra->show();
     // Not a window that unloaded itself at its show (one with nothing to show): activating it would
     // show it again.

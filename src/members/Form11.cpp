@@ -5,6 +5,7 @@
 #include "common/Helpers.h"
 #include "common/Settings.h"
 #include "platform/Dialogs.h"
+#include "platform/WaitCursor.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -65,7 +66,7 @@ void Form11::Command1_Click() {
 void Form11::Command2_Click() {
     EsitoPassword esito = EsitoPassword::Ignorato;
     {
-        const CursoreAttesa attesa;
+        const platform::WaitCursor attesa; // a password is hashed or checked slowly on purpose
         esito = impostaPassword(testo(0), testo(1));
     }
     if (esito == EsitoPassword::Fatto)
@@ -77,7 +78,7 @@ void Form11::Command2_Click() {
 void Form11::Command3_Click() {
     EsitoPassword esito = EsitoPassword::Ignorato;
     {
-        const CursoreAttesa attesa;
+        const platform::WaitCursor attesa; // a password is hashed or checked slowly on purpose
         esito = eliminaPassword(testo(1));
     }
     if (esito != EsitoPassword::Fatto) {

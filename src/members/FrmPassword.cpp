@@ -4,6 +4,7 @@
 #include "PasswordBoxes.h"
 #include "common/Helpers.h"
 #include "platform/Dialogs.h"
+#include "platform/WaitCursor.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -41,7 +42,7 @@ void FrmPassword::Command2_Click() {
     const QString risposta = control<QLineEdit>(QStringLiteral("TxtPassword(0)"))->text();
     bool giusta = false;
     {
-        const CursoreAttesa attesa;
+        const platform::WaitCursor attesa; // a password is hashed or checked slowly on purpose
         giusta = rispostaPrompt(risposta);
     }
     if (!giusta)

@@ -31,6 +31,7 @@
 #include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,6 +45,7 @@
 #include <QSignalBlocker>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <QStyleHints>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -1220,7 +1222,12 @@ void FrmSchedeUtenti::collegaPannelloAbbonamenti() {
     };
     clic("CmdMostraAbbonamenti", &FrmSchedeUtenti::CmdMostraAbbonamenti_Click);
     clic("CmdScegliAbbonamento", &FrmSchedeUtenti::CmdScegliAbbonamento_Click);
-    clic("CmdConfermaSceltaAbbonamento", &FrmSchedeUtenti::CmdConfermaSceltaAbbonamento_Click);
+    connect(pulsante(QStringLiteral("CmdConfermaSceltaAbbonamento")), &QPushButton::clicked, this, [this] {
+        if (m_sceltaApertaAlle.isValid() && m_sceltaApertaAlle.msecsTo(platform::clock().now()) <
+                                                QGuiApplication::styleHints()->mouseDoubleClickInterval())
+            return;
+        CmdConfermaSceltaAbbonamento_Click();
+    });
     clic("CmdModificaDatiAbbonamento", &FrmSchedeUtenti::CmdModificaDatiAbbonamento_Click);
     clic("CmdAnnullaModificaDatiAbbonamento", &FrmSchedeUtenti::CmdAnnullaModificaDatiAbbonamento_Click);
     clic("CmdCancellaIscrizioneAbbonamento", &FrmSchedeUtenti::CmdCancellaIscrizioneAbbonamento_Click);
@@ -1301,6 +1308,7 @@ void FrmSchedeUtenti::CmdMostraAbbonamenti_Click() {
 
     if (!m_adoAbbonamentiUtenti->hasCurrent()) {
         m_inScelta = true;
+        m_sceltaApertaAlle = platform::clock().now();
         cerca<QGroupBox>(QStringLiteral("FrameNuovoAbbonamento"))->setVisible(true);
         auto* nomi = cerca<QComboBox>(QStringLiteral("CmbNomeAbbonamento"));
         if (nomi->count() > 0) {

@@ -226,6 +226,9 @@ private:
     bool m_ricaricaInCorso = false;
     bool m_sceltaValida = false;
     int m_cursoreRicordato = 0;
+    // When the reload last opened the choice with its confirm enabled: a confirm within the
+    // double-click interval is the second click of a double click on the button that lay there.
+    QDateTime m_sceltaApertaAlle;
 };
 
 // The card when it is loaded, else nullptr: the other windows reach its data controls and

@@ -96,11 +96,24 @@ std::optional<qint64> cercaSocio(const QSqlDatabase& db, const QString& cognome,
     return std::nullopt;
 }
 
-NuovoSocio salvaNuovoSocio(const QSqlDatabase& db, const QVariantMap& campi) {
-    platform::Transaction lavoro(db);
-    const int badge = valoreBadge(valoreCampo(campi, QStringLiteral("NumeroBadge")).toString());
+NuovoSocio salvaNuovoSocio(const QSqlDatabase& db, const QVariantMap& proposti) {
+    // Under the write lock, so another desk's save cannot slip between the checks and the writes.
+    platform::Transaction lavoro(db, platform::Transaction::Immediate);
+    const int badge = valoreBadge(valoreCampo(proposti, QStringLiteral("NumeroBadge")).toString());
     if (badge != 0 && badgeAssegnato(db, badge))
-        return {Esito::BadgeAssegnato, 0};
+        return {Esito::BadgeAssegnato, 0, 0};
+
+    // The number proposed when the entry began stands unless another desk issued it meanwhile; the
+    // next one after the last issued then.
+    const qint32 ultimo = ultimoCodiceVisivo(db);
+    bool numerico = false;
+    const qint64 proposto = valoreCampo(proposti, QStringLiteral("CodiceVisivo")).toLongLong(&numerico);
+    const qint32 numero = numerico && proposto > ultimo ? static_cast<qint32>(proposto) : ultimo + 1;
+    QVariantMap campi;
+    for (auto it = proposti.cbegin(); it != proposti.cend(); ++it)
+        if (it.key().compare(QLatin1String("CodiceVisivo"), Qt::CaseInsensitive) != 0)
+            campi.insert(it.key(), it.value());
+    campi.insert(QStringLiteral("CodiceVisivo"), numero);
 
     const QStringList colonne = colonneValide(db, campi);
     QStringList nomi;
@@ -118,15 +131,14 @@ NuovoSocio salvaNuovoSocio(const QSqlDatabase& db, const QVariantMap& campi) {
     const qint64 codice = inserimento.lastInsertId().toLongLong();
     catalogaBadge(db, badge);
     platform::exec(db, QStringLiteral("DELETE FROM numero_codice"));
-    platform::exec(db, QStringLiteral("INSERT INTO numero_codice (Codice) VALUES (?)"),
-                   {valoreCampo(campi, QStringLiteral("CodiceVisivo"))});
+    platform::exec(db, QStringLiteral("INSERT INTO numero_codice (Codice) VALUES (?)"), {numero});
     lavoro.commit();
-    return {Esito::Salvato, codice};
+    return {Esito::Salvato, codice, numero};
 }
 
 Esito salvaModificheSocio(const QSqlDatabase& db, qint64 codice, const QVariantMap& campi,
                           int badgePrecedente) {
-    platform::Transaction lavoro(db);
+    platform::Transaction lavoro(db, platform::Transaction::Immediate);
     const int badge = valoreBadge(valoreCampo(campi, QStringLiteral("NumeroBadge")).toString());
     liberaBadge(db, badgePrecedente);
     if (badge != 0 && badgeAssegnato(db, badge))

@@ -52,15 +52,19 @@ enum class Esito { Salvato, BadgeAssegnato };
 
 struct NuovoSocio {
     Esito esito = Esito::Salvato;
-    qint64 codice = 0; // the new row's key
+    qint64 codice = 0;       // the new row's key
+    qint32 codiceVisivo = 0; // the visible number issued
 };
 // Adds the member, catalogues its badge and records its visible number as the last one issued, all
-// in one transaction. BadgeAssegnato (and nothing written) when the badge is already catalogued.
-// Throws DatabaseError when the database refuses a write; nothing is then written.
+// in one transaction holding the write lock. The visible number is the one in `campi` unless it is
+// no longer above the last one issued (another desk saved a member meanwhile): the next one then.
+// BadgeAssegnato (and nothing written) when the badge is already catalogued. Throws DatabaseError
+// when the database refuses a write or stays locked; nothing is then written.
 NuovoSocio salvaNuovoSocio(const QSqlDatabase& db, const QVariantMap& campi);
 
 // Writes the member's fields and moves its badge from `badgePrecedente` to the one in the fields,
-// in one transaction. BadgeAssegnato (and nothing written) when the new number is held by another.
+// in one transaction holding the write lock. BadgeAssegnato (and nothing written) when the new
+// number is held by another.
 Esito salvaModificheSocio(const QSqlDatabase& db, qint64 codice, const QVariantMap& campi,
                           int badgePrecedente);
 

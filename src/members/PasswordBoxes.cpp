@@ -4,7 +4,6 @@
 #include "platform/Dialogs.h"
 
 #include <QDir>
-#include <QGuiApplication>
 #include <QLineEdit>
 
 namespace members {
@@ -45,14 +44,6 @@ void mostraEsitoPassword(EsitoPassword esito, const QString& azione) {
                          platform::Buttons::Ok, Icon::Critical, errore);
         return;
     }
-}
-
-CursoreAttesa::CursoreAttesa() {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-}
-
-CursoreAttesa::~CursoreAttesa() {
-    QGuiApplication::restoreOverrideCursor();
 }
 
 } // namespace members

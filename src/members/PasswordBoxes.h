@@ -16,13 +16,4 @@ QLineEdit* creaCasellaPassword(QWidget* parent, const QString& name);
 // a failed write did not do ("cambiata", "eliminata").
 void mostraEsitoPassword(EsitoPassword esito, const QString& azione = QStringLiteral("cambiata"));
 
-// The wait cursor while a password is hashed or checked (a deliberately slow computation).
-class CursoreAttesa {
-public:
-    CursoreAttesa();
-    ~CursoreAttesa();
-    CursoreAttesa(const CursoreAttesa&) = delete;
-    CursoreAttesa& operator=(const CursoreAttesa&) = delete;
-};
-
 } // namespace members

@@ -5,6 +5,7 @@
 #include "members/CardMenuBar.h"
 #include "platform/Dialogs.h"
 #include "platform/Printer.h"
+#include "platform/WaitCursor.h"
 
 namespace payments {
 
@@ -44,6 +45,7 @@ QDate chiediData(const char* domanda) {
 template <class Selezione> std::optional<int> stampaSelezione(const Selezione& seleziona) {
     const QSqlDatabase db = common::mainDatabase();
     try {
+        const platform::WaitCursor attesa;
         return stampaRicevuteLotto(db, seleziona(db), platform::printDevice());
     } catch (const std::exception& e) {
         platform::showFailure(QStringLiteral("la stampa delle ricevute"), e);

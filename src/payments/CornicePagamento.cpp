@@ -42,6 +42,7 @@ const AspettoCornice& aspettoPagaIscrizione() {
                                   false,
                                   false,
                                   false,
+                                  false,
                                   false};
     return a;
 }
@@ -290,11 +291,12 @@ void CornicePagamento::impostaFine(const QDate& data) {
     platform::setControlText(casellaFine(), platform::showDate(data));
 }
 
-void CornicePagamento::impostaQuotaDovuta(Money importo, const QString& testo) {
+void CornicePagamento::impostaQuotaDovuta(Money importo, const QString& testo, Versato versato) {
     platform::setControlText(casella(QStringLiteral("TxtImporto")),
                              testo.isEmpty() ? formatoQuota(importo) : testo);
     QuotaDovuta = importo;
-    platform::setControlText(casella(QStringLiteral("TxtQuotaVersata")), formatoVersato(QuotaDovuta));
+    platform::setControlText(casella(QStringLiteral("TxtQuotaVersata")),
+                             versato == Versato::Proposto ? formatoVersato(QuotaDovuta) : QString());
     // The residual follows the paid amount's change; an unchanged text changes nothing, so set it here.
     TxtQuotaVersata_Change();
 }
@@ -533,7 +535,8 @@ bool CornicePagamento::concludi(const QString& tipo,
             }
         }
         scheda->setEnabled(true);
-        scheda->CmdMostraAbbonamenti_Click();
+        if (m_aspetto.ricaricaAbbonamenti)
+            scheda->CmdMostraAbbonamenti_Click();
     }
     Esci();
     return true;

@@ -11,13 +11,15 @@
 //   - on activation: mostraSocio() and mostraAbbonamento() fill the member boxes and keep the
 //     member's and the subscription's keys; impostaInizio()/impostaFine() set the period (the
 //     alignment captions follow); impostaQuotaDovuta() sets TxtImporto, QuotaDovuta and proposes
-//     the same amount as paid; entraInModoDebito()/esceDaModoDebito() switch the debt notice and
-//     "Annulla Debito"; QuotaDovuta, FineNormale and IngressiNormali are the working values;
+//     the same amount as paid, or leaves the paid amount to be typed; entraInModoDebito()/esceDaModoDebito()
+//     switch the debt notice and "Annulla Debito"; QuotaDovuta, FineNormale and IngressiNormali are the
+//     working values;
 //   - at "Salva": leggiCaselle() runs the frame's checks (dates, amounts) and shows the first
 //     failure ("Attenzione"); the dialog asks its own questions, then concludi(tipo, scrivi) asks the
 //     receipt's questions, runs `scrivi` and the receipt number in one transaction, reports a
 //     failure in the "Errore" manner (the dialog stays open as typed), and after the commit prints
-//     the receipt, refreshes the card's payments, enables the card and closes;
+//     the receipt, refreshes the card's payments, enables the card, reloads its subscription tabs
+//     (not after an enrolment) and closes;
 //   - Esci() leaves without saving; Esc and the window's close request take the same path.
 // The subscription's debt is recorded by RegistraDebito() (the enrolment dialog's does nothing).
 #include "ConsegnaRicevuta.h"
@@ -50,6 +52,10 @@ struct AspettoCornice {
     bool conVersato = true;         // the paid and residual boxes with their labels
     bool conNomeAbbonamento = true; // TxtNomeAbbonamento with Label17
     bool conTipoPagamento = true;   // LblTipoPagamento
+    // After a payment the card's subscription tabs show the new end. An enrolment moves no
+    // subscription, and reloading a member without any would open the choice with its confirm
+    // enabled right under the operator's next click.
+    bool ricaricaAbbonamenti = true;
 };
 const AspettoCornice& aspettoPagaQuote();
 const AspettoCornice& aspettoPagaIscrizione();
@@ -112,8 +118,11 @@ protected:
     void mostraAbbonamento(const AbbonamentoPagato& abbonamento);
     void impostaInizio(const QDate& data);
     void impostaFine(const QDate& data);
-    // TxtImporto (pattern "#,#.00", or `testo` as given), QuotaDovuta, and the paid amount proposed.
-    void impostaQuotaDovuta(platform::Money importo, const QString& testo = {});
+    // TxtImporto (pattern "#,#.00", or `testo` as given), QuotaDovuta, and the paid amount proposed
+    // equal to it, or left empty for the operator to type (the residual is then the whole amount).
+    enum class Versato { Proposto, DaDigitare };
+    void impostaQuotaDovuta(platform::Money importo, const QString& testo = {},
+                            Versato versato = Versato::Proposto);
     void entraInModoDebito();
     void esceDaModoDebito();
 

@@ -99,7 +99,9 @@ void FrmPagamentiRateizzati::onLoad() {
     }
     m_rata = proposta;
     m_stato = statoRata(m_piano, m_rata, m_record);
-    impostaQuotaDovuta(m_stato.dovuta, formatoDebito(m_stato.dovuta));
+    // What was handed over is typed: one "Salva" never records a whole instalment by itself. The debt
+    // state, set at activation, proposes the residual it settles.
+    impostaQuotaDovuta(m_stato.dovuta, formatoDebito(m_stato.dovuta), Versato::DaDigitare);
     findChild<QLabel*>(QStringLiteral("LbRate"))
         ->setText(QStringLiteral("Rate Previste ") + QString::number(m_piano.numeroRate));
 }

@@ -8,6 +8,7 @@
 #include "members/FrmSchedeUtenti.h"
 #include "platform/Clock.h"
 #include "platform/DataControl.h"
+#include "platform/Database.h"
 #include "platform/Dialogs.h"
 
 namespace payments {
@@ -24,29 +25,40 @@ void PredisponiRicevuta::chiedi(const QString& tipo) {
     m_tipo = tipo;
     m_numerata = false;
     m_numero = {};
+    m_ultima.clear();
     const common::Impostazioni& imp = common::programma().ImpostazioniProgramma;
     m_decisione = decidiRicevuta(
         imp.Stamparicevuta, imp.Prepararicevuta, imp.Stamparicevutedifferita, [](const QString& domanda) {
             return platform::msgBox(domanda, platform::Buttons::YesNo) == platform::Answer::Yes;
         });
-    if (!m_decisione.produci)
-        return;
-    try {
-        m_ultima = leggiUltimaRicevuta(common::mainDatabase());
-        m_numero = prossimoNumeroRicevuta(m_ultima, imp.InizioRicevute, platform::clock().today().year());
-    } catch (const platform::NumberedError& e) {
-        m_numero = {ProssimoNumero::Esito::Errore, {}, 1, e.number(), e.description()};
-    }
 }
 
 void PredisponiRicevuta::numera(const QSqlDatabase& db, qint64 idPagamento, const QString& tipo) {
     m_tipo = tipo;
     m_idPagamento = idPagamento;
-    if (!m_decisione.produci || m_numero.esito != ProssimoNumero::Esito::Numero)
+    if (!m_decisione.produci)
         return;
-    assegnaNumeroRicevuta(db, idPagamento, m_numero.numero,
-                          common::programma().ImpostazioniProgramma.Stamparicevutedifferita);
-    m_numerata = true;
+    const common::Impostazioni& imp = common::programma().ImpostazioniProgramma;
+    // Read, advanced and written under the write lock: another desk on the same file waits for this
+    // payment's commit and then reads the number it wrote.
+    platform::Transaction unità(db, platform::Transaction::Immediate);
+    try {
+        m_ultima = leggiUltimaRicevuta(db);
+    } catch (const platform::DatabaseError& e) {
+        // A database that fails abandons the payment; a missing settings row is the stored value's
+        // fault, told after the commit like a value that cannot be read.
+        if (e.number() != platform::dberr::RowMissing)
+            throw;
+        m_numero = {ProssimoNumero::Esito::Errore, {}, 1, e.number(), e.description()};
+        unità.commit();
+        return;
+    }
+    m_numero = prossimoNumeroRicevuta(m_ultima, imp.InizioRicevute, platform::clock().today().year());
+    if (m_numero.esito == ProssimoNumero::Esito::Numero) {
+        assegnaNumeroRicevuta(db, idPagamento, m_numero.numero, imp.Stamparicevutedifferita);
+        m_numerata = true;
+    }
+    unità.commit();
 }
 
 void PredisponiRicevuta::stampa() {

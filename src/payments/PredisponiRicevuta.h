@@ -1,9 +1,9 @@
 #pragma once
 // The receipt preparation that ends every payment, in the three calls of ConsegnaRicevuta around
-// the payment dialog's own transaction: the operator's questions and the reading of the last
-// number before it, the number and the payment's marking inside it (so a failed write leaves
-// neither a payment nor a used number), and the printing with the closing message after the
-// commit. nuovaConsegnaRicevuta() gives one to every payment dialog.
+// the payment dialog's own transaction: the operator's questions before it, the reading, advance
+// and writing of the number with the payment's marking inside it (so a failed write leaves neither
+// a payment nor a used number, and two desks never take the same number), and the printing with
+// the closing message after the commit. nuovaConsegnaRicevuta() gives one to every payment dialog.
 #include "ConsegnaRicevuta.h"
 #include "Ricevute.h"
 
@@ -14,12 +14,14 @@ namespace payments {
 
 class PredisponiRicevuta : public ConsegnaRicevuta {
 public:
-    // Step 1, after the dialog's own questions and before its transaction. `tipo` is the kind the
-    // dialog hands over: its fee type, "iscrizione" or "rata".
+    // Step 1, after the dialog's own questions and before its transaction: the receipt's questions.
+    // `tipo` is the kind the dialog hands over: its fee type, "iscrizione" or "rata".
     void chiedi(const QString& tipo) override;
 
-    // Step 2, inside the payment's transaction once the payment row is written: the next number
-    // into Varie and into that row. Throws DatabaseError, which rolls the payment back with it.
+    // Step 2, inside the payment's transaction once the payment row is written: the last number
+    // read, the next one written into Varie and into that row. A stored value that cannot be read
+    // keeps the payment without a number (told by stampa()); a failing database throws
+    // DatabaseError, which rolls the payment back with it.
     void numera(const QSqlDatabase& db, qint64 idPagamento, const QString& tipo) override;
 
     // Step 3, after the commit: the receipt printed when due, and the closing message. A printing

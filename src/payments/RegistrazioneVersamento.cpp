@@ -269,10 +269,12 @@ qint64 registraVersamento(const QSqlDatabase& db, const Versamento& v, const Soc
         break;
     }
     case GenereQuota::Giornaliero: {
-        // The membership only moves forward, to the day of the entry.
-        const QDate fine = socio.fineIscrizione && x.data.daysTo(*socio.fineIscrizione) >= 0
-                               ? *socio.fineIscrizione
-                               : x.data;
+        // The membership only moves forward, to the day of the entry, from the end stored now: read
+        // after this unit's first write, so another desk cannot move it meanwhile.
+        const std::optional<QDate> stored = subscriptions::leggiData(
+            platform::scalar(db, QStringLiteral("SELECT DataFineIscrizione FROM Anagrafica WHERE Codice = ?"),
+                             {socio.codice}));
+        const QDate fine = stored && x.data.daysTo(*stored) >= 0 ? *stored : x.data;
         platform::exec(
             db, QStringLiteral("UPDATE Anagrafica SET DataFineIscrizione = ?, DataFine = ? WHERE Codice = ?"),
             {iso(fine), iso(x.data), socio.codice});
@@ -292,7 +294,9 @@ qint64 registraVersamento(const QSqlDatabase& db, const Versamento& v, const Soc
 qint64 registraConRicevuta(const QSqlDatabase& db, const QString& tipo,
                            const std::function<qint64(const QSqlDatabase&)>& scrivi,
                            ConsegnaRicevuta& ricevuta) {
-    platform::Transaction t(db);
+    // Begun holding the write lock: the receipt's number is read and advanced in this unit, and a
+    // lock another desk keeps past the busy timeout fails the payment before anything is written.
+    platform::Transaction t(db, platform::Transaction::Immediate);
     const qint64 riga = scrivi(db);
     ricevuta.numera(db, riga, tipo);
     t.commit();

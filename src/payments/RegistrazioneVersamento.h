@@ -136,8 +136,10 @@ void registraDebito(const QSqlDatabase& db, qint64 rigaAbbonamento, platform::Mo
 qint64 registraVersamento(const QSqlDatabase& db, const Versamento& versamento, const SocioPagante& socio,
                           const AbbonamentoPagato& abbonamento, const Risposte& risposte);
 
-// One payment's transaction: the writes of `scrivi` (returning the new row's key), then the
-// receipt's number for that row. Throws what either throws, with nothing written.
+// One payment's transaction, begun holding the file's write lock (a lock another desk keeps past
+// the busy timeout fails it before anything is written): the writes of `scrivi` (returning the new
+// row's key), then the receipt's number for that row. Throws what either throws, with nothing
+// written.
 qint64 registraConRicevuta(const QSqlDatabase& db, const QString& tipo,
                            const std::function<qint64(const QSqlDatabase&)>& scrivi,
                            ConsegnaRicevuta& ricevuta);

@@ -59,7 +59,8 @@ QString messaggioErrorePredisponi(int errore, const QString& descrizione, int pa
 // The closing message when the stored year is later than today's.
 QString messaggioAnnoFuturo(const QString& ultimaRicevuta);
 
-// Varie.ultimaricevuta; throws DatabaseError when the row cannot be read.
+// Varie.ultimaricevuta; throws DatabaseError when the row cannot be read (RowMissing when there is
+// none). Read inside the unit that writes the next number, begun Immediate.
 QString leggiUltimaRicevuta(const QSqlDatabase& db);
 
 // Writes the number into Varie and into the payment row (by its key) with its flag: deferred

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QSqlError>
 
+#include <optional>
+
 namespace platform {
 
 namespace {
@@ -190,14 +192,30 @@ void closeDatabase(const QString& connectionName) {
     QSqlDatabase::removeDatabase(connectionName);
 }
 
-Transaction::Transaction(const QSqlDatabase& db) : m_db(db) {
+namespace {
+
+// The driver's own begin is a deferred one; the immediate begin goes through a statement, and the
+// driver's commit and rollback end it alike. The engine's reason when it fails.
+std::optional<QString> beginUnit(QSqlDatabase& db, Transaction::Begin begin) {
+    if (!db.isOpen())
+        return driverText(db.lastError());
+    if (begin == Transaction::Deferred)
+        return db.transaction() ? std::nullopt : std::optional<QString>(driverText(db.lastError()));
+    QSqlQuery query(db);
+    if (query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return std::nullopt;
+    return driverText(query.lastError());
+}
+
+} // namespace
+
+Transaction::Transaction(const QSqlDatabase& db, Begin begin) : m_db(db) {
     UnitState& state = units()[m_db.connectionName()];
     if (state.depth == 0) {
-        if (!m_db.isOpen() || !m_db.transaction()) {
+        if (const std::optional<QString> reason = beginUnit(m_db, begin)) {
             units().remove(m_db.connectionName());
-            throw DatabaseError(
-                dberr::TransactionFailed,
-                QStringLiteral("Impossibile iniziare la transazione: %1").arg(driverText(m_db.lastError())));
+            throw DatabaseError(dberr::TransactionFailed,
+                                QStringLiteral("Impossibile iniziare la transazione: %1").arg(*reason));
         }
         state.doomed = false;
         m_outer = true;

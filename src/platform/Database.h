@@ -107,9 +107,16 @@ private:
 // back. An inner unit's commit() just marks it complete; an inner unit destroyed uncommitted (an
 // exception went through it) dooms the whole unit: the outer commit() then rolls everything back
 // and throws DatabaseError(dberr::TransactionFailed), so half a unit of work is never committed.
+//
+// A unit that reads a value and writes what it derives from it (a number advanced, a check before
+// an insert) begins Immediate: the file's write lock is taken at the start, waiting the connection's
+// busy timeout, so no other connection or process can write between the read and the write, and a
+// lock that is not freed in time fails the begin with nothing done. An inner unit joins the outer
+// one as it was begun: make the outermost unit Immediate.
 class Transaction {
 public:
-    explicit Transaction(const QSqlDatabase& db);
+    enum Begin { Deferred, Immediate };
+    explicit Transaction(const QSqlDatabase& db, Begin begin = Deferred);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;

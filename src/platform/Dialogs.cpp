@@ -1,5 +1,6 @@
 #include "Dialogs.h"
 #include "NumberedError.h"
+#include "platform/WaitCursor.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -77,7 +78,10 @@ Answer WidgetDialogs::message(const MessageRequest& request) {
     for (const auto& [which, caption] : captions)
         if (QAbstractButton* b = box.button(which))
             b->setText(QString::fromUtf8(caption));
-    box.exec();
+    {
+        const ArrowWhileAsking freccia;
+        box.exec();
+    }
     const auto pressed = box.standardButton(box.clickedButton());
     for (const auto& s : specs)
         if (s.standard == pressed)
@@ -96,6 +100,7 @@ std::optional<QString> WidgetDialogs::input(const InputRequest& request) {
     box.setTextValue(request.defaultText);
     box.setOkButtonText(QStringLiteral("OK"));
     box.setCancelButtonText(QStringLiteral("Annulla"));
+    const ArrowWhileAsking freccia;
     if (box.exec() != QDialog::Accepted)
         return std::nullopt;
     return box.textValue();

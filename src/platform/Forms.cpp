@@ -18,7 +18,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTextEdit>
+#include <QWindow>
 #include <algorithm>
 #include <map>
 #include <vector>
@@ -294,7 +296,68 @@ template <class T> T* directChild(QObject* parent, const char* name) {
     return dynamic_cast<T*>(parent->findChild<QObject*>(QLatin1String(name), Qt::FindDirectChildrenOnly));
 }
 
+// The windows `owner` owns pass to its own owner (or go on their own): it is going away.
+void handOverOwnedWindows(Form* owner) {
+    QWidget* next = windowOwner(owner);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == owner)
+            continue;
+        if (auto* form = qobject_cast<Form*>(w); form && form->owner() == owner)
+            form->setOwner(next);
+        if (windowOwner(w) == owner)
+            setWindowOwner(w, next);
+    }
+}
+
 } // namespace
+
+void setWindowOwner(QWidget* window, QWidget* owner) {
+    if (!window || !window->isWindow())
+        return;
+    QWindow* ownerHandle = nullptr;
+    if (owner && owner->window() != window && owner->window()->isVisible())
+        ownerHandle = owner->window()->windowHandle();
+    // An owner chain that comes back to the window would be a loop for the window system.
+    for (QWindow* w = ownerHandle; w; w = w->transientParent()) {
+        if (w == window->windowHandle()) {
+            ownerHandle = nullptr;
+            break;
+        }
+    }
+    if (!ownerHandle && !window->windowHandle())
+        return;
+    window->createWinId();
+    if (QWindow* handle = window->windowHandle(); handle && handle->transientParent() != ownerHandle)
+        handle->setTransientParent(ownerHandle);
+}
+
+QWidget* windowOwner(const QWidget* window) {
+    const QWindow* handle = window ? window->windowHandle() : nullptr;
+    const QWindow* ownerHandle = handle ? handle->transientParent() : nullptr;
+    if (!ownerHandle)
+        return nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowHandle() == ownerHandle)
+            return w;
+    return nullptr;
+}
+
+void centreOnOwner(QWidget* window, const QWidget* owner) {
+    if (!window || !owner)
+        return;
+    const QRect around = owner->window()->frameGeometry();
+    const QSize size = window->frameGeometry().size();
+    QRect target(around.topLeft() +
+                     QPoint((around.width() - size.width()) / 2, (around.height() - size.height()) / 2),
+                 size);
+    // Whole on the owner's screen where it fits.
+    if (const QScreen* screen = owner->window()->screen()) {
+        const QRect area = screen->availableGeometry();
+        target.moveLeft(qMax(area.left(), qMin(target.left(), area.right() + 1 - size.width())));
+        target.moveTop(qMax(area.top(), qMin(target.top(), area.bottom() + 1 - size.height())));
+    }
+    window->move(target.topLeft());
+}
 
 void placeTwips(QWidget* widget, int left, int top, int width, int height) {
     widget->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
@@ -307,10 +370,31 @@ Form::Form(const QString& name, QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 Form::~Form() {
+    handOverOwnedWindows(this);
     forget(this);
 }
 
+void Form::setOwner(QWidget* owner) {
+    m_owner = owner == this ? nullptr : owner;
+    if (isVisible())
+        setWindowOwner(this, m_owner);
+}
+
+void Form::takeOwner() {
+    QWidget* owner = m_owner;
+    if (!owner) {
+        Form* opener = registry().lastActive;
+        if (opener && opener != this && opener->isVisible())
+            owner = opener;
+    }
+    setWindowOwner(this, owner);
+    owner = windowOwner(this); // none when it would have made a loop
+    if (owner && !m_placed)
+        centreOnOwner(this, owner);
+}
+
 void Form::setTwipsGeometry(int left, int top, int width, int height) {
+    m_placed = true;
     const QRect frame(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
     if (isVisible())
         m_pendingFrame.reset();
@@ -350,7 +434,9 @@ void Form::moveTwips(int left, int top) {
     setTwipsGeometry(left, top, widthTwips(), heightTwips());
 }
 void Form::resizeTwips(int width, int height) {
+    const bool placed = m_placed;
     setTwipsGeometry(leftTwips(), topTwips(), width, height);
+    m_placed = placed; // a new size alone does not place the window
 }
 
 QWidget* Form::control(const QString& name) const {
@@ -386,10 +472,16 @@ bool Form::event(QEvent* e) {
         m_pendingFrame.reset();
         applyFrame(frame);
     }
+    // Shown by the program (not brought back from minimised): it opens over the window that opened it.
+    if (e->type() == QEvent::Show && !e->spontaneous() && isWindow())
+        takeOwner();
     const bool result = QWidget::event(e);
     switch (e->type()) {
     case QEvent::WindowActivate:
-        runActivation();
+        if (isEnabled())
+            runActivation();
+        else
+            passActivation();
         break;
     case QEvent::Hide:
         // Hidden by the program (not minimised): showing it again is a fresh activation.
@@ -400,6 +492,28 @@ bool Form::event(QEvent* e) {
         break;
     }
     return result;
+}
+
+void Form::passActivation() {
+    // A disabled window takes no activation (a click on it changes nothing): the window it owns that
+    // was in use takes the activation back, and no reaction runs on either side.
+    QWidget* target = nullptr;
+    const Form* last = registry().lastActive;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || !w->isEnabled())
+            continue;
+        bool owned = false;
+        for (QWidget* o = windowOwner(w); o && !owned; o = windowOwner(o))
+            owned = o == this;
+        if (!owned)
+            continue;
+        if (w == last || !target)
+            target = w;
+    }
+    if (target) {
+        target->raise();
+        target->activateWindow();
+    }
 }
 
 void Form::closeEvent(QCloseEvent* e) {
@@ -423,6 +537,8 @@ bool Form::unloadSelf(bool askFirst) {
         return true;
     m_loaded = false;
     forget(this);
+    handOverOwnedWindows(this);
+    m_owner = nullptr;
     hide();
     if (m_ownedByRegistry) {
         // Later, because the unload may come from one of this window's own reactions.

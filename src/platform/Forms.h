@@ -53,6 +53,13 @@ public:
     // comes from another window of the program or at its first show.
     void activate();
 
+    // The window that owns this one while it is shown: the window system keeps an owned window above
+    // its owner, and a window that its code has not placed opens centred on it. Without an owner set
+    // here, the window that was active when it is shown owns it (when visible). A window never owns
+    // itself or one of its owners.
+    void setOwner(QWidget* owner);
+    QWidget* owner() const { return m_owner; }
+
 protected:
     // Runs once, when the window is loaded by name (after construction).
     virtual void onLoad() {}
@@ -72,12 +79,26 @@ private:
     void applyFrame(const QRect& frame);
     // Runs the unload reactions (asking onQueryUnload first when askFirst); false when refused.
     bool unloadSelf(bool askFirst);
+    void takeOwner();
+    void passActivation();
     bool m_loaded = false;
     bool m_ownedByRegistry = false; // created by Forms::load, so destroyed at unload
     bool m_unloading = false;
     // The frame asked for before the first show, applied again once the frame margins are known.
     std::optional<QRect> m_pendingFrame;
+    // Set once the window's code gives it a position; such a window is not centred on its owner.
+    bool m_placed = false;
+    QPointer<QWidget> m_owner;
 };
+
+// Makes `window` (a top-level widget) owned by `owner`'s window at the window system's level: it stays
+// above it. Neither widget becomes the other's child, so neither is deleted, disabled or hidden with
+// the other. A null owner, or one that is not visible, leaves the window on its own.
+void setWindowOwner(QWidget* window, QWidget* owner);
+// The window that owns `window`'s window, or nullptr.
+QWidget* windowOwner(const QWidget* window);
+// Moves the top-level `window` so that it is centred on `owner`'s frame, within the owner's screen.
+void centreOnOwner(QWidget* window, const QWidget* owner);
 
 // The registry of windows by name.
 class Forms {

@@ -1,15 +1,22 @@
 #include "ReportControl.h"
 
+#include "platform/Forms.h"
+#include "platform/WaitCursor.h"
 #include "platform/report/ReportData.h"
 #include "platform/report/ReportDocument.h"
 #include "platform/report/ReportFormula.h"
 #include "platform/report/ReportTemplate.h"
 
+#include <QAction>
 #include <QAtomicInt>
 #include <QDir>
+#include <QGraphicsView>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
 #include <memory>
 
 namespace platform {
@@ -34,8 +41,10 @@ public:
         setAttribute(Qt::WA_DeleteOnClose);
         reportPrinter.setFullPage(true);
         reportPrinter.setPageLayout(m_document->pageLayout());
-        reportPrinter.setDocName(m_document->title());
+        // The print dialog proposes a file named after the document, in an existing folder.
+        reportPrinter.setDocName(documentName(m_document->title()));
         connect(this, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
+            const WaitCursor attesa; // a season's pages take a while to draw or print
             QPainter painter(target);
             m_document->paint(painter, *target);
         });
@@ -54,7 +63,59 @@ ReportError invalidSetting(const QString& what) {
     return ReportError(ReportErrorKind::InvalidSetting, what);
 }
 
+// The window a preview opens over: the window of the program in use, else the one the control
+// belongs to.
+QWidget* previewOwner(const QObject* control) {
+    if (Form* active = Forms::activeForm(); active && active->isVisible())
+        return active;
+    for (const QObject* o = control ? control->parent() : nullptr; o; o = o->parent())
+        if (const auto* w = qobject_cast<const QWidget*>(o); w && w->window()->isVisible())
+            return w->window();
+    return nullptr;
+}
+
+// Most of the screen, over the owner: a size the page's width can be read at. A maximised preview
+// starts from it too, so the window system's maximising barely moves the page.
+void placeReadable(QPrintPreviewDialog* preview, const QWidget* owner) {
+    if (const QScreen* screen = owner ? owner->screen() : preview->screen()) {
+        const QRect area = screen->availableGeometry();
+        preview->resize(area.width() * 9 / 10, area.height() * 9 / 10);
+        preview->move(area.center() - preview->rect().center());
+    }
+    if (owner)
+        centreOnOwner(preview, owner);
+}
+
+// Active, in front, at the top of the first page.
+void bringToFront(QPrintPreviewDialog* preview) {
+    preview->raise();
+    preview->activateWindow();
+    if (auto* view = preview->findChild<QGraphicsView*>())
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum());
+}
+
 } // namespace
+
+QString documentName(const QString& title) {
+    // A separator, a dot or a character no file name may hold makes a dash, and runs of blanks one
+    // blank, so "Periodo  :  1/12/2026" reads "Periodo - 1-12-2026". A dot would be taken for the
+    // start of an extension.
+    QString name;
+    for (const QChar c : title) {
+        const bool forbidden = c.unicode() < 32 || c == u'/' || c == u'\\' || c == u':' || c == u'*' ||
+                               c == u'?' || c == u'"' || c == u'<' || c == u'>' || c == u'|' || c == u'.';
+        name += forbidden ? QChar(u'-') : c;
+    }
+    name = name.simplified();
+    while (name.startsWith(u'-') || name.startsWith(u' '))
+        name.remove(0, 1);
+    // Within the file systems' 255 bytes, with room for the extension.
+    while (name.toUtf8().size() > 200)
+        name.chop(1);
+    while (name.endsWith(u'-') || name.endsWith(u' '))
+        name.chop(1);
+    return name.isEmpty() ? QStringLiteral("Report") : name;
+}
 
 ReportControl::ReportControl(QObject* parent) : QObject(parent) {}
 
@@ -127,6 +188,7 @@ void ReportControl::setAction(int action) {
 }
 
 void ReportControl::run() {
+    const WaitCursor attesa; // reading a season's rows and laying them out take a while
     const QString templatePath =
         QDir::fromNativeSeparators(QString(m_reportFile).replace(QLatin1Char('\\'), QLatin1Char('/')));
     const report::ReportTemplate t = report::loadTemplate(templatePath);
@@ -151,12 +213,24 @@ void ReportControl::run() {
             std::remove_if(m_previews.begin(), m_previews.end(), [](const auto& p) { return p.isNull(); }),
             m_previews.end());
         m_previews.emplace_back(preview);
+        // Over the window that opened it, which it stays above, with the page's width in view.
+        QWidget* owner = previewOwner(this);
+        setWindowOwner(preview, owner);
+        if (QAction* fitWidth = preview->findChild<QAction*>(QStringLiteral("fitWidthAction")))
+            fitWidth->trigger();
+        placeReadable(preview, owner);
         if (m_windowState == 2)
             preview->showMaximized();
         else if (m_windowState == 1)
             preview->showMinimized();
         else
             preview->show();
+        if (m_windowState != 1) {
+            bringToFront(preview);
+            // Once more when the caller is done: a dialog that unloads after its run gives the
+            // focus back to the window under it.
+            QTimer::singleShot(0, preview, [preview] { bringToFront(preview); });
+        }
         if (previewObserver())
             previewObserver()(preview);
     }

@@ -18,6 +18,10 @@
 
 namespace platform {
 
+// The name a report's document goes by (the print dialog's proposed file, the print queue): its
+// title without folder separators, characters no file name may hold or dots, never empty.
+QString documentName(const QString& title);
+
 // A QObject only so a window can own it; it has no signals (and so no meta-object).
 class ReportControl : public QObject {
 public:

@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "platform/WaitCursor.h"
 #include "platform/report/ReportFormula.h"
 
 #include <QCheckBox>
@@ -295,6 +296,7 @@ void Form17::Combo2_Click() {
         platform::clock().processEvents();
     int righe = 0;
     try {
+        const platform::WaitCursor attesa;
         righe = cercaPerScelta(dbReport(), dbPrincipale(), tipo, scelta, m_soloAbilitati->isChecked());
     } catch (const platform::DatabaseError& e) {
         m_label3->hide();
@@ -393,6 +395,7 @@ void Form17::stampaListaImmediata(const ListaImmediata& lista) {
         return;
     }
     try {
+        const platform::WaitCursor attesa;
         riempiSociAbbonamenti(dbReport(), dbPrincipale(), ElencoSoci::Conformita,
                               m_soloAbilitati->isChecked());
     } catch (const platform::DatabaseError& e) {
@@ -427,6 +430,7 @@ void Form17::scansione(const char* pulsante, Criterio criterio, const std::funct
         platform::clock().processEvents();
     int righe = 0;
     try {
+        const platform::WaitCursor attesa;
         righe = cerca();
     } catch (const platform::DatabaseError& e) {
         m_label3->hide();
@@ -545,6 +549,7 @@ void Form17::Command9_Click() {
         platform::clock().processEvents();
     m_formulaTitolo = platform::report::titleFormula(titoloFrequenza(lista->frequenza, periodo));
     try {
+        const platform::WaitCursor attesa;
         riempiFrequenza(dbReport(), dbPrincipale(), lista->frequenza, periodo, m_soloAbilitati->isChecked());
     } catch (const platform::DatabaseError& e) {
         m_label3->hide();

@@ -10,6 +10,7 @@
 #include "members/FrmSchedeUtenti.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "platform/WaitCursor.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -56,6 +57,7 @@ void FrmDisabilitaUtenti::CmdDisabilitaScaduti_Click() {
     }
     SelezioneNonFrequentanti selezione;
     try {
+        const platform::WaitCursor attesa;
         selezione = selezionaNonFrequentanti(common::mainDatabase(), *data);
     } catch (const platform::DatabaseError& e) {
         platform::showFailure(QStringLiteral("la lettura dei soci"), e);
@@ -68,6 +70,7 @@ void FrmDisabilitaUtenti::CmdDisabilitaScaduti_Click() {
         return;
     }
     try {
+        const platform::WaitCursor attesa;
         disabilitaSoci(common::mainDatabase(), selezione.selezionati);
     } catch (const platform::DatabaseError& e) {
         platform::showFailure(QStringLiteral("la disabilitazione dei soci"), e);

@@ -13,6 +13,7 @@
 #include "platform/Database.h"
 #include "platform/Dates.h"
 #include "platform/Dialogs.h"
+#include "platform/WaitCursor.h"
 
 #include <QGridLayout>
 #include <QHeaderView>
@@ -192,6 +193,7 @@ bool FrmNonattivi::CostruisciTabellaDett() {
         const qint64 soci = sociDaEsaminare(common::mainDatabase());
         m_attesa->setText(QStringLiteral(" Verifica socio %1 su %1 in corso").arg(soci));
         platform::clock().processEvents();
+        const platform::WaitCursor attesa;
         trovati = estraiSociInattivi(common::mainDatabase(), criteri);
     } catch (const platform::DatabaseError& e) {
         ricarica();

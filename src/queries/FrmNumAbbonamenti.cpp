@@ -10,6 +10,7 @@
 #include "platform/Database.h"
 #include "platform/Dates.h"
 #include "platform/Dialogs.h"
+#include "platform/WaitCursor.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -154,6 +155,7 @@ bool FrmNumAbbonamenti::mostra(ListaFrequentatori lista) {
     m_modelloTot->clear();
     m_modelloDett->clear();
     try {
+        const platform::WaitCursor attesa;
         costruisciFrequentatori(dbReportFrequentatori(), common::mainDatabase(), lista, *inizio, *fine);
     } catch (const platform::DatabaseError& e) {
         m_lista = ListaFrequentatori::Nessuna;

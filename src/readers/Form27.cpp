@@ -3,6 +3,7 @@
 #include "ScaricoTransiti.h"
 #include "common/ProgramContext.h"
 #include "platform/Dialogs.h"
+#include "platform/WaitCursor.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -103,7 +104,11 @@ void Form27::ok() {
         for (int n = 1; n <= numeroLettori; ++n)
             lettori.push_back(n);
     }
-    ScaricaTransiti(lettori);
+    {
+        // The readers answer one by one: the download holds the window for a while.
+        const platform::WaitCursor attesa;
+        ScaricaTransiti(lettori);
+    }
     platform::Forms::unload(QString::fromLatin1(kName));
 }
 

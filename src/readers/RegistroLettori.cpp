@@ -63,7 +63,8 @@ std::optional<QString> controllaDatiLettore(const DatiLettore& d) {
 }
 
 EsitoRegistro salvaNuovoLettore(const QSqlDatabase& db, const DatiLettore& d) {
-    platform::Transaction t(db);
+    // The checks of the number and the address and the insert under one write lock.
+    platform::Transaction t(db, platform::Transaction::Immediate);
     const int numero = d.numero.toInt();
     const int indirizzo = d.indirizzo.toInt();
     if (platform::scalar(db, QStringLiteral("SELECT 1 FROM Lettori WHERE Codice = ?"), {numero}).isValid())

@@ -6,6 +6,7 @@
 #include "members/FrmSchedeUtenti.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/WaitCursor.h"
 #include "queries/StampeSoci.h"
 
 #include <QGroupBox>
@@ -164,9 +165,12 @@ void Form15::ProduciReportPeriodo(int tipo) {
         platform::msgBox(testo, platform::Buttons::Ok, icona, titolo);
     };
     try {
-        const EsitoPeriodo esito =
-            riempiPeriodo(QSqlDatabase::database(QLatin1String(common::kReportsConnection)),
-                          common::mainDatabase(), *da, *a, titoloPeriodo(m_da->text(), m_a->text()), righe());
+        const EsitoPeriodo esito = [&] {
+            const platform::WaitCursor attesa; // a season's payments are copied row by row
+            return riempiPeriodo(QSqlDatabase::database(QLatin1String(common::kReportsConnection)),
+                                 common::mainDatabase(), *da, *a, titoloPeriodo(m_da->text(), m_a->text()),
+                                 righe());
+        }();
         if (esito == EsitoPeriodo::NessunPagamento) {
             interrompi(QStringLiteral("nessun record presente"), platform::Icon::Information,
                        QStringLiteral("Messaggio"));

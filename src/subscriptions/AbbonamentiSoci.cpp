@@ -345,6 +345,9 @@ Ingresso registraIngresso(const QSqlDatabase& db, qint64 riga, const SocioIngres
                           const QDateTime& adesso) {
     Ingresso esito;
     try {
+        // The counter is read and advanced under the write lock: an entry recorded at the same time
+        // by another desk waits for this one and counts from its result.
+        platform::Transaction t(db, platform::Transaction::Immediate);
         QSqlQuery q = platform::exec(db,
                                      QStringLiteral("SELECT IngressiEffettuatiPeriodo, DataFineAbbonamento "
                                                     "FROM AbbonamentiClienti WHERE rowid = ?"),
@@ -380,7 +383,6 @@ Ingresso registraIngresso(const QSqlDatabase& db, qint64 riga, const SocioIngres
         if (!socio.personale && !recupero && dataFine && *dataFine < adesso.date())
             esito.nota = QStringLiteral("Ingresso con abbonamento scaduto");
 
-        platform::Transaction t(db);
         if (contato) {
             esito.effettuati = *contatore + 1;
             platform::exec(db,

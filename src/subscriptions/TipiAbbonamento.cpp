@@ -236,7 +236,8 @@ bool nomeGiàUsato(const QSqlDatabase& db, const QString& nome, std::optional<qi
 
 EsitoSalvataggio salvaTipo(const QSqlDatabase& db, const TipoAbbonamento& tipo,
                            std::optional<qint64> codice) {
-    platform::Transaction unità(db);
+    // The name's check and the write under one write lock: two desks never store the same name.
+    platform::Transaction unità(db, platform::Transaction::Immediate);
     if (nomeGiàUsato(db, tipo.nome, codice))
         return {EsitoSalvataggio::Tipo::Duplicato, 0};
     QStringList colonne;

@@ -179,22 +179,44 @@ TEST_F(MembersFixture, NewMemberWritesRowBadgeAndNumberTogether) {
     EXPECT_EQ(salvaNuovoSocio(db(), campi).esito, Esito::BadgeAssegnato);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Anagrafica")), 3);
 
-    // A visible number already held makes the insert fail: nothing of the three writes stays.
+    // The last of the three writes refused: nothing of the other two stays.
     campi[QStringLiteral("NumeroBadge")] = QStringLiteral("0003");
-    campi[QStringLiteral("CodiceVisivo")] = 41;
+    platform::exec(db(), QStringLiteral("CREATE TRIGGER guasto BEFORE INSERT ON numero_codice "
+                                        "BEGIN SELECT RAISE(ABORT, 'guasto'); END"));
     EXPECT_THROW(salvaNuovoSocio(db(), campi), platform::DatabaseError);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Anagrafica")), 3);
     EXPECT_EQ(catalogue().size(), 3);
     EXPECT_EQ(ultimoCodiceVisivo(db()), 41);
+    platform::exec(db(), QStringLiteral("DROP TRIGGER guasto"));
 
-    campi[QStringLiteral("CodiceVisivo")] = 42;
     const NuovoSocio nuovo = salvaNuovoSocio(db(), campi);
     ASSERT_EQ(nuovo.esito, Esito::Salvato);
+    EXPECT_EQ(nuovo.codiceVisivo, 42);
     EXPECT_EQ(
         value(QStringLiteral("SELECT Cognome FROM Anagrafica WHERE Codice = ?"), {nuovo.codice}).toString(),
         QStringLiteral("Verdi"));
     EXPECT_TRUE(catalogue().contains(QStringLiteral("0003")));
     EXPECT_EQ(ultimoCodiceVisivo(db()), 42);
+}
+
+TEST_F(MembersFixture, ANumberAnotherDeskIssuedMeanwhileGivesTheNextOne) {
+    seed(); // last number issued: 41
+    // Both desks began their new entry on 42; the other saved first.
+    const auto nuovo = [](const char* cognome, const char* badge) {
+        return QVariantMap{{QStringLiteral("CodiceVisivo"), 42},
+                           {QStringLiteral("Cognome"), QLatin1String(cognome)},
+                           {QStringLiteral("Nome"), QStringLiteral("Anna")},
+                           {QStringLiteral("NumeroBadge"), QLatin1String(badge)}};
+    };
+    EXPECT_EQ(salvaNuovoSocio(db(), nuovo("Verdi", "0003")).codiceVisivo, 42);
+    const NuovoSocio secondo = salvaNuovoSocio(db(), nuovo("Bianchi", "0004"));
+    ASSERT_EQ(secondo.esito, Esito::Salvato);
+    EXPECT_EQ(secondo.codiceVisivo, 43);
+    EXPECT_EQ(value(QStringLiteral("SELECT CodiceVisivo FROM Anagrafica WHERE Codice = ?"), {secondo.codice})
+                  .toInt(),
+              43);
+    EXPECT_EQ(ultimoCodiceVisivo(db()), 43);
+    EXPECT_EQ(value(QStringLiteral("SELECT Codice FROM numero_codice")).toInt(), 43);
 }
 
 TEST_F(MembersFixture, SameMemberFoundWithoutRegardToCase) {

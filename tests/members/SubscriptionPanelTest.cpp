@@ -2,6 +2,7 @@
 // save, suspension, desk entry and lights, on a small register under a fixed clock.
 #include "MembersFixture.h"
 #include "Rows.h"
+#include "WindowClick.h"
 #include "common/MemberState.h"
 #include "members/FrmSchedeUtenti.h"
 #include "platform/Database.h"
@@ -12,9 +13,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QStyleHints>
 #include <QTabBar>
 #include <QTest>
 
@@ -106,6 +109,7 @@ TEST_F(SubscriptionPanelTest, ChoiceForAMemberWithoutSubscriptionsAndTheNewRow) 
     EXPECT_EQ(nomi->currentText(), "Acqua");
     EXPECT_TRUE(button("CmdConfermaSceltaAbbonamento")->isEnabled());
 
+    fixedClock->advance(1000); // the operator reads the choice before confirming
     button("CmdConfermaSceltaAbbonamento")->click();
     EXPECT_EQ(captions(), QStringList{"Acqua"});
     const qint64 riga =
@@ -129,6 +133,29 @@ TEST_F(SubscriptionPanelTest, ChoiceForAMemberWithoutSubscriptionsAndTheNewRow) 
     }
     EXPECT_EQ(captions(), (QStringList{"Acqua", "body", "Zumba"}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM AbbonamentiClienti WHERE codiceabbonamento = ?", {zumba}), 1);
+}
+
+// A double click on "Situazione Abbonamenti" for a member without subscriptions: the first click
+// opens the choice, whose confirm lies under the mouse; the second, within the double-click
+// interval, is taken as part of the first and writes nothing. A later click confirms.
+TEST_F(SubscriptionPanelTest, AClickOnTheConfirmWithinTheDoubleClickIntervalOfTheOpeningDoesNothing) {
+    tipo("Corso Pilates rate", {{"quotarateizzata", 1}});
+    tipo("Palestra Open");
+    socio("Alfa");
+    open();
+    const int intervallo = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    QPushButton* mostra = button("CmdMostraAbbonamenti");
+    QPushButton* conferma = button("CmdConfermaSceltaAbbonamento");
+    testsupport::clickOnWindow(mostra);
+    ASSERT_TRUE(conferma->isVisible());
+    ASSERT_TRUE(conferma->isEnabled());
+    fixedClock->advance(intervallo - 1);
+    testsupport::clickOnWindow(conferma);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM AbbonamentiClienti"), 0);
+    fixedClock->advance(1);
+    testsupport::clickOnWindow(conferma);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM AbbonamentiClienti"), 1);
+    EXPECT_EQ(captions(), QStringList{"Corso Pilates rate"});
 }
 
 TEST_F(SubscriptionPanelTest, NoTypesDefined) {

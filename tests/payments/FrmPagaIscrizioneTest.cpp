@@ -2,6 +2,8 @@
 // amount typed, the end proposed or typed, an enrolment with the same end replaced or kept.
 #include "payments/FrmPagaIscrizione.h"
 #include "PaymentsFixture.h"
+#include "Rows.h"
+#include "WindowClick.h"
 #include "members/CardMenuBar.h"
 #include "members/FrmSchedeUtenti.h"
 #include "payments/Iscrizioni.h"
@@ -154,6 +156,30 @@ TEST_F(FrmPagaIscrizioneTest, AnEnrolmentWithTheSameEndIsReplacedOnlyWhenEveryAn
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Pagamenti_1")), 5);
     EXPECT_EQ(ultimo("Data").toString(), QStringLiteral("2010-03-10"));
     EXPECT_EQ(member(socio, "DataFineIscrizione").toString(), QStringLiteral("2011-08-31"));
+}
+
+// The operator's next click on "Situazione Abbonamenti" after an enrolment fee, for a member without
+// subscriptions: the card's panel was left as it was, so the click opens the choice and writes nothing.
+TEST_F(FrmPagaIscrizioneTest, TheNextClickOnTheSubscriptionsButtonOnlyOpensTheChoice) {
+    for (const char* nome : {"Corso Pilates rate", "Palestra Open"})
+        testsupport::insertRow(
+            db(), QStringLiteral("Abbonamenti"),
+            {{"NomeAbbonamento", QString::fromUtf8(nome)},
+             {"quotarateizzata", QString::fromUtf8(nome).endsWith(QLatin1String("rate"))}});
+    ASSERT_NE(apri(), nullptr);
+    importo(QStringLiteral("30"));
+    salva();
+    ASSERT_TRUE(chiuso());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(card->isEnabled());
+    // Where the operator saw "Situazione Abbonamenti" before the payment.
+    auto* mostra = card->findChild<QPushButton*>(QStringLiteral("CmdMostraAbbonamenti"));
+    fixedClock->advance(2000); // the operator reads the card before clicking
+    testsupport::clickOnWindow(mostra);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM AbbonamentiClienti")), 0);
+    auto* conferma = card->findChild<QPushButton*>(QStringLiteral("CmdConfermaSceltaAbbonamento"));
+    EXPECT_TRUE(conferma->isVisible());
+    EXPECT_TRUE(conferma->isEnabled());
 }
 
 TEST_F(FrmPagaIscrizioneTest, ABadEndIsRefusedAndEsciWritesNothing) {

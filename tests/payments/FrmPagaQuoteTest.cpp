@@ -2,6 +2,8 @@
 // quote", types chosen, amounts typed, "Salva" with its questions, the debt, and the ways out.
 #include "payments/FrmPagaQuote.h"
 #include "PaymentsFixture.h"
+#include "WindowClick.h"
+#include "common/ProgramContext.h"
 #include "common/Settings.h"
 #include "members/FrmSchedeUtenti.h"
 #include "payments/Rate.h"
@@ -9,6 +11,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -17,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using members::FrmSchedeUtenti;
@@ -239,6 +243,30 @@ TEST_F(FrmPagaQuoteTest, LeavingTheDateBoxChecksItAndAnActivationStartsAgain) {
     dialogo->activate();
     EXPECT_EQ(combo("CmbTipoQuota")->currentText(), QStringLiteral("annuale"));
     EXPECT_EQ(text("TxtQuotaVersata"), QStringLiteral("400,00"));
+}
+
+// A click on the greyed card leaves the dialog in front, owned by the card and centred on it, with
+// what was typed; "Esci" gives the card back.
+TEST_F(FrmPagaQuoteTest, TheDialogStaysInFrontOfTheDisabledCard) {
+    addSubscription(socio);
+    ASSERT_NE(apri(), nullptr);
+    ASSERT_FALSE(card->isEnabled());
+    EXPECT_EQ(dialogo->windowHandle()->transientParent(), card->windowHandle());
+    EXPECT_LE((dialogo->frameGeometry().center() - card->frameGeometry().center()).manhattanLength(), 1);
+    scegli("mensile");
+    digita("TxtQuotaVersata", QStringLiteral("30"));
+
+    // The operator clicks on the card where the dialog stands; the window system activates the card.
+    testsupport::clickOnWindow(card, dialogo->frameGeometry().center());
+    EXPECT_EQ(QApplication::activeWindow(), dialogo);
+    EXPECT_TRUE(dialogo->isVisible());
+    EXPECT_EQ(text("TxtQuotaVersata"), QStringLiteral("30"));
+
+    button("Command1")->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(chiuso());
+    EXPECT_TRUE(card->isEnabled());
+    EXPECT_EQ(QApplication::activeWindow(), card);
 }
 
 TEST_F(FrmPagaQuoteTest, EsciEscAndCloseLeaveWithABadDate) {
@@ -557,3 +585,38 @@ TEST_F(FrmPagaQuoteTest, ASubscriptionPaidInInstalmentsDoesNotOpenTheFeeDialog) 
 }
 
 } // namespace
+
+TEST_F(FrmPagaQuoteTest, ALockAnotherDeskKeepsPastTheTimeoutAbandonsThePaymentWithItsReason) {
+    common::programma().ImpostazioniProgramma.Stamparicevuta = common::RicevutaMai;
+    common::programma().ImpostazioniProgramma.Prepararicevuta = common::RicevutaSempre;
+    setVarie({{"ultimaricevuta", "57/2010"}});
+    addSubscription(socio);
+    platform::exec(db(), QStringLiteral("PRAGMA busy_timeout = 100"));
+    const QString altroBanco = QStringLiteral("altroBancoQuote");
+    {
+        QSqlDatabase altro = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), altroBanco);
+        altro.setDatabaseName(db().databaseName());
+        ASSERT_TRUE(altro.open());
+        platform::exec(altro, QStringLiteral("BEGIN IMMEDIATE")); // the other desk's payment, open
+    }
+    ASSERT_NE(apri(), nullptr);
+    dialogo->impostaConsegnaRicevuta(payments::nuovaConsegnaRicevuta());
+    const QString prima = snapshot();
+    scegli("mensile");
+    dialogs.expectMessage(
+        QStringLiteral("Non è stato possibile completare la registrazione del versamento.\n"
+                       "Errore 104 Impossibile iniziare la transazione: database is locked"));
+    salva();
+    EXPECT_FALSE(chiuso());
+    EXPECT_EQ(snapshot(), prima);
+    EXPECT_EQ(value(QStringLiteral("SELECT ultimaricevuta FROM Varie")).toString(),
+              QStringLiteral("57/2010"));
+
+    // Once the other desk is done, the same "Salva" records the payment with the next number.
+    platform::exec(QSqlDatabase::database(altroBanco), QStringLiteral("ROLLBACK"));
+    platform::closeDatabase(altroBanco);
+    dialogs.expectMessage(QStringLiteral("I dati sono stati salvati. Ricevuta prodotta ma non stampata."));
+    salva();
+    EXPECT_TRUE(chiuso());
+    EXPECT_EQ(ultimo("numeroricevuta").toString(), QStringLiteral("58/2010"));
+}

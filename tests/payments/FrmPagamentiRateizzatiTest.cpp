@@ -97,11 +97,18 @@ TEST_F(FrmPagamentiRateizzatiTest, PricesAndPeriodsFollowThePickedInstalment) {
     EXPECT_EQ(dialogo->findChild<QLabel*>(QStringLiteral("LbRate"))->text(),
               QStringLiteral("Rate Previste 4"));
     EXPECT_EQ(text("TxtImporto"), QStringLiteral("30,00"));
-    EXPECT_EQ(text("TxtQuotaVersata"), QStringLiteral("30,00"));
     EXPECT_EQ(text("Text7"), QStringLiteral("01/03/2010"));
     EXPECT_EQ(text("Text8"), QStringLiteral("30/04/2010"));
     EXPECT_TRUE(dialogo->findChild<QWidget*>(QStringLiteral("Text1"))->isHidden());
     screenshot(dialogo, "FrmPagamentiRateizzati");
+    // Nothing is paid until the operator types what was handed over: "Salva" at once is refused.
+    EXPECT_EQ(text("TxtQuotaVersata"), QString());
+    EXPECT_EQ(text("TxtQuotaResidua"), QStringLiteral("30"));
+    const QString primaDiSalva = snapshot();
+    dialogs.expectMessage(QStringLiteral("Specificare importo."));
+    salva();
+    EXPECT_FALSE(chiuso());
+    EXPECT_EQ(snapshot(), primaDiSalva);
 
     // 12 months in 4 instalments every 2: the last covers the 6 left.
     struct Caso {

@@ -282,4 +282,19 @@ TEST_F(PaymentRulesTest, AFailedReceiptLeavesEveryTableAsItWas) {
     EXPECT_EQ(snapshot(), prima);
 }
 
+TEST_F(PaymentRulesTest, ADailyEntryKeepsAMembershipEndAnotherDeskMovedMeanwhile) {
+    const qint64 socio = addMember(QStringLiteral("2010-03-01"));
+    const qint64 riga = addSubscription(socio);
+    const SocioPagante letto = leggiSocio(db(), socio); // as "Salva" read it
+    // Another desk records an enrolment fee before this payment is written.
+    exec(QStringLiteral("UPDATE Anagrafica SET DataFineIscrizione = '2010-12-31' WHERE Codice = ?"), {socio});
+    Versamento v;
+    v.tipo = QStringLiteral("ingresso giornaliero");
+    v.valori = {d("10/03/2010"), d("10/03/2010"), d("10/03/2010"), m("8"), m("8"), m("0")};
+    v.mezzo = kContanti;
+    registraVersamento(db(), v, letto, leggiAbbonamento(db(), riga), {});
+    EXPECT_EQ(member(socio, "DataFineIscrizione").toString(), QStringLiteral("2010-12-31"));
+    EXPECT_EQ(member(socio, "DataFine").toString(), QStringLiteral("2010-03-10"));
+}
+
 } // namespace

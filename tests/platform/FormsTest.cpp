@@ -1,5 +1,6 @@
 #include "platform/Forms.h"
 #include "Fixture.h"
+#include "WindowClick.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QWindow>
 #include <array>
 
 using platform::Form;
@@ -62,11 +64,21 @@ protected:
         Fixture::SetUp();
         Forms::registerForm("FrmA", [this] { return new TestForm("FrmA", a); });
         Forms::registerForm("FrmB", [this] { return new TestForm("FrmB", b); });
+        Forms::registerForm("FrmC", [this] { return new TestForm("FrmC", c); });
     }
 
     Counters a;
     Counters b;
+    Counters c;
 };
+
+namespace {
+
+QWindow* ownerWindow(const QWidget* w) {
+    return w->windowHandle() ? w->windowHandle()->transientParent() : nullptr;
+}
+
+} // namespace
 
 TEST_F(FormsTest, PlacesTheWindowFromTwipsAndFindsControlsByName) {
     Form* form = Forms::load("FrmA");
@@ -179,6 +191,81 @@ TEST_F(FormsTest, ActivationRunsAtFirstShowAndComingBackFromAnotherWindowOnly) {
     Forms::hide("FrmA");
     Forms::show("FrmA");
     EXPECT_EQ(a.activations, 3);
+}
+
+TEST_F(FormsTest, AWindowOpensOwnedByTheWindowThatOpenedItCentredUnlessItsCodePlacesIt) {
+    Form* formA = Forms::load("FrmA");
+    formA->setTwipsGeometry(1500, 1500, 9000, 6000); // 100, 100, 600 x 400 pixels
+    formA->show();
+    formA->activate();
+    EXPECT_EQ(ownerWindow(formA), nullptr); // nothing was open before it
+
+    // Opened from A, its code giving it a size only: over A, centred on it.
+    Form* formB = Forms::load("FrmB");
+    formB->resizeTwips(3000, 1500);
+    Forms::show("FrmB");
+    EXPECT_EQ(ownerWindow(formB), formA->windowHandle());
+    EXPECT_EQ(platform::windowOwner(formB), formA);
+    EXPECT_EQ(formB->frameGeometry(), QRect(300, 250, 200, 100));
+
+    // Placed by its own code: owned all the same, where the code put it.
+    Form* formC = Forms::load("FrmC");
+    formC->setTwipsGeometry(0, 0, 1500, 1500);
+    formC->setOwner(formA);
+    formC->show();
+    EXPECT_EQ(ownerWindow(formC), formA->windowHandle());
+    EXPECT_EQ(formC->frameGeometry().topLeft(), QPoint(0, 0));
+    Forms::unload("FrmC");
+
+    // A shown again while B (which A owns) is active would own its own owner: it stays on its own.
+    Forms::hide("FrmA");
+    formB->activate();
+    Forms::show("FrmA");
+    EXPECT_EQ(ownerWindow(formA), nullptr);
+    EXPECT_EQ(ownerWindow(formB), formA->windowHandle());
+}
+
+TEST_F(FormsTest, AClickOnADisabledOwnerLeavesItsWindowInFrontAndRunsNoActivation) {
+    Form* formA = Forms::show("FrmA");
+    formA->setEnabled(false);
+    Form* formB = Forms::show("FrmB");
+    ASSERT_EQ(ownerWindow(formB), formA->windowHandle());
+    ASSERT_EQ(QApplication::activeWindow(), formB);
+
+    // The operator clicks on A where B stands; the window system activates A.
+    testsupport::clickOnWindow(formA, formB->frameGeometry().center());
+    EXPECT_EQ(QApplication::activeWindow(), formB);
+    EXPECT_EQ(Forms::activeForm(), formB);
+    EXPECT_EQ(a.activations, 1);
+    EXPECT_EQ(b.activations, 1);
+
+    // Enabled again, A is activated as any window is.
+    formA->setEnabled(true);
+    formA->activate();
+    EXPECT_EQ(a.activations, 2);
+}
+
+TEST_F(FormsTest, AnUnloadedOwnerHandsItsWindowsToItsOwnAndNothingIsDeletedTwice) {
+    Form* formA = Forms::show("FrmA");
+    Form* formB = Forms::show("FrmB");
+    const QPointer<Form> formC = Forms::show("FrmC");
+    QWidget loose(nullptr, Qt::Window); // a window not of the registry, as a report preview is
+    platform::setWindowOwner(&loose, formB);
+    loose.show();
+    ASSERT_EQ(ownerWindow(formC), formB->windowHandle());
+    ASSERT_EQ(ownerWindow(&loose), formB->windowHandle());
+
+    Forms::unload("FrmB");
+    deletePending();
+    EXPECT_EQ(ownerWindow(formC), formA->windowHandle());
+    EXPECT_EQ(ownerWindow(&loose), formA->windowHandle());
+
+    Forms::unload("FrmA");
+    deletePending();
+    ASSERT_FALSE(formC.isNull()); // an owned window is not deleted with its owner
+    EXPECT_TRUE(formC->isVisible());
+    EXPECT_EQ(ownerWindow(formC), nullptr);
+    EXPECT_EQ(ownerWindow(&loose), nullptr);
 }
 
 TEST_F(FormsTest, KeyHookCancelsAndReplacesTypedAndPastedCharacters) {

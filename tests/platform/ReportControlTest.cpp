@@ -3,7 +3,9 @@
 #include "platform/ReportControl.h"
 #include "Fixture.h"
 #include "Reference.h"
+#include "platform/Forms.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -11,10 +13,14 @@
 #include <QFileInfo>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QWindow>
 
 using namespace platform;
 
@@ -164,6 +170,24 @@ TEST_F(ReportControlTest, TotalsDoNotDependOnTheSortOrder) {
     EXPECT_TRUE(report.lastDump().contains("row Rossi | 33,34\n"));
     EXPECT_EQ(totals("Importo desc"), expected);
     EXPECT_EQ(totals("Cognome"), expected);
+}
+
+// Counts read the Italian way from a thousand on ("1.200 ingressi"); a member's number stays as
+// stored, being a code and no quantity.
+TEST_F(ReportControlTest, CountsAndSummedWholeNumbersAreGroupedCodesAreNot) {
+    // 1200 members numbered from 1001; only the group and the totals print, a page per row would
+    // only slow the test.
+    writeFile("ingressi.rpt",
+              "[report]\ntitle: text Ingressi\ndetails: hide\n"
+              "query: WITH RECURSIVE n(c) AS (SELECT 1001 UNION ALL SELECT c + 1 FROM n WHERE c < 2200)\n"
+              "  SELECT 'Sala' AS Gruppo, c AS Codice, 1 AS Numero FROM n\n"
+              "[group]\nfield: Gruppo\nheader: {Gruppo} dal socio {Codice}\nsum: Numero\n"
+              "[columns]\nCodice | N. | 14 | integer\nNumero | Ingressi | 20 | integer\n"
+              "[totals]\nlabel: Totale: {#} soci\nsum: Numero\n");
+    report.setReportFile(path("ingressi.rpt"));
+    report.run();
+    EXPECT_TRUE(report.lastDump().contains("group Sala dal socio 1001\n"));
+    EXPECT_TRUE(report.lastDump().contains("totals Totale: 1.200 soci | Ingressi 1.200\n"));
 }
 
 TEST_F(ReportControlTest, LongReportsRepeatTheHeaderOnEveryPage) {
@@ -356,6 +380,75 @@ TEST_F(ReportControlTest, AMissingTemplateLeavesTheWorkTableAsItWas) {
     EXPECT_EQ(fileHash(path("ReportsRidevoRereruza.mdb")), before);
     EXPECT_TRUE(report.lastDump().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(path("out.pdf")));
+}
+
+// The preview opens over the window in use, owned by it, most of the screen wide with the page's
+// width in view, and is the active window even when the caller gives the focus back to a window of
+// its own after the run (a dialog that unloads). The print dialog proposes the document's name as a
+// file in an existing folder, and printing to that file writes it.
+TEST_F(ReportControlTest, ThePreviewOpensReadableInFrontAndPrintsToTheProposedFile) {
+    Form opener("FrmApre");
+    opener.resize(300, 200);
+    opener.show();
+    opener.activate();
+    Form other("FrmAltra");
+    other.show();
+    QPrintPreviewDialog* seen = nullptr;
+    ReportControl::setPreviewObserver([&](QPrintPreviewDialog* d) { seen = d; });
+    report.setPdfOutput({});
+    report.setWindowState(0);
+    report.setFormula(0, "Titolo = \"Periodo  :  13/12/2026 - 13/12/2026\"");
+    report.run();
+    other.activate(); // the caller's own window, after the run
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    ReportControl::setPreviewObserver(nullptr);
+
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen->windowHandle()->transientParent(), opener.windowHandle());
+    EXPECT_EQ(QApplication::activeWindow(), seen);
+    const QRect screen = seen->screen()->availableGeometry();
+    EXPECT_GE(seen->width(), screen.width() * 8 / 10);
+    EXPECT_GE(seen->height(), screen.height() * 8 / 10);
+    EXPECT_TRUE(screen.contains(seen->frameGeometry()));
+    auto* pages = seen->findChild<QPrintPreviewWidget*>();
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(pages->zoomMode(), QPrintPreviewWidget::FitToWidth);
+
+    EXPECT_EQ(seen->printer()->docName(), "Periodo - 13-12-2026 - 13-12-2026");
+    const QString proposed = QDir(folder.path()).filePath(seen->printer()->docName() + ".pdf");
+    seen->printer()->setOutputFormat(QPrinter::PdfFormat);
+    seen->printer()->setOutputFileName(proposed);
+    pages->print();
+    QFile pdf(proposed);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << proposed.toStdString();
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+    seen->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(DocumentName, HoldsNoSeparatorNorACharacterAFileNameCannotHold) {
+    const struct {
+        QString title;
+        QString name;
+    } cases[] = {
+        {"Periodo  :  13/12/2026 - 13/12/2026", "Periodo - 13-12-2026 - 13-12-2026"},
+        {"Soci al 13.12.2026", "Soci al 13-12-2026"}, // a dot would be read as an extension
+        {"../../etc/passwd", "etc-passwd"},
+        {"Incassi 1\\2 *?\"<>|", "Incassi 1-2"},
+        {"  Riga\tcon\ntab  ", "Riga-con-tab"},
+        {"Attività € 'mese'", "Attività € 'mese'"},
+        {"", "Report"},
+        {" /:. ", "Report"},
+        {QString(300, QChar(u'à')), QString(100, QChar(u'à'))}, // 200 bytes at most
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        const QString name = documentName(c.title);
+        EXPECT_EQ(name, c.name) << c.title.toStdString();
+        QFile file(QDir(dir.path()).filePath(name + ".pdf"));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
+    }
 }
 
 } // namespace

@@ -156,7 +156,7 @@ TEST_F(Form7Test, APartialPeriodListsItsDaysAndRefusesBadDates) {
     EXPECT_FALSE(c<QWidget>(f, "FrameSelezioneDate")->isHidden());
     EXPECT_EQ(temp(), passaggi({3, 5, 2, 4}));
 
-    // The Part's example: badge 0012, members' entries, January 2024.
+    // One member's badge over a month: badge 0012, members' entries, January 2024.
     iniziale->setText(QStringLiteral("01/01/2024"));
     spunta(f, "ChkPersonale", false);
     spunta(f, "ChkRifiuti", false);

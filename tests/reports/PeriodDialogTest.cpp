@@ -4,11 +4,18 @@
 #include "Reference.h"
 #include "reports/Form15.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
+#include <QWindow>
+#include <vector>
 
 namespace {
 
@@ -249,6 +256,40 @@ TEST_F(PeriodDialogTest, KindsPrintTheirTemplatesAndOnlyTheCashSheetReadsTheDeta
             matchesReference(report().lastDump(), referencePath(__FILE__, name + QStringLiteral(".txt"))));
         keepPdf(name);
     }
+}
+
+// The dialog unloads after its run and the card comes back enabled; the preview stays in front of
+// it, owned by it, the active window, at a readable size; the next run opens maximised.
+TEST_F(PeriodDialogTest, ThePreviewIsTheActiveWindowInFrontOfTheCard) {
+    seedPayments();
+    openCard();
+    report().setPdfOutput({});
+    std::vector<QPointer<QPrintPreviewDialog>> previews;
+    struct ForgetObserver {
+        ~ForgetObserver() { platform::ReportControl::setPreviewObserver(nullptr); }
+    } forget;
+    platform::ReportControl::setPreviewObserver([&](QPrintPreviewDialog* d) { previews.emplace_back(d); });
+    report().setWindowState(0);
+    produce("clienti_periodo", "01/01/2005", "31/12/2005");
+    settle();
+    produce("clienti_periodo", "01/03/2005", "31/03/2005");
+    settle();
+
+    ASSERT_EQ(previews.size(), 2U);
+    for (const auto& preview : previews) {
+        ASSERT_FALSE(preview.isNull());
+        EXPECT_TRUE(preview->isVisible());
+        EXPECT_EQ(preview->windowHandle()->transientParent(), card->windowHandle());
+        EXPECT_EQ(preview->findChild<QPrintPreviewWidget*>()->zoomMode(), QPrintPreviewWidget::FitToWidth);
+    }
+    EXPECT_EQ(QApplication::activeWindow(), previews.back());
+    EXPECT_FALSE(previews.front()->windowState() & Qt::WindowMaximized);
+    EXPECT_GE(previews.front()->width(), previews.front()->screen()->availableGeometry().width() * 8 / 10);
+    EXPECT_TRUE(previews.back()->windowState() & Qt::WindowMaximized);
+    EXPECT_TRUE(card->isEnabled());
+    for (const auto& preview : previews)
+        preview->close();
+    settle();
 }
 
 TEST_F(PeriodDialogTest, TheCashSheetIsTitledByTheRowOption) {

@@ -2,6 +2,7 @@
 
 #include "ReportError.h"
 #include "ReportLayout.h"
+#include "platform/ItalianNumbers.h"
 #include "platform/Money.h"
 #include "platform/Values.h"
 
@@ -39,6 +40,12 @@ QString formatValue(const QVariant& value, ColumnFormat format) {
 }
 
 namespace {
+
+// A count as the desk reads it: "1.234 pagamenti". Codes in integer columns stay as stored.
+QString countText(qint64 n) {
+    const QString digits = platform::groupThousands(QString::number(n < 0 ? -n : n));
+    return n < 0 ? QLatin1Char('-') + digits : digits;
+}
 
 class Builder {
 public:
@@ -168,7 +175,7 @@ private:
             cells << QString();
         for (size_t i = 0; i < columns.size(); ++i) {
             const bool integer = m_t.columns[idx(columns[i])].format == ColumnFormat::Integer;
-            cells[columns[i]] = integer ? QString::number(values[i].roundedUnits()) : values[i].toString();
+            cells[columns[i]] = integer ? countText(values[i].roundedUnits()) : values[i].toString();
         }
         return cells;
     }
@@ -220,7 +227,7 @@ private:
             out += text.mid(i, open - i);
             const QString name = text.mid(open + 1, close - open - 1).trimmed();
             if (name == QLatin1String("#")) {
-                out += QString::number(count);
+                out += countText(count);
             } else {
                 const int field = m_rows.indexOf(name);
                 if (field < 0)

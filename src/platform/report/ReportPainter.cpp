@@ -9,6 +9,7 @@
 #include <QChart>
 #include <QFontMetricsF>
 #include <QGraphicsScene>
+#include <QLocale>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QValueAxis>
@@ -212,6 +213,9 @@ void ReportDocument::paintChart(QPainter& painter, const QRectF& rect) const {
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->setTitle(m_chart.title);
     chart->legend()->hide();
+    // The amounts on the axis as the desk reads them: "15.000", not "15000".
+    chart->setLocalizeNumbers(true);
+    chart->setLocale(QLocale(QLocale::Italian, QLocale::Italy));
     auto* set = new QBarSet(m_chart.title);
     for (const Money& v : m_chart.values)
         *set << v.toDouble();
@@ -229,6 +233,13 @@ void ReportDocument::paintChart(QPainter& painter, const QRectF& rect) const {
     values->applyNiceNumbers();
     scene.addItem(chart);
     const QSizeF screen(900, 900 * rect.height() / rect.width());
+    // A subscription's name wider than its bar's room would be cut short: the names then stand upright.
+    const QFontMetricsF names(categories->labelsFont());
+    double widest = 0;
+    for (const QString& c : std::as_const(m_chart.categories))
+        widest = std::max(widest, names.horizontalAdvance(c));
+    if (widest > 0.8 * screen.width() / std::max<qsizetype>(1, m_chart.categories.size()))
+        categories->setLabelsAngle(-90);
     chart->setGeometry(QRectF(QPointF(0, 0), screen));
     scene.setSceneRect(QRectF(QPointF(0, 0), screen));
     painter.save();

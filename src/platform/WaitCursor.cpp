@@ -1,0 +1,25 @@
+#include "WaitCursor.h"
+
+#include <QGuiApplication>
+
+namespace platform {
+
+WaitCursor::WaitCursor() {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+WaitCursor::~WaitCursor() {
+    QGuiApplication::restoreOverrideCursor();
+}
+
+ArrowWhileAsking::ArrowWhileAsking() : m_pushed(QGuiApplication::overrideCursor() != nullptr) {
+    if (m_pushed)
+        QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+}
+
+ArrowWhileAsking::~ArrowWhileAsking() {
+    if (m_pushed)
+        QGuiApplication::restoreOverrideCursor();
+}
+
+} // namespace platform

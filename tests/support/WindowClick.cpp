@@ -1,0 +1,38 @@
+#include "WindowClick.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+void clickOnWindow(QWidget* control) {
+    QWidget* finestra = control->window();
+    QWindow* handle = finestra->windowHandle();
+    if (!handle) {
+        ADD_FAILURE() << "the control's window is not shown";
+        return;
+    }
+    const QPoint punto = control->mapTo(finestra, control->rect().center());
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, punto);
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, punto);
+}
+
+void clickOnWindow(QWidget* window, const QPoint& globalPoint) {
+    QWindow* handle = window->windowHandle();
+    if (!handle) {
+        ADD_FAILURE() << "the window is not shown";
+        return;
+    }
+    const QPoint where = window->mapFromGlobal(globalPoint);
+    handle->requestActivate();
+    QTest::mousePress(handle, Qt::LeftButton, {}, where);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, where);
+    // The activation and whatever it passes on arrive over a few rounds of events.
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+} // namespace testsupport
