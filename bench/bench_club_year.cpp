@@ -50,15 +50,7 @@ struct Tempi {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    simulation::Scala scala;
-    scala.inizio = QDate(2025, 1, 2);
-    scala.fine = QDate(2026, 1, 10);
-    scala.sociIniziali = 400;
-    scala.nuoviASettimana = 50;
-    scala.eliminatiAlMese = 4;
-    scala.ingressiAlGiorno = 1000;
-    scala.transitiAlGiorno = 200;
-    scala.pagamentiAlGiorno = 200;
+    simulation::Scala scala = simulation::Scala::anno();
     for (int i = 1; i + 1 < argc; i += 2) {
         const int n = std::atoi(argv[i + 1]);
         if (std::strcmp(argv[i], "--days") == 0)

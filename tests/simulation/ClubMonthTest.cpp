@@ -8,15 +8,7 @@
 TEST(ClubMonthTest, AMonthAcrossTheYearsEndReconcilesToTheCent) {
     QTemporaryDir cartella;
     ASSERT_TRUE(cartella.isValid());
-    simulation::Scala scala;
-    scala.inizio = QDate(2025, 12, 8);
-    scala.fine = QDate(2026, 1, 9);
-    scala.sociIniziali = 20;
-    scala.nuoviASettimana = 7;
-    scala.ingressiAlGiorno = 20;
-    scala.transitiAlGiorno = 4;
-    scala.giornalieriAlGiorno = 1;
-    scala.ricaricheAlGiorno = 1;
+    const simulation::Scala scala = simulation::Scala::mese();
     simulation::Conteggi c;
     QStringList discrepanze;
     {

@@ -227,6 +227,8 @@ struct AnnoCircolo::Stato {
     void registraVersamento(const Socio& s, Money importo, bool contanti, bool periodo, QDate inizio,
                             QDate fine, bool stampa, bool prepara);
     void regoleRicevuta(bool stampa, bool prepara);
+    // Presses the dialog's save button; false (told) when the dialog stayed open.
+    bool salva(platform::Form* dialogo, const char* pulsante);
     void annulla();
     void ricarica(const Socio& s);
     void sospendi(Socio& s);
@@ -271,6 +273,34 @@ struct AnnoCircolo::Stato {
     void ora(int h, int m) { orologio->set(QDateTime(oggi(), QTime(h, m))); }
     void avanti(int secondi) { orologio->advance(secondi * 1000LL); }
 };
+
+Scala Scala::mese() {
+    // Across a year's end, so the month's and the year's closings both run.
+    Scala s;
+    s.inizio = QDate(2025, 12, 8);
+    s.fine = QDate(2026, 1, 9);
+    s.sociIniziali = 20;
+    s.nuoviASettimana = 7;
+    s.ingressiAlGiorno = 20;
+    s.transitiAlGiorno = 4;
+    s.giornalieriAlGiorno = 1;
+    s.ricaricheAlGiorno = 1;
+    return s;
+}
+
+Scala Scala::anno() {
+    // A year and its turn into the next one.
+    Scala s;
+    s.inizio = QDate(2025, 1, 2);
+    s.fine = QDate(2026, 1, 10);
+    s.sociIniziali = 400;
+    s.nuoviASettimana = 50;
+    s.eliminatiAlMese = 4;
+    s.ingressiAlGiorno = 1000;
+    s.transitiAlGiorno = 200;
+    s.pagamentiAlGiorno = 200;
+    return s;
+}
 
 AnnoCircolo::AnnoCircolo(const Scala& scala, const QString& cartella) : d(std::make_unique<Stato>()) {
     d->scala = scala;
@@ -622,6 +652,17 @@ bool AnnoCircolo::Stato::mostraSocio(Socio& s) {
     return true;
 }
 
+bool AnnoCircolo::Stato::salva(platform::Form* dialogo, const char* pulsante) {
+    // A successful save closes the dialog; one left open is closed as "Esci" would.
+    const QString nome = dialogo->objectName();
+    dialogo->findChild<QPushButton*>(QLatin1String(pulsante))->click();
+    if (!platform::Forms::isLoaded(nome))
+        return true;
+    diff(nome + QStringLiteral(" stayed open after its save"));
+    dialogo->close();
+    return false;
+}
+
 void AnnoCircolo::Stato::regoleRicevuta(bool stampa, bool prepara) {
     sportello->pulisci();
     sportello->regola(QLatin1String(payments::kDomandaStampa), stampa ? Answer::Yes : Answer::No);
@@ -696,12 +737,8 @@ void AnnoCircolo::Stato::pagaQuota(Socio& s, const QString& tipoQuota, std::opti
     const QDate inizio = platform::readDayFirstDate(casella("TxtInizioPeriodo")->text()).value_or(QDate());
     const QDate fine = platform::readDayFirstDate(casella("TxtFinePeriodo")->text()).value_or(QDate());
     avanti(40);
-    dialogo->findChild<QPushButton*>(QStringLiteral("Command2"))->click();
-    if (platform::Forms::isLoaded(QLatin1String(payments::FrmPagaQuote::kName))) {
-        diff(QStringLiteral("the fee dialog stayed open for member %1").arg(s.visivo));
-        dialogo->close();
+    if (!salva(dialogo, "Command2"))
         return;
-    }
     // A daily entry is valid on the day it is paid.
     registraVersamento(s, importo, mezzo == 3, true, giornaliero ? oggi() : inizio,
                        giornaliero ? oggi() : fine, stampa, prepara);
@@ -742,12 +779,8 @@ void AnnoCircolo::Stato::pagaIscrizione(Socio& s) {
     const QDate inizio = data("TxtInizioPeriodo");
     const QDate fine = data("TxtFineIscrizione");
     avanti(30);
-    dialogo->findChild<QPushButton*>(QStringLiteral("Command2"))->click();
-    if (platform::Forms::isLoaded(QLatin1String(payments::FrmPagaIscrizione::kName))) {
-        diff(QStringLiteral("the enrolment dialog stayed open"));
-        dialogo->close();
+    if (!salva(dialogo, "Command2"))
         return;
-    }
     registraVersamento(s, importo, true, true, inizio, fine, stampa, false);
     ++conteggi.iscrizioni;
 }
@@ -771,12 +804,8 @@ void AnnoCircolo::Stato::pagaRata(Socio& s, std::optional<Money> versato) {
     const QDate inizio = platform::readDayFirstDate(casella("Text7")->text()).value_or(QDate());
     const QDate fine = platform::readDayFirstDate(casella("Text8")->text()).value_or(QDate());
     avanti(40);
-    dialogo->findChild<QPushButton*>(QStringLiteral("CmdRegistraPagamento"))->click();
-    if (platform::Forms::isLoaded(QLatin1String(payments::FrmPagamentiRateizzati::kName))) {
-        diff(QStringLiteral("the instalment dialog stayed open"));
-        dialogo->close();
+    if (!salva(dialogo, "CmdRegistraPagamento"))
         return;
-    }
     registraVersamento(s, importo, true, true, inizio, fine, stampa, false);
     ++conteggi.rate;
 }

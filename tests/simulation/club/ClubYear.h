@@ -27,6 +27,11 @@ struct Scala {
     int giornalieriAlGiorno = 3; // daily entries paid each desk day
     int ricaricheAlGiorno = 2;   // prepaid recharges each desk day
     unsigned seme = 39;
+
+    // About 50 members over a month, across a year's end (the test).
+    static Scala mese();
+    // About 3,000 members by the year's end, about 1,000 desk entries a day (the benchmark).
+    static Scala anno();
 };
 
 // What the run did, by kind, for the caller to see that each kind happened.
