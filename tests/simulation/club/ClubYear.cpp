@@ -1247,7 +1247,11 @@ void AnnoCircolo::Stato::controllaConformita() {
     }
     const QString dump = rc.lastDump();
     const qsizetype at = dump.lastIndexOf(QStringLiteral("Totale generale: "));
-    const int trovati = at < 0 ? -1 : QStringView(dump).mid(at + 17).split(u'\n').front().trimmed().toInt();
+    // The count groups its thousands ("1.089").
+    const int trovati =
+        at < 0
+            ? -1
+            : QStringView(dump).mid(at + 17).split(u'\n').front().trimmed().toString().remove(u'.').toInt();
     confronta("members in order", attesi, trovati);
 }
 
