@@ -1,8 +1,10 @@
 // The settings loaders on oversized settings files: two million lines (in sections the loaders skip,
-// or all in the section they read), and one line of 10 MB. Each
-// load is shown beside the same work done plainly: the file read with QFile once per loader (the two
-// loaders read it once each), decoded, split into lines, and the first value of each key of the
-// sections the loaders ask ([Server], [Opzioni], [Impostazioni]) kept in a hash for their look-ups.
+// or all in the section they read), and one line of 10 MB. Each load is shown beside the least a
+// reader must do for the same answers: per loader (the two loaders read the file once each) the
+// bytes read, one pass over the lines, each header compared with the sections asked and, in the
+// first section of each of those names, each key compared with the keys asked, the first value of
+// each kept and only those made text; then, for the settings' loader, the reader table read through
+// SQLite's C API.
 #include "common/Schema.h"
 #include "common/Settings.h"
 #include "platform/Database.h"
@@ -10,9 +12,11 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QHash>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstring>
+#include <sqlite3.h>
+#include <vector>
 
 namespace {
 
@@ -90,65 +94,158 @@ void loadAsTheProgram(benchmark::State& state, const char* name) {
         state.SkipWithError("the settings at the end of the file were not read");
 }
 
-// The plain comparison: per loader one read, one decoding, one split, the keys of the sections the
-// loaders ask hashed by their first value.
-QString readPlainly(const QString& path) {
+// The keys the two loaders ask, by section.
+struct AskedSection {
+    QByteArray name;
+    std::vector<QByteArray> keys;
+};
+
+const std::vector<AskedSection> kPathsKeys{{"Server", {"DirDB"}}};
+const std::vector<AskedSection> kSettingsKeys{
+    {"Opzioni",
+     {"NomiNuovi", "RegistraRifiuti", "Inattivi", "Arrotondamenti", "TipoIscrizione", "Stamparicevuta",
+      "Prepararicevuta", "Stamparicevutedifferita"}},
+    {"Impostazioni",
+     {"Polling", "CodiceChip", "SerialeOnLine", "Seriale", "Chip", "MagneticaStrisciata", "MagneticaImbocco",
+      "OnLine", "Nome", "Foto", "GiorniTolleranza", "InizioRicevute"}}};
+
+const char* skipBlanks(const char* from, const char* to) {
+    while (from < to && (*from == ' ' || *from == '\t'))
+        ++from;
+    return from;
+}
+const char* trimBlanks(const char* from, const char* to) {
+    while (to > from && (to[-1] == ' ' || to[-1] == '\t'))
+        --to;
+    return to;
+}
+bool sameAscii(const char* from, const char* to, const QByteArray& name) {
+    return to - from == name.size() && qstrnicmp(from, name.constData(), name.size()) == 0;
+}
+
+// The least a reader does for one loader: the values asked, in the order asked (empty when missing).
+std::vector<QString> readLeast(const QString& path, const std::vector<AskedSection>& asked) {
     QFile f(path);
     f.open(QIODevice::ReadOnly);
-    const QString text = QString::fromUtf8(f.readAll());
-    QHash<QString, QString> values;
-    QString section;
-    bool wanted = false;
-    for (const QStringView line : QStringView(text).split(u'\n')) {
-        const QStringView t = line.trimmed();
-        if (t.startsWith(u'[')) {
-            section = t.mid(1, t.indexOf(u']') - 1).toString().toLower();
-            wanted = section == u"server" || section == u"opzioni" || section == u"impostazioni";
-            continue;
+    const QByteArray bytes = f.readAll();
+    std::vector<std::vector<QString>> values;
+    for (const AskedSection& a : asked)
+        values.emplace_back(a.keys.size());
+    std::vector<std::vector<bool>> found;
+    for (const AskedSection& a : asked)
+        found.emplace_back(a.keys.size(), false);
+    std::vector<bool> seen(asked.size(), false);
+    int open = -1;
+    const char* p = bytes.constData();
+    const char* const end = p + bytes.size();
+    while (p < end) {
+        const auto* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        const char* stop = newline ? newline : end;
+        const auto* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(stop - p)));
+        const char* lineEnd = cr ? cr : stop;
+        const char* s = skipBlanks(p, lineEnd);
+        if (s < lineEnd && *s == '[') {
+            if (const auto* close =
+                    static_cast<const char*>(std::memchr(s, ']', static_cast<size_t>(lineEnd - s)))) {
+                open = -1;
+                const char* from = skipBlanks(s + 1, close);
+                const char* to = trimBlanks(from, close);
+                for (size_t i = 0; i < asked.size(); ++i) {
+                    if (!seen[i] && sameAscii(from, to, asked[i].name)) {
+                        seen[i] = true;
+                        open = static_cast<int>(i);
+                    }
+                }
+            }
+        } else if (open >= 0 && s < lineEnd && *s != ';') {
+            if (const auto* eq =
+                    static_cast<const char*>(std::memchr(s, '=', static_cast<size_t>(lineEnd - s)))) {
+                const char* keyEnd = trimBlanks(s, eq);
+                const AskedSection& a = asked[static_cast<size_t>(open)];
+                for (size_t k = 0; k < a.keys.size(); ++k) {
+                    if (found[static_cast<size_t>(open)][k] || !sameAscii(s, keyEnd, a.keys[k]))
+                        continue;
+                    found[static_cast<size_t>(open)][k] = true;
+                    const char* v = skipBlanks(eq + 1, lineEnd);
+                    QString value = QString::fromUtf8(v, trimBlanks(v, lineEnd) - v);
+                    if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
+                        value = value.mid(1, value.size() - 2);
+                    values[static_cast<size_t>(open)][k] = value.left(255);
+                }
+            }
         }
-        const qsizetype eq = wanted ? t.indexOf(u'=') : -1;
-        if (eq > 0) {
-            const QString key = section + u'/' + t.left(eq).trimmed().toString().toLower();
-            if (!values.contains(key))
-                values.insert(key, t.mid(eq + 1).trimmed().left(255).toString());
-        }
+        p = lineEnd < end && *lineEnd == '\r' && lineEnd + 1 < end && lineEnd[1] == '\n' ? lineEnd + 2
+                                                                                         : lineEnd + 1;
     }
-    return values.value(QStringLiteral("impostazioni/inizioricevute"));
+    std::vector<QString> flat;
+    for (auto& v : values)
+        flat.insert(flat.end(), v.begin(), v.end());
+    return flat;
+}
+
+// The reader table as the settings' loader reads it: the file opened read-only, the same select,
+// at most 32 rows.
+int readReadersLeast(const QByteArray& databasePath) {
+    sqlite3* db = nullptr;
+    int rows = 0;
+    if (sqlite3_open_v2(databasePath.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 1000);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(
+                db,
+                "SELECT Indirizzo, Applicazione, Codice, Tipo, Controllo_memoria, Controllo_input, "
+                "Controllo_fasce, Locazione FROM Lettori ORDER BY rowid",
+                -1, &st, nullptr) == SQLITE_OK) {
+            while (rows < 32 && sqlite3_step(st) == SQLITE_ROW) {
+                for (int c = 0; c < 8; ++c)
+                    benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+                ++rows;
+            }
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return rows;
 }
 
 void loadPlainly(benchmark::State& state, const char* name) {
     const QString path = filePath(name);
+    const QByteArray database = filePath(common::kMainDatabaseFileName).toUtf8();
+    QString inizio;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(readPlainly(path)); // the paths' loader
-        benchmark::DoNotOptimize(readPlainly(path)); // the settings' loader
+        benchmark::DoNotOptimize(readLeast(path, kPathsKeys)); // the paths' loader
+        inizio = readLeast(path, kSettingsKeys).back();        // the settings' loader
+        benchmark::DoNotOptimize(readReadersLeast(database));
     }
+    if (inizio != QLatin1String("10"))
+        state.SkipWithError("the settings at the end of the file were not read");
 }
 
 void BM_Settings_TwoMillionLines_Program(benchmark::State& state) {
     loadAsTheProgram(state, "righe.ini");
 }
-void BM_Settings_TwoMillionLines_PlainReadAndSplit(benchmark::State& state) {
+void BM_Settings_TwoMillionLines_PlainLeastRead(benchmark::State& state) {
     loadPlainly(state, "righe.ini");
 }
 void BM_Settings_TwoMillionKeysInARead_Program(benchmark::State& state) {
     loadAsTheProgram(state, "chiavi.ini");
 }
-void BM_Settings_TwoMillionKeysInARead_PlainReadAndSplit(benchmark::State& state) {
+void BM_Settings_TwoMillionKeysInARead_PlainLeastRead(benchmark::State& state) {
     loadPlainly(state, "chiavi.ini");
 }
 void BM_Settings_TenMegabyteLine_Program(benchmark::State& state) {
     loadAsTheProgram(state, "lunga.ini");
 }
-void BM_Settings_TenMegabyteLine_PlainReadAndSplit(benchmark::State& state) {
+void BM_Settings_TenMegabyteLine_PlainLeastRead(benchmark::State& state) {
     loadPlainly(state, "lunga.ini");
 }
 
 BENCHMARK(BM_Settings_TwoMillionLines_Program)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Settings_TwoMillionLines_PlainReadAndSplit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Settings_TwoMillionLines_PlainLeastRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Settings_TwoMillionKeysInARead_Program)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Settings_TwoMillionKeysInARead_PlainReadAndSplit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Settings_TwoMillionKeysInARead_PlainLeastRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Settings_TenMegabyteLine_Program)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Settings_TenMegabyteLine_PlainReadAndSplit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Settings_TenMegabyteLine_PlainLeastRead)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -387,7 +387,8 @@ void FrmTrelossa::startSequence() {
         return;
     }
     bool mainOpen = false;
-    if (usableDatabase(settings.PercorsoDBPrincipale, plan != MissingDatabase::None)) {
+    const bool mainMade = plan != MissingDatabase::None;
+    if (usableDatabase(settings.PercorsoDBPrincipale, mainMade)) {
         attempt([&] {
             try {
                 platform::openDatabase(QString::fromLatin1(common::kMainConnection),
@@ -455,6 +456,14 @@ void FrmTrelossa::startSequence() {
         QDir(platform::programFolder()).filePath(QString::fromLatin1(kReceiptHeaderFileName)));
     for (int i = 0; i < 4; ++i)
         attempt([&] { m_dataRicevute->setValue(QStringLiteral("riga%1IntRicevuta").arg(i + 1), header[i]); });
+
+    // A database made now gets its receipt row from the settings; an existing one keeps its own.
+    if (mainOpen && mainMade) {
+        const QVariantMap row =
+            newDatabaseReceiptRow(settings.InizioRicevute, platform::clock().today().year());
+        for (auto it = row.begin(); it != row.end(); ++it)
+            attempt([&] { m_dataRicevute->setValue(it.key(), it.value()); });
+    }
 
     reconcileNumbering();
 

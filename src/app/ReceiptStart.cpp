@@ -91,4 +91,36 @@ QString restartedLastReceipt(int N, int currentYear) {
            QString::number(currentYear).rightJustified(4, QLatin1Char('0'));
 }
 
+QVariantMap newDatabaseReceiptRow(int N, int currentYear) {
+    // The person's block takes five lines and the service block up to thirteen (its blank lines and
+    // the annulment banner included): a left column of blocks, the amounts in a column on the right.
+    return {
+        {QStringLiteral("InizioRicevute"), N},
+        {QStringLiteral("ultimaricevuta"), restartedLastReceipt(N, currentYear)},
+        {QStringLiteral("TipoDocumento_x"), 20},
+        {QStringLiteral("TipoDocumento_y"), 20},
+        {QStringLiteral("NumeroRicevuta_x"), 140},
+        {QStringLiteral("NumeroRicevuta_y"), 20},
+        {QStringLiteral("DataRicevuta_x"), 140},
+        {QStringLiteral("DataRicevuta_y"), 28},
+        {QStringLiteral("Emittente_x"), 20},
+        {QStringLiteral("Emittente_y"), 30},
+        {QStringLiteral("Intestatario_x"), 20},
+        {QStringLiteral("Intestatario_y"), 42},
+        {QStringLiteral("Servizio_x"), 20},
+        {QStringLiteral("Servizio_y"), 75},
+        {QStringLiteral("Importo_x"), 160},
+        {QStringLiteral("Importo_y"), 75},
+        {QStringLiteral("Dovuto_x"), 160},
+        {QStringLiteral("Dovuto_y"), 85},
+        {QStringLiteral("NonPagato_x"), 160},
+        {QStringLiteral("NonPagato_y"), 95},
+        {QStringLiteral("Pagato_x"), 160},
+        {QStringLiteral("Pagato_y"), 105},
+        {QStringLiteral("MargineStampa_x"), 0},
+        {QStringLiteral("MargineStampa_y"), 0},
+        {QStringLiteral("SecondaRicevuta_y"), 0},
+    };
+}
+
 } // namespace app

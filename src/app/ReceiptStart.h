@@ -2,6 +2,7 @@
 // What the start does to the receipt settings row: the header lines from IntestazioneRicevute.txt
 // and the check of the receipt numbering against the settings file. Plain functions, no window.
 #include <QString>
+#include <QVariantMap>
 #include <array>
 #include <optional>
 
@@ -22,5 +23,12 @@ std::optional<QString> numberingQuestion(int N, std::optional<int> S, const QStr
 
 // The last receipt stored on Yes: N - 1 in the current year, so the next receipt is numbered N.
 QString restartedLastReceipt(int N, int currentYear);
+
+// The receipt row of a database made at this start, by field name: the first number N of the
+// settings, so the numbering check has nothing to ask, the last receipt N - 1 of the current year,
+// so the first receipt is N/<year>, and a layout that puts every item on a plain A4 sheet without
+// two of them overlapping (millimetres, margins 0, one copy, all in the sheet's top half), to be
+// lined up with the club's forms and printer in the layout dialog.
+QVariantMap newDatabaseReceiptRow(int N, int currentYear);
 
 } // namespace app

@@ -4,7 +4,9 @@
 #include "platform/ProfileFile.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QMessageAuthenticationCode>
+#include <algorithm>
 
 namespace cards {
 
@@ -18,13 +20,6 @@ bool esadecimale(const QString& testo, int cifre) {
               (c >= QLatin1Char('A') && c <= QLatin1Char('F'))))
             return false;
     return true;
-}
-
-std::optional<int> byteDaTesto(const QString& testo) {
-    const QString t = testo.trimmed().toUpper();
-    if (!esadecimale(t, 2))
-        return std::nullopt;
-    return t.toInt(nullptr, 16);
 }
 
 // One derivation for the three codes: HMAC-SHA-256 under the key, over a label that keeps the three
@@ -56,27 +51,71 @@ std::array<int, 2> coppiaNonFF(const QByteArray& firmato) {
 
 } // namespace
 
-CodiciCarta leggiCodiciCarta() {
-    CodiciCarta c;
-    const platform::ProfileFile file(common::settingsFilePath());
+std::optional<CodiciCarta> leggiCodiciCarta(QString* errore) {
+    const QString percorso = QDir::toNativeSeparators(common::settingsFilePath());
     const QString sezione = QString::fromLatin1(kSezioneCodici);
-    const auto testo = [&](const char* chiave, QString& valore, int cifre) {
-        const QString letto = file.read(sezione, QLatin1String(chiave)).toUpper();
-        if (cifre == 0 ? !letto.isEmpty() : esadecimale(letto, cifre))
-            valore = letto;
+    const auto rifiuta = [&](const QString& motivo) {
+        if (errore)
+            *errore = motivo + QStringLiteral(" Correggere il file prima di usare la carta.");
+        return std::nullopt;
     };
-    testo("PasswordInizialeTipo1", c.passwordInizialeTipo1, 4);
-    testo("PasswordInizialeTipo2", c.passwordInizialeTipo2, 6);
-    testo("RipristinoTipo1", c.ripristinoTipo1, 0);
-    if (const auto b = byteDaTesto(file.read(sezione, QStringLiteral("ByteFissoTipo2"))))
-        c.byteFissoTipo2 = *b;
-    const QString fisso = file.read(sezione, QStringLiteral("CampoFisso")).toUpper();
-    if (esadecimale(fisso, 6))
+    const auto file = platform::ProfileContents::load(common::settingsFilePath());
+    if (file.damaged())
+        return rifiuta(QStringLiteral("Il file delle impostazioni %1 non può essere letto: i codici della "
+                                      "carta non sono disponibili.")
+                           .arg(percorso));
+    if (const QString riga = file.brokenHeader(sezione); !riga.isNull())
+        return rifiuta(QStringLiteral("Nel file delle impostazioni %1 la riga \"%2\" non è un'intestazione "
+                                      "di sezione valida: i codici della carta non sono disponibili.")
+                           .arg(percorso, riga));
+
+    CodiciCarta c;
+    QString sbagliata; // the first key whose value does not fit, and what it should hold
+    QString attesa;
+    // The value of a key that is there and not empty, else nothing (the factory value stays).
+    const auto letto = [&](const char* chiave) -> std::optional<QString> {
+        const QString v = file.value(sezione, QLatin1String(chiave));
+        return v.isEmpty() ? std::nullopt : std::optional<QString>(v);
+    };
+    const auto segnala = [&](const char* chiave, const QString& cosa) {
+        if (sbagliata.isEmpty()) {
+            sbagliata = QLatin1String(chiave);
+            attesa = cosa;
+        }
+    };
+    const auto esa = [&](const char* chiave, int cifre) -> std::optional<QString> {
+        const auto v = letto(chiave);
+        if (!v)
+            return std::nullopt;
+        if (esadecimale(v->toUpper(), cifre))
+            return v->toUpper();
+        segnala(chiave, QStringLiteral("%1 cifre esadecimali").arg(cifre));
+        return std::nullopt;
+    };
+    if (const auto v = esa("PasswordInizialeTipo1", 4))
+        c.passwordInizialeTipo1 = *v;
+    if (const auto v = esa("PasswordInizialeTipo2", 6))
+        c.passwordInizialeTipo2 = *v;
+    if (const auto v = letto("RipristinoTipo1")) {
+        // Sent whole in the reader's frame: printable ASCII only.
+        if (std::all_of(v->cbegin(), v->cend(),
+                        [](QChar ch) { return ch.unicode() >= 0x20 && ch.unicode() < 0x7F; }))
+            c.ripristinoTipo1 = v->toUpper();
+        else
+            segnala("RipristinoTipo1", QStringLiteral("lettere, cifre e segni senza accenti"));
+    }
+    if (const auto v = esa("ByteFissoTipo2", 2))
+        c.byteFissoTipo2 = v->toInt(nullptr, 16);
+    if (const auto v = esa("CampoFisso", 6))
         for (int i = 0; i < 3; ++i)
-            c.campoFisso[static_cast<std::size_t>(i)] = fisso.mid(i * 2, 2).toInt(nullptr, 16);
-    const QString chiave = file.read(sezione, QStringLiteral("Chiave"));
-    if (!chiave.isEmpty())
-        c.chiave = chiave.toUtf8();
+            c.campoFisso[static_cast<std::size_t>(i)] = v->mid(i * 2, 2).toInt(nullptr, 16);
+    if (const auto v = letto("Chiave"))
+        c.chiave = v->toUtf8();
+    if (!sbagliata.isEmpty())
+        return rifiuta(
+            QStringLiteral("Nel file delle impostazioni %1 il valore di %2 nella sezione [%3] non è "
+                           "valido (servono %4): i codici della carta non sono disponibili.")
+                .arg(percorso, sbagliata, sezione, attesa));
     return c;
 }
 

@@ -90,7 +90,7 @@ std::vector<Passo> passiCampi(const SocioCarta& socio) {
 
 // The prepaid block as this site's PreparaBloccoPrepagato leaves it (0C0-0C5).
 bool bloccoPrepagatoDelSito() {
-    const CodiciCarta c = leggiCodiciCarta();
+    const CodiciCarta c = codiciRichiesti();
     const auto numero = byteCredito(*CalcolaNumeroID(codiceChipRichiesto()));
     const std::array<int, 6> atteso{c.campoFisso[0], c.campoFisso[1], c.campoFisso[2],
                                     (*numero)[0],    (*numero)[1],    (*numero)[2]};

@@ -17,7 +17,7 @@ QByteArray scambiaGate(const QString& comando, EsitoScambio* esitoPieno) {
     EsitoScambio esito = lineaBanco().scambia(trama, prima, t.estensioneGate, rispostaCompleta);
     if (esitoPieno)
         *esitoPieno = esito;
-    if (esito.guasto || esito.rifiutato || !rispostaValida(esito.dati))
+    if (esito.guasto || esito.rifiutato || esito.troppoLunga || !rispostaValida(esito.dati))
         return {};
     return esito.dati;
 }
@@ -35,7 +35,7 @@ QByteArray scambiaGate(const QString& comando, EsitoScambio* esitoPieno) {
 QByteArray InviaComandoGate(const QString& comando) {
     EsitoScambio esito;
     const QByteArray risposta = scambiaGate(comando, &esito);
-    if (esito.guasto)
+    if (esito.guasto || esito.troppoLunga)
         nonRisponde(esito.descrizione);
     return risposta;
 }

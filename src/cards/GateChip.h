@@ -9,8 +9,9 @@
 
 namespace cards {
 
-// One framed exchange; the whole reply when accepted, else empty. A failure of the line ends the
-// operation: "La periferica non risponde" with the system's description, then OperazioneInterrotta.
+// One framed exchange; the whole reply when accepted, else empty. A failure of the line, or a
+// reader that sends more than any reply holds, ends the operation: "La periferica non risponde"
+// (with the system's description of a failure), then OperazioneInterrotta.
 QByteArray InviaComandoGate(const QString& comando);
 // Opens the desk line on the port of the settings and searches the reader's speed from 1200.
 bool ApriGate();

@@ -4,7 +4,7 @@
 #include "platform/Dialogs.h"
 
 #include <QElapsedTimer>
-#include <QThread>
+#include <algorithm>
 
 namespace cards {
 
@@ -64,6 +64,8 @@ void LineaBanco::chiudi() {
 
 EsitoScambio LineaBanco::scambia(const QByteArray& uscita, int primaRisposta, int estensione,
                                  const std::function<bool(const QByteArray&)>& completa) {
+    // The longest the windows wait for their events while the line is silent.
+    constexpr qint64 kFettaAttesa = 10;
     EsitoScambio esito;
     if (m_inAttesa) {
         esito.rifiutato = true;
@@ -88,7 +90,8 @@ EsitoScambio LineaBanco::scambia(const QByteArray& uscita, int primaRisposta, in
     qint64 limite = primaRisposta;
     for (;;) {
         platform::clock().processEvents();
-        const QByteArray pezzo = p.readPending(&guasto);
+        const qint64 resta = std::clamp<qint64>(limite - trascorso.elapsed(), 0, kFettaAttesa);
+        const QByteArray pezzo = p.readPending(&guasto, static_cast<int>(resta));
         if (guasto) {
             esito.guasto = true;
             esito.descrizione = p.errorString();
@@ -97,13 +100,16 @@ EsitoScambio LineaBanco::scambia(const QByteArray& uscita, int primaRisposta, in
         if (!pezzo.isEmpty()) {
             esito.dati += pezzo;
             limite = trascorso.elapsed() + estensione;
+            if (esito.dati.size() > kRispostaMassima) {
+                esito.troppoLunga = true;
+                break;
+            }
             if (completa && completa(esito.dati))
                 break;
             continue;
         }
         if (trascorso.elapsed() >= limite)
             break;
-        QThread::msleep(1);
     }
     return esito;
 }

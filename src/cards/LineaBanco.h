@@ -78,11 +78,17 @@ public:
     const char* what() const noexcept override { return "card operation ended"; }
 };
 
+// The most bytes a reply on the line may have. The longest any device gives is a whole magnetic
+// track 2 read back (at most 40 characters, with the encoder's marks and line end); the chip
+// reader's replies and the reader bus's answers (a transit record and its tail) are shorter.
+inline constexpr qsizetype kRispostaMassima = 64;
+
 struct EsitoScambio {
     QByteArray dati;
-    bool guasto = false;    // the serial line failed
-    QString descrizione;    // the system's description of the failure
-    bool rifiutato = false; // another exchange was waiting
+    bool guasto = false;      // the serial line failed
+    QString descrizione;      // the system's description of the failure
+    bool rifiutato = false;   // another exchange was waiting
+    bool troppoLunga = false; // more bytes came than the longest reply has: no answer
 };
 
 class LineaBanco {
@@ -96,6 +102,9 @@ public:
     void chiudi();
     // Drops what is pending, writes `uscita`, and collects the answer: `primaRisposta` ms for the
     // first chunk, `estensione` ms more from each chunk, until `completa` says so or the time ends.
+    // More than kRispostaMassima bytes end it at once (troppoLunga): a device that never stops
+    // sending cannot hold the desk. The wait sleeps on the line itself and wakes as the bytes come,
+    // handling the window events at least every few milliseconds meanwhile.
     EsitoScambio scambia(const QByteArray& uscita, int primaRisposta, int estensione,
                          const std::function<bool(const QByteArray&)>& completa);
 

@@ -39,14 +39,17 @@ bool inizio(const QString& primoTesto, bool (*apri)()) {
     return apri();
 }
 
-// Both devices end a reply with LF; without one the time decides.
+// Both devices end a reply with LF; without one the time decides. A failed line, or a device that
+// sends more than any reply holds, ends the operation.
 QByteArray scambio(const QByteArray& uscita, int millisecondi) {
     const auto fineRiga = [](const QByteArray& r) { return r.endsWith('\n'); };
     EsitoScambio e =
         lineaBanco().scambia(uscita, millisecondi, statoCarte().tempi.estensioneMagnetica, fineRiga);
-    if (e.guasto) {
-        fineConErrore(QStringLiteral("La periferica non risponde\r\r") + e.descrizione, true,
-                      QStringLiteral("Attenzione"));
+    if (e.guasto || e.troppoLunga) {
+        QString testo = QStringLiteral("La periferica non risponde");
+        if (e.guasto)
+            testo += QStringLiteral("\r\r") + e.descrizione;
+        fineConErrore(testo, true, QStringLiteral("Attenzione"));
         throw OperazioneInterrotta();
     }
     return e.dati;

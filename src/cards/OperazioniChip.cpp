@@ -64,11 +64,6 @@ QString hex(int valore) {
     return ConvertiByteHex(valore);
 }
 
-// Read at every use: the settings may change between two operations, and nothing is cached.
-CodiciCarta codici() {
-    return leggiCodiciCarta();
-}
-
 QString passwordIniziale(const CodiciCarta& c) {
     return statoCarte().TipoCarta == 1 ? c.passwordInizialeTipo1 : c.passwordInizialeTipo2;
 }
@@ -76,7 +71,7 @@ QString passwordIniziale(const CodiciCarta& c) {
 // PasswordCartaDerivata as sent: four hex digits, and the fixed byte on type 2.
 QString passwordDerivata() {
     const auto bytes = leggiTutti<7>({0x062, 0x063, 0x064, 0x03A, 0x03B, 0x0AD, 0x0AE});
-    const CodiciCarta c = codici();
+    const CodiciCarta c = codiciRichiesti();
     const auto pw = derivaPasswordCarta(bytes, c.chiave);
     QString testo = hex(pw[0]) + hex(pw[1]);
     if (statoCarte().TipoCarta != 1)
@@ -93,7 +88,7 @@ QString comandoCambio(const QString& nuova, const CodiciCarta& c) {
 
 std::array<int, 7> codiceControlloDaCarta() {
     const auto bytes = leggiTutti<9>({0x05D, 0x05E, 0x062, 0x063, 0x064, 0x065, 0x040, 0x041, 0x042});
-    return derivaCodiceControllo(bytes, codici().chiave);
+    return derivaCodiceControllo(bytes, codiciRichiesti().chiave);
 }
 
 // The badge as four digits; a badge that is not digits ends the operation before it is written.
@@ -130,9 +125,18 @@ QString codiceChipRichiesto() {
     throw OperazioneInterrotta();
 }
 
+CodiciCarta codiciRichiesti() {
+    QString errore;
+    if (auto c = leggiCodiciCarta(&errore))
+        return *c;
+    fineConErrore(errore, false, QStringLiteral("Attenzione"));
+    throw OperazioneInterrotta();
+}
+
 bool verificaCodiceChip() {
     try {
         codiceChipRichiesto();
+        codiciRichiesti();
         return true;
     } catch (const OperazioneInterrotta&) {
         return false;
@@ -176,7 +180,7 @@ QString messaggioPasswordSbagliata(int contatore) {
 bool VerificaCartaVergine() {
     if (leggiByte(0x060) != 0xFF)
         return false;
-    const QByteArray r = InviaComandoGate(QLatin1Char('H') + passwordIniziale(codici()));
+    const QByteArray r = InviaComandoGate(QLatin1Char('H') + passwordIniziale(codiciRichiesti()));
     return r.size() >= 2 && r[1] == 'Y';
 }
 
@@ -200,7 +204,7 @@ bool PresentaPasswordCarta() {
 
 bool ImpostaPasswordCarta() {
     const QString nuova = passwordDerivata();
-    const QByteArray r = InviaComandoGate(comandoCambio(nuova, codici()));
+    const QByteArray r = InviaComandoGate(comandoCambio(nuova, codiciRichiesti()));
     return r.size() >= 2 && r[1] == 'Y';
 }
 
@@ -209,7 +213,7 @@ bool RipristinaPasswordCarta() {
     // derives, which the next write presents again, instead of an initial password nobody presents.
     if (!scriviInOrdine({{0x060, 0xFF}}))
         return false;
-    const CodiciCarta c = codici();
+    const CodiciCarta c = codiciRichiesti();
     const QString comando =
         statoCarte().TipoCarta == 1 ? c.ripristinoTipo1 : comandoCambio(passwordIniziale(c), c);
     const QByteArray r = InviaComandoGate(comando);
@@ -299,7 +303,7 @@ bool ScriviPasswordPrepagato(const QString& pin) {
         scritturaFallita();
         return false;
     }
-    const auto b = derivaControlloPrepagato(*cifre, codici().chiave);
+    const auto b = derivaControlloPrepagato(*cifre, codiciRichiesti().chiave);
     return scriviInOrdine({{0x05F, b[0]}, {0x0AA, b[1]}});
 }
 
@@ -356,7 +360,7 @@ bool CancellaCifreBadgeChip() {
 
 bool PreparaBloccoPrepagato() {
     const quint16 numeroId = *CalcolaNumeroID(codiceChipRichiesto());
-    const CodiciCarta c = codici();
+    const CodiciCarta c = codiciRichiesti();
     const auto id = *byteCredito(numeroId);
     const std::vector<Scrittura> s{{0x0AB, 0xFF},
                                    {0x0C0, c.campoFisso[0]},
@@ -389,7 +393,7 @@ bool VerificaPasswordPrepagato(const QString& pin) {
     const auto cifre = cifrePin(pin);
     if (!cifre)
         return false;
-    const auto atteso = derivaControlloPrepagato(*cifre, codici().chiave);
+    const auto atteso = derivaControlloPrepagato(*cifre, codiciRichiesti().chiave);
     const int primo = leggiByte(0x05F);
     const int secondo = leggiByte(0x0AA);
     return atteso[0] == primo && atteso[1] == secondo;

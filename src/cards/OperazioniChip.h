@@ -3,6 +3,7 @@
 // (nothing is cached: every test reads again what it needs). A writer stops at the first refused
 // byte, shows "Scrittura fallita" once and returns false; the prepaid block alone tries every byte.
 // A read without a value ends the operation (OperazioneInterrotta, already reported).
+#include "CodiciCarta.h"
 #include "platform/Money.h"
 
 #include <QDate>
@@ -21,7 +22,12 @@ struct SocioCarta {
 // The site code of the settings in upper case. A code that is not four hex digits ends the
 // operation before the card is touched, asking for the site number (OperazioneInterrotta).
 QString codiceChipRichiesto();
-// The same check for a command about to start; false (operator told) when the code is unusable.
+// The card codes of the settings, read at every use (the file may change between two operations).
+// Codes that cannot be read end the operation before anything computed from them is sent
+// (OperazioneInterrotta, the operator told why).
+CodiciCarta codiciRichiesti();
+// The check of a command about to start: the site code, then the card codes; false (operator told)
+// when either is unusable, before anything is sent to the card.
 bool verificaCodiceChip();
 
 bool VerificaCartaVergine();

@@ -73,9 +73,12 @@ QVariantMap valoriNuovaScheda(qint32 codiceVisivo, int numeroBadge, const QDate&
         v.insert(QLatin1String(spento), 0);
     v.insert(QStringLiteral("Abilitato"), 1);
 
-    // The box shows a blank where no default is set, as the defaults are shown followed by one.
+    // A default is shown followed by one blank. An empty one (as a new database holds) leaves the
+    // box empty: a lone blank would take a place of the five the postcode box holds, so a postcode
+    // typed after it would lose its last digit.
     const auto predefinito = [&predefiniti](const char* nome) {
-        return predefiniti.isEmpty() ? QString() : predefiniti.value(QLatin1String(nome)).toString() + u' ';
+        const QString valore = predefiniti.value(QLatin1String(nome)).toString();
+        return valore.trimmed().isEmpty() ? QString() : valore + u' ';
     };
     v.insert(QStringLiteral("CittaNascita"),
              predefiniti.isEmpty() ? QStringLiteral(" ") : predefinito("CittaNascita"));

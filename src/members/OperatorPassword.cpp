@@ -21,7 +21,19 @@ QString formaMemorizzata(const QString& testo) {
 }
 
 bool passwordGiusta(const QString& testo) {
-    return common::passwordMatches(formaMemorizzata(testo), common::ImpostazioniProgramma.PasswordOperatore);
+    common::Impostazioni& s = common::ImpostazioniProgramma;
+    const QString forma = formaMemorizzata(testo);
+    if (!common::passwordMatches(forma, s.PasswordOperatore))
+        return false;
+    // A password an older settings file keeps in clear is hashed at its first right answer. When the
+    // file cannot be written it stays as it was, in the file and in the record.
+    if (s.PasswordImpostata && s.PasswordOperatore != kNessuna &&
+        !common::isPasswordHash(s.PasswordOperatore)) {
+        const QString valore = common::hashPassword(forma, common::passwordHashIterations());
+        if (scriviNome(valore))
+            s.PasswordOperatore = valore;
+    }
+    return true;
 }
 
 EsitoPassword impostaPassword(const QString& nuova, const QString& seconda) {

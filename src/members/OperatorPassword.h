@@ -14,7 +14,8 @@ inline constexpr const char* kNessunaPassword = "********";
 // text without surrounding blanks. Case and inner blanks count; a leading "*" does not.
 QString formaMemorizzata(const QString& testo);
 
-// True when the typed text is the operator password (the record's PasswordOperatore).
+// True when the typed text is the operator password (the record's PasswordOperatore). A password
+// kept in clear by an older settings file is then replaced by its hash, in the file and the record.
 bool passwordGiusta(const QString& testo);
 
 enum class EsitoPassword {

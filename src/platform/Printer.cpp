@@ -1,5 +1,6 @@
 #include "Printer.h"
 
+#include <QFile>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
@@ -81,15 +82,27 @@ double PdfPrintDevice::lineHeight() {
     return QFontMetricsF(QFont(), &writer).lineSpacing() * 1440.0 / writer.resolution();
 }
 
+bool endPdf(QPainter& painter, QFile& file) {
+    const bool ended = painter.end();
+    file.close(); // the last bytes flushed; a failed write, then or before, stays the file's error
+    return ended && file.error() == QFileDevice::NoError;
+}
+
 void PdfPrintDevice::sendPage(const std::vector<PrintedText>& texts) {
-    QPdfWriter writer(m_path);
+    const auto failed = [this] {
+        return PrinterError(printerr::SendFailed, QStringLiteral("Impossibile scrivere il file ") + m_path);
+    };
+    QFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw failed();
+    QPdfWriter writer(&file);
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
     QPainter painter;
     if (!painter.begin(&writer))
-        throw PrinterError(printerr::SendFailed, QStringLiteral("Impossibile scrivere il file ") + m_path);
+        throw failed();
     paintPrintedTexts(painter, writer.resolution(), texts);
-    if (!painter.end())
-        throw PrinterError(printerr::SendFailed, QStringLiteral("Impossibile scrivere il file ") + m_path);
+    if (!endPdf(painter, file))
+        throw failed();
 }
 
 void setPrintDevice(PrintDevice* device) {

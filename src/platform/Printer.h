@@ -14,6 +14,7 @@
 #include <QString>
 #include <vector>
 
+class QFile;
 class QPainter;
 
 namespace platform {
@@ -97,6 +98,10 @@ public:
 private:
     QString m_path;
 };
+
+// Ends the painter of a PDF writer that draws into `file`, and closes the file: false when any byte
+// was not written (a full disk), which QPainter::end() on a PDF writer never reports.
+bool endPdf(QPainter& painter, QFile& file);
 
 // Draws a page's texts with an open painter on a device of `dpi` dots to the inch, each text's top
 // at its y (the painter's origin being the printable area's).

@@ -2,6 +2,7 @@
 #include "Values.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
@@ -26,33 +27,32 @@ constexpr std::array<char16_t, 32> kWindows1252High = {
 
 const QByteArray kBom = QByteArrayLiteral("\xEF\xBB\xBF");
 
-// One line of the file with its own line end, so a write can put every untouched line back as it
-// was.
+struct Extent {
+    qsizetype start;
+    qsizetype end; // the line end excluded
+    qsizetype next;
+};
+
+// The line that begins at start, ended by "\r\n", "\n", "\r" or the end of the range.
+Extent lineAt(const char* data, qsizetype start, qsizetype size) {
+    const char* p = data + start;
+    const auto* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(size - start)));
+    const char* stop = newline ? newline : data + size;
+    const auto* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(stop - p)));
+    const qsizetype end = (cr ? cr : stop) - data;
+    const qsizetype next =
+        end < size && data[end] == '\r' && end + 1 < size && data[end + 1] == '\n' ? end + 2 : end + 1;
+    return {start, end, next};
+}
+
+// One line of the file with its own line end. A line the write leaves alone goes back as the bytes
+// it was read from; a changed or new one is encoded from its text.
 struct Line {
     QString text;
     QString end; // "\r\n", "\n", "\r" or empty for a last line without one
+    QByteArray bytes;
+    bool kept = false;
 };
-
-QList<Line> splitLines(const QString& content) {
-    QList<Line> lines;
-    qsizetype start = 0;
-    const qsizetype size = content.size();
-    while (start < size) {
-        qsizetype i = start;
-        while (i < size && content[i] != u'\n' && content[i] != u'\r')
-            ++i;
-        Line line{content.mid(start, i - start), {}};
-        if (i < size) {
-            const qsizetype endLength =
-                (content[i] == u'\r' && i + 1 < size && content[i + 1] == u'\n') ? 2 : 1;
-            line.end = content.mid(i, endLength);
-            i += endLength;
-        }
-        lines.append(line);
-        start = i;
-    }
-    return lines;
-}
 
 // The section named by a header line "[name]", or a null string when the line is no header.
 QString sectionName(const QString& line) {
@@ -81,11 +81,24 @@ QString keyOf(const QString& line) {
     return key.isEmpty() ? QString() : key;
 }
 
+ProfileEncoding encodingOf(const QByteArray& bytes);
+
+// The file's lines, and the encoding a line written into it takes.
 bool loadLines(const QString& path, QList<Line>& lines, ProfileEncoding& encoding) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    lines = splitLines(decodeProfileText(file.readAll(), &encoding));
+    const QByteArray bytes = file.readAll();
+    encoding = encodingOf(bytes);
+    const char* data = bytes.constData();
+    const qsizetype size = bytes.size();
+    for (qsizetype start = encoding == ProfileEncoding::Utf8WithBom ? kBom.size() : 0; start < size;) {
+        const Extent e = lineAt(data, start, size);
+        const QByteArray raw(data + e.start, e.end - e.start);
+        lines.append({decodeProfileLine(raw),
+                      QString::fromLatin1(data + e.end, std::min(e.next, size) - e.end), raw, true});
+        start = e.next;
+    }
     return true;
 }
 
@@ -178,9 +191,7 @@ ProfileEncoding encodingOf(const QByteArray& bytes) {
     return validUtf8(bytes, ascii) && !ascii ? ProfileEncoding::Utf8 : ProfileEncoding::Windows1252;
 }
 
-QString decodeBytes(QByteArrayView bytes, ProfileEncoding encoding) {
-    if (encoding != ProfileEncoding::Windows1252)
-        return QString::fromUtf8(bytes);
+QString decodeWindows1252(QByteArrayView bytes) {
     QString text(bytes.size(), Qt::Uninitialized);
     QChar* out = text.data();
     for (const char c : bytes) {
@@ -188,6 +199,33 @@ QString decodeBytes(QByteArrayView bytes, ProfileEncoding encoding) {
         *out++ = (b >= 0x80 && b < 0xA0) ? QChar(kWindows1252High[b - 0x80]) : QChar(b);
     }
     return text;
+}
+
+// The bytes of one line's text in the encoding; false when a character cannot be written in it, or
+// when the bytes would read back as other text (8-bit text that happens to be valid UTF-8).
+bool encodeLine(const QString& text, ProfileEncoding encoding, QByteArray& bytes) {
+    if (encoding != ProfileEncoding::Windows1252) {
+        QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        bytes = utf8.encode(text);
+        return !utf8.hasError(); // a lone surrogate
+    }
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char* p = out.data();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            *p++ = static_cast<char>(u);
+            continue;
+        }
+        qsizetype i = 0;
+        while (i < 32 && kWindows1252High[i] != u)
+            ++i;
+        if (i == 32)
+            return false;
+        *p++ = static_cast<char>(0x80 + i);
+    }
+    bytes = out;
+    return decodeProfileLine(bytes) == text;
 }
 
 bool isBlank(char c) {
@@ -234,63 +272,12 @@ quint32 nameHash(const QString& name) {
 
 } // namespace
 
-QString decodeProfileText(const QByteArray& bytes, ProfileEncoding* encoding) {
-    const ProfileEncoding found = encodingOf(bytes);
-    if (encoding)
-        *encoding = found;
-    const qsizetype skip = found == ProfileEncoding::Utf8WithBom ? kBom.size() : 0;
-    return decodeBytes(QByteArrayView(bytes).sliced(skip), found);
+QString decodeProfileLine(QByteArrayView bytes) {
+    bool ascii = true;
+    if (validUtf8(bytes, ascii))
+        return ascii ? QString::fromLatin1(bytes) : QString::fromUtf8(bytes);
+    return decodeWindows1252(bytes);
 }
-
-bool encodeProfileText(const QString& text, ProfileEncoding encoding, QByteArray& bytes) {
-    if (encoding != ProfileEncoding::Windows1252) {
-        QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        QByteArray body = utf8.encode(text);
-        if (utf8.hasError()) // a lone surrogate
-            return false;
-        bytes = encoding == ProfileEncoding::Utf8WithBom ? kBom + body : body;
-        return true;
-    }
-    QByteArray out(text.size(), Qt::Uninitialized);
-    char* p = out.data();
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            *p++ = static_cast<char>(u);
-            continue;
-        }
-        qsizetype i = 0;
-        while (i < 32 && kWindows1252High[i] != u)
-            ++i;
-        if (i == 32)
-            return false;
-        *p++ = static_cast<char>(0x80 + i);
-    }
-    bytes = out;
-    return true;
-}
-
-namespace {
-
-struct Extent {
-    qsizetype start;
-    qsizetype end; // the line end excluded
-    qsizetype next;
-};
-
-// The line that begins at start, ended by "\r\n", "\n", "\r" or the end of the range.
-Extent lineAt(const char* data, qsizetype start, qsizetype size) {
-    const char* p = data + start;
-    const auto* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(size - start)));
-    const char* stop = newline ? newline : data + size;
-    const auto* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(stop - p)));
-    const qsizetype end = (cr ? cr : stop) - data;
-    const qsizetype next =
-        end < size && data[end] == '\r' && end + 1 < size && data[end + 1] == '\n' ? end + 2 : end + 1;
-    return {start, end, next};
-}
-
-} // namespace
 
 ProfileContents::Span ProfileContents::trimmed(qsizetype from, qsizetype to) const {
     const char* data = m_bytes.constData();
@@ -304,14 +291,22 @@ ProfileContents::Span ProfileContents::trimmed(qsizetype from, qsizetype to) con
 ProfileContents ProfileContents::load(const QString& path) {
     ProfileContents contents;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        contents.m_unreadable = QFileInfo::exists(path);
         return contents;
+    }
     contents.m_exists = true;
     // Past 2 GB a file is no settings file: read as an empty one.
-    if (file.size() > std::numeric_limits<qint32>::max())
+    if (file.size() > std::numeric_limits<qint32>::max()) {
+        contents.m_unreadable = true;
         return contents;
+    }
     contents.m_bytes = file.readAll();
-    // The encoding only matters for text beyond ASCII: it is found when such text is first decoded.
+    if (file.error() != QFileDevice::NoError) {
+        contents.m_unreadable = true;
+        contents.m_bytes.clear();
+        return contents;
+    }
     contents.m_bom = contents.m_bytes.startsWith(kBom);
 
     // One pass notes the first section of each name and where its lines stand; a later section of a
@@ -379,17 +374,59 @@ void ProfileContents::indexKeys(qint32 section) const {
     }
 }
 
-ProfileEncoding ProfileContents::encoding() const {
-    if (!m_encoding)
-        m_encoding = encodingOf(m_bytes);
-    return *m_encoding;
+bool ProfileContents::damaged() const {
+    return m_unreadable ||
+           std::memchr(m_bytes.constData(), 0, static_cast<size_t>(m_bytes.size())) != nullptr;
 }
 
 QString ProfileContents::decoded(Span span) const {
-    const QByteArrayView bytes(m_bytes.constData() + span.start, span.length);
+    const char* data = m_bytes.constData();
+    const QByteArrayView bytes(data + span.start, span.length);
     if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; }))
         return QString::fromLatin1(bytes);
-    return decodeBytes(bytes, encoding());
+    // A span never holds a line end, nor starts or ends inside a character: the line around it
+    // decides the encoding, and the span alone is decoded.
+    qsizetype from = span.start;
+    const qsizetype first = m_bom ? kBom.size() : 0;
+    while (from > first && data[from - 1] != '\n' && data[from - 1] != '\r')
+        --from;
+    const Extent line = lineAt(data, span.start, m_bytes.size());
+    bool ascii = true;
+    if (validUtf8(QByteArrayView(data + from, line.end - from), ascii))
+        return QString::fromUtf8(bytes);
+    return decodeWindows1252(bytes);
+}
+
+QString ProfileContents::brokenHeader(const QString& section) const {
+    const QString wanted = section.trimmed();
+    const char* data = m_bytes.constData();
+    const qsizetype size = m_bytes.size();
+    for (qsizetype start = m_bom ? kBom.size() : 0; start < size;) {
+        const Extent e = lineAt(data, start, size);
+        start = e.next;
+        const Span t = trimmed(e.start, e.end);
+        const QByteArrayView text(data + t.start, t.length);
+        // Headers, keys, comments and blank lines are what they seem.
+        const bool header = text.startsWith('[') && text.contains(']');
+        if (text.isEmpty() || text.front() == ';' || header || text.contains('='))
+            continue;
+        // A bracket at one end, the name next to it (what may follow is no part of a name); or the
+        // name alone.
+        const QString line = decodeProfileLine(text);
+        QString name = line;
+        const bool bracket = name.startsWith(u'[') || name.endsWith(u']');
+        if (name.startsWith(u'['))
+            name.remove(0, 1);
+        if (name.endsWith(u']'))
+            name.chop(1);
+        name = name.trimmed();
+        const QString rest = name.mid(wanted.size());
+        const bool named = platform::sameName(name.left(wanted.size()), wanted) &&
+                           (rest.isEmpty() || (bracket && (rest.front().isSpace() || rest.front() == u';')));
+        if (named)
+            return line;
+    }
+    return {};
 }
 
 bool ProfileContents::sameName(Span a, Span b) const {
@@ -499,9 +536,9 @@ bool ProfileFile::write(const QString& section, const QString& key, const QStrin
         if (!lines.isEmpty() && lines.last().end.isEmpty())
             lines.last().end = newline;
         if (!lines.isEmpty() && !lines.last().text.trimmed().isEmpty())
-            lines.append({QString(), newline});
-        lines.append({u'[' + section.trimmed() + u']', newline});
-        lines.append({entry, newline});
+            lines.append({QString(), newline, {}, false});
+        lines.append({u'[' + section.trimmed() + u']', newline, {}, false});
+        lines.append({entry, newline, {}, false});
     } else {
         const qsizetype end = sectionEnd(lines, header);
         qsizetype found = -1;
@@ -520,23 +557,25 @@ bool ProfileFile::write(const QString& section, const QString& key, const QStrin
         }
         if (found >= 0) {
             // Keep the key as the file spells it.
-            const QString& text = lines[found].text;
-            lines[found].text = text.left(text.indexOf(u'=')).trimmed() + u'=' + value;
+            Line& line = lines[found];
+            line.text = line.text.left(line.text.indexOf(u'=')).trimmed() + u'=' + value;
+            line.kept = false;
         } else {
             if (lines[lastContent].end.isEmpty())
                 lines[lastContent].end = newline;
-            lines.insert(lastContent + 1, {entry, newline});
+            lines.insert(lastContent + 1, {entry, newline, {}, false});
         }
     }
 
-    QString content;
-    for (const Line& line : lines)
-        content += line.text + line.end;
-    QByteArray bytes;
-    if (!encodeProfileText(content, encoding, bytes))
-        return fail(QStringLiteral("Il valore dell'impostazione \"%1\" contiene caratteri che il file "
-                                   "delle impostazioni %2 non può contenere: non è stato scritto.")
-                        .arg(key, m_path));
+    QByteArray bytes = encoding == ProfileEncoding::Utf8WithBom ? kBom : QByteArray();
+    for (const Line& line : lines) {
+        QByteArray text = line.bytes;
+        if (!line.kept && !encodeLine(line.text, encoding, text))
+            return fail(QStringLiteral("Il valore dell'impostazione \"%1\" contiene caratteri che il file "
+                                       "delle impostazioni %2 non può contenere: non è stato scritto.")
+                            .arg(key, m_path));
+        bytes += text + line.end.toLatin1();
+    }
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         return fail(QStringLiteral("Impossibile scrivere il file delle impostazioni %1.").arg(m_path));

@@ -4,12 +4,13 @@
 // 255 characters. A write creates the file, section or key when missing and leaves every other
 // byte as it was.
 //
-// A file is read as UTF-8 when it has a byte-order mark (skipped) or non-ASCII bytes that are valid
-// UTF-8, otherwise as Windows-1252 (a new or plain ASCII file too), and written back in the encoding
-// it was read in.
+// Each line is decoded on its own: as UTF-8 when its bytes beyond ASCII are valid UTF-8, otherwise as
+// Windows-1252, so a write that changes one line never changes how another reads, now or at the
+// next start. A byte-order mark is skipped. A write leaves every other line's bytes as they were
+// and writes its own line in the file's encoding: UTF-8 for a file with a mark or whose non-ASCII
+// bytes are all valid UTF-8, else Windows-1252 (a new or plain ASCII file too).
 #include <QByteArray>
 #include <QString>
-#include <optional>
 #include <vector>
 
 namespace platform {
@@ -25,9 +26,14 @@ public:
     static ProfileContents load(const QString& path);
 
     bool exists() const { return m_exists; }
-    ProfileEncoding encoding() const;
+    // True when the file is there but gives no settings: it cannot be opened or read whole, or it
+    // holds NUL bytes, which no settings file does (one saved as UTF-16, say). Read as empty then.
+    bool damaged() const;
     // As ProfileFile::read.
     QString value(const QString& section, const QString& key, const QString& defaultValue = {}) const;
+    // The first line that names the section without being its header (a bracket missing, as in
+    // "[Name" or "Name]", or the name alone), trimmed; a null string when there is none.
+    QString brokenHeader(const QString& section) const;
 
 private:
     // Offsets into the file's bytes; 32 bits keep an entry small when there are millions of them.
@@ -47,6 +53,7 @@ private:
         std::vector<Entry> entries;
         std::vector<qint32> buckets;
     };
+    // The text of a span, decoded as the line holding it is.
     QString decoded(Span span) const;
     bool sameName(Span a, Span b) const;
     // The entry of that section and name, or -1.
@@ -58,8 +65,8 @@ private:
     void indexKeys(qint32 section) const;
 
     bool m_exists = false;
+    bool m_unreadable = false;
     bool m_bom = false;
-    mutable std::optional<ProfileEncoding> m_encoding;
     QByteArray m_bytes;
     Table m_sections;
     mutable Table m_keys;
@@ -81,9 +88,7 @@ private:
     QString m_path;
 };
 
-// The text of a settings file's bytes and the encoding they were taken as.
-QString decodeProfileText(const QByteArray& bytes, ProfileEncoding* encoding = nullptr);
-// The bytes of the text in the encoding; false when a character cannot be written in it.
-bool encodeProfileText(const QString& text, ProfileEncoding encoding, QByteArray& bytes);
+// The text of one line's bytes (its end excluded), decoded by the rule above.
+QString decodeProfileLine(QByteArrayView bytes);
 
 } // namespace platform

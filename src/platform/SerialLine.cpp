@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QSerialPort>
 #include <QStringList>
+#include <algorithm>
 #include <map>
 
 namespace platform {
@@ -154,7 +155,7 @@ bool SerialLine::write(const QByteArray& bytes) {
     return true;
 }
 
-QByteArray SerialLine::readPending(bool* failed) {
+QByteArray SerialLine::readPending(bool* failed, int waitMs) {
     if (failed)
         *failed = false;
     if (!isOpen()) {
@@ -163,8 +164,9 @@ QByteArray SerialLine::readPending(bool* failed) {
             *failed = true;
         return {};
     }
-    // Polls the device once without blocking, so the bytes are there even when no event loop ran.
-    m_serial->waitForReadyRead(0);
+    // Reads the device itself, so the bytes are there even when no event loop ran; it waits on the
+    // device only while nothing is buffered.
+    m_serial->waitForReadyRead(m_serial->bytesAvailable() > 0 ? 0 : std::max(0, waitMs));
     const QSerialPort::SerialPortError error = m_serial->error();
     if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError) {
         m_error = m_serial->errorString();

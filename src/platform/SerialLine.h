@@ -1,6 +1,7 @@
 #pragma once
 // A serial port as the program's devices use it: a port number, a settings text such as
-// "4800,n,8,1", open and close, raw bytes out, and whatever has arrived read back without waiting.
+// "4800,n,8,1", open and close, raw bytes out, and whatever has arrived read back, waiting a little
+// for it when asked.
 // Port n is the device mapped to it (mapPort), by default the n-th serial device of the system.
 // Settings apply whether the port is open or closed. Failures keep the system's description.
 #include <QByteArray>
@@ -30,9 +31,10 @@ public:
     bool isOpen() const;
     // Writes every byte as it stands; false when the port is closed or the write fails.
     bool write(const QByteArray& bytes);
-    // Everything received and not yet read, removed from the port (empty when nothing). *failed
-    // tells a device that failed (closed underneath, gone) from one that sent nothing.
-    QByteArray readPending(bool* failed = nullptr);
+    // Everything received and not yet read, removed from the port (empty when nothing). When
+    // nothing is there, waits up to `waitMs` for the first bytes, returning as soon as they come.
+    // *failed tells a device that failed (closed underneath, gone) from one that sent nothing.
+    QByteArray readPending(bool* failed = nullptr, int waitMs = 0);
     // The system's description of the last failure.
     QString errorString() const { return m_error; }
 

@@ -43,7 +43,7 @@ QByteArray InviaComandoLettore(const QByteArray& payload, int primaRisposta, int
         return {};
     const cards::EsitoScambio esito =
         stato().bus.scambia(TramaLettore(payload), primaRisposta, estensione, rispostaCompleta);
-    if (esito.guasto || esito.rifiutato)
+    if (esito.guasto || esito.rifiutato || esito.troppoLunga)
         return {};
     return rispostaAccettata(esito.dati);
 }

@@ -90,43 +90,40 @@ private:
     QSqlQuery m_riga;
 };
 
-// One reader's fetch: "S" until "F". The rows go in one transaction, committed before any message,
-// so the passages received stay stored whatever ends the fetch.
+// One reader's fetch: "S" until "F". Each row is committed on its own before the next "S": the
+// reader may let a passage go once it is asked for the next, so a crash or a failure later loses
+// nothing already received. A failed row ends the fetch with its own cause and commits nothing.
 void scaricaLettore(ScritturaTransiti& scrittura, const QSqlDatabase& db, int n) {
     const common::Impostazioni& s = common::ImpostazioniProgramma;
     const common::Lettore& lettore = s.ElencoLettori[n];
     const QString posizione = lettore.Locazione.trimmed();
     const QByteArray comando = PrefissoLettore(lettore) + kComandoScaricaTransito;
     QString messaggio;
-    try {
-        platform::Transaction t(db);
-        for (;;) {
-            const QByteArray risposta = InviaComandoLettore(comando);
-            const char stato = statoRisposta(risposta);
-            if (stato == 'F')
-                break;
-            if (stato != 'Z') {
-                messaggio = kErroreComunicazione;
-                break;
-            }
-            const auto record = leggiRecordTransito(risposta, s.BadgeQuattroCifre);
-            if (!record) {
-                messaggio = platform::failureMessage(
-                    QStringLiteral("la registrazione di un passaggio"),
-                    platform::NumberedError(13, QStringLiteral("Passaggio ricevuto non leggibile")));
-                break;
-            }
-            try {
-                scrittura.scrivi(*record, posizione, platform::clock().now());
-            } catch (const std::exception& e) {
-                messaggio = platform::failureMessage(
-                    QStringLiteral("la registrazione del passaggio del badge ") + record->badge, e);
-                break;
-            }
+    for (;;) {
+        const QByteArray risposta = InviaComandoLettore(comando);
+        const char stato = statoRisposta(risposta);
+        if (stato == 'F')
+            break;
+        if (stato != 'Z') {
+            messaggio = kErroreComunicazione;
+            break;
         }
-        t.commit();
-    } catch (const std::exception& e) {
-        messaggio = platform::failureMessage(QStringLiteral("la registrazione dei passaggi"), e);
+        const auto record = leggiRecordTransito(risposta, s.BadgeQuattroCifre);
+        if (!record) {
+            messaggio = platform::failureMessage(
+                QStringLiteral("la registrazione di un passaggio"),
+                platform::NumberedError(13, QStringLiteral("Passaggio ricevuto non leggibile")));
+            break;
+        }
+        try {
+            platform::Transaction t(db);
+            scrittura.scrivi(*record, posizione, platform::clock().now());
+            t.commit();
+        } catch (const std::exception& e) {
+            messaggio = platform::failureMessage(
+                QStringLiteral("la registrazione del passaggio del badge ") + record->badge, e);
+            break;
+        }
     }
     if (!messaggio.isEmpty())
         avvisoLettore(messaggio, n, lettore);

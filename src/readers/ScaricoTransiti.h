@@ -45,8 +45,8 @@ int lettoreDaRigaCombo(const QString& riga);
 
 // The download from the readers given (1-based positions in ElencoLettori, in order): the opening
 // pass, the fetch pass, the closing pass, each failure in its own message, then "Operazione
-// completata.". Each reader's rows are written in one transaction, committed before its fetch's
-// message, so what was received is kept even when the reader breaks off.
+// completata.". Each row is committed before the next record is asked for, so what was received
+// is kept whatever ends the run.
 void ScaricaTransiti(const std::vector<int>& lettori);
 
 } // namespace readers

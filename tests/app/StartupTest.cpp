@@ -6,8 +6,11 @@
 #include "common/ProcessState.h"
 #include "common/Schema.h"
 #include "common/Settings.h"
+#include "payments/Ricevute.h"
+#include "payments/StampaRicevuta.h"
 #include "platform/DataControl.h"
 #include "platform/Database.h"
+#include "platform/Printer.h"
 #include "platform/ProfileFile.h"
 
 #include <QDir>
@@ -276,6 +279,129 @@ TEST_F(StartupTest, SameNumberAsksNothingAndStillSavesTheRow) {
     EXPECT_TRUE(dialogs.messages().empty());
     EXPECT_EQ(varie("riga1IntRicevuta, InizioRicevute, ultimaricevuta"),
               (QVariantList{"Riga", 40, "12/2024"}));
+}
+
+namespace {
+
+// Lines as tall as a 12-point line with generous leading, so no block's room is underestimated.
+class TallLinePrinter : public platform::RecordingPrintDevice {
+public:
+    double lineHeight() override { return 6 * platform::kTwipsPerMillimetre; }
+};
+
+// Where one item's texts lie on the page, in millimetres: a character is given 2.6 mm, the width
+// of a 12-point letter.
+struct ItemArea {
+    QString name;
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool overlaps(const ItemArea& o) const {
+        return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+    }
+};
+
+// The page's texts put together by item: each item begins with the text at its layout place, items
+// in the order they are drawn. An item whose first text is not at its place is missing.
+std::vector<ItemArea> itemAreas(const std::vector<platform::PrintedText>& page,
+                                const std::vector<std::pair<QString, payments::Posizione>>& items,
+                                double lineHeight) {
+    std::vector<ItemArea> areas;
+    size_t next = 0;
+    for (const platform::PrintedText& t : page) {
+        const double x = t.x / platform::kTwipsPerMillimetre;
+        const double y = t.y / platform::kTwipsPerMillimetre;
+        if (next < items.size() && qFuzzyCompare(1 + x, 1 + items[next].second.x) &&
+            qFuzzyCompare(1 + y, 1 + items[next].second.y)) {
+            areas.push_back({items[next].first, x, y, x, y});
+            ++next;
+        }
+        if (areas.empty())
+            continue;
+        ItemArea& a = areas.back();
+        a.left = std::min(a.left, x);
+        a.right = std::max(a.right, x + 2.6 * t.text.size());
+        a.bottom = std::max(a.bottom, y + lineHeight);
+    }
+    return areas;
+}
+
+} // namespace
+
+// The new database's layout draws every item of a receipt, and of the layout's test page, at its
+// place on an A4 sheet, no two items on the same room, the longest blocks included.
+TEST_F(StartupTest, TheNewDatabasesLayoutPutsEveryItemApartOnAnA4Sheet) {
+    load();
+    const QSqlDatabase db = common::mainDatabase();
+    const payments::LayoutRicevuta l = payments::leggiLayoutRicevuta(db);
+    EXPECT_EQ(l.margineX, 0);
+    EXPECT_EQ(l.margineY, 0);
+    EXPECT_EQ(l.secondaRicevutaY, 0);
+    const qint64 id = platform::insertRow(db, "Pagamenti_1",
+                                          {{"Data", "2024-03-15"},
+                                           {"numeroricevuta", "1/2024"},
+                                           {"Cognome", "Bartolomei-Santacroce"},
+                                           {"Nome", "Maria Vittoria"},
+                                           {"CF", "BRTMVT80A41H501X"},
+                                           {"Indirizzo", "Via dei Santissimi Quattro 112"},
+                                           {"CAP", "00184"},
+                                           {"Città", "Roma"},
+                                           {"tipo_abbonamento", "Palestra e piscina open"},
+                                           {"tipo_rata", "quadrimestrale"},
+                                           {"fineperiodo", "2024-12-31"},
+                                           {"Ricevutaannullata", 1},
+                                           {"ImportoNormale", 1234.5},
+                                           {"Importo", 1000}});
+    const std::vector<std::pair<QString, payments::Posizione>> receipt = {
+        {"TipoDocumento", l.tipoDocumento},
+        {"DataRicevuta", l.dataRicevuta},
+        {"NumeroRicevuta", l.numeroRicevuta},
+        {"Intestatario", l.intestatario},
+        {"Servizio", l.servizio},
+        {"Importo", l.importo},
+        {"Dovuto", l.dovuto},
+        {"NonPagato", l.nonPagato},
+        {"Pagato", l.pagato}};
+    std::vector<std::pair<QString, payments::Posizione>> testPage = receipt;
+    testPage.insert(testPage.begin() + 3, {"Emittente", l.emittente});
+
+    TallLinePrinter printer;
+    const struct {
+        const char* name;
+        std::function<void()> draw;
+        const std::vector<std::pair<QString, payments::Posizione>>& items;
+        int lines; // of the longest block
+    } pages[] = {
+        {"annulled fee", [&] { payments::StampaRicevutaPagamento(db, id, "mensile", printer); }, receipt, 13},
+        {"enrolment", [&] { payments::StampaRicevutaPagamento(db, id, "iscrizione", printer); }, receipt, 12},
+        {"test page",
+         [&] {
+             platform::Printer p(printer);
+             payments::disegnaPaginaProva(p, l);
+         },
+         testPage, 5},
+    };
+    const double lineMm = printer.lineHeight() / platform::kTwipsPerMillimetre;
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.name);
+        printer.pages.clear();
+        page.draw();
+        ASSERT_EQ(printer.pages.size(), 1u);
+        const std::vector<ItemArea> areas = itemAreas(printer.pages[0], page.items, lineMm);
+        ASSERT_EQ(areas.size(), page.items.size())
+            << platform::RecordingPrintDevice::dump(printer.pages[0]).toStdString();
+        double tallest = 0;
+        for (size_t i = 0; i < areas.size(); ++i) {
+            const ItemArea& a = areas[i];
+            SCOPED_TRACE(a.name.toStdString());
+            EXPECT_GE(a.left, 0);
+            EXPECT_GE(a.top, 0);
+            EXPECT_LE(a.right, 210);
+            EXPECT_LE(a.bottom, 297);
+            tallest = std::max(tallest, a.bottom - a.top);
+            for (size_t j = i + 1; j < areas.size(); ++j)
+                EXPECT_FALSE(a.overlaps(areas[j])) << areas[j].name.toStdString();
+        }
+        EXPECT_DOUBLE_EQ(tallest, page.lines * lineMm);
+    }
 }
 
 TEST(NumberingQuestion, RangesOfEveryForm) {
@@ -649,6 +775,54 @@ TEST_F(StartCaseTest, SettingsInUtf8WithAByteOrderMarkOpenTheAccentedFolder) {
     EXPECT_EQ(QSqlDatabase::database(QString::fromLatin1(common::kMainConnection)).databaseName(),
               in(data, kMainDb));
     EXPECT_EQ(ImpostazioniProgramma.NumeroLettori, 3);
+}
+
+// A database made at this start numbers its first receipt N/<year> from the settings' N without a
+// question; a database made before keeps its row as it is.
+TEST_F(StartCaseTest, ANewDatabaseNumbersItsFirstReceiptFromTheSettings) {
+    const struct {
+        const char* name;
+        const char* ini;      // nullptr: the very first start
+        bool databaseThere;   // made before this start, as an earlier version made it
+        int inizio;           // stored after the start
+        const char* ultima;   // stored after the start
+        const char* prossimo; // the number the first receipt takes
+    } cases[] = {
+        {"first start", nullptr, false, 1, "0/2024", "1/2024"},
+        {"settings without their database", "[Impostazioni]\nInizioRicevute=57\n", false, 57, "56/2024",
+         "57/2024"},
+        {"database made before", "[Impostazioni]\nInizioRicevute=1\n", true, 1, "", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = startCase(QString::fromLatin1(c.name).replace(' ', '-'));
+        const QString db = in(dir, kMainDb);
+        if (c.ini)
+            write(common::settingsFilePath(), c.ini);
+        if (c.databaseThere) {
+            platform::openDatabase("made", db, common::mainMigrations());
+            platform::closeDatabase("made");
+        } else if (c.ini) {
+            dialogs.expectMessage(app::missingDatabaseQuestion(db), Answer::Yes);
+        }
+        load();
+        EXPECT_EQ(dialogs.pending(), 0);
+        EXPECT_EQ(dialogs.messages().size(), c.ini && !c.databaseThere ? 1u : 0u); // no numbering question
+        EXPECT_EQ(varie("InizioRicevute, ultimaricevuta"),
+                  (QVariantList{c.inizio, QString::fromLatin1(c.ultima)}));
+        EXPECT_EQ(ImpostazioniProgramma.InizioRicevute, c.inizio);
+        const auto prossimo = payments::prossimoNumeroRicevuta(varie("ultimaricevuta").value(0).toString(),
+                                                               ImpostazioniProgramma.InizioRicevute, 2024);
+        if (c.prossimo) {
+            EXPECT_EQ(prossimo.numero, QString::fromLatin1(c.prossimo));
+        } else {
+            EXPECT_EQ(prossimo.esito, payments::ProssimoNumero::Esito::Errore);
+        }
+        // A layout made before stays all zeros, which prints nothing.
+        const payments::LayoutRicevuta layout = payments::leggiLayoutRicevuta(common::mainDatabase());
+        EXPECT_EQ(layout.tipoDocumento.stampata(), !c.databaseThere);
+        EXPECT_EQ(layout.pagato.stampata(), !c.databaseThere);
+    }
 }
 
 // ---- The single-start lock -----------------------------------------------------------------------

@@ -742,3 +742,31 @@ TEST_F(ChipCommandsTest, SiteNumberIsCheckedAndWrittenBeforeItIsTaken) {
     ApriNumeroID();
     EXPECT_EQ(platform::Forms::find(QStringLiteral("Form18")), nullptr);
 }
+
+// A damaged card-code section stops every card command with its reason before anything is sent:
+// the factory codes in place of the site's would have the card refuse its password and count a try.
+TEST_F(ChipCommandsTest, DamagedCodesStopEveryCommandBeforeTheCardIsTouched) {
+    write({kFatto});
+    reinsert();
+    const ChipCard before = reader.card();
+    writeFile(QStringLiteral("RidevoRereruza.ini"), "[CodiciCarta\r\nChiave=chiave-del-sito\r\n");
+    const QString message =
+        QStringLiteral(
+            "Nel file delle impostazioni %1 la riga \"[CodiciCarta\" non è un'intestazione di sezione "
+            "valida: i codici della carta non sono disponibili. Correggere il file prima di usare la "
+            "carta.")
+            .arg(QDir::toNativeSeparators(common::settingsFilePath()));
+    reader.clearTranscript();
+    for (const char* command : {"chipscrittura", "chipreset", "chiplettura", "prepagato", "Leggi carta"}) {
+        SCOPED_TRACE(command);
+        dialogs.expectMessage(message);
+        if (QByteArray(command) == "Leggi carta")
+            leggiCarta();
+        else
+            trigger(command);
+        EXPECT_TRUE(reader.payloads().isEmpty());
+        expectCardGivenBack();
+    }
+    EXPECT_EQ(reader.card().memory, before.memory);
+    EXPECT_EQ(reader.card().password, before.password);
+}

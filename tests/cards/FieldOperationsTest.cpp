@@ -7,6 +7,8 @@
 #include "cards/OperazioniChip.h"
 #include "common/Settings.h"
 
+#include <QDir>
+#include <QFile>
 #include <functional>
 
 using namespace cards;
@@ -334,4 +336,67 @@ TEST_F(FieldOperationsTest, CodesComeFromTheSettings) {
     ready(card);
     EXPECT_TRUE(VerificaCartaVergine());
     EXPECT_EQ(sent(), (QStringList{"060E", "H112233"}));
+}
+
+// The codes of a damaged section are never replaced by the factory ones: a card written with the
+// site's codes would refuse them, each refusal costing one of its tries.
+class CardCodesTest : public Fixture {};
+
+TEST_F(CardCodesTest, DamagedSettingsStopTheCodesMissingOnesKeepTheDefaults) {
+    const struct {
+        const char* name;
+        QByteArray content; // nullptr: no file
+        const char* error;  // what the reason names; nullptr: the codes are read
+        const char* tipo1 = "FFFF";
+    } cases[] = {
+        {"no file", {}, nullptr},
+        {"no section", "[Impostazioni]\r\nChip=Si\r\n", nullptr},
+        {"the section's keys, in lower case", "[codicicarta]\r\npasswordinizialetipo1 = ab12\r\n", nullptr,
+         "AB12"},
+        {"a key left empty", "[CodiciCarta]\r\nPasswordInizialeTipo1=\r\nChiave=\r\n", nullptr},
+        {"another section beginning alike", "[CodiciCartaVecchi\r\nx\r\n", nullptr},
+        {"header without its ]",
+         "[Impostazioni]\r\nChip=Si\r\n[CodiciCarta\r\nPasswordInizialeTipo1=AB12\r\n",
+         "la riga \"[CodiciCarta\""},
+        {"header without its [", "CodiciCarta]\r\nPasswordInizialeTipo1=AB12\r\n",
+         "la riga \"CodiciCarta]\""},
+        {"header without its ], a comment after", "[ codicicarta ; sito\r\n",
+         "la riga \"[ codicicarta ; sito\""},
+        {"a broken header beside a sound one",
+         "[CodiciCarta]\r\nPasswordInizialeTipo1=AB12\r\n[CodiciCarta\r\n", "la riga \"[CodiciCarta\""},
+        {"three hex digits", "[CodiciCarta]\r\nPasswordInizialeTipo1=FFF\r\n",
+         "PasswordInizialeTipo1 nella sezione [CodiciCarta] non è valido (servono 4 cifre esadecimali)"},
+        {"a letter past F", "[CodiciCarta]\r\nPasswordInizialeTipo2=5A9C4G\r\n", "PasswordInizialeTipo2"},
+        {"one digit of a byte", "[CodiciCarta]\r\nByteFissoTipo2=3\r\n", "ByteFissoTipo2"},
+        {"four bytes for three", "[CodiciCarta]\r\nCampoFisso=52A719FF\r\n", "CampoFisso"},
+        {"an accent in the reset command", "[CodiciCarta]\r\nRipristinoTipo1=Y3177\xC3\x9DTMTM\r\n",
+         "RipristinoTipo1"},
+        {"two bad keys, the one checked first named",
+         "[CodiciCarta]\r\nCampoFisso=1\r\nPasswordInizialeTipo1=1\r\n", "PasswordInizialeTipo1"},
+        {"saved as UTF-16", QByteArray("\xFF\xFE[\0C\0", 6), "non può essere letto"},
+    };
+    const QString file = common::settingsFilePath();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file);
+        if (!c.content.isNull())
+            writeFile(QStringLiteral("RidevoRereruza.ini"), c.content);
+        QString errore;
+        const auto codici = leggiCodiciCarta(&errore);
+        if (!c.error) {
+            ASSERT_TRUE(codici) << errore.toStdString();
+            EXPECT_EQ(codici->passwordInizialeTipo1, QLatin1String(c.tipo1));
+            EXPECT_EQ(codici->chiave, CodiciCarta().chiave);
+            continue;
+        }
+        EXPECT_FALSE(codici);
+        EXPECT_TRUE(errore.contains(QString::fromUtf8(c.error))) << errore.toStdString();
+        EXPECT_TRUE(errore.contains(QDir::toNativeSeparators(file))) << errore.toStdString();
+    }
+    // A file that is there but cannot be read: a folder in its place.
+    QFile::remove(file);
+    ASSERT_TRUE(QDir().mkpath(file));
+    QString errore;
+    EXPECT_FALSE(leggiCodiciCarta(&errore));
+    EXPECT_TRUE(errore.contains(QStringLiteral("non può essere letto"))) << errore.toStdString();
 }

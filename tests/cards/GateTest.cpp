@@ -221,6 +221,20 @@ TEST_F(GateTest, LineFailingUnderneathEndsWithTheSystemsDescription) {
     EXPECT_GT(dialogs.messages()[0].text.size(), kNonRisponde.size() + 2);
 }
 
+TEST_F(GateTest, AReplyLongerThanAnyTheReaderGivesIsNoAnswer) {
+    ASSERT_TRUE(ApriGate());
+    // Framed and checked as a reply, but longer than any: no answer, whatever it says.
+    reader.overrideReply("000E", "Y0F" + QByteArray(400, '7'));
+    dialogs.expectMessage(kNonRisponde);
+    EXPECT_THROW(LeggiByteChip(QStringLiteral("000")), OperazioneInterrotta);
+    // A reader that goes on sending, piece after piece, is cut short the same way.
+    reader.setChunks(40, 5);
+    reader.overrideReply("Q", "RC1" + QByteArray(400, '7'));
+    dialogs.expectMessage(kNonRisponde);
+    EXPECT_THROW(VerificaPresenzaCarta(), OperazioneInterrotta);
+    EXPECT_EQ(statoCarte().TipoCarta, 0);
+}
+
 TEST_F(GateTest, ACommandWhileAnotherWaitsIsRefused) {
     ASSERT_TRUE(ApriGate());
     reader.setDelay(100);

@@ -48,6 +48,25 @@ TEST_F(MagneticTest, SwipeReadWithABadStatus) {
     EXPECT_EQ(dialogs.messages()[0].title, QStringLiteral("Attenzione"));
 }
 
+TEST_F(MagneticTest, AReplyLongerThanAWholeTrackIsNoAnswer) {
+    // Well formed but longer than any track: read as no answer, not shown.
+    const QStringList fine{"close", "show card", "box:La periferica non risponde", "enable card"};
+    {
+        SwipeEncoder encoder(kPort);
+        encoder.swipe(kEsc + "s;2?" + QByteArray(200, '1') + "?0");
+        dialogs.expectMessage(QStringLiteral("La periferica non risponde"));
+        LetturaStrisciata();
+        EXPECT_EQ(ending(log(), 4), fine);
+    }
+    resetLog();
+    InsertionReader reader(kPort);
+    reader.setTrack2("1520" + QByteArray(200, '1'));
+    dialogs.expectMessage(QStringLiteral("La periferica non risponde"));
+    LetturaImbocco();
+    EXPECT_EQ(ending(log(), 4), fine);
+    EXPECT_EQ(dialogs.messages().back().title, QStringLiteral("Attenzione"));
+}
+
 TEST_F(MagneticTest, SwipeWaitEndsAtAnnullaOrAtTheLimit) {
     SwipeEncoder encoder(kPort);
     int asked = 0;

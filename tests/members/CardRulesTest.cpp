@@ -81,6 +81,13 @@ TEST_F(CardRulesTest, NewCardValuesTakeTheDefaultsRow) {
     EXPECT_EQ(v.value("NumeroBadge").toString(), QStringLiteral("0000"));
     EXPECT_EQ(v.value("CittaNascita").toString(), QStringLiteral("Roma "));
     EXPECT_EQ(v.value("Cap").toString(), QStringLiteral("00100 "));
+
+    // The empty defaults of a new database leave the boxes empty.
+    for (const char* campo : {"CittaNascita", "Cap", "Citta"})
+        predefiniti.setValue(QLatin1String(campo), QString());
+    v = valoriNuovaScheda(42, 0, oggi, predefiniti);
+    for (const char* campo : {"CittaNascita", "Cap", "Citta"})
+        EXPECT_EQ(v.value(campo).toString(), QString()) << campo;
 }
 
 TEST_F(CardRulesTest, NewMemberSaveOutcomes) {

@@ -6,7 +6,10 @@
 #include "members/MemberSearch.h"
 #include "platform/Database.h"
 
+#include <QSqlDriver>
 #include <QSqlRecord>
+#include <map>
+#include <sqlite3.h>
 
 using namespace members;
 
@@ -157,6 +160,74 @@ TEST_F(MembersFixture, SearchTakesTheFirstMemberInKeyOrder) {
     EXPECT_EQ(first("2"), egidi);
     EXPECT_EQ(first("20"), std::nullopt);
     EXPECT_EQ(first("012345"), std::nullopt);
+}
+
+// The surname search over accented, mixed-case and non-Latin surnames: each answer finds the first
+// member, in key order, whose surname begins with it in either case, letter by letter.
+TEST_F(MembersFixture, SurnameSearchFoldsTheCaseOfEveryAlphabet) {
+    const char* const cognomi[] = {
+        "Èrcoli",           "ercolani",   "Жуков", "жданов", "Σωκράτης", "σοφία",   "McDonald", "DE ROSSI",
+        "de Santis",        "Østergaard", "øberg", "Ñúñez",  "Zöller",   "Zanetti", "Kelvin",   "Ähnlich",
+        "\xC3\xA9t\xC3\xA9"};
+    std::map<QString, qint64> codice;
+    int visivo = 100;
+    for (const char* c : cognomi) {
+        platform::exec(db(),
+                       QStringLiteral("INSERT INTO Anagrafica (CodiceVisivo, Cognome, Nome, NumeroBadge) "
+                                      "VALUES (?, ?, 'X', '0000')"),
+                       {++visivo, QString::fromUtf8(c)});
+        codice[QString::fromUtf8(c)] =
+            platform::scalar(db(), QStringLiteral("SELECT max(Codice) FROM Anagrafica")).toLongLong();
+    }
+    const struct {
+        const char* answer;
+        const char* found; // nullptr: nobody
+    } cases[] = {
+        {"èrc", "Èrcoli"},     {"ÈRCOLI", "Èrcoli"}, {"erc", "ercolani"}, {"Ercolan", "ercolani"},
+        {"èrcolix", nullptr},  {"жу", "Жуков"},      {"ЖД", "жданов"},    {"ж", "Жуков"},
+        {"σΩ", "Σωκράτης"},    {"ΣΟΦΊΑ", "σοφία"},   {"mcd", "McDonald"}, {"MCDO", "McDonald"},
+        {"de s", "de Santis"}, {"De R", "DE ROSSI"}, {"ø", "Østergaard"}, {"ØB", "øberg"},
+        {"ñÚ", "Ñúñez"},       {"nu", nullptr},      {"zö", "Zöller"},    {"ZÖ", "Zöller"},
+        {"zo", nullptr},       {"Z", "Zöller"},      {"ZAN", "Zanetti"},  {"kel", "Kelvin"},
+        {"äh", "Ähnlich"},     {"ah", nullptr},      {"ÉTÉ", "été"},      {"Été", "été"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const auto r = cercaPrimoSocio(db(), *interpretaRicerca(QString::fromUtf8(c.answer)));
+        if (c.found)
+            EXPECT_EQ(r, codice[QString::fromUtf8(c.found)]);
+        else
+            EXPECT_EQ(r, std::nullopt);
+    }
+}
+
+int countStatement(unsigned, void* count, void*, void*) {
+    ++*static_cast<int*>(count);
+    return 0;
+}
+
+// The search's work grows with the text, not with its spellings: thirty accented letters (a
+// billion spellings in either case) cost one statement.
+TEST_F(MembersFixture, ThirtyAccentedLettersCostOneStatement) {
+    const QString lunga = QString(29, QChar(u'È')) + QStringLiteral("x");
+    platform::exec(
+        db(),
+        QStringLiteral(
+            "INSERT INTO Anagrafica (CodiceVisivo, Cognome, Nome, NumeroBadge) VALUES (1, ?, 'A', '0000'), "
+            "(2, ?, 'B', '0000')"),
+        {QString(30, QChar(u'è')), lunga.toLower() + QStringLiteral("yz")});
+    const qint64 atteso =
+        platform::scalar(db(), QStringLiteral("SELECT max(Codice) FROM Anagrafica")).toLongLong();
+    const QVariant handle = db().driver()->handle();
+    sqlite3* connessione = *static_cast<sqlite3* const*>(handle.constData());
+    int statements = 0;
+    sqlite3_trace_v2(connessione, SQLITE_TRACE_STMT, countStatement, &statements);
+    RicercaSocio ricerca;
+    ricerca.prefisso = lunga;
+    const auto trovato = cercaPrimoSocio(db(), ricerca);
+    sqlite3_trace_v2(connessione, 0, nullptr, nullptr);
+    EXPECT_EQ(trovato, atteso);
+    EXPECT_EQ(statements, 1);
 }
 
 TEST_F(MembersFixture, DeleteRemovesEverythingButTheTransits) {

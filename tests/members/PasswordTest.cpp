@@ -119,6 +119,39 @@ INSTANTIATE_TEST_SUITE_P(, PasswordAnswerTest,
                                            AnswerSetup{"plain", "abc"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// A password an older settings file keeps in clear is hashed at its first right answer, through the
+// settings writer: every other line of the file (8-bit text included) stays as it was.
+TEST_F(PasswordTest, ClearPasswordIsHashedAtItsFirstRightAnswer) {
+    const QByteArray before =
+        "[Server]\r\nDirDB=\r\n[Impostazioni]\r\nFoto=C:\\Citt\xE0\r\nNome=abc\r\nOnLine=Si\r\n";
+    writeFile(QString::fromLatin1(common::kSettingsFileName), before);
+    loadSettings();
+    const auto content = [] {
+        QFile f(common::settingsFilePath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    EXPECT_FALSE(members::passwordGiusta(QStringLiteral("ABC")));
+    EXPECT_EQ(content(), before);
+    EXPECT_TRUE(members::passwordGiusta(QStringLiteral("abc")));
+    const QString kept = nome();
+    ASSERT_TRUE(common::isPasswordHash(kept)) << kept.toStdString();
+    EXPECT_EQ(common::ImpostazioniProgramma.PasswordOperatore, kept);
+    QByteArray expected = before;
+    expected.replace("Nome=abc", "Nome=" + kept.toLatin1());
+    EXPECT_EQ(content(), expected);
+    loadSettings();
+    EXPECT_EQ(common::ImpostazioniProgramma.Foto, QString::fromUtf8("C:\\Città"));
+    EXPECT_TRUE(members::passwordGiusta(QStringLiteral("abc")));
+    EXPECT_EQ(nome(), kept); // hashed once
+
+    // A file that cannot be written keeps the clear password, and the answer is still right.
+    writeNome("abc");
+    loadSettings();
+    breakSettingsFile();
+    EXPECT_TRUE(members::passwordGiusta(QStringLiteral("abc")));
+    EXPECT_EQ(common::ImpostazioniProgramma.PasswordOperatore, QStringLiteral("*****abc"));
+}
+
 // ---- The password window
 
 struct Form11Case {

@@ -1,6 +1,8 @@
 // The printer's document: positions, line breaks and the page sent whole at its end.
 #include "platform/Printer.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -53,4 +55,12 @@ TEST(Printer, AnInterruptedDocumentSendsNothing) {
     p.print(QStringLiteral("x"));
     EXPECT_THROW(p.endDoc(), platform::PrinterError);
     EXPECT_TRUE(device.pages.empty());
+}
+
+// A page the disk had no room for is a failure, not a file reported written.
+TEST(Printer, APdfCutShortByAFullDiskIsAFailure) {
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full here";
+    platform::PdfPrintDevice full(QStringLiteral("/dev/full"));
+    EXPECT_THROW(full.sendPage({{0, 0, QStringLiteral("ricevuta")}}), platform::PrinterError);
 }

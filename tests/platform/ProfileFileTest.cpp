@@ -143,6 +143,49 @@ TEST_F(ProfileFileTest, EncodingIsTakenFromTheBytesAndKeptByAWrite) {
     }
 }
 
+// Each line is decoded on its own, so the program's write of one key never changes how another
+// line reads, neither at once nor at the next start (a file read as a whole took one encoding for
+// all, and a write removing its only 8-bit byte switched every other line to UTF-8).
+TEST_F(ProfileFileTest, EachLineReadsTheSameBeforeAndAfterAWriteOfAnother) {
+    const QString citta = QString::fromUtf8("C:\\Città");
+    const struct {
+        const char* name;
+        QByteArray before;
+        const char* key; // read before and after the write of OnLine
+        QString read;
+    } cases[] = {
+        {"utf-8 line, the only 8-bit byte on the line written",
+         "[Impostazioni]\r\nFoto=C:\\Citt\xC3\xA0\r\nOnLine=S\xEC\r\n", "Foto", citta},
+        {"8-bit line beside a utf-8 one",
+         "[Impostazioni]\r\nFoto=C:\\Citt\xE0\r\nA=\xC3\xA8\r\nOnLine=Si\r\n", "Foto", citta},
+        {"utf-8 line beside an 8-bit one",
+         "[Impostazioni]\r\nFoto=C:\\Citt\xC3\xA0\r\nA=\xE8\r\nOnLine=Si\r\n", "Foto", citta},
+        {"8-bit key name beside a utf-8 line", "[Impostazioni]\nCitt\xE0=1\nPerch\xC3\xA9=2\nOnLine=Si\n",
+         "CITTÀ", "1"},
+        {"utf-8 key name beside an 8-bit line", "[Impostazioni]\nCitt\xE0=1\nPerch\xC3\xA9=2\nOnLine=Si\n",
+         "perché", "2"},
+        {"marked file with an 8-bit line",
+         "\xEF\xBB\xBF[Impostazioni]\nFoto=C:\\Citt\xE0\nOnLine=S\xC3\xAC\n", "Foto", citta},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("s.ini", c.before);
+        ProfileFile ini(path("s.ini"));
+        const QString key = QString::fromUtf8(c.key);
+        EXPECT_EQ(ini.read("Impostazioni", key), c.read);
+        ASSERT_TRUE(ini.write("Impostazioni", "OnLine", "No"));
+        EXPECT_EQ(ini.read("Impostazioni", key), c.read);
+        EXPECT_EQ(platform::ProfileContents::load(path("s.ini")).value("Impostazioni", key), c.read);
+        // Only the line written changed.
+        const QByteArray after = content("s.ini");
+        const qsizetype at = c.before.indexOf("OnLine=");
+        const qsizetype end = c.before.indexOf('\n', at);
+        QByteArray expected = c.before;
+        expected.replace(at, end - at, c.before.mid(end - 1, 1) == "\r" ? "OnLine=No\r" : "OnLine=No");
+        EXPECT_EQ(after, expected);
+    }
+}
+
 TEST_F(ProfileFileTest, ValueTheEncodingCannotHoldIsRefusedAndReported) {
     const QByteArray before = "[S]\r\nk=\x80\r\n";
     writeFile("s.ini", before);

@@ -333,6 +333,7 @@ TEST_F(ReportControlTest, EveryFailureHasItsNumber) {
         {"query the database refuses",
          [&] { withTemplate("[report]\nquery: SELECT Cognome FROM Pagamenti GROUP BY\n" + columns); }, 509},
         {"PDF file in a missing folder", [&] { report.setPdfOutput(path("manca/out.pdf")); }, 511},
+        {"PDF file cut short by a full disk", [&] { report.setPdfOutput(QStringLiteral("/dev/full")); }, 511},
     };
     const QByteArray before = fileHash(data);
     for (const Case& c : cases) {

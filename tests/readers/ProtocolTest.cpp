@@ -118,6 +118,11 @@ TEST_F(ReaderExchange, RefusedAnswers) {
         {"bare ENQ, value 0", {Forma::EnqNudoZero, 'S', {}, 1, 0, {}}, true},
         {"bare ENQ, value not 0", {Forma::EnqNudo, 'S', "W", 1, 0, {}}, false},
         {"lone ENQ", {Forma::Grezza, 'S', {}, 1, 0, QByteArray(1, kENQ)}, false},
+        {"the longest answer",
+         {Forma::Intera, 'Z', QByteArray(cards::kRispostaMassima - 6, '7'), 1, 0, {}},
+         true},
+        // Last: a reader that goes on sending, piece after piece, is cut short and not answering.
+        {"longer than any answer", {Forma::Intera, 'Z', QByteArray(400, '7'), 40, 2, {}}, false},
     };
     for (const auto& c : casi) {
         peer->copione(q, {c.risposta});

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
+#include <algorithm>
 
 using R = LettoriSimulati;
 
@@ -170,6 +171,27 @@ TEST_F(ScaricoTest, ARecordThatCannotBeStoredIsToldAndEndsThatReader) {
     EXPECT_EQ(dialogs.messages().front().title, QStringLiteral("Lettore 1 situato presso ingresso"));
     EXPECT_EQ(transiti(), (QStringList{QStringLiteral("0001|||NULL|ingresso|2026-02-06|08:00| "),
                                        QStringLiteral("0004|||NULL|uscita|2026-02-06|09:00| ")}));
+}
+
+TEST_F(ScaricoTest, AFullDiskIsToldByItsCauseAndKeepsTheRowsBefore) {
+    adesso(2026, 3, 7, 12, 0);
+    lettore(1, "01", "000001", "ingresso");
+    // The database may not grow past its size now: the rows fill its free room, then one fails.
+    const QString pagine = platform::scalar(db, QStringLiteral("PRAGMA page_count")).toString();
+    platform::exec(db, QStringLiteral("PRAGMA max_page_count = ") + pagine);
+    scarico(1, std::vector<R::Risposta>(400, passaggio("001", "0800", "0703")));
+    dialogs.expectMessage(QStringLiteral("Non è stato possibile completare la registrazione del passaggio "
+                                         "del badge 0001.\nErrore 102 Il database non ha eseguito la "
+                                         "richiesta: database or disk is full"));
+    completata();
+    readers::ScaricaTransiti({1});
+    // Every row before the failing one stays; nothing is asked of the reader after it.
+    const auto payloads = peer->payloads();
+    const auto richieste = std::count(payloads.begin(), payloads.end(), QByteArray("01000001S"));
+    EXPECT_GT(richieste, 1);
+    EXPECT_LT(richieste, 400);
+    EXPECT_EQ(transiti().size(), richieste - 1);
+    EXPECT_EQ(payloads.back(), QByteArray("01000001E01"));
 }
 
 TEST_F(ScaricoTest, WithThePortClosedTheRunEndsInOrder) {

@@ -51,11 +51,10 @@ void SerialPeer::noteCommand(const QByteArray& command) {
 void SerialPeer::reply(const QByteArray& bytes) {
     if (bytes.isEmpty())
         return;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_transcript.push_back({false, bytes});
-    }
+    // On the line first: a test that sees the bytes in the transcript may count on them being there.
     m_pty.writeMaster(bytes);
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_transcript.push_back({false, bytes});
 }
 
 void SerialPeer::inject(const QByteArray& bytes) {

@@ -2,11 +2,13 @@
 
 #include "ReportError.h"
 #include "ReportLayout.h"
+#include "platform/Printer.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QLocale>
@@ -248,16 +250,23 @@ void ReportDocument::paintChart(QPainter& painter, const QRectF& rect) const {
 }
 
 void ReportDocument::writePdf(const QString& path, const QString& documentTitle) const {
-    QPdfWriter writer(path);
+    const auto failed = [&path] {
+        return ReportError(ReportErrorKind::OutputFailed,
+                           QStringLiteral("Impossibile scrivere il file %1").arg(path));
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw failed();
+    QPdfWriter writer(&file);
     writer.setResolution(600);
     writer.setPageLayout(pageLayout());
     writer.setTitle(documentTitle.isEmpty() ? m_title : documentTitle);
     QPainter painter;
     if (!painter.begin(&writer))
-        throw ReportError(ReportErrorKind::OutputFailed,
-                          QStringLiteral("Impossibile scrivere il file %1").arg(path));
+        throw failed();
     paint(painter, writer);
-    painter.end();
+    if (!endPdf(painter, file))
+        throw failed();
 }
 
 } // namespace platform::report
