@@ -44,7 +44,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -383,17 +382,7 @@ bool AnnoCircolo::Stato::avvia() {
     platform::setPrintDevice(&stampante);
     platform::sound::setSilent(true);
 
-    // The first start on an empty folder creates both databases. Until a fresh install can number
-    // its first receipt, the operator sets the first number in the settings file before that start
-    // and confirms it when asked: the empty database is created and the numbering begins there.
-    // TODO drop once a fresh install numbers its first receipt by itself.
-    {
-        QFile ini(QDir(cartella).filePath(QLatin1String(common::kSettingsFileName)));
-        if (ini.open(QIODevice::WriteOnly))
-            ini.write("[Impostazioni]\nInizioRicevute=2\n");
-    }
-    sportello->regola(QStringLiteral("non è stato trovato"), Answer::Yes);
-    sportello->regola(QStringLiteral("numerazioni"), Answer::Yes);
+    // The first start on an empty folder creates both databases and asks nothing.
     auto* principale = platform::Forms::load<app::FrmTrelossa>(app::FrmTrelossa::kName);
     if (principale == nullptr || principale->startRefused()) {
         diff(QStringLiteral("the first start failed"));
