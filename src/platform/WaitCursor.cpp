@@ -1,5 +1,6 @@
 #include "WaitCursor.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 
 namespace platform {
