@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <memory>
@@ -50,6 +51,18 @@ struct CachedStatements {
 QHash<QString, CachedStatements>& cachedStatements() {
     static QHash<QString, CachedStatements> map;
     return map;
+}
+
+// The connections this file opens and closes, whose kept statements go with them. A connection made
+// by hand elsewhere can be removed without a word here, and statements kept for it would outlive it.
+QSet<QString>& platformConnections() {
+    static QSet<QString> names;
+    return names;
+}
+
+void forgetConnection(const QString& connectionName) {
+    cachedStatements().remove(connectionName);
+    platformConnections().remove(connectionName);
 }
 
 } // namespace
@@ -179,6 +192,10 @@ qint64 insertRow(const QSqlDatabase& db, const QString& table, const QVariantMap
 }
 
 QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& params) {
+    if (!platformConnections().contains(db.connectionName())) {
+        QSqlQuery query = run(db, sql, params, true);
+        return query.isSelect() && query.next() ? query.value(0) : QVariant();
+    }
     // Look-ups run again and again (a search at every request): prepared once per connection.
     QSqlQuery& query = execCached(db, sql, params);
     QVariant value;
@@ -197,7 +214,8 @@ QSqlDatabase openDatabase(const QString& connectionName, const QString& filePath
     QSqlDatabase db = QSqlDatabase::contains(connectionName)
                           ? QSqlDatabase::database(connectionName, false)
                           : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
-    cachedStatements().remove(connectionName);
+    forgetConnection(connectionName);
+    platformConnections().insert(connectionName);
     if (db.isOpen())
         db.close();
     units().remove(connectionName);
@@ -253,7 +271,7 @@ QSqlDatabase openDatabase(const QString& connectionName, const QString& filePath
 }
 
 void closeDatabase(const QString& connectionName) {
-    cachedStatements().remove(connectionName);
+    forgetConnection(connectionName);
     if (!QSqlDatabase::contains(connectionName))
         return;
     {
@@ -353,10 +371,11 @@ ReadOnlyConnection::ReadOnlyConnection(const QString& connectionName, const QStr
     if (busyTimeoutMs > 0)
         options += QStringLiteral(";QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs);
     m_db.setConnectOptions(options);
+    platformConnections().insert(connectionName);
 }
 
 ReadOnlyConnection::~ReadOnlyConnection() {
-    cachedStatements().remove(m_name);
+    forgetConnection(m_name);
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_name);

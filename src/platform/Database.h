@@ -64,6 +64,7 @@ bool execAgain(QSqlQuery& query, const QVariantList& params);
 // A statement run again at every call with new values (a card's reload at each move): prepared
 // once per connection and kept until the connection is closed or opened again. Every caller of the
 // same text on the connection shares the query: read its rows before the next call, keep no copy.
+// For connections opened with openDatabase() or ReadOnlyConnection, which drop what they kept.
 // Throws DatabaseError as exec() does.
 QSqlQuery& execCached(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {});
 // A statement prepared once and run again with new values, for a loop that runs it for many rows:

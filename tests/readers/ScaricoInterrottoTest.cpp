@@ -106,7 +106,7 @@ protected:
             }
             // A process killed before it made the file leaves none: nothing was received then.
         }
-        platform::closeDatabase(QStringLiteral("verifica")); // with the statements kept for it
+        QSqlDatabase::removeDatabase(QStringLiteral("verifica"));
         return g;
     }
 };
