@@ -4,7 +4,7 @@
 #include "FrmAttivita.h"
 #include "FrmCreaAttivita.h"
 #include "FrmCreaGruppoRisorse.h"
-#include "members/CardMenuBar.h"
+#include "common/PorteScheda.h"
 #include "members/FrmSchedeUtenti.h"
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
@@ -69,11 +69,11 @@ void registraFinestreAttività() {
     const auto apri = [](const char* finestra) {
         return [nome = QString::fromUtf8(finestra)] {
             if (members::FrmSchedeUtenti* scheda = members::schedaSoci())
-                members::apriDaScheda(*scheda, nome, members::Apertura::Disabilita);
+                common::apriDaScheda(*scheda, nome, common::Apertura::Disabilita);
         };
     };
-    members::impostaComandoScheda(QString::fromUtf8("mnuCreaAttività"), apri(FrmCreaAttivita::kName));
-    members::impostaComandoScheda(QStringLiteral("mnuCreaGuppoRisorse"), apri(FrmCreaGruppoRisorse::kName));
+    common::impostaComandoScheda(QString::fromUtf8("mnuCreaAttività"), apri(FrmCreaAttivita::kName));
+    common::impostaComandoScheda(QStringLiteral("mnuCreaGuppoRisorse"), apri(FrmCreaGruppoRisorse::kName));
     registraTabellone();
     registraComandiIscrizioni();
 }

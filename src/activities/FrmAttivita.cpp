@@ -3,8 +3,8 @@
 #include "CaricaPianificazione.h"
 #include "FinestreComuni.h"
 #include "common/MemberState.h"
+#include "common/PorteScheda.h"
 #include "common/Schema.h"
-#include "members/CardMenuBar.h"
 #include "members/FrmSchedeUtenti.h"
 #include "platform/Dialogs.h"
 
@@ -720,7 +720,7 @@ void FrmAttivita::apriFinestraTurno(const QString& nome, bool disabilitaTabellon
     }
     if (disabilitaTabellone) {
         const QPointer<FrmAttivita> io(this);
-        members::quandoSiChiude(*finestra, [io] {
+        common::quandoSiChiude(*finestra, [io] {
             if (io)
                 io->setEnabled(true);
         });
@@ -802,7 +802,7 @@ namespace {
 
 void apriTabellone(members::FrmSchedeUtenti& scheda) {
     const QString nome = QString::fromUtf8(FrmAttivita::kName);
-    members::apriDaScheda(scheda, nome, members::Apertura::Disabilita);
+    common::apriDaScheda(scheda, nome, common::Apertura::Disabilita);
     if (platform::Form* t = platform::Forms::find(nome))
         t->moveTwips(scheda.leftTwips(), scheda.topTwips());
 }
@@ -816,7 +816,7 @@ QString nomeAbbonamentoScheda(const members::FrmSchedeUtenti& scheda) {
 
 void registraTabellone() {
     platform::Forms::registerForm(QString::fromUtf8(FrmAttivita::kName), [] { return new FrmAttivita; });
-    members::impostaComandoScheda(QString::fromUtf8("mnuAttivitàGenerali"), [] {
+    common::impostaComandoScheda(QString::fromUtf8("mnuAttivitàGenerali"), [] {
         members::FrmSchedeUtenti* scheda = members::schedaSoci();
         if (!scheda)
             return;
@@ -826,7 +826,7 @@ void registraTabellone() {
         pianificazione().consegne.VistaRisorse = false;
         apriTabellone(*scheda);
     });
-    members::impostaComandoScheda(QString::fromUtf8("mnuAttivitàsingolo"), [] {
+    common::impostaComandoScheda(QString::fromUtf8("mnuAttivitàsingolo"), [] {
         members::FrmSchedeUtenti* scheda = members::schedaSoci();
         if (!scheda)
             return;
@@ -845,7 +845,7 @@ void registraTabellone() {
         pianificazione().consegne.VistaRisorse = false;
         apriTabellone(*scheda);
     });
-    members::impostaComandoScheda(QStringLiteral("mnuStatoRisorse"), [] {
+    common::impostaComandoScheda(QStringLiteral("mnuStatoRisorse"), [] {
         members::FrmSchedeUtenti* scheda = members::schedaSoci();
         if (!scheda)
             return;

@@ -10,7 +10,7 @@
 #include "Form25.h"
 #include "LineaBanco.h"
 #include "Magnetica.h"
-#include "members/CardMenuBar.h"
+#include "common/PorteScheda.h"
 #include "members/FrmSchedeUtenti.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
@@ -89,7 +89,7 @@ void caricaPrepagato() {
     if (!CaricaPrepagatoChip(socioScheda()))
         return;
     if (auto* scheda = members::schedaSoci())
-        members::apriDaScheda(*scheda, QString::fromLatin1(Form21::kName));
+        common::apriDaScheda(*scheda, QString::fromLatin1(Form21::kName));
 }
 
 void installaSchermo() {
@@ -148,22 +148,22 @@ void registraFinestreCarte() {
     Forms::registerForm(QString::fromLatin1(Form23::kName), [] { return new Form23; });
     installaSchermo();
 
-    members::impostaComandoScheda(QStringLiteral("chipscrittura"), [] { ScritturaChip(socioScheda()); });
-    members::impostaComandoScheda(QStringLiteral("chipreset"), [] { ResetChip(); });
-    members::impostaComandoScheda(QStringLiteral("chiplettura"), [] { lettura(); });
-    members::impostaComandoScheda(QStringLiteral("CmdLeggiBadgedachip"), [] { leggiCarta(); });
-    members::impostaComandoScheda(QStringLiteral("prepagato"), [] { caricaPrepagato(); });
-    members::impostaComandoScheda(QStringLiteral("visioneprepagato"), [] { VisionePrepagato(); });
+    common::impostaComandoScheda(QStringLiteral("chipscrittura"), [] { ScritturaChip(socioScheda()); });
+    common::impostaComandoScheda(QStringLiteral("chipreset"), [] { ResetChip(); });
+    common::impostaComandoScheda(QStringLiteral("chiplettura"), [] { lettura(); });
+    common::impostaComandoScheda(QStringLiteral("CmdLeggiBadgedachip"), [] { leggiCarta(); });
+    common::impostaComandoScheda(QStringLiteral("prepagato"), [] { caricaPrepagato(); });
+    common::impostaComandoScheda(QStringLiteral("visioneprepagato"), [] { VisionePrepagato(); });
 
-    members::impostaComandoScheda(QStringLiteral("Letturamagnetica"), [] { LetturaStrisciata(); });
-    members::impostaComandoScheda(QStringLiteral("scritturamagnetica"),
-                                  [] { ScritturaStrisciata(schedaMagnetica()); });
-    members::impostaComandoScheda(QStringLiteral("resetmagnetica"), [] { ResetStrisciata(); });
-    members::impostaComandoScheda(QStringLiteral("Letturamagnetica_imbocco"), [] { LetturaImbocco(); });
-    members::impostaComandoScheda(QStringLiteral("scritturamagnetica_imbocco"),
-                                  [] { ScritturaImbocco(schedaMagnetica()); });
-    members::impostaComandoScheda(QStringLiteral("espulsionemagnetica_imbocco"), [] { EspulsioneImbocco(); });
-    members::impostaComandoScheda(QStringLiteral("resetmagnetica_imbocco"), [] { ResetImbocco(); });
+    common::impostaComandoScheda(QStringLiteral("Letturamagnetica"), [] { LetturaStrisciata(); });
+    common::impostaComandoScheda(QStringLiteral("scritturamagnetica"),
+                                 [] { ScritturaStrisciata(schedaMagnetica()); });
+    common::impostaComandoScheda(QStringLiteral("resetmagnetica"), [] { ResetStrisciata(); });
+    common::impostaComandoScheda(QStringLiteral("Letturamagnetica_imbocco"), [] { LetturaImbocco(); });
+    common::impostaComandoScheda(QStringLiteral("scritturamagnetica_imbocco"),
+                                 [] { ScritturaImbocco(schedaMagnetica()); });
+    common::impostaComandoScheda(QStringLiteral("espulsionemagnetica_imbocco"), [] { EspulsioneImbocco(); });
+    common::impostaComandoScheda(QStringLiteral("resetmagnetica_imbocco"), [] { ResetImbocco(); });
 }
 
 void disponiOkAnnulla(QWidget& finestra, QGroupBox* riquadro, const char* nome, std::function<void()> ok,

@@ -3,8 +3,8 @@
 #include "ComandiChip.h"
 #include "Titoli.h"
 #include "common/Helpers.h"
+#include "common/PorteScheda.h"
 #include "common/Schema.h"
-#include "members/CardMenuBar.h"
 #include "members/FrmSchedeUtenti.h"
 #include "platform/Clock.h"
 #include "platform/Dates.h"
@@ -137,7 +137,7 @@ void apriRicarica() {
     auto* scheda = members::schedaSoci();
     if (!scheda)
         return;
-    auto* form = qobject_cast<Form20*>(members::apriDaScheda(*scheda, QString::fromLatin1(Form20::kName)));
+    auto* form = qobject_cast<Form20*>(common::apriDaScheda(*scheda, QString::fromLatin1(Form20::kName)));
     if (form && !form->prepara())
         platform::Forms::unload(QString::fromLatin1(Form20::kName));
 }

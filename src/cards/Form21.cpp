@@ -5,7 +5,7 @@
 #include "Form20.h"
 #include "LineaBanco.h"
 #include "common/Helpers.h"
-#include "members/CardMenuBar.h"
+#include "common/PorteScheda.h"
 #include "members/FrmSchedeUtenti.h"
 
 #include <QGroupBox>

@@ -3,8 +3,8 @@
 #include "Prepagato.h"
 #include "Titoli.h"
 #include "common/Helpers.h"
+#include "common/PorteScheda.h"
 #include "common/Schema.h"
-#include "members/CardMenuBar.h"
 #include "members/FrmSchedeUtenti.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
@@ -151,7 +151,7 @@ void VisionePrepagato() {
         platform::showFailure(QStringLiteral("Lettura dello storico del prepagato"), e);
         return;
     }
-    members::apriDaScheda(*scheda, QString::fromLatin1(Form23::kName));
+    common::apriDaScheda(*scheda, QString::fromLatin1(Form23::kName));
 }
 
 } // namespace cards

@@ -25,7 +25,7 @@ struct ProgramContext {
     QString AbbonamentoAttività;
     qint16 PianificazioneFutura = 0;
     // The commands behind the card's menu entries and doors, by control name, installed by the
-    // windows they open (members/CardMenuBar.h).
+    // windows they open (common/PorteScheda.h).
     std::map<QString, std::function<void()>> comandiScheda;
     // The kind of period report the card's last report command chose; the period dialog reads it.
     qint16 TipoReport = 0;

@@ -1,4 +1,5 @@
 #include "CardMenuBar.h"
+#include "common/PorteScheda.h"
 
 #include "CardMenus.h"
 #include "FrmSchedeUtenti.h"
@@ -40,30 +41,7 @@ void mostraSottomenu(FrmSchedeUtenti& scheda, qint16 futura) {
         sotto->popup(QCursor::pos());
 }
 
-// Watches a window for its unload: the registry forgets a window before hiding it, so a hide of a
-// window no longer registered under its name is its closing; a plain hide is not.
-class SentinellaChiusura : public QObject {
-public:
-    SentinellaChiusura(platform::Form& finestra, std::function<void()> scatta)
-        : QObject(&finestra), m_nome(finestra.objectName()), m_scatta(std::move(scatta)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() == QEvent::Hide && platform::Forms::find(m_nome) != watched)
-            m_scatta();
-        return false;
-    }
-
-private:
-    QString m_nome;
-    std::function<void()> m_scatta;
-};
-
 } // namespace
-
-void impostaComandoScheda(const QString& voce, std::function<void()> comando) {
-    common::programma().comandiScheda[voce] = std::move(comando);
-}
 
 void eseguiVoceScheda(FrmSchedeUtenti& scheda, const QString& voce) {
     if (protettaDaPassword(voce)) {
@@ -71,7 +49,7 @@ void eseguiVoceScheda(FrmSchedeUtenti& scheda, const QString& voce) {
         return;
     }
     if (voce == QLatin1String("rtnpassword")) {
-        apriDaScheda(scheda, QStringLiteral("Form11"), Apertura::NascondeScheda);
+        common::apriDaScheda(scheda, QStringLiteral("Form11"), common::Apertura::NascondeScheda);
     } else if (voce == QLatin1String("mnusocinonattivi")) {
         platform::msgBox(QStringLiteral("Funzione non attiva"));
     } else if (voce == QString::fromUtf8("mnuAttvivtàAttuali")) {
@@ -122,61 +100,6 @@ QMenuBar* creaMenuScheda(FrmSchedeUtenti& scheda) {
     return barra;
 }
 
-void quandoSiChiude(platform::Form& finestra, std::function<void()> azione) {
-    // Either sign may come first, or both; the action runs once.
-    auto unaVolta = std::make_shared<std::function<void()>>(std::move(azione));
-    const auto scatta = [unaVolta] {
-        if (!*unaVolta)
-            return;
-        const std::function<void()> a = std::move(*unaVolta);
-        *unaVolta = nullptr;
-        a();
-    };
-    finestra.installEventFilter(new SentinellaChiusura(finestra, scatta));
-    QObject::connect(&finestra, &QObject::destroyed, qApp, scatta);
-}
-
-platform::Form* apriDaScheda(FrmSchedeUtenti& scheda, const QString& nomeFinestra, Apertura apertura) {
-    const QPointer<FrmSchedeUtenti> card(&scheda);
-    const auto tornaAllaScheda = [card, apertura] {
-        // Not while the card itself is being closed (the end of the program unloads everything).
-        if (!card || platform::Forms::find(card->objectName()) != card)
-            return;
-        if (apertura == Apertura::NascondeScheda)
-            card->show();
-        else
-            card->setEnabled(true);
-        if (card->isVisible())
-            card->activate();
-    };
-
-    if (apertura == Apertura::Disabilita)
-        scheda.setEnabled(false);
-    else if (apertura == Apertura::NascondeScheda)
-        scheda.hide();
-    const QPointer<platform::Form> finestra = platform::Forms::load(nomeFinestra);
-    if (!finestra) {
-        tornaAllaScheda();
-        return nullptr;
-    }
-    if (apertura != Apertura::Modale)
-        quandoSiChiude(*finestra, tornaAllaScheda);
-    else
-        finestra->setWindowModality(Qt::ApplicationModal);
-    // Over the card, which it keeps under it until it closes (not the card it hides).
-    finestra->setOwner(apertura == Apertura::NascondeScheda ? nullptr : &scheda);
-    finestra->show();
-    // Not a window that unloaded itself at its show (one with nothing to show): activating it would
-    // show it again.
-    if (finestra && platform::Forms::find(nomeFinestra) == finestra)
-        finestra->activate();
-    // Unless the window is gone already, which would leave the card disabled for good.
-    if (apertura == Apertura::DisabilitaDopoMostra && card && finestra &&
-        platform::Forms::find(nomeFinestra) == finestra)
-        card->setEnabled(false);
-    return finestra;
-}
-
 void mostraPromptPassword(std::function<void()> chiuso) {
     const QString nome = QStringLiteral("FrmPassword");
     // One prompt at a time: a request while one is open is refused rather than queued behind it.
@@ -188,7 +111,7 @@ void mostraPromptPassword(std::function<void()> chiuso) {
         return;
     }
     prompt->setWindowModality(Qt::ApplicationModal);
-    quandoSiChiude(*prompt, std::move(chiuso));
+    common::quandoSiChiude(*prompt, std::move(chiuso));
     prompt->show();
     if (prompt)
         prompt->activate();

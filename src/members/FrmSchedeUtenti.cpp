@@ -127,23 +127,20 @@ FrmSchedeUtenti::FrmSchedeUtenti() : platform::Form(QLatin1String(kName)) {
     setWindowTitle(QStringLiteral("Gestione Soci"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
-    const auto nuovoControllo = [this](const char* name) {
-        auto* c = new platform::DataControl(this);
-        c->setObjectName(QLatin1String(name));
-        return c;
-    };
-    m_dataAnagrafica = nuovoControllo("DataAnagrafica");
-    m_adoAbbonamentiUtenti = nuovoControllo("AdoAbbonamentiUtenti");
-    m_dataAbbonamenti = nuovoControllo("DataAbbonamenti");
-    m_dataPagamenti_1 = nuovoControllo("DataPagamenti_1");
-    m_dataPagamenti_1Sel = nuovoControllo("DataPagamenti_1Sel");
-    m_dataPagamenti2 = nuovoControllo("DataPagamenti2");
-    m_dataReport = nuovoControllo("DataReport");
-    m_dataToReport = nuovoControllo("DataToReport");
-    m_dataBadges = nuovoControllo("DataBadges");
-    m_dataNumeroCodice = nuovoControllo("DataNumeroCodice");
-    m_dataPrepagato = nuovoControllo("DataPrepagato");
-    m_dataAnaDefault = nuovoControllo("DataAnaDefault");
+    m_dati = new SchedaSoci(*this, this);
+    impostaSchedaCorrente(m_dati);
+    m_dataAnagrafica = &m_dati->DataAnagrafica();
+    m_adoAbbonamentiUtenti = &m_dati->AdoAbbonamentiUtenti();
+    m_dataAbbonamenti = &m_dati->DataAbbonamenti();
+    m_dataPagamenti_1 = &m_dati->DataPagamenti_1();
+    m_dataPagamenti_1Sel = &m_dati->DataPagamenti_1Sel();
+    m_dataPagamenti2 = &m_dati->DataPagamenti2();
+    m_dataReport = &m_dati->DataReport();
+    m_dataToReport = &m_dati->DataToReport();
+    m_dataBadges = &m_dati->DataBadges();
+    m_dataNumeroCodice = &m_dati->DataNumeroCodice();
+    m_dataPrepagato = &m_dati->DataPrepagato();
+    m_dataAnaDefault = &m_dati->DataAnaDefault();
     m_report1 = new platform::ReportControl(this);
     m_report1->setObjectName(QStringLiteral("Report1"));
 
@@ -608,6 +605,12 @@ void FrmSchedeUtenti::onActivate() {
     applicaRegoleAttivazione();
 }
 
+void FrmSchedeUtenti::onUnload() {
+    // Unloaded, the card is no longer there for the other windows, though destroyed a moment later.
+    if (schedaCorrente() == m_dati)
+        impostaSchedaCorrente(nullptr);
+}
+
 void FrmSchedeUtenti::applicaRegoleAttivazione() {
     const common::Impostazioni& s = common::ImpostazioniProgramma;
     const auto voce = [this](const char* name) {
@@ -759,6 +762,18 @@ void FrmSchedeUtenti::riposizionato() {
         Set_Semafori();
     }
     cerca<QGroupBox>(QStringLiteral("FramePrepagato"))->setVisible(false);
+}
+
+QString FrmSchedeUtenti::testoCognome() const {
+    return casella(QStringLiteral("TxtCognome"))->text();
+}
+
+QString FrmSchedeUtenti::testoNome() const {
+    return casella(QStringLiteral("TxtNome"))->text();
+}
+
+QString FrmSchedeUtenti::nomeAbbonamentoScelto() const {
+    return cerca<QComboBox>(QStringLiteral("CmbNomeAbbonamento"))->currentText();
 }
 
 void FrmSchedeUtenti::mostraValorePrepagato(const QString& valore) {

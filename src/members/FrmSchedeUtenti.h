@@ -2,6 +2,7 @@
 // The members' card: one member at a time, the hub from which the other windows are opened. It
 // owns the data controls that the other windows position, read and write.
 #include "CardRules.h"
+#include "SchedaSoci.h"
 #include "platform/DataControl.h"
 #include "platform/Forms.h"
 #include "platform/ReportControl.h"
@@ -41,7 +42,7 @@ private:
     QColor m_colore = Qt::red;
 };
 
-class FrmSchedeUtenti : public platform::Form {
+class FrmSchedeUtenti : public platform::Form, public FinestraScheda {
     Q_OBJECT
 public:
     static constexpr const char* kName = "FrmSchedeUtenti";
@@ -49,28 +50,31 @@ public:
     FrmSchedeUtenti();
     ~FrmSchedeUtenti() override;
 
-    // The data controls, by the names the other windows use.
-    platform::DataControl& DataAnagrafica() const { return *m_dataAnagrafica; }
-    platform::DataControl& AdoAbbonamentiUtenti() const { return *m_adoAbbonamentiUtenti; }
-    platform::DataControl& DataAbbonamenti() const { return *m_dataAbbonamenti; }
-    platform::DataControl& DataPagamenti_1() const { return *m_dataPagamenti_1; }
-    platform::DataControl& DataPagamenti_1Sel() const { return *m_dataPagamenti_1Sel; }
-    platform::DataControl& DataPagamenti2() const { return *m_dataPagamenti2; }
-    platform::DataControl& DataReport() const { return *m_dataReport; }
-    platform::DataControl& DataToReport() const { return *m_dataToReport; }
-    platform::DataControl& DataBadges() const { return *m_dataBadges; }
-    platform::DataControl& DataNumeroCodice() const { return *m_dataNumeroCodice; }
-    platform::DataControl& DataPrepagato() const { return *m_dataPrepagato; }
-    platform::DataControl& DataAnaDefault() const { return *m_dataAnaDefault; }
-    // The report control through which the other windows print.
-    platform::ReportControl& Report1() const { return *m_report1; }
-    // The badge box's text as shown.
-    QString testoNumeroBadge() const {
+    // The card's cursors and its state, as the other windows see them.
+    SchedaSoci& dati() const { return *m_dati; }
+    platform::DataControl& DataAnagrafica() const { return m_dati->DataAnagrafica(); }
+    platform::DataControl& AdoAbbonamentiUtenti() const { return m_dati->AdoAbbonamentiUtenti(); }
+    platform::DataControl& DataAbbonamenti() const { return m_dati->DataAbbonamenti(); }
+    platform::DataControl& DataPagamenti_1() const { return m_dati->DataPagamenti_1(); }
+    platform::DataControl& DataPagamenti_1Sel() const { return m_dati->DataPagamenti_1Sel(); }
+    platform::DataControl& DataPagamenti2() const { return m_dati->DataPagamenti2(); }
+    platform::DataControl& DataReport() const { return m_dati->DataReport(); }
+    platform::DataControl& DataToReport() const { return m_dati->DataToReport(); }
+    platform::DataControl& DataBadges() const { return m_dati->DataBadges(); }
+    platform::DataControl& DataNumeroCodice() const { return m_dati->DataNumeroCodice(); }
+    platform::DataControl& DataPrepagato() const { return m_dati->DataPrepagato(); }
+    platform::DataControl& DataAnaDefault() const { return m_dati->DataAnaDefault(); }
+
+    // What the other windows use of the window itself.
+    platform::Form& finestra() override { return *this; }
+    platform::ReportControl& Report1() const override { return *m_report1; }
+    QString testoNumeroBadge() const override {
         return platform::controlText(control(QStringLiteral("TxtNumeroBadge")));
     }
-
-    // The credit read from a card, shown in FramePrepagato until the register moves.
-    void mostraValorePrepagato(const QString& valore);
+    QString testoCognome() const override;
+    QString testoNome() const override;
+    QString nomeAbbonamentoScelto() const override;
+    void mostraValorePrepagato(const QString& valore) override;
 
     // The public operations other windows and the subscription panel call.
     void ApriDB();
@@ -99,9 +103,6 @@ public:
     bool VerificaBadgeAssegnato();
     void LiberaNumeroBadge(int numero);
 
-    // The suspension start of the subscription shown on the panel (stored on its row).
-    QDateTime InizioSospensione;
-
     // The subscription panel. The reload is what "Situazione Abbonamenti" does; the payment
     // dialogs call it after recording a payment.
     void CmdMostraAbbonamenti_Click();
@@ -118,6 +119,7 @@ public:
 protected:
     void onLoad() override;
     void onActivate() override;
+    void onUnload() override;
     // The close box and Alt+F4 leave as "Esci" does, so the line mode is written on the way out.
     void closeEvent(QCloseEvent* e) override;
 
@@ -193,6 +195,8 @@ private:
     QCheckBox* spunta(const QString& name) const;
     Semaforo* luce(const QString& name) const;
 
+    SchedaSoci* m_dati = nullptr;
+    // The card's own cursors, kept by the state object, by the names the card's code uses.
     platform::DataControl* m_dataAnagrafica = nullptr;
     platform::DataControl* m_adoAbbonamentiUtenti = nullptr;
     platform::DataControl* m_dataAbbonamenti = nullptr;
@@ -227,6 +231,8 @@ private:
     bool m_abbonamentoInModifica = false;
     bool m_ricaricaInCorso = false;
     bool m_sceltaValida = false;
+    // The suspension start of the subscription shown on the panel (stored on its row).
+    QDateTime InizioSospensione;
     int m_cursoreRicordato = 0;
     // When the reload last opened the choice with its confirm enabled: a confirm within the
     // double-click interval is the second click of a double click on the button that lay there.

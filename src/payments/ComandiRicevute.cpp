@@ -1,8 +1,8 @@
 #include "ComandiRicevute.h"
 
 #include "RicevuteLotto.h"
+#include "common/PorteScheda.h"
 #include "common/Schema.h"
-#include "members/CardMenuBar.h"
 #include "platform/Dialogs.h"
 #include "platform/Printer.h"
 #include "platform/WaitCursor.h"
@@ -78,12 +78,12 @@ void StampaRicevuteDifferite() {
 }
 
 void installaComandiRicevute() {
-    members::impostaComandoScheda(QStringLiteral("mnuStampaRicevuteNumero"), &StampaRicevutePerNumero);
-    members::impostaComandoScheda(QStringLiteral("mnuStampaRicevuteData"), &StampaRicevutePerData);
-    members::impostaComandoScheda(QStringLiteral("mnuStampaRicevuteDifferite"), &StampaRicevuteDifferite);
+    common::impostaComandoScheda(QStringLiteral("mnuStampaRicevuteNumero"), &StampaRicevutePerNumero);
+    common::impostaComandoScheda(QStringLiteral("mnuStampaRicevuteData"), &StampaRicevutePerData);
+    common::impostaComandoScheda(QStringLiteral("mnuStampaRicevuteDifferite"), &StampaRicevuteDifferite);
     // Hidden and disabled on the card; should it ever be reached it only says so.
-    members::impostaComandoScheda(QStringLiteral("mnuPrintReceipt"),
-                                  [] { platform::msgBox(QStringLiteral("Errore - Comando disabilitato")); });
+    common::impostaComandoScheda(QStringLiteral("mnuPrintReceipt"),
+                                 [] { platform::msgBox(QStringLiteral("Errore - Comando disabilitato")); });
 }
 
 } // namespace payments

@@ -3,8 +3,8 @@
 #include "StampaRicevuta.h"
 #include "common/Helpers.h"
 #include "common/MainWindow.h"
+#include "common/PorteScheda.h"
 #include "common/Schema.h"
-#include "members/CardMenuBar.h"
 #include "platform/DataControl.h"
 #include "platform/Dialogs.h"
 
@@ -173,7 +173,7 @@ void FrmImpostaRicevute::CmdStampaProva_Click() {
 void registraFinestreRicevute() {
     platform::Forms::registerForm(QLatin1String(FrmImpostaRicevute::kName),
                                   [] { return new FrmImpostaRicevute; });
-    members::impostaComandoScheda(QStringLiteral("mnuImpostaStampeRicevute"), [] {
+    common::impostaComandoScheda(QStringLiteral("mnuImpostaStampeRicevute"), [] {
         if (platform::Form* f = platform::Forms::show(QLatin1String(FrmImpostaRicevute::kName)))
             f->activate();
     });

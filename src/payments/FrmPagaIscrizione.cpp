@@ -1,8 +1,8 @@
 #include "FrmPagaIscrizione.h"
 
 #include "Iscrizioni.h"
+#include "common/PorteScheda.h"
 #include "common/Settings.h"
-#include "members/CardMenuBar.h"
 #include "members/FrmSchedeUtenti.h"
 #include "platform/Clock.h"
 #include "platform/Dates.h"
@@ -126,11 +126,11 @@ void FrmPagaIscrizione::Command2_Click() {
 }
 
 void installaComandoIscrizione() {
-    members::impostaComandoScheda(QStringLiteral("mnuPagaIscrizione"), [] {
+    common::impostaComandoScheda(QStringLiteral("mnuPagaIscrizione"), [] {
         members::FrmSchedeUtenti* scheda = members::schedaSoci();
         if (!scheda || !scheda->DataAnagrafica().hasCurrent())
             return;
-        members::apriDaScheda(*scheda, QString::fromUtf8(FrmPagaIscrizione::kName));
+        common::apriDaScheda(*scheda, QString::fromUtf8(FrmPagaIscrizione::kName));
     });
 }
 

@@ -1,7 +1,7 @@
 #include "FrmPagaQuote.h"
 
+#include "common/PorteScheda.h"
 #include "common/Settings.h"
-#include "members/CardMenuBar.h"
 #include "members/FrmSchedeUtenti.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
@@ -224,14 +224,14 @@ void FrmPagaQuote::Command2_Click() {
 }
 
 void installaComandoPagamento() {
-    members::impostaComandoScheda(QStringLiteral("CmdPagaQuota"), [] {
+    common::impostaComandoScheda(QStringLiteral("CmdPagaQuota"), [] {
         members::FrmSchedeUtenti* scheda = members::schedaSoci();
         if (!scheda || !scheda->AdoAbbonamentiUtenti().hasCurrent())
             return;
         const bool rate =
             platform::truthOf(scheda->AdoAbbonamentiUtenti().value(QStringLiteral("quotarateizzata")));
-        members::apriDaScheda(*scheda, rate ? QStringLiteral("FrmPagamentiRateizzati")
-                                            : QString::fromUtf8(FrmPagaQuote::kName));
+        common::apriDaScheda(*scheda, rate ? QStringLiteral("FrmPagamentiRateizzati")
+                                           : QString::fromUtf8(FrmPagaQuote::kName));
     });
 }
 

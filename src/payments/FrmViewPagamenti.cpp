@@ -2,9 +2,9 @@
 
 #include "RegolePagamento.h"
 #include "common/Helpers.h"
+#include "common/PorteScheda.h"
 #include "common/ProgramContext.h"
 #include "common/Schema.h"
-#include "members/CardMenuBar.h"
 #include "members/FrmSchedeUtenti.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
@@ -501,7 +501,7 @@ void FrmViewPagamenti::stampa_Click() {
 void registraVisioneVersamenti() {
     platform::Forms::registerForm(QLatin1String(FrmViewPagamenti::kName),
                                   [] { return new FrmViewPagamenti; });
-    members::impostaComandoScheda(QStringLiteral("v_incassi"), [] {
+    common::impostaComandoScheda(QStringLiteral("v_incassi"), [] {
         members::FrmSchedeUtenti* scheda = members::schedaSoci();
         if (!scheda)
             return;
@@ -511,8 +511,8 @@ void registraVisioneVersamenti() {
                              platform::Icon::Information, QStringLiteral("Messaggio"));
             return;
         }
-        members::apriDaScheda(*scheda, QLatin1String(FrmViewPagamenti::kName),
-                              members::Apertura::DisabilitaDopoMostra);
+        common::apriDaScheda(*scheda, QLatin1String(FrmViewPagamenti::kName),
+                             common::Apertura::DisabilitaDopoMostra);
     });
 }
 

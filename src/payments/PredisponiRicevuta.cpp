@@ -2,9 +2,9 @@
 
 #include "StampaRicevuta.h"
 #include "common/MainWindow.h"
+#include "common/PorteScheda.h"
 #include "common/ProgramContext.h"
 #include "common/Schema.h"
-#include "members/CardMenuBar.h"
 #include "members/FrmSchedeUtenti.h"
 #include "platform/Clock.h"
 #include "platform/DataControl.h"

@@ -3,9 +3,9 @@
 #include "CriteriSoci.h"
 #include "StampeSoci.h"
 #include "common/Helpers.h"
+#include "common/PorteScheda.h"
 #include "common/ProgramContext.h"
 #include "common/Schema.h"
-#include "members/CardMenuBar.h"
 #include "members/FrmSchedeUtenti.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
@@ -592,7 +592,7 @@ void Form17::EstraiRecord() {
 
 void registraFinestraRicerca() {
     platform::Forms::registerForm(QString::fromLatin1(Form17::kName), [] { return new Form17; });
-    members::impostaComandoScheda(QStringLiteral("CmdRicercaParametrica"), [] {
+    common::impostaComandoScheda(QStringLiteral("CmdRicercaParametrica"), [] {
         members::FrmSchedeUtenti* scheda = members::schedaSoci();
         if (!scheda)
             return;
@@ -608,7 +608,7 @@ void registraFinestraRicerca() {
             platform::showFailure(QStringLiteral("Ricerca Parametrica"), e);
             return;
         }
-        members::apriDaScheda(*scheda, QString::fromLatin1(Form17::kName), members::Apertura::Disabilita);
+        common::apriDaScheda(*scheda, QString::fromLatin1(Form17::kName), common::Apertura::Disabilita);
     });
 }
 

@@ -5,8 +5,8 @@
 #include "FrmNonattivi.h"
 #include "FrmNumAbbonamenti.h"
 #include "common/Helpers.h"
+#include "common/PorteScheda.h"
 #include "common/Schema.h"
-#include "members/CardMenuBar.h"
 #include "members/FrmSchedeUtenti.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
@@ -83,15 +83,15 @@ void registraFinestreFrequenza() {
     Forms::registerForm(QString::fromLatin1(FrmNonattivi::kName), [] { return new FrmNonattivi; });
     Forms::registerForm(QString::fromLatin1(FrmDisabilitaUtenti::kName),
                         [] { return new FrmDisabilitaUtenti; });
-    members::impostaComandoScheda(QStringLiteral("MnuNumAbbonamenti"), [] {
+    common::impostaComandoScheda(QStringLiteral("MnuNumAbbonamenti"), [] {
         if (members::FrmSchedeUtenti* scheda = members::schedaSoci())
-            members::apriDaScheda(*scheda, QString::fromLatin1(FrmNumAbbonamenti::kName),
-                                  members::Apertura::Modale);
+            common::apriDaScheda(*scheda, QString::fromLatin1(FrmNumAbbonamenti::kName),
+                                 common::Apertura::Modale);
     });
-    members::impostaComandoScheda(QStringLiteral("mnuDisabilitanonfreq"), [] {
+    common::impostaComandoScheda(QStringLiteral("mnuDisabilitanonfreq"), [] {
         if (members::FrmSchedeUtenti* scheda = members::schedaSoci())
-            members::apriDaScheda(*scheda, QString::fromLatin1(FrmDisabilitaUtenti::kName),
-                                  members::Apertura::Disabilita);
+            common::apriDaScheda(*scheda, QString::fromLatin1(FrmDisabilitaUtenti::kName),
+                                 common::Apertura::Disabilita);
     });
 }
 

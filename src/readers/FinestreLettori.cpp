@@ -10,8 +10,8 @@
 #include "Form9.h"
 #include "FrmFoto.h"
 #include "OperazioniLettori.h"
+#include "common/PorteScheda.h"
 #include "common/ProgramContext.h"
-#include "members/CardMenuBar.h"
 #include "members/Form24.h"
 #include "members/FrmSchedeUtenti.h"
 #include "platform/Dialogs.h"
@@ -46,7 +46,7 @@ void apriStorico() {
         return;
     }
     const QPointer<Form3> guardia(c);
-    members::quandoSiChiude(*storico, [guardia] {
+    common::quandoSiChiude(*storico, [guardia] {
         if (!guardia)
             return;
         guardia->setEnabled(true);
@@ -69,7 +69,7 @@ void apriScarico() {
         return;
     }
     const QPointer<Form3> guardia(c);
-    members::quandoSiChiude(*scarico, [guardia] {
+    common::quandoSiChiude(*scarico, [guardia] {
         if (!guardia)
             return;
         guardia->setEnabled(true);
@@ -120,12 +120,12 @@ void registraFinestreLettori() {
     // The card's hidden buttons: the member's views act only on a current member.
     for (const auto& [pulsante, finestra] :
          {std::pair{"Command10", Form9::kName}, std::pair{"Command11", Form10::kName}})
-        members::impostaComandoScheda(QLatin1String(pulsante), [nome = QString::fromLatin1(finestra)] {
+        common::impostaComandoScheda(QLatin1String(pulsante), [nome = QString::fromLatin1(finestra)] {
             members::FrmSchedeUtenti* scheda = members::schedaSoci();
             if (scheda && scheda->DataAnagrafica().hasCurrent())
-                members::apriDaScheda(*scheda, nome);
+                common::apriDaScheda(*scheda, nome);
         });
-    members::impostaComandoScheda(QStringLiteral("Command12"), [] { provaAvvisoSonoro(); });
+    common::impostaComandoScheda(QStringLiteral("Command12"), [] { provaAvvisoSonoro(); });
 
     common::programma().statoLinea = [] { MostraStatoLinea(); };
     common::programma().sbloccoLettore = [](int lettore) { SbloccaLettore(lettore); };

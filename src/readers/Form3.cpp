@@ -6,8 +6,8 @@
 #include "SceltaLettore.h"
 #include "common/Helpers.h"
 #include "common/MainWindow.h"
+#include "common/PorteScheda.h"
 #include "common/ProgramContext.h"
-#include "members/CardMenuBar.h"
 #include "platform/Dialogs.h"
 
 #include <QAction>
@@ -334,7 +334,7 @@ void Form3::apriFiglia(const QString& finestra) {
     if (!figlia)
         return;
     const QPointer<Form3> console(this);
-    members::quandoSiChiude(*figlia, [console] {
+    common::quandoSiChiude(*figlia, [console] {
         if (!console)
             return;
         console->setEnabled(true);

@@ -1,9 +1,9 @@
 #include "ComandiListeSoci.h"
 
 #include "ListeArchivio.h"
+#include "common/PorteScheda.h"
 #include "common/ProgramContext.h"
 #include "common/Schema.h"
-#include "members/CardMenuBar.h"
 #include "members/FrmSchedeUtenti.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
@@ -61,7 +61,7 @@ void stampa(const ListaArchivio& lista) {
 
 void installaComandiListeSoci() {
     for (const ListaArchivio& lista : listeArchivio())
-        members::impostaComandoScheda(QLatin1String(lista.comando), [&lista] { stampa(lista); });
+        common::impostaComandoScheda(QLatin1String(lista.comando), [&lista] { stampa(lista); });
 }
 
 } // namespace reports

@@ -2,9 +2,9 @@
 
 #include "Form15.h"
 #include "PagamentiReport.h"
+#include "common/PorteScheda.h"
 #include "common/ProgramContext.h"
 #include "common/Schema.h"
-#include "members/CardMenuBar.h"
 #include "members/FrmSchedeUtenti.h"
 #include "platform/Dialogs.h"
 #include "queries/StampeSoci.h"
@@ -38,7 +38,7 @@ void apriReportPeriodo(qint16 tipo) {
         aperto->activate();
         return;
     }
-    members::apriDaScheda(*scheda, nome, members::Apertura::Disabilita);
+    common::apriDaScheda(*scheda, nome, common::Apertura::Disabilita);
 }
 
 void avvisoCalendario(const AvvisoReport& avviso) {
@@ -101,10 +101,10 @@ void stampaCalendario(const ReportCalendario& rc) {
 void installaComandiReportPagamenti() {
     for (const ComandoPeriodo& c : kComandiPeriodo) {
         const qint16 tipo = c.tipo;
-        members::impostaComandoScheda(QLatin1String(c.comando), [tipo] { apriReportPeriodo(tipo); });
+        common::impostaComandoScheda(QLatin1String(c.comando), [tipo] { apriReportPeriodo(tipo); });
     }
     for (const ReportCalendario& rc : reportCalendario())
-        members::impostaComandoScheda(QLatin1String(rc.comando), [&rc] { stampaCalendario(rc); });
+        common::impostaComandoScheda(QLatin1String(rc.comando), [&rc] { stampaCalendario(rc); });
 }
 
 } // namespace reports

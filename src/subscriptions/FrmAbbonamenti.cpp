@@ -2,8 +2,8 @@
 
 #include "activities/ModAttivita.h"
 #include "common/Helpers.h"
+#include "common/PorteScheda.h"
 #include "common/Schema.h"
-#include "members/CardMenuBar.h"
 #include "members/FrmSchedeUtenti.h"
 #include "platform/DataNavigator.h"
 #include "platform/Database.h"
@@ -820,9 +820,9 @@ void FrmAbbonamenti::Elimina() {
 // --------------------------------------------------------------------------------------
 
 void installaComandoAbbonamenti() {
-    members::impostaComandoScheda(QStringLiteral("abbonamenti"), [] {
+    common::impostaComandoScheda(QStringLiteral("abbonamenti"), [] {
         if (members::FrmSchedeUtenti* scheda = members::schedaSoci())
-            members::apriDaScheda(*scheda, QLatin1String(FrmAbbonamenti::kName));
+            common::apriDaScheda(*scheda, QLatin1String(FrmAbbonamenti::kName));
     });
 }
 

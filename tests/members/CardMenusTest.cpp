@@ -116,7 +116,7 @@ TEST_F(CardMenusTest, TheBarHoldsEveryEntryAsNamedAndCaptioned) {
 
 struct OpeningCase {
     const char* label;
-    members::Apertura apertura;
+    common::Apertura apertura;
     bool cardEnabled, cardVisible, modal;
 };
 
@@ -129,9 +129,9 @@ protected:
     void SetUp() override {
         CardWindowsFixture::SetUp();
         platform::Forms::registerForm(QStringLiteral("FrmProva"), [] { return new FrmProva; });
-        const members::Apertura apertura = GetParam().apertura;
-        members::impostaComandoScheda(QStringLiteral("abbonamenti"), [apertura] {
-            members::apriDaScheda(*members::schedaSoci(), QStringLiteral("FrmProva"), apertura);
+        const common::Apertura apertura = GetParam().apertura;
+        common::impostaComandoScheda(QStringLiteral("abbonamenti"), [apertura] {
+            common::apriDaScheda(*members::schedaSoci(), QStringLiteral("FrmProva"), apertura);
         });
         openCard();
     }
@@ -166,11 +166,11 @@ TEST_P(ChildWindowTest, CardStandsAsruledWhileOpenAndComesBackUnreloaded) {
 
 INSTANTIATE_TEST_SUITE_P(
     , ChildWindowTest,
-    ::testing::Values(OpeningCase{"disabled", members::Apertura::Disabilita, false, true, false},
-                      OpeningCase{"disabledAfterTheShow", members::Apertura::DisabilitaDopoMostra, false,
-                                  true, false},
-                      OpeningCase{"modal", members::Apertura::Modale, true, true, true},
-                      OpeningCase{"hidden", members::Apertura::NascondeScheda, true, false, false}),
+    ::testing::Values(OpeningCase{"disabled", common::Apertura::Disabilita, false, true, false},
+                      OpeningCase{"disabledAfterTheShow", common::Apertura::DisabilitaDopoMostra, false, true,
+                                  false},
+                      OpeningCase{"modal", common::Apertura::Modale, true, true, true},
+                      OpeningCase{"hidden", common::Apertura::NascondeScheda, true, false, false}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(CardMenusTest, AnEntryWithoutItsWindowDoesNothingVisible) {
@@ -178,7 +178,7 @@ TEST_F(CardMenusTest, AnEntryWithoutItsWindowDoesNothingVisible) {
     for (const char* name : {"v_incassi"}) {
         SCOPED_TRACE(name);
         // Whatever the windows' code installed, this entry is left without a command.
-        members::impostaComandoScheda(QLatin1String(name), nullptr);
+        common::impostaComandoScheda(QLatin1String(name), nullptr);
         trigger(name);
         settle();
         EXPECT_TRUE(card->isEnabled());
@@ -186,11 +186,10 @@ TEST_F(CardMenusTest, AnEntryWithoutItsWindowDoesNothingVisible) {
         EXPECT_EQ(platform::Forms::activeForm(), card);
     }
     // Nor does the rule itself, asked for a window nobody has registered.
-    EXPECT_EQ(members::apriDaScheda(*card, QStringLiteral("FrmInesistente")), nullptr);
+    EXPECT_EQ(common::apriDaScheda(*card, QStringLiteral("FrmInesistente")), nullptr);
     EXPECT_TRUE(card->isEnabled());
-    EXPECT_EQ(
-        members::apriDaScheda(*card, QStringLiteral("FrmInesistente"), members::Apertura::NascondeScheda),
-        nullptr);
+    EXPECT_EQ(common::apriDaScheda(*card, QStringLiteral("FrmInesistente"), common::Apertura::NascondeScheda),
+              nullptr);
     EXPECT_TRUE(card->isVisible());
     EXPECT_TRUE(dialogs.messages().empty());
 }

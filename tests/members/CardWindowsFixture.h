@@ -4,8 +4,8 @@
 // the operator would.
 #include "MembersFixture.h"
 #include "common/PasswordHash.h"
+#include "common/PorteScheda.h"
 #include "common/Settings.h"
-#include "members/CardMenuBar.h"
 #include "members/FrmSchedeUtenti.h"
 #include "platform/Forms.h"
 #include "platform/ProfileFile.h"
@@ -45,7 +45,7 @@ protected:
     }
     // Counts the runs of an entry's command.
     void countRuns(const char* name) {
-        members::impostaComandoScheda(QString::fromUtf8(name), [this, name] { ++runs[name]; });
+        common::impostaComandoScheda(QString::fromUtf8(name), [this, name] { ++runs[name]; });
     }
 
     static platform::Form* window(const char* name) { return platform::Forms::find(QLatin1String(name)); }

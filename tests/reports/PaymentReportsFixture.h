@@ -3,7 +3,7 @@
 // on 2 January, 15 February, 1 and 31 March (one of March annulled, cash and not, an empty
 // instalment type), the ends of February 2024 and 2023, and two recharges of March 2005.
 #include "ListsFixture.h"
-#include "members/CardMenuBar.h"
+#include "common/PorteScheda.h"
 
 #include <QAction>
 #include <QCoreApplication>
