@@ -6,10 +6,7 @@
 #include "cards/FinestreCarte.h"
 #include "cards/LineaBanco.h"
 #include "common/ProgramContext.h"
-#include "members/Form11.h"
-#include "members/Form24.h"
-#include "members/FrmPassword.h"
-#include "members/FrmSchedeUtenti.h"
+#include "members/FinestreSoci.h"
 #include "payments/ComandiRicevute.h"
 #include "payments/FrmImpostaRicevute.h"
 #include "payments/FrmPagaIscrizione.h"
@@ -31,11 +28,7 @@ namespace app {
 void registerForms() {
     using platform::Forms;
     Forms::registerForm(QString::fromLatin1(FrmTrelossa::kName), [] { return new FrmTrelossa; });
-    Forms::registerForm(QLatin1String(members::FrmSchedeUtenti::kName),
-                        [] { return new members::FrmSchedeUtenti; });
-    Forms::registerForm(QStringLiteral("Form24"), [] { return new members::Form24; });
-    Forms::registerForm(QStringLiteral("Form11"), [] { return new members::Form11; });
-    Forms::registerForm(QStringLiteral("FrmPassword"), [] { return new members::FrmPassword; });
+    members::registraFinestreSoci();
     Forms::registerForm(QLatin1String(subscriptions::FrmAbbonamenti::kName),
                         [] { return new subscriptions::FrmAbbonamenti; });
     Forms::registerForm(QLatin1String(readers::Form7::kName), [] { return new readers::Form7; });
