@@ -360,7 +360,7 @@ const char* const kPeriodsSql =
 void BM_CardMove(benchmark::State& state) {
     members::FrmSchedeUtenti* c = card();
     QPushButton* next = c->findChild<QPushButton*>(QStringLiteral("DataAnagraficaSuccessivo"));
-    c->DataAnagrafica().moveFirst();
+    c->dati().DataAnagrafica().moveFirst();
     for (auto _ : state)
         next->click();
     unloadCard();
@@ -480,11 +480,11 @@ void searchOnCard(benchmark::State& state, const QString& answer, qint64 expecte
     dialogs->answer = answer;
     for (auto _ : state) {
         state.PauseTiming();
-        c->DataAnagrafica().moveFirst();
+        c->dati().DataAnagrafica().moveFirst();
         state.ResumeTiming();
         search->click();
     }
-    if (c->DataAnagrafica().value(QStringLiteral("Codice")).toLongLong() != expected)
+    if (c->dati().DataAnagrafica().value(QStringLiteral("Codice")).toLongLong() != expected)
         state.SkipWithError("the search did not reach the member");
     unloadCard();
 }

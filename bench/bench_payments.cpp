@@ -11,7 +11,8 @@
 #include "common/ProgramContext.h"
 #include "common/Schema.h"
 #include "common/Settings.h"
-#include "members/FrmSchedeUtenti.h"
+#include "members/FinestreSoci.h"
+#include "members/SchedaSoci.h"
 #include "payments/FrmViewPagamenti.h"
 #include "payments/PredisponiRicevuta.h"
 #include "payments/RegistrazioneVersamento.h"
@@ -310,12 +311,10 @@ BENCHMARK(BM_RecordFeePayment_PlainStatements)->Unit(benchmark::kMillisecond)->I
 
 // ---- One member's payment view ------------------------------------------------------------------
 
-members::FrmSchedeUtenti* schedaSu(int codice) {
-    auto* scheda =
-        platform::Forms::load<members::FrmSchedeUtenti>(QLatin1String(members::FrmSchedeUtenti::kName));
-    require(scheda && scheda->DataAnagrafica().findFirst(QStringLiteral("Codice"), codice),
-            "member not found");
-    return scheda;
+void schedaSu(int codice) {
+    platform::Forms::load(QLatin1String(members::kNomeScheda));
+    members::SchedaSoci* scheda = members::schedaCorrente();
+    require(scheda && scheda->vaiAlSocio(codice), "member not found");
 }
 
 void BM_PaymentView_Open(benchmark::State& state) {

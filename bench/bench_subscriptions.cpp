@@ -97,7 +97,7 @@ void putBack(bool turned) {
 members::FrmSchedeUtenti* openCard() {
     auto* c =
         qobject_cast<members::FrmSchedeUtenti*>(platform::Forms::load(QStringLiteral("FrmSchedeUtenti")));
-    c->DataAnagrafica().findFirst(QStringLiteral("Codice"), kShown);
+    c->dati().DataAnagrafica().findFirst(QStringLiteral("Codice"), kShown);
     c->findChild<QPushButton*>(QStringLiteral("CmdMostraAbbonamenti"))->click();
     return c;
 }
@@ -106,10 +106,10 @@ void showOnCard(benchmark::State& state, bool turned) {
     members::FrmSchedeUtenti* c = openCard();
     for (auto _ : state) {
         state.PauseTiming();
-        c->DataAnagrafica().findFirst(QStringLiteral("Codice"), kOther);
+        c->dati().DataAnagrafica().findFirst(QStringLiteral("Codice"), kOther);
         putBack(turned);
         state.ResumeTiming();
-        c->DataAnagrafica().findFirst(QStringLiteral("Codice"), kShown);
+        c->dati().DataAnagrafica().findFirst(QStringLiteral("Codice"), kShown);
     }
     if (common::SocioCorrente.NumeroAbbonamenti != 5)
         state.SkipWithError("the card does not show the five subscriptions");

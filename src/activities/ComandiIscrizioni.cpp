@@ -8,7 +8,7 @@
 #include "common/MemberState.h"
 #include "common/ProgramContext.h"
 #include "common/Schema.h"
-#include "members/FrmSchedeUtenti.h"
+#include "members/SchedaSoci.h"
 #include "platform/Dialogs.h"
 #include "platform/ReportControl.h"
 #include "platform/SystemInfo.h"
@@ -78,7 +78,7 @@ void ricaricaTabellone(FrmAttivita& t, bool futura) {
 AbbonamentoScelto abbonamentoScheda() {
     AbbonamentoScelto a;
     a.NumeroAbbonamenti = common::SocioCorrente.NumeroAbbonamenti;
-    if (members::FrmSchedeUtenti* scheda = members::schedaSoci()) {
+    if (members::SchedaSoci* scheda = members::schedaCorrente()) {
         platform::DataControl& abbonamenti = scheda->AdoAbbonamentiUtenti();
         if (abbonamenti.hasCurrent()) {
             const QVariant lista = abbonamenti.value(QString::fromUtf8("attività"));
@@ -151,7 +151,7 @@ void CancellaIscrizioniUtente(FrmAttivita& t) {
 }
 
 void StampaReport(FrmAttivita& t, ReportIscrizioni r) {
-    members::FrmSchedeUtenti* scheda = members::schedaSoci();
+    members::SchedaSoci* scheda = members::schedaCorrente();
     const bool futura = futuraMostrata();
     if (!scheda || !estrai(futura))
         return;
@@ -168,7 +168,7 @@ void StampaReport(FrmAttivita& t, ReportIscrizioni r) {
     }
     const int a = t.AttivitàCorrente();
     const StampaIscrizioni s = stampaIscrizioni(r, futura, nomeAttività(a), a, socio);
-    platform::ReportControl& report = scheda->Report1();
+    platform::ReportControl& report = scheda->finestra().Report1();
     try {
         report.setEngineSetting(67, 2);
         report.setDataFile(0, common::ImpostazioniProgramma.PercorsoDBReport);

@@ -5,7 +5,7 @@
 #include "FrmCreaAttivita.h"
 #include "FrmCreaGruppoRisorse.h"
 #include "common/PorteScheda.h"
-#include "members/FrmSchedeUtenti.h"
+#include "members/SchedaSoci.h"
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
 
@@ -68,8 +68,8 @@ void registraFinestreAttività() {
     Forms::registerForm(QString::fromUtf8(FrmCreaAttivita::kName), [] { return new FrmCreaAttivita; });
     const auto apri = [](const char* finestra) {
         return [nome = QString::fromUtf8(finestra)] {
-            if (members::FrmSchedeUtenti* scheda = members::schedaSoci())
-                common::apriDaScheda(*scheda, nome, common::Apertura::Disabilita);
+            if (members::SchedaSoci* scheda = members::schedaCorrente())
+                common::apriDaScheda(scheda->finestra().finestra(), nome, common::Apertura::Disabilita);
         };
     };
     common::impostaComandoScheda(QString::fromUtf8("mnuCreaAttività"), apri(FrmCreaAttivita::kName));

@@ -5,7 +5,7 @@
 #include "common/MemberState.h"
 #include "common/PorteScheda.h"
 #include "common/Schema.h"
-#include "members/FrmSchedeUtenti.h"
+#include "members/SchedaSoci.h"
 #include "platform/Dialogs.h"
 
 #include <QAction>
@@ -118,10 +118,15 @@ const VoceMenu kMenu[] = {
     {"mnueliminatuttenonconfermate", "mnuEliminanonconfermate", "Tutte le Attività"},
 };
 
-QString testoScheda(const char* nome) {
-    members::FrmSchedeUtenti* scheda = members::schedaSoci();
-    auto* box = scheda ? scheda->control<QLineEdit>(QLatin1String(nome)) : nullptr;
-    return box ? box->text() : QString();
+// The member's surname and name as the card shows them; empty when the card is not loaded.
+QString cognomeScheda() {
+    members::SchedaSoci* scheda = members::schedaCorrente();
+    return scheda ? scheda->finestra().testoCognome() : QString();
+}
+
+QString nomeScheda() {
+    members::SchedaSoci* scheda = members::schedaCorrente();
+    return scheda ? scheda->finestra().testoNome() : QString();
 }
 
 } // namespace
@@ -395,7 +400,7 @@ void FrmAttivita::CaricaDaDB() {
     filtro.soloSocio = p.consegne.SoloAttivitàSocio;
     filtro.abbonamento = common::AbbonamentoAttività;
     if (filtro.soloSocio)
-        if (members::FrmSchedeUtenti* scheda = members::schedaSoci()) {
+        if (members::SchedaSoci* scheda = members::schedaCorrente()) {
             platform::DataControl& abbonamenti = scheda->AdoAbbonamentiUtenti();
             if (abbonamenti.hasCurrent()) {
                 const QVariant lista = abbonamenti.value(QString::fromUtf8("attività"));
@@ -560,7 +565,7 @@ void FrmAttivita::PassaAPresentaStatoAttività() {
     Pianificazione& p = pianificazione();
     p.consegne.VistaRisorse = false;
     const bool solo = p.consegne.SoloAttivitàSocio;
-    setWindowTitle(didascaliaAttività(futura(), solo, testoScheda("TxtCognome"), testoScheda("TxtNome")));
+    setWindowTitle(didascaliaAttività(futura(), solo, cognomeScheda(), nomeScheda()));
     mostraVoce("mnuCambiaNomeAttività", !solo);
     mostraVoce("mnuPopUPmenu1", false);
     mostraVoce("mnupopupmenù2", false);
@@ -585,7 +590,7 @@ void FrmAttivita::PassaAPresentaStatoAttività() {
 
 void FrmAttivita::PassaAPresentaStatoRisorse() {
     pianificazione().consegne.VistaRisorse = true;
-    setWindowTitle(didascaliaRisorse(futura(), testoScheda("TxtCognome"), testoScheda("TxtNome")));
+    setWindowTitle(didascaliaRisorse(futura(), cognomeScheda(), nomeScheda()));
     mostraVoce("mnuStatoAttività", true);
     for (const char* v : {"mnuStatoRisorse", "mnuiscrizioniturni", "mnuCambiaNomeAttività",
                           "mnuCancellaAttività", "mnudeliscrcurruser"})
@@ -778,8 +783,8 @@ void FrmAttivita::onActivate() {
 }
 
 void FrmAttivita::onUnload() {
-    if (members::FrmSchedeUtenti* scheda = members::schedaSoci())
-        scheda->setEnabled(true);
+    if (members::SchedaSoci* scheda = members::schedaCorrente())
+        scheda->finestra().finestra().setEnabled(true);
 }
 
 void FrmAttivita::resizeEvent(QResizeEvent* e) {
@@ -800,16 +805,12 @@ void impostaComandoTabellone(const QString& voce, std::function<void()> comando)
 
 namespace {
 
-void apriTabellone(members::FrmSchedeUtenti& scheda) {
+void apriTabellone(members::SchedaSoci& dati) {
+    platform::Form& scheda = dati.finestra().finestra();
     const QString nome = QString::fromUtf8(FrmAttivita::kName);
     common::apriDaScheda(scheda, nome, common::Apertura::Disabilita);
     if (platform::Form* t = platform::Forms::find(nome))
         t->moveTwips(scheda.leftTwips(), scheda.topTwips());
-}
-
-QString nomeAbbonamentoScheda(const members::FrmSchedeUtenti& scheda) {
-    auto* box = scheda.control<QComboBox>(QStringLiteral("CmbNomeAbbonamento"));
-    return box ? box->currentText() : QString();
 }
 
 } // namespace
@@ -817,17 +818,17 @@ QString nomeAbbonamentoScheda(const members::FrmSchedeUtenti& scheda) {
 void registraTabellone() {
     platform::Forms::registerForm(QString::fromUtf8(FrmAttivita::kName), [] { return new FrmAttivita; });
     common::impostaComandoScheda(QString::fromUtf8("mnuAttivitàGenerali"), [] {
-        members::FrmSchedeUtenti* scheda = members::schedaSoci();
+        members::SchedaSoci* scheda = members::schedaCorrente();
         if (!scheda)
             return;
         common::SocioAttività = common::SocioCorrente.Codice;
-        common::AbbonamentoAttività = nomeAbbonamentoScheda(*scheda);
+        common::AbbonamentoAttività = scheda->finestra().nomeAbbonamentoScelto();
         pianificazione().consegne.SoloAttivitàSocio = false;
         pianificazione().consegne.VistaRisorse = false;
         apriTabellone(*scheda);
     });
     common::impostaComandoScheda(QString::fromUtf8("mnuAttivitàsingolo"), [] {
-        members::FrmSchedeUtenti* scheda = members::schedaSoci();
+        members::SchedaSoci* scheda = members::schedaCorrente();
         if (!scheda)
             return;
         if (common::AbbonamentoSelezionato < 0) {
@@ -846,11 +847,11 @@ void registraTabellone() {
         apriTabellone(*scheda);
     });
     common::impostaComandoScheda(QStringLiteral("mnuStatoRisorse"), [] {
-        members::FrmSchedeUtenti* scheda = members::schedaSoci();
+        members::SchedaSoci* scheda = members::schedaCorrente();
         if (!scheda)
             return;
         pianificazione().consegne.VistaRisorse = true;
-        common::AbbonamentoAttività = nomeAbbonamentoScheda(*scheda);
+        common::AbbonamentoAttività = scheda->finestra().nomeAbbonamentoScelto();
         apriTabellone(*scheda);
     });
 }

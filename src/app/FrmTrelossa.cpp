@@ -8,7 +8,8 @@
 #include "common/ProgramContext.h"
 #include "common/Schema.h"
 #include "common/Settings.h"
-#include "members/FrmSchedeUtenti.h"
+#include "members/FinestreSoci.h"
+#include "members/SchedaSoci.h"
 #include "platform/Clock.h"
 #include "platform/DataControl.h"
 #include "platform/Database.h"
@@ -559,12 +560,13 @@ void FrmTrelossa::splashTick() {
 void FrmTrelossa::gestioneSoci() {
     setEnabled(false);
     hide();
-    const QString name = QLatin1String(members::FrmSchedeUtenti::kName);
+    const QString name = QLatin1String(members::kNomeScheda);
     const bool loadedBefore = platform::Forms::isLoaded(name);
-    auto* card = qobject_cast<members::FrmSchedeUtenti*>(platform::Forms::show(name));
+    const bool shown = platform::Forms::show(name) != nullptr;
     colourLineOnce();
     // A card loaded by this show has just read the register.
-    if (!card || !loadedBefore)
+    members::SchedaSoci* card = members::schedaCorrente();
+    if (!shown || !card || !loadedBefore)
         return;
     attempt([card] { card->DataAnagrafica().refresh(); });
 }

@@ -11,7 +11,7 @@
 #include "LineaBanco.h"
 #include "Magnetica.h"
 #include "common/PorteScheda.h"
-#include "members/FrmSchedeUtenti.h"
+#include "members/SchedaSoci.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
@@ -31,16 +31,16 @@ Form22* avanzamento() {
 
 SchedaMagnetica schedaMagnetica() {
     SchedaMagnetica s;
-    if (auto* scheda = members::schedaSoci()) {
+    if (auto* scheda = members::schedaCorrente()) {
         s.socioCorrente = !scheda->DataAnagrafica().eof();
-        s.badge = scheda->testoNumeroBadge();
+        s.badge = scheda->finestra().testoNumeroBadge();
     }
     return s;
 }
 
 // The member shown on the card as the chip writers take it; nothing when the register is empty.
 std::optional<SocioCarta> socioScheda() {
-    const auto* scheda = members::schedaSoci();
+    const auto* scheda = members::schedaCorrente();
     if (!scheda || !scheda->DataAnagrafica().hasCurrent())
         return std::nullopt;
     const platform::DataControl& a = scheda->DataAnagrafica();
@@ -67,7 +67,7 @@ void lettura() {
 // card stays where it was.
 void leggiCarta() {
     const auto letta = LeggiCartaChip();
-    auto* scheda = members::schedaSoci();
+    auto* scheda = members::schedaCorrente();
     if (!letta || !scheda)
         return;
     bool trovato = false;
@@ -78,18 +78,18 @@ void leggiCarta() {
         platform::showFailure(QStringLiteral("Ricerca del socio della carta"), e);
     }
     if (trovato)
-        scheda->mostraValorePrepagato(testoCredito(letta->credito));
+        scheda->finestra().mostraValorePrepagato(testoCredito(letta->credito));
     else
         platform::msgBox(QStringLiteral("Badge %1 Non assegnato").arg(letta->numero));
-    scheda->show();
-    scheda->setEnabled(true);
+    scheda->finestra().finestra().show();
+    scheda->finestra().finestra().setEnabled(true);
 }
 
 void caricaPrepagato() {
     if (!CaricaPrepagatoChip(socioScheda()))
         return;
-    if (auto* scheda = members::schedaSoci())
-        common::apriDaScheda(*scheda, QString::fromLatin1(Form21::kName));
+    if (auto* scheda = members::schedaCorrente())
+        common::apriDaScheda(scheda->finestra().finestra(), QString::fromLatin1(Form21::kName));
 }
 
 void installaSchermo() {
@@ -118,12 +118,12 @@ void installaSchermo() {
             platform::Forms::unload(QString::fromLatin1(Form22::kName));
     };
     s.mostraScheda = [] {
-        if (auto* scheda = members::schedaSoci())
-            scheda->show();
+        if (auto* scheda = members::schedaCorrente())
+            scheda->finestra().finestra().show();
     };
     s.abilitaScheda = [](bool si) {
-        if (auto* scheda = members::schedaSoci())
-            scheda->setEnabled(si);
+        if (auto* scheda = members::schedaCorrente())
+            scheda->finestra().finestra().setEnabled(si);
     };
     s.mostraLettura = [](const QString& traccia, const QString& numero, const QString& applicazione) {
         auto* f = platform::Forms::load<Form25>(QString::fromLatin1(Form25::kName));

@@ -5,7 +5,7 @@
 #include "common/Helpers.h"
 #include "common/PorteScheda.h"
 #include "common/Schema.h"
-#include "members/FrmSchedeUtenti.h"
+#include "members/SchedaSoci.h"
 #include "platform/Clock.h"
 #include "platform/Dates.h"
 #include "platform/Dialogs.h"
@@ -77,7 +77,7 @@ Form20::Form20() : platform::Form(QString::fromLatin1(kName)) {
 }
 
 bool Form20::prepara() {
-    const auto* scheda = members::schedaSoci();
+    const auto* scheda = members::schedaCorrente();
     if (!scheda || !scheda->DataAnagrafica().hasCurrent())
         return false;
     const platform::DataControl& anagrafica = scheda->DataAnagrafica();
@@ -134,10 +134,11 @@ void Form20::annulla() {
 }
 
 void apriRicarica() {
-    auto* scheda = members::schedaSoci();
+    auto* scheda = members::schedaCorrente();
     if (!scheda)
         return;
-    auto* form = qobject_cast<Form20*>(common::apriDaScheda(*scheda, QString::fromLatin1(Form20::kName)));
+    auto* form = qobject_cast<Form20*>(
+        common::apriDaScheda(scheda->finestra().finestra(), QString::fromLatin1(Form20::kName)));
     if (form && !form->prepara())
         platform::Forms::unload(QString::fromLatin1(Form20::kName));
 }

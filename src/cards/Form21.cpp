@@ -6,7 +6,6 @@
 #include "LineaBanco.h"
 #include "common/Helpers.h"
 #include "common/PorteScheda.h"
-#include "members/FrmSchedeUtenti.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

@@ -5,7 +5,7 @@
 #include "common/Helpers.h"
 #include "common/PorteScheda.h"
 #include "common/Schema.h"
-#include "members/FrmSchedeUtenti.h"
+#include "members/SchedaSoci.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 
@@ -80,7 +80,7 @@ Form23::Form23() : platform::Form(QString::fromLatin1(kName)) {
 }
 
 void Form23::onLoad() {
-    const auto* scheda = members::schedaSoci();
+    const auto* scheda = members::schedaCorrente();
     QStringList righe;
     if (scheda && scheda->DataAnagrafica().hasCurrent()) {
         const platform::DataControl& a = scheda->DataAnagrafica();
@@ -120,7 +120,7 @@ void Form23::opzioni() {
         platform::showFailure(QStringLiteral("Cancellazione dello storico del prepagato"), e);
         return;
     }
-    if (auto* scheda = members::schedaSoci()) {
+    if (auto* scheda = members::schedaCorrente()) {
         try {
             scheda->DataPrepagato().refresh();
         } catch (const platform::DatabaseError&) {
@@ -133,7 +133,7 @@ void Form23::opzioni() {
 }
 
 void VisionePrepagato() {
-    auto* scheda = members::schedaSoci();
+    auto* scheda = members::schedaCorrente();
     if (!scheda)
         return;
     if (!scheda->DataAnagrafica().hasCurrent()) {
@@ -151,7 +151,7 @@ void VisionePrepagato() {
         platform::showFailure(QStringLiteral("Lettura dello storico del prepagato"), e);
         return;
     }
-    common::apriDaScheda(*scheda, QString::fromLatin1(Form23::kName));
+    common::apriDaScheda(scheda->finestra().finestra(), QString::fromLatin1(Form23::kName));
 }
 
 } // namespace cards

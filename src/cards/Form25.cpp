@@ -1,7 +1,7 @@
 #include "Form25.h"
 
 #include "common/Helpers.h"
-#include "members/FrmSchedeUtenti.h"
+#include "members/SchedaSoci.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -45,9 +45,9 @@ Form25::Form25() : platform::Form(QString::fromLatin1(kName)) {
     ok->setObjectName(QStringLiteral("Command1"));
     connect(ok, &QPushButton::clicked, this, [] {
         platform::Forms::unload(QString::fromLatin1(kName));
-        if (auto* scheda = members::schedaSoci()) {
-            scheda->setEnabled(true);
-            scheda->show();
+        if (auto* scheda = members::schedaCorrente()) {
+            scheda->finestra().finestra().setEnabled(true);
+            scheda->finestra().finestra().show();
         }
     });
 
@@ -63,8 +63,8 @@ void Form25::onLoad() {
 }
 
 void Form25::onActivate() {
-    if (auto* scheda = members::schedaSoci())
-        scheda->setEnabled(false);
+    if (auto* scheda = members::schedaCorrente())
+        scheda->finestra().finestra().setEnabled(false);
 }
 
 void Form25::mostraDati(const QString& traccia, const QString& numeroCarta, const QString& applicazione) {

@@ -6,7 +6,7 @@
 #include "common/PorteScheda.h"
 #include "common/ProgramContext.h"
 #include "common/Schema.h"
-#include "members/FrmSchedeUtenti.h"
+#include "members/SchedaSoci.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
@@ -246,7 +246,7 @@ void Form17::mostraPeriodo() {
 
 void Form17::riempiTipiAbbonamento(const char* titoloLista) {
     QStringList tipi;
-    if (members::FrmSchedeUtenti* scheda = members::schedaSoci()) {
+    if (members::SchedaSoci* scheda = members::schedaCorrente()) {
         platform::DataControl& abbonamenti = scheda->DataAbbonamenti();
         try {
             abbonamenti.refresh();
@@ -321,11 +321,11 @@ void Form17::Combo2_Click() {
 }
 
 void Form17::Command1_Click() {
-    members::FrmSchedeUtenti* scheda = members::schedaSoci();
+    members::SchedaSoci* scheda = members::schedaCorrente();
     if (!scheda)
         return;
     const bool singolo = m_tipoRicerca == QLatin1String("Utenti non in regola x abbonamento singolo");
-    PassiStampa passo(scheda->Report1());
+    PassiStampa passo(scheda->finestra().Report1());
     passo([this](platform::ReportControl& r) { r.setWindowTitle(m_tipoRicerca); });
     passo(
         [](platform::ReportControl& r) { r.setDataFile(0, common::ImpostazioniProgramma.PercorsoDBReport); });
@@ -375,11 +375,11 @@ void Form17::Command6_Click() {
 }
 
 void Form17::stampaListaImmediata(const ListaImmediata& lista) {
-    members::FrmSchedeUtenti* scheda = members::schedaSoci();
+    members::SchedaSoci* scheda = members::schedaCorrente();
     if (!scheda)
         return;
     const QString modello = percorsoModello(QString::fromUtf8(lista.modello));
-    PassiStampa passo(scheda->Report1());
+    PassiStampa passo(scheda->finestra().Report1());
     if (lista.daArchivioSoci) {
         // Read straight from the main database; the box is not read and the work table not touched.
         passo([this](platform::ReportControl& r) { r.setWindowTitle(m_tipoRicerca); });
@@ -561,10 +561,10 @@ void Form17::Command9_Click() {
 }
 
 void Form17::stampaLista(const QString& modello) {
-    members::FrmSchedeUtenti* scheda = members::schedaSoci();
+    members::SchedaSoci* scheda = members::schedaCorrente();
     if (!scheda)
         return;
-    PassiStampa passo(scheda->Report1());
+    PassiStampa passo(scheda->finestra().Report1());
     // Titled with the search type rather than whatever the last report left.
     passo([this](platform::ReportControl& r) { r.setWindowTitle(m_tipoRicerca); });
     passo(
@@ -579,7 +579,7 @@ void Form17::stampaLista(const QString& modello) {
 }
 
 void Form17::EstraiRecord() {
-    members::FrmSchedeUtenti* scheda = members::schedaSoci();
+    members::SchedaSoci* scheda = members::schedaCorrente();
     if (!scheda || !scheda->DataAnagrafica().hasCurrent())
         return;
     try {
@@ -593,7 +593,7 @@ void Form17::EstraiRecord() {
 void registraFinestraRicerca() {
     platform::Forms::registerForm(QString::fromLatin1(Form17::kName), [] { return new Form17; });
     common::impostaComandoScheda(QStringLiteral("CmdRicercaParametrica"), [] {
-        members::FrmSchedeUtenti* scheda = members::schedaSoci();
+        members::SchedaSoci* scheda = members::schedaCorrente();
         if (!scheda)
             return;
         platform::DataControl& soci = scheda->DataAnagrafica();
@@ -608,7 +608,8 @@ void registraFinestraRicerca() {
             platform::showFailure(QStringLiteral("Ricerca Parametrica"), e);
             return;
         }
-        common::apriDaScheda(*scheda, QString::fromLatin1(Form17::kName), common::Apertura::Disabilita);
+        common::apriDaScheda(scheda->finestra().finestra(), QString::fromLatin1(Form17::kName),
+                             common::Apertura::Disabilita);
     });
 }
 

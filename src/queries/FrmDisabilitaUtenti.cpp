@@ -7,7 +7,7 @@
 #include "common/Helpers.h"
 #include "common/PorteScheda.h"
 #include "common/Schema.h"
-#include "members/FrmSchedeUtenti.h"
+#include "members/SchedaSoci.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/WaitCursor.h"
@@ -84,13 +84,14 @@ void registraFinestreFrequenza() {
     Forms::registerForm(QString::fromLatin1(FrmDisabilitaUtenti::kName),
                         [] { return new FrmDisabilitaUtenti; });
     common::impostaComandoScheda(QStringLiteral("MnuNumAbbonamenti"), [] {
-        if (members::FrmSchedeUtenti* scheda = members::schedaSoci())
-            common::apriDaScheda(*scheda, QString::fromLatin1(FrmNumAbbonamenti::kName),
+        if (members::SchedaSoci* scheda = members::schedaCorrente())
+            common::apriDaScheda(scheda->finestra().finestra(), QString::fromLatin1(FrmNumAbbonamenti::kName),
                                  common::Apertura::Modale);
     });
     common::impostaComandoScheda(QStringLiteral("mnuDisabilitanonfreq"), [] {
-        if (members::FrmSchedeUtenti* scheda = members::schedaSoci())
-            common::apriDaScheda(*scheda, QString::fromLatin1(FrmDisabilitaUtenti::kName),
+        if (members::SchedaSoci* scheda = members::schedaCorrente())
+            common::apriDaScheda(scheda->finestra().finestra(),
+                                 QString::fromLatin1(FrmDisabilitaUtenti::kName),
                                  common::Apertura::Disabilita);
     });
 }

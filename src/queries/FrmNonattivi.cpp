@@ -7,7 +7,7 @@
 #include "common/Helpers.h"
 #include "common/ProgramContext.h"
 #include "common/Schema.h"
-#include "members/FrmSchedeUtenti.h"
+#include "members/SchedaSoci.h"
 #include "platform/Clock.h"
 #include "platform/DataControl.h"
 #include "platform/Database.h"
@@ -36,7 +36,7 @@ constexpr const char* kPulsantiEstrazione[] = {"CmdShowDett", "CmdStampaDett", "
 // The card's controls over what the removal changed, read again (the card moves to its first
 // member and shows it).
 void rileggiScheda() {
-    members::FrmSchedeUtenti* scheda = members::schedaSoci();
+    members::SchedaSoci* scheda = members::schedaCorrente();
     if (!scheda)
         return;
     try {

@@ -13,7 +13,7 @@
 #include "common/PorteScheda.h"
 #include "common/ProgramContext.h"
 #include "members/Form24.h"
-#include "members/FrmSchedeUtenti.h"
+#include "members/SchedaSoci.h"
 #include "platform/Dialogs.h"
 
 namespace readers {
@@ -121,9 +121,9 @@ void registraFinestreLettori() {
     for (const auto& [pulsante, finestra] :
          {std::pair{"Command10", Form9::kName}, std::pair{"Command11", Form10::kName}})
         common::impostaComandoScheda(QLatin1String(pulsante), [nome = QString::fromLatin1(finestra)] {
-            members::FrmSchedeUtenti* scheda = members::schedaSoci();
+            members::SchedaSoci* scheda = members::schedaCorrente();
             if (scheda && scheda->DataAnagrafica().hasCurrent())
-                common::apriDaScheda(*scheda, nome);
+                common::apriDaScheda(scheda->finestra().finestra(), nome);
         });
     common::impostaComandoScheda(QStringLiteral("Command12"), [] { provaAvvisoSonoro(); });
 

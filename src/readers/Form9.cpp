@@ -2,7 +2,7 @@
 
 #include "ZoneFasce.h"
 #include "common/Schema.h"
-#include "members/FrmSchedeUtenti.h"
+#include "members/SchedaSoci.h"
 #include "platform/Clock.h"
 #include "platform/DataControl.h"
 #include "platform/Dialogs.h"
@@ -22,7 +22,7 @@ constexpr Qt::WindowFlags kFinestraFissaZone =
 
 // The card's current member, when it has one.
 std::optional<QSqlRecord> socioDellaScheda() {
-    const members::FrmSchedeUtenti* scheda = members::schedaSoci();
+    const members::SchedaSoci* scheda = members::schedaCorrente();
     if (!scheda || !scheda->DataAnagrafica().hasCurrent())
         return std::nullopt;
     return scheda->DataAnagrafica().record();

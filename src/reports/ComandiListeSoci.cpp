@@ -4,7 +4,7 @@
 #include "common/PorteScheda.h"
 #include "common/ProgramContext.h"
 #include "common/Schema.h"
-#include "members/FrmSchedeUtenti.h"
+#include "members/SchedaSoci.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "queries/RicercaSoci.h"
@@ -15,7 +15,7 @@ namespace reports {
 namespace {
 
 void stampa(const ListaArchivio& lista) {
-    members::FrmSchedeUtenti* scheda = members::schedaSoci();
+    members::SchedaSoci* scheda = members::schedaCorrente();
     if (!scheda)
         return;
     if (lista.archivioNonVuoto) {
@@ -44,7 +44,7 @@ void stampa(const ListaArchivio& lista) {
     const auto& impostazioni = common::ImpostazioniProgramma;
     const QString dati = lista.daReport ? impostazioni.PercorsoDBReport : impostazioni.PercorsoDBPrincipale;
     const QString modello = queries::percorsoModello(QString::fromUtf8(lista.modello));
-    queries::PassiStampa passo(scheda->Report1());
+    queries::PassiStampa passo(scheda->finestra().Report1());
     passo([&dati](platform::ReportControl& r) { r.setDataFile(0, dati); });
     passo([](platform::ReportControl& r) { r.setFormula(0, QString()); });
     passo(

@@ -5,7 +5,7 @@
 #include "common/PorteScheda.h"
 #include "common/ProgramContext.h"
 #include "common/Schema.h"
-#include "members/FrmSchedeUtenti.h"
+#include "members/SchedaSoci.h"
 #include "platform/Dialogs.h"
 #include "queries/StampeSoci.h"
 
@@ -25,20 +25,20 @@ const ComandoPeriodo kComandiPeriodo[] = {
 };
 
 void apriReportPeriodo(qint16 tipo) {
-    members::FrmSchedeUtenti* scheda = members::schedaSoci();
+    members::SchedaSoci* scheda = members::schedaCorrente();
     if (!scheda)
         return;
     common::programma().TipoReport = tipo;
     const QString nome = QString::fromLatin1(Form15::kName);
     // Still open after "nessun record presente": the dialog takes the new kind's dates and look.
     if (auto* aperto = platform::Forms::find<Form15>(nome)) {
-        scheda->setEnabled(false);
+        scheda->finestra().finestra().setEnabled(false);
         aperto->preimposta();
         aperto->show();
         aperto->activate();
         return;
     }
-    common::apriDaScheda(*scheda, nome, common::Apertura::Disabilita);
+    common::apriDaScheda(scheda->finestra().finestra(), nome, common::Apertura::Disabilita);
 }
 
 void avvisoCalendario(const AvvisoReport& avviso) {
@@ -46,7 +46,7 @@ void avvisoCalendario(const AvvisoReport& avviso) {
 }
 
 void stampaCalendario(const ReportCalendario& rc) {
-    members::FrmSchedeUtenti* scheda = members::schedaSoci();
+    members::SchedaSoci* scheda = members::schedaCorrente();
     if (!scheda)
         return;
     const AnnoReport anno = leggiAnnoReport(
@@ -85,7 +85,7 @@ void stampaCalendario(const ReportCalendario& rc) {
     const QString dati = common::ImpostazioniProgramma.PercorsoDBReport;
     const QString titolo = QString::fromUtf8(rc.titoloFinestra);
     const QString modello = queries::percorsoModello(QString::fromUtf8(rc.modello));
-    queries::PassiStampa passo(scheda->Report1());
+    queries::PassiStampa passo(scheda->finestra().Report1());
     passo([](platform::ReportControl& r) { r.setWindowState(2); });
     passo([&dati](platform::ReportControl& r) { r.setDataFile(0, dati); });
     passo([](platform::ReportControl& r) { r.setFormula(0, QString()); });

@@ -3,7 +3,7 @@
 #include "common/Helpers.h"
 #include "common/ProgramContext.h"
 #include "common/Schema.h"
-#include "members/FrmSchedeUtenti.h"
+#include "members/SchedaSoci.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/WaitCursor.h"
@@ -155,13 +155,13 @@ void Form15::ProduciReportPeriodo(int tipo) {
         messaggioForm15(QStringLiteral("I dati sono errati."));
         return;
     }
-    members::FrmSchedeUtenti* scheda = members::schedaSoci();
+    members::SchedaSoci* scheda = members::schedaCorrente();
     if (!scheda)
         return;
 
     // A failure before the run leaves the dialog open over the card enabled again.
     const auto interrompi = [scheda](const QString& testo, platform::Icon icona, const QString& titolo) {
-        scheda->setEnabled(true);
+        scheda->finestra().finestra().setEnabled(true);
         platform::msgBox(testo, platform::Buttons::Ok, icona, titolo);
     };
     try {
@@ -182,7 +182,7 @@ void Form15::ProduciReportPeriodo(int tipo) {
     }
 
     const StampaPeriodo stampa = stampaPeriodo(tipo, righe(), dettaglio());
-    platform::ReportControl& report = scheda->Report1();
+    platform::ReportControl& report = scheda->finestra().Report1();
     try {
         report.setDataFile(0, common::ImpostazioniProgramma.PercorsoDBReport);
         report.setFormula(0, QString());
@@ -205,23 +205,23 @@ void Form15::ProduciReportPeriodo(int tipo) {
                 // The empty text always parses.
             }
         }
-        scheda->setEnabled(true);
+        scheda->finestra().finestra().setEnabled(true);
     } else {
         // Each step is attempted; the last failure is shown once the card is enabled again.
         queries::PassiStampa passo(report);
         passo([](platform::ReportControl& r) { r.run(); });
         passo([](platform::ReportControl& r) { r.setWindowState(2); });
-        scheda->setEnabled(true);
+        scheda->finestra().finestra().setEnabled(true);
         passo.riporta();
     }
     platform::Forms::unload(QString::fromLatin1(kName));
 }
 
 bool Form15::stampaFoglioCassa(const QString& modello) {
-    members::FrmSchedeUtenti* scheda = members::schedaSoci();
+    members::SchedaSoci* scheda = members::schedaCorrente();
     for (;;) {
         try {
-            scheda->Report1().run();
+            scheda->finestra().Report1().run();
             return true;
         } catch (const platform::ReportError& e) {
             if (e.number() != kErroreFileEsistente) {

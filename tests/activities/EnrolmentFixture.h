@@ -27,7 +27,7 @@ inline activities::FrmAttivita* apriTabelloneDaScheda(members::FrmSchedeUtenti*&
         return nullptr;
     scheda->activate();
     scheda->moveTwips(600, 450);
-    EXPECT_TRUE(scheda->DataAnagrafica().findFirst(QStringLiteral("Codice"), chi));
+    EXPECT_TRUE(scheda->dati().DataAnagrafica().findFirst(QStringLiteral("Codice"), chi));
     auto* barra = scheda->findChild<QMenuBar*>();
     barra->findChild<QAction*>(QString::fromUtf8(pianificazione))->trigger();
     auto* sotto = scheda->findChild<QMenu*>(QString::fromUtf8("mnuSottomenù"));

@@ -382,7 +382,7 @@ TEST_F(ChipCommandsTest, LeggiCartaFindsTheMemberByTheCardNumber) {
         EXPECT_TRUE(p == QStringLiteral("Q") || p.endsWith(QLatin1Char('E'))) << p.toStdString();
 
     addMember(8, QStringLiteral("Bianchi"), QStringLiteral("Luca"), QStringLiteral("0123"));
-    card->DataAnagrafica().refresh();
+    card->dati().DataAnagrafica().refresh();
     leggiCarta();
     EXPECT_EQ(card->testoNumeroBadge(), QStringLiteral("0123"));
     EXPECT_TRUE(card->findChild<QGroupBox*>(QStringLiteral("FramePrepagato"))->isVisible());

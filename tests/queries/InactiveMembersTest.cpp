@@ -230,7 +230,8 @@ TEST_F(InactiveMembersTest, RemovesExactlyTheConfirmedMembersAndWhatIsTheirs) {
     EXPECT_EQ(count(QStringLiteral("prepagato")), 1);
     EXPECT_EQ(inactive(), QStringList{"Staff  0 0"});
     // The card reads the register again, from its first member.
-    EXPECT_EQ(card->DataAnagrafica().value(QStringLiteral("Cognome")).toString(), QStringLiteral("Assegno"));
+    EXPECT_EQ(card->dati().DataAnagrafica().value(QStringLiteral("Cognome")).toString(),
+              QStringLiteral("Assegno"));
 }
 
 TEST_F(InactiveMembersTest, ARemovalWaitsForAFinishedExtraction) {

@@ -76,11 +76,11 @@ TEST_F(SearchWindowTest, AnEmptyRegisterIsRefusedAndTheWindowStaysClosed) {
 TEST_F(SearchWindowTest, OpeningShowsTheTwentyOneTypesWithTheCardDisabledOnItsFirstMember) {
     seedHolders();
     openCard();
-    card->DataAnagrafica().moveLast();
+    card->dati().DataAnagrafica().moveLast();
     members::eseguiVoceScheda(*card, QStringLiteral("CmdRicercaParametrica"));
     form = platform::Forms::find<Form17>(QString::fromLatin1(Form17::kName));
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(card->DataAnagrafica().position(), 0);
+    EXPECT_EQ(card->dati().DataAnagrafica().position(), 0);
     EXPECT_FALSE(card->isEnabled());
     EXPECT_TRUE(common::AggiornamentoSchedaSospeso);
 
@@ -315,7 +315,7 @@ TEST_F(SearchWindowTest, LabelsAreUnderRevision) {
 TEST_F(SearchWindowTest, EstraiRecordAppendsTheCardsMemberWithoutSubscription) {
     seedHolders();
     openSearch();
-    card->DataAnagrafica().moveLast();
+    card->dati().DataAnagrafica().moveLast();
     form->EstraiRecord();
     EXPECT_EQ(workRows(), QStringList{"Neri Eva |  | "});
 }

@@ -49,9 +49,9 @@ TEST_F(MemberListsTest, TheBookAndTheContactsPrintFromTheMainDatabaseAndMoveTheC
     };
     for (const Case& c : {Case{"mnulibrosoci", "soci.txt"}, Case{"mnucontattisoci", "contattisoci.txt"}}) {
         SCOPED_TRACE(c.command);
-        card->DataAnagrafica().moveLast();
+        card->dati().DataAnagrafica().moveLast();
         run(c.command);
-        EXPECT_EQ(card->DataAnagrafica().position(), 0);
+        EXPECT_EQ(card->dati().DataAnagrafica().position(), 0);
         EXPECT_EQ(card->Report1().windowTitle(), QStringLiteral("Libro Soci"));
         EXPECT_EQ(card->Report1().dataFile(0), common::ImpostazioniProgramma.PercorsoDBPrincipale);
         EXPECT_TRUE(matchesReference(dump(), referencePath(__FILE__, QString::fromUtf8(c.reference))));

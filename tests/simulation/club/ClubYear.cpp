@@ -627,10 +627,10 @@ bool AnnoCircolo::Stato::mostraSocio(Socio& s) {
         diff(QStringLiteral("the members' card is disabled"));
         scheda->setEnabled(true);
     }
-    if (!scheda->DataAnagrafica().findFirst(QStringLiteral("Codice"), s.codice)) {
-        scheda->DataAnagrafica().refresh();
+    if (!scheda->dati().DataAnagrafica().findFirst(QStringLiteral("Codice"), s.codice)) {
+        scheda->dati().DataAnagrafica().refresh();
         rimostra();
-        if (!scheda->DataAnagrafica().findFirst(QStringLiteral("Codice"), s.codice)) {
+        if (!scheda->dati().DataAnagrafica().findFirst(QStringLiteral("Codice"), s.codice)) {
             diff(QStringLiteral("member %1 not found on the card").arg(s.visivo));
             return false;
         }
