@@ -582,6 +582,13 @@ void FrmSchedeUtenti::AggiornaListeAbbonamenti() {
 }
 
 void FrmSchedeUtenti::onLoad() {
+    // A command installed under a name the card does not have would never run: a wiring fault of
+    // the program, stopped at the card's first load in every build (the load is reached from
+    // clicks, through which no exception may pass, and no failure handler can turn this into a
+    // message the operator dismisses).
+    if (const QStringList senzaVoce = comandiSenzaVoce(*this); !senzaVoce.isEmpty())
+        qFatal("Card commands installed under no entry or control of the card: %s",
+               qPrintable(senzaVoce.join(QStringLiteral(", "))));
     ApriDB();
     Lock_FrameAbbonamenti();
 
