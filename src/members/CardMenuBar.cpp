@@ -61,6 +61,14 @@ void eseguiVoceScheda(FrmSchedeUtenti& scheda, const QString& voce) {
     }
 }
 
+QStringList comandiSenzaVoce(const QWidget& scheda) {
+    QStringList senzaVoce;
+    for (const auto& [nome, comando] : common::programma().comandiScheda)
+        if (!scheda.findChild<QAction*>(nome) && !scheda.findChild<QWidget*>(nome))
+            senzaVoce << nome;
+    return senzaVoce;
+}
+
 QMenuBar* creaMenuScheda(FrmSchedeUtenti& scheda) {
     auto* barra = new QMenuBar(&scheda);
     barra->setObjectName(QStringLiteral("MenuBar"));

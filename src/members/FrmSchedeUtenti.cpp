@@ -44,7 +44,7 @@
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QSqlField>
-#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStyleHints>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -170,6 +170,19 @@ FrmSchedeUtenti::FrmSchedeUtenti() : platform::Form(QLatin1String(kName)) {
 
     connect(m_dataAnagrafica, &platform::DataControl::repositioned, this, [this] { riposizionato(); });
     connect(spunta(QStringLiteral("CheOkCert")), &QCheckBox::toggled, this, [this] { Set_Semafori(); });
+    // What the other windows announce, the card shows: a payment enables it again (its dialog
+    // disabled it) and reloads the subscription panel when asked; a closed type catalogue rebuilds
+    // the type lists; a change of the member's subscriptions reloads an open panel.
+    connect(m_dati, &SchedaSoci::pagamentoRegistrato, this, [this](bool ricaricaAbbonamenti) {
+        setEnabled(true);
+        if (ricaricaAbbonamenti)
+            CmdMostraAbbonamenti_Click();
+    });
+    connect(m_dati, &SchedaSoci::tipiAbbonamentoCambiati, this, [this] { AggiornaListeAbbonamenti(); });
+    connect(m_dati, &SchedaSoci::abbonamentiCambiati, this, [this] {
+        if (m_pannelloAperto)
+            CmdMostraAbbonamenti_Click();
+    });
 
     setFixedSize(1010, 700);
 }
@@ -569,6 +582,13 @@ void FrmSchedeUtenti::AggiornaListeAbbonamenti() {
 }
 
 void FrmSchedeUtenti::onLoad() {
+    // A command installed under a name the card does not have would never run: a wiring fault of
+    // the program, stopped at the card's first load in every build (the load is reached from
+    // clicks, through which no exception may pass, and no failure handler can turn this into a
+    // message the operator dismisses).
+    if (const QStringList senzaVoce = comandiSenzaVoce(*this); !senzaVoce.isEmpty())
+        qFatal("Card commands installed under no entry or control of the card: %s",
+               qPrintable(senzaVoce.join(QStringLiteral(", "))));
     ApriDB();
     Lock_FrameAbbonamenti();
 
@@ -1607,10 +1627,7 @@ void FrmSchedeUtenti::CmdCancellaIscrizioneAbbonamento_Click() {
         return;
     }
     try {
-        platform::Transaction t(common::mainDatabase());
-        platform::exec(common::mainDatabase(),
-                       QStringLiteral("DELETE FROM AbbonamentiClienti WHERE rowid = ?"), {riga});
-        t.commit();
+        subscriptions::eliminaAbbonamento(common::mainDatabase(), riga);
     } catch (const platform::DatabaseError& e) {
         platform::showFailure(QStringLiteral("Cancellazione abbonamento"), e);
         return;
@@ -1698,18 +1715,18 @@ void FrmSchedeUtenti::CmdAggiornaQuote_Click() {
     const QVariant codice = m_adoAbbonamentiUtenti->hasCurrent()
                                 ? m_adoAbbonamentiUtenti->value(QStringLiteral("codiceabbonamento"))
                                 : QVariant();
-    QSqlQuery q;
+    std::optional<QSqlRecord> tipo;
     try {
-        q = platform::exec(common::mainDatabase(),
-                           QStringLiteral("SELECT * FROM Abbonamenti WHERE codiceabbonamento = ?"), {codice});
+        tipo = subscriptions::leggiTipo(common::mainDatabase(), codice);
     } catch (const platform::DatabaseError&) {
+        // A type that cannot be read is no type to take the fees from.
     }
-    if (platform::isNullValue(codice) || !q.isActive() || !q.next()) {
+    if (!tipo) {
         platform::msgBox(QStringLiteral("Selezionare Abbonamento"));
         return;
     }
     for (const CasellaQuota& c : kCaselleQuote)
-        casella(QLatin1String(c.nome))->setText(importo(q.value(QLatin1String(c.colonna))));
+        casella(QLatin1String(c.nome))->setText(importo(tipo->value(QLatin1String(c.colonna))));
 }
 
 void FrmSchedeUtenti::Set_Semafori() {

@@ -61,6 +61,13 @@ bool SchedaSoci::vaiAlSocio(qint64 codice) {
     return m_dataAnagrafica->findFirst(QStringLiteral("Codice"), codice);
 }
 
+void SchedaSoci::posizionaRicevuta(qint64 idPagamento) {
+    m_dataPagamenti_1Sel->setRecordSource(QStringLiteral("pagamenti_1"));
+    m_dataPagamenti_1Sel->refresh();
+    if (idPagamento != 0)
+        m_dataPagamenti_1Sel->findFirst(QStringLiteral("Id"), idPagamento);
+}
+
 void SchedaSoci::notificaPagamento(bool ricaricaAbbonamenti) {
     for (platform::DataControl* c : {m_dataPagamenti_1, m_dataPagamenti2}) {
         try {

@@ -70,6 +70,10 @@ public:
     // (the cursor where it was) when the register has no such member.
     bool vaiAlSocio(qint64 codice);
 
+    // The receipts' cursor on the whole payments table, standing on payment `idPagamento` (0: left
+    // on its first row), where a receipt's printing leaves it. Throws DatabaseError.
+    void posizionaRicevuta(qint64 idPagamento);
+
     // What the other windows did, announced here; each emits the signal below. A payment refreshes
     // the payments' cursors first (a cursor not bound yet is left alone).
     void notificaPagamento(bool ricaricaAbbonamenti);

@@ -2,7 +2,7 @@
 
 #include "common/Helpers.h"
 #include "common/Schema.h"
-#include "members/FrmSchedeUtenti.h"
+#include "members/SchedaSoci.h"
 #include "platform/Database.h"
 #include "platform/Dates.h"
 #include "platform/Dialogs.h"
@@ -96,16 +96,16 @@ CornicePagamento::CornicePagamento(const QString& name, const AspettoCornice& as
 CornicePagamento::~CornicePagamento() = default;
 
 qint64 CornicePagamento::socioDallaScheda() const {
-    const members::FrmSchedeUtenti* scheda = members::schedaSoci();
+    const members::SchedaSoci* scheda = members::schedaCorrente();
     if (scheda && scheda->DataAnagrafica().hasCurrent())
-        return scheda->DataAnagrafica().value(QStringLiteral("Codice")).toLongLong();
+        return scheda->socioInMano();
     return codiceSocio();
 }
 
 qint64 CornicePagamento::abbonamentoDallaScheda() const {
-    const members::FrmSchedeUtenti* scheda = members::schedaSoci();
+    const members::SchedaSoci* scheda = members::schedaCorrente();
     if (scheda && scheda->AdoAbbonamentiUtenti().hasCurrent())
-        return scheda->AdoAbbonamentiUtenti().bookmark();
+        return scheda->abbonamentoInMano();
     return rigaAbbonamento();
 }
 
@@ -451,8 +451,8 @@ void CornicePagamento::CmdResetDebito_Click() {
 
 void CornicePagamento::Esci() {
     m_inUscita = true;
-    if (members::FrmSchedeUtenti* scheda = members::schedaSoci())
-        scheda->setEnabled(true);
+    if (members::SchedaSoci* scheda = members::schedaCorrente())
+        scheda->finestra().finestra().setEnabled(true);
     platform::Forms::unload(objectName());
 }
 
@@ -526,18 +526,10 @@ bool CornicePagamento::concludi(const QString& tipo,
         // The payment is recorded: the dialog closes all the same.
         platform::showFailure(QStringLiteral("la stampa della ricevuta"), e);
     }
-    if (members::FrmSchedeUtenti* scheda = members::schedaSoci()) {
-        for (platform::DataControl* c : {&scheda->DataPagamenti_1(), &scheda->DataPagamenti2()}) {
-            try {
-                c->refresh();
-            } catch (const std::exception&) {
-                // A control not bound yet has nothing to show again.
-            }
-        }
-        scheda->setEnabled(true);
-        if (m_aspetto.ricaricaAbbonamenti)
-            scheda->CmdMostraAbbonamenti_Click();
-    }
+    // The card shows the payment itself: its payments read again, enabled, and the subscription
+    // panel reloaded when the dialog changed the subscription.
+    if (members::SchedaSoci* scheda = members::schedaCorrente())
+        scheda->notificaPagamento(m_aspetto.ricaricaAbbonamenti);
     Esci();
     return true;
 }

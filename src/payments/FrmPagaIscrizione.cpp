@@ -3,7 +3,7 @@
 #include "Iscrizioni.h"
 #include "common/PorteScheda.h"
 #include "common/Settings.h"
-#include "members/FrmSchedeUtenti.h"
+#include "members/SchedaSoci.h"
 #include "platform/Clock.h"
 #include "platform/Dates.h"
 #include "platform/Dialogs.h"
@@ -115,10 +115,10 @@ void FrmPagaIscrizione::Command2_Click() {
         }))
         return;
     // The card shows the new enrolment end: its member is read again.
-    if (members::FrmSchedeUtenti* scheda = members::schedaSoci()) {
+    if (members::SchedaSoci* scheda = members::schedaCorrente()) {
         try {
             scheda->DataAnagrafica().refresh();
-            scheda->DataAnagrafica().findFirst(QStringLiteral("Codice"), codice);
+            scheda->vaiAlSocio(codice);
         } catch (const std::exception& e) {
             platform::showFailure(QStringLiteral("la lettura del socio"), e);
         }
@@ -127,10 +127,10 @@ void FrmPagaIscrizione::Command2_Click() {
 
 void installaComandoIscrizione() {
     common::impostaComandoScheda(QStringLiteral("mnuPagaIscrizione"), [] {
-        members::FrmSchedeUtenti* scheda = members::schedaSoci();
+        members::SchedaSoci* scheda = members::schedaCorrente();
         if (!scheda || !scheda->DataAnagrafica().hasCurrent())
             return;
-        common::apriDaScheda(*scheda, QString::fromUtf8(FrmPagaIscrizione::kName));
+        common::apriDaScheda(scheda->finestra().finestra(), QString::fromUtf8(FrmPagaIscrizione::kName));
     });
 }
 

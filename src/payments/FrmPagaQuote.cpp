@@ -2,7 +2,7 @@
 
 #include "common/PorteScheda.h"
 #include "common/Settings.h"
-#include "members/FrmSchedeUtenti.h"
+#include "members/SchedaSoci.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Dates.h"
@@ -225,13 +225,13 @@ void FrmPagaQuote::Command2_Click() {
 
 void installaComandoPagamento() {
     common::impostaComandoScheda(QStringLiteral("CmdPagaQuota"), [] {
-        members::FrmSchedeUtenti* scheda = members::schedaSoci();
+        members::SchedaSoci* scheda = members::schedaCorrente();
         if (!scheda || !scheda->AdoAbbonamentiUtenti().hasCurrent())
             return;
         const bool rate =
             platform::truthOf(scheda->AdoAbbonamentiUtenti().value(QStringLiteral("quotarateizzata")));
-        common::apriDaScheda(*scheda, rate ? QStringLiteral("FrmPagamentiRateizzati")
-                                           : QString::fromUtf8(FrmPagaQuote::kName));
+        common::apriDaScheda(scheda->finestra().finestra(), rate ? QStringLiteral("FrmPagamentiRateizzati")
+                                                                 : QString::fromUtf8(FrmPagaQuote::kName));
     });
 }
 

@@ -1,6 +1,5 @@
 #include "FrmPagamentiRateizzati.h"
 
-#include "members/FrmSchedeUtenti.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Dates.h"
@@ -14,23 +13,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QSqlQuery>
 
 namespace payments {
-
-using platform::Money;
-
-namespace {
-
-QSqlRecord rigaAbbonamento(const QSqlDatabase& db, qint64 riga) {
-    QSqlQuery q =
-        platform::exec(db, QStringLiteral("SELECT * FROM AbbonamentiClienti WHERE rowid = ?"), {riga});
-    if (!q.next())
-        throw platform::DatabaseError(platform::dberr::RowMissing, QStringLiteral("Abbonamento non trovato"));
-    return q.record();
-}
-
-} // namespace
 
 FrmPagamentiRateizzati::FrmPagamentiRateizzati()
     : CornicePagamento(QString::fromUtf8(kName), aspettoPagamentiRateizzati()) {
@@ -57,7 +41,7 @@ bool FrmPagamentiRateizzati::leggi() {
     try {
         m_socio = leggiSocio(principale(), codice);
         m_abbonamento = leggiAbbonamento(principale(), riga);
-        m_record = payments::rigaAbbonamento(principale(), riga);
+        m_record = leggiRigaRate(principale(), riga);
     } catch (const std::exception& e) {
         platform::showFailure(QStringLiteral("la lettura del socio e dell'abbonamento"), e);
         return false;
@@ -182,21 +166,9 @@ void FrmPagamentiRateizzati::CmdRegistraPagamento_Click() {
     stato.fineNormale = FineNormale.value_or(QDate());
     stato.ingressiNormali = IngressiNormali;
     const qint64 chiave = m_abbonamento.riga;
-    const Money residuo = valori->residuo;
-    const std::optional<QDate> fineNormale = FineNormale;
+    const EffettiRata effetti{effettuati, valori->residuo, ripristino, FineNormale};
     concludi(QStringLiteral("rata"), [&](const QSqlDatabase& db) {
-        return registraRata(
-            db, riga, chiave, stato, valori->fine,
-            [&] {
-                if (effettuati)
-                    platform::exec(
-                        db,
-                        QStringLiteral(
-                            "UPDATE AbbonamentiClienti SET IngressiEffettuatiPeriodo = ? WHERE rowid = ?"),
-                        {*effettuati, chiave});
-                registraDebito(db, chiave, residuo, ripristino, fineNormale);
-            },
-            nullptr);
+        return registraRata(db, riga, chiave, stato, valori->fine, effetti);
     });
 }
 

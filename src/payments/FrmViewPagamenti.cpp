@@ -5,7 +5,7 @@
 #include "common/PorteScheda.h"
 #include "common/ProgramContext.h"
 #include "common/Schema.h"
-#include "members/FrmSchedeUtenti.h"
+#include "members/SchedaSoci.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Dates.h"
@@ -262,19 +262,19 @@ FrmViewPagamenti::FrmViewPagamenti() : platform::Form(QLatin1String(kName)) {
 }
 
 platform::ReportControl& FrmViewPagamenti::report() {
-    if (members::FrmSchedeUtenti* scheda = members::schedaSoci())
-        return scheda->Report1();
+    if (members::SchedaSoci* scheda = members::schedaCorrente())
+        return scheda->finestra().Report1();
     return *m_report;
 }
 
 void FrmViewPagamenti::onLoad() {
     m_dataPag->setConnection(QLatin1String(common::kMainConnection));
-    if (const members::FrmSchedeUtenti* scheda = members::schedaSoci()) {
+    if (const members::SchedaSoci* scheda = members::schedaCorrente()) {
         const platform::DataControl& socio = scheda->DataAnagrafica();
         control<QLineEdit>(QStringLiteral("Text1"))
             ->setText(socio.value(QStringLiteral("Cognome")).toString());
         control<QLineEdit>(QStringLiteral("Text2"))->setText(socio.value(QStringLiteral("Nome")).toString());
-        control<QLineEdit>(QStringLiteral("Text3"))->setText(scheda->testoNumeroBadge());
+        control<QLineEdit>(QStringLiteral("Text3"))->setText(scheda->finestra().testoNumeroBadge());
         m_codiceVisivo = socio.value(QStringLiteral("CodiceVisivo")).toLongLong();
     }
     try {
@@ -427,7 +427,7 @@ void FrmViewPagamenti::CmdCancella_Click() {
         return;
     try {
         annullaVersamento(dbVersamenti(), id);
-        if (members::FrmSchedeUtenti* scheda = members::schedaSoci())
+        if (members::SchedaSoci* scheda = members::schedaCorrente())
             scheda->DataPagamenti_1().refresh();
     } catch (const platform::DatabaseError& e) {
         platform::showFailure(QStringLiteral("l'annullamento del pagamento"), e);
@@ -448,12 +448,8 @@ void FrmViewPagamenti::CmdRistampaRicevuta_Click() {
     }
     try {
         // The card's receipt control stands on the payment printed.
-        if (members::FrmSchedeUtenti* scheda = members::schedaSoci()) {
-            platform::DataControl& sel = scheda->DataPagamenti_1Sel();
-            sel.setRecordSource(QStringLiteral("pagamenti_1"));
-            sel.refresh();
-            sel.findFirst(QStringLiteral("Id"), id);
-        }
+        if (members::SchedaSoci* scheda = members::schedaCorrente())
+            scheda->posizionaRicevuta(id);
         if (ristampaRicevuta(dbVersamenti(), id, platform::printDevice()) == EsitoRistampa::SenzaNumero)
             senzaNumero();
     } catch (const std::exception& e) {
@@ -502,7 +498,7 @@ void registraVisioneVersamenti() {
     platform::Forms::registerForm(QLatin1String(FrmViewPagamenti::kName),
                                   [] { return new FrmViewPagamenti; });
     common::impostaComandoScheda(QStringLiteral("v_incassi"), [] {
-        members::FrmSchedeUtenti* scheda = members::schedaSoci();
+        members::SchedaSoci* scheda = members::schedaCorrente();
         if (!scheda)
             return;
 
@@ -511,7 +507,7 @@ void registraVisioneVersamenti() {
                              platform::Icon::Information, QStringLiteral("Messaggio"));
             return;
         }
-        common::apriDaScheda(*scheda, QLatin1String(FrmViewPagamenti::kName),
+        common::apriDaScheda(scheda->finestra().finestra(), QLatin1String(FrmViewPagamenti::kName),
                              common::Apertura::DisabilitaDopoMostra);
     });
 }

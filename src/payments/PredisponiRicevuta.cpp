@@ -2,10 +2,9 @@
 
 #include "StampaRicevuta.h"
 #include "common/MainWindow.h"
-#include "common/PorteScheda.h"
 #include "common/ProgramContext.h"
 #include "common/Schema.h"
-#include "members/FrmSchedeUtenti.h"
+#include "members/SchedaSoci.h"
 #include "platform/Clock.h"
 #include "platform/DataControl.h"
 #include "platform/Database.h"
@@ -71,16 +70,10 @@ void PredisponiRicevuta::stampa() {
             p->dataRicevute()->refresh();
 
     // The card's receipt control is left on the whole table, on the printed payment.
-    members::FrmSchedeUtenti* scheda = members::schedaSoci();
     const bool stampa = m_numerata && m_decisione.stampaOra;
     try {
-        if (scheda) {
-            platform::DataControl& sel = scheda->DataPagamenti_1Sel();
-            sel.setRecordSource(QStringLiteral("pagamenti_1"));
-            sel.refresh();
-            if (stampa)
-                sel.findFirst(QStringLiteral("Id"), m_idPagamento);
-        }
+        if (members::SchedaSoci* scheda = members::schedaCorrente())
+            scheda->posizionaRicevuta(stampa ? m_idPagamento : 0);
         // By the row's key: a planted row with the same number is never the one printed.
         if (stampa)
             StampaRicevutaPagamento(common::mainDatabase(), m_idPagamento, m_tipo, platform::printDevice());

@@ -1,5 +1,7 @@
 #include "Rate.h"
 
+#include "RegistrazioneVersamento.h"
+
 #include "platform/Database.h"
 #include "platform/Dates.h"
 #include "platform/Values.h"
@@ -102,8 +104,16 @@ StatoRata statoRata(const PianoRate& piano, int k, const QSqlRecord& a) {
     return s;
 }
 
+QSqlRecord leggiRigaRate(const QSqlDatabase& db, qint64 riga) {
+    QSqlQuery q =
+        platform::exec(db, QStringLiteral("SELECT * FROM AbbonamentiClienti WHERE rowid = ?"), {riga});
+    if (!q.next())
+        throw platform::DatabaseError(platform::dberr::RowMissing, QStringLiteral("Abbonamento non trovato"));
+    return q.record();
+}
+
 qint64 registraRata(const QSqlDatabase& db, const QVariantMap& riga, qint64 chiaveAbbonamento,
-                    const StatoRata& stato, const QDate& fine, const std::function<void()>& dopoAbbonamento,
+                    const StatoRata& stato, const QDate& fine, const EffettiRata& effetti,
                     const std::function<void(qint64 idPagamento)>& nellaTransazione) {
     platform::Transaction unità(db);
     const qint64 id = platform::insertRow(db, QStringLiteral("Pagamenti_1"), riga);
@@ -117,8 +127,11 @@ qint64 registraRata(const QSqlDatabase& db, const QVariantMap& riga, qint64 chia
          stato.ingressiNormali, chiaveAbbonamento});
     if (q.numRowsAffected() != 1)
         throw platform::DatabaseError(platform::dberr::RowMissing, QStringLiteral("Abbonamento non trovato"));
-    if (dopoAbbonamento)
-        dopoAbbonamento();
+    if (effetti.ingressiEffettuati)
+        platform::exec(
+            db, QStringLiteral("UPDATE AbbonamentiClienti SET IngressiEffettuatiPeriodo = ? WHERE rowid = ?"),
+            {*effetti.ingressiEffettuati, chiaveAbbonamento});
+    registraDebito(db, chiaveAbbonamento, effetti.residuo, effetti.ripristino, effetti.fineNormale);
     if (nellaTransazione)
         nellaTransazione(id);
     unità.commit();

@@ -17,6 +17,10 @@ namespace payments {
 inline constexpr const char* kPianoRateNonValido =
     "Piano rate dell'abbonamento non valido. Correggere l'abbonamento.";
 
+// The member's subscription row (AbbonamentiClienti) by its key, as stored: the plan and the
+// instalment's state are read from it. Throws DatabaseError (RowMissing when the row is gone).
+QSqlRecord leggiRigaRate(const QSqlDatabase& db, qint64 riga);
+
 // The plan as the member's subscription (AbbonamentiClienti) holds it.
 struct PianoRate {
     int numeroRate = 0;  // Numerorate
@@ -72,12 +76,22 @@ struct StatoRata {
 };
 StatoRata statoRata(const PianoRate& piano, int k, const QSqlRecord& abbonamento);
 
+// What the instalment leaves on the subscription besides its period: the entries made in the
+// period when the first instalment resets or carries them over (nothing: the counter stays), and
+// the debt after the payment (registraDebito).
+struct EffettiRata {
+    std::optional<int> ingressiEffettuati;
+    platform::Money residuo;
+    bool ripristino = false;
+    std::optional<QDate> fineNormale;
+};
+
 // In one transaction: the instalment's payment row written, the subscription (by its row key) given
-// the new end and normal values, `dopoAbbonamento` run (the carried-over entries and the debt, which
-// write the same row), then `nellaTransazione` with the payment's key (the receipt's number). Any
-// failure rolls everything back and throws. The payment's key.
+// the new end and normal values, then the entries and the debt of `effetti`, which write the same
+// row, then `nellaTransazione` with the payment's key. Any failure rolls everything back and throws.
+// The payment's key.
 qint64 registraRata(const QSqlDatabase& db, const QVariantMap& riga, qint64 chiaveAbbonamento,
-                    const StatoRata& stato, const QDate& fine, const std::function<void()>& dopoAbbonamento,
-                    const std::function<void(qint64 idPagamento)>& nellaTransazione);
+                    const StatoRata& stato, const QDate& fine, const EffettiRata& effetti,
+                    const std::function<void(qint64 idPagamento)>& nellaTransazione = nullptr);
 
 } // namespace payments

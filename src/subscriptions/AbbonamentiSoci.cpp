@@ -317,6 +317,12 @@ void salvaAbbonamento(const QSqlDatabase& db, qint64 riga, const QVariantMap& va
     t.commit();
 }
 
+void eliminaAbbonamento(const QSqlDatabase& db, qint64 riga) {
+    platform::Transaction t(db);
+    platform::exec(db, QStringLiteral("DELETE FROM AbbonamentiClienti WHERE rowid = ?"), {riga});
+    t.commit();
+}
+
 QString testoRateSuccessive(platform::Money totale, platform::Money prima, int numeroRate) {
     if (numeroRate <= 1)
         return QStringLiteral("0");

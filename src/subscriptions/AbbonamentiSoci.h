@@ -135,6 +135,9 @@ struct LetturaAbbonamento {
 LetturaAbbonamento leggiCaselleAbbonamento(const CaselleAbbonamento& caselle);
 // Stores the values into row `riga` in one transaction. Throws DatabaseError.
 void salvaAbbonamento(const QSqlDatabase& db, qint64 riga, const QVariantMap& valori);
+// Removes the member's subscription row `riga` in one transaction; its payments and transits stay.
+// Throws DatabaseError.
+void eliminaAbbonamento(const QSqlDatabase& db, qint64 riga);
 
 // The following instalments shown beside the plan; "0" for fewer than two instalments.
 QString testoRateSuccessive(platform::Money totale, platform::Money prima, int numeroRate);

@@ -4,7 +4,7 @@
 #include "common/Helpers.h"
 #include "common/PorteScheda.h"
 #include "common/Schema.h"
-#include "members/FrmSchedeUtenti.h"
+#include "members/SchedaSoci.h"
 #include "platform/DataNavigator.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
@@ -337,8 +337,8 @@ void FrmAbbonamenti::onLoad() {
 
 void FrmAbbonamenti::onUnload() {
     // However the window closes, the card's lists show the catalogue as it now stands.
-    if (members::FrmSchedeUtenti* scheda = members::schedaSoci())
-        scheda->AggiornaListeAbbonamenti();
+    if (members::SchedaSoci* scheda = members::schedaCorrente())
+        scheda->notificaTipiAbbonamento();
 }
 
 // ---- Modes ---------------------------------------------------------------------------------------------
@@ -661,80 +661,51 @@ void FrmAbbonamenti::Command3_Click() {
 }
 
 std::optional<TipoAbbonamento> FrmAbbonamenti::tipoDallaFinestra() {
-    TipoAbbonamento t;
-    t.nome = casella("Text1")->text().trimmed();
-
-    Money* quote[] = {&t.quotaMensile,    &t.quotaBimestrale, &t.quotaTrimestrale, &t.quotaQuadrimestrale,
-                      &t.quotaSemestrale, &t.quotaNoveMesi,   &t.quotaAnnuale,     &t.giornaliero};
+    CaselleTipo c;
+    c.nome = casella("Text1")->text();
     for (int i = 0; i < 8; ++i) {
-        const auto importo = convertiCasellaQuota(casella(kQuote[i].nome)->text());
-        if (!importo) {
-            avviso(QStringLiteral("Importo non valido nella casella \"%1\".").arg(u(kQuote[i].didascalia)));
-            return std::nullopt;
-        }
-        *quote[i] = *importo;
+        c.quote[i] = casella(kQuote[i].nome)->text();
+        c.didascalieQuote[i] = u(kQuote[i].didascalia);
     }
-    const std::pair<const char*, const char*> rate[] = {{"TxtQuotaTotale", "Quota Totale"},
-                                                        {"TxtPrimaRata", "Prima Rata"}};
-    Money* importiRate[] = {&t.quotaTotale, &t.primaRata};
-    for (int i = 0; i < 2; ++i) {
-        const auto importo = leggiImportoIntero(casella(rate[i].first)->text());
-        if (!importo) {
-            avviso(QStringLiteral("Importo non valido nella casella \"%1\".").arg(u(rate[i].second)));
-            return std::nullopt;
-        }
-        *importiRate[i] = *importo;
-    }
-    t.quotaRateizzata = control<QCheckBox>(QStringLiteral("ChkPagamentoRateale"))->isChecked();
-    if (t.quotaRateizzata && t.primaRata > t.quotaTotale) {
-        avviso(QStringLiteral("La prima rata non può superare la quota totale."));
-        return std::nullopt;
-    }
+    c.quotaTotale = casella("TxtQuotaTotale")->text();
+    c.primaRata = casella("TxtPrimaRata")->text();
+    c.quotaRateizzata = control<QCheckBox>(QStringLiteral("ChkPagamentoRateale"))->isChecked();
+    c.ingressiLimitati = control<QCheckBox>(QStringLiteral("ChkIngressiLimitati"))->isChecked();
+    c.ingressiConsentitiPeriodo = casella("TxtIngressiConsentitiPeriodo")->text();
+    // The period is the row in view of the one-row list.
+    auto* periodi = control<QListWidget>(QStringLiteral("LstPeriodoLimitazioneIngressi"));
+    int rigaPeriodo = periodi->indexAt(QPoint(2, 2)).row();
+    if (rigaPeriodo < 0)
+        rigaPeriodo = std::max(periodi->verticalScrollBar()->value(), 0);
+    c.periodoLimitazioneIngressi =
+        periodi->item(rigaPeriodo) ? periodi->item(rigaPeriodo)->text() : QStringLiteral(" ");
 
-    t.ingressiLimitati = control<QCheckBox>(QStringLiteral("ChkIngressiLimitati"))->isChecked();
-    if (t.ingressiLimitati) {
-        const auto ingressi = numeroIniziale(casella("TxtIngressiConsentitiPeriodo")->text());
-        if (!ingressi) {
-            avviso(QStringLiteral("Il numero di ingressi nel periodo non può superare 32767."));
-            return std::nullopt;
-        }
-        t.ingressiConsentitiPeriodo = *ingressi;
-        // The period is the row in view of the one-row list, made the selected one.
-        auto* periodi = control<QListWidget>(QStringLiteral("LstPeriodoLimitazioneIngressi"));
-        int riga = periodi->indexAt(QPoint(2, 2)).row();
-        if (riga < 0)
-            riga = std::max(periodi->verticalScrollBar()->value(), 0);
-        periodi->setCurrentRow(riga);
-        t.periodoLimitazioneIngressi =
-            periodi->item(riga) ? periodi->item(riga)->text() : QStringLiteral(" ");
-    }
-
-    QList<int> lettori;
     auto* list1 = control<QListWidget>(QStringLiteral("List1"));
     for (int i = kRigheIntestazione; i < list1->count(); ++i)
-        lettori << list1->item(i)->data(Qt::UserRole).toInt();
-    t.tornelli = mascheraDaLettori(lettori);
-
-    QList<int> numeri;
+        c.lettori << list1->item(i)->data(Qt::UserRole).toInt();
     auto* lstAttività = control<QListWidget>(u("LstAttività"));
     for (int i = 0; i < lstAttività->count(); ++i)
         if (lstAttività->item(i)->checkState() == Qt::Checked)
-            numeri << m_numeriAttività.at(i);
-    t.attività = listaAttività(numeri, control<QCheckBox>(u("ChkattivitàLibera"))->isChecked());
+            c.attività << m_numeriAttività.at(i);
+    c.attivitàLibera = control<QCheckBox>(u("ChkattivitàLibera"))->isChecked();
+    c.durataAbbonamento = control<QComboBox>(QStringLiteral("CmbDurataAbbonamento"))->currentIndex() + 1;
+    c.numeroRate = control<QComboBox>(QStringLiteral("CmbNumeroRate"))->currentIndex() + 1;
+    c.cadenzaRate = control<QComboBox>(QStringLiteral("CmbCadenzaRate"))->currentIndex() + 1;
 
-    t.durataAbbonamento = control<QComboBox>(QStringLiteral("CmbDurataAbbonamento"))->currentIndex() + 1;
-    t.numeroRate = control<QComboBox>(QStringLiteral("CmbNumeroRate"))->currentIndex() + 1;
-    t.cadenzaRate = control<QComboBox>(QStringLiteral("CmbCadenzaRate"))->currentIndex() + 1;
-    return t;
+    const LetturaTipo l = leggiCaselleTipo(c);
+    if (!l.errore.isEmpty()) {
+        avviso(l.errore);
+        return std::nullopt;
+    }
+    // The period stored is made the selected one.
+    if (l.tipo.ingressiLimitati)
+        periodi->setCurrentRow(rigaPeriodo);
+    return l.tipo;
 }
 
 void FrmAbbonamenti::Salva() {
     QLineEdit* nome = casella("Text1");
     imposta(nome, nome->text().trimmed());
-    if (nome->text().isEmpty()) {
-        avviso(QStringLiteral("Specificare tipo abbonamento."));
-        return;
-    }
     const std::optional<TipoAbbonamento> tipo = tipoDallaFinestra();
     if (!tipo)
         return;
@@ -821,8 +792,8 @@ void FrmAbbonamenti::Elimina() {
 
 void installaComandoAbbonamenti() {
     common::impostaComandoScheda(QStringLiteral("abbonamenti"), [] {
-        if (members::FrmSchedeUtenti* scheda = members::schedaSoci())
-            common::apriDaScheda(*scheda, QLatin1String(FrmAbbonamenti::kName));
+        if (members::SchedaSoci* scheda = members::schedaCorrente())
+            common::apriDaScheda(scheda->finestra().finestra(), QLatin1String(FrmAbbonamenti::kName));
     });
 }
 

@@ -1,6 +1,7 @@
 #include "TipiAbbonamento.h"
 
 #include "platform/Database.h"
+#include "platform/Values.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -219,6 +220,73 @@ QString quoted(const QString& nome) {
 }
 
 } // namespace
+
+LetturaTipo leggiCaselleTipo(const CaselleTipo& c) {
+    LetturaTipo l;
+    TipoAbbonamento& t = l.tipo;
+    t.nome = c.nome.trimmed();
+    if (t.nome.isEmpty()) {
+        l.errore = QStringLiteral("Specificare tipo abbonamento.");
+        return l;
+    }
+    const auto illeggibile = [](const QString& didascalia) {
+        return QStringLiteral("Importo non valido nella casella \"%1\".").arg(didascalia);
+    };
+    platform::Money* quote[] = {&t.quotaMensile,        &t.quotaBimestrale, &t.quotaTrimestrale,
+                                &t.quotaQuadrimestrale, &t.quotaSemestrale, &t.quotaNoveMesi,
+                                &t.quotaAnnuale,        &t.giornaliero};
+    for (int i = 0; i < 8; ++i) {
+        const auto importo = convertiCasellaQuota(c.quote[i]);
+        if (!importo) {
+            l.errore = illeggibile(c.didascalieQuote[i]);
+            return l;
+        }
+        *quote[i] = *importo;
+    }
+    const auto totale = leggiImportoIntero(c.quotaTotale);
+    if (!totale) {
+        l.errore = illeggibile(QStringLiteral("Quota Totale"));
+        return l;
+    }
+    t.quotaTotale = *totale;
+    const auto prima = leggiImportoIntero(c.primaRata);
+    if (!prima) {
+        l.errore = illeggibile(QStringLiteral("Prima Rata"));
+        return l;
+    }
+    t.primaRata = *prima;
+    t.quotaRateizzata = c.quotaRateizzata;
+    if (t.quotaRateizzata && t.primaRata > t.quotaTotale) {
+        l.errore = QStringLiteral("La prima rata non può superare la quota totale.");
+        return l;
+    }
+    t.ingressiLimitati = c.ingressiLimitati;
+    if (t.ingressiLimitati) {
+        const auto ingressi = numeroIniziale(c.ingressiConsentitiPeriodo);
+        if (!ingressi) {
+            l.errore = QStringLiteral("Il numero di ingressi nel periodo non può superare 32767.");
+            return l;
+        }
+        t.ingressiConsentitiPeriodo = *ingressi;
+        t.periodoLimitazioneIngressi = c.periodoLimitazioneIngressi;
+    }
+    t.tornelli = mascheraDaLettori(c.lettori);
+    t.attività = listaAttività(c.attività, c.attivitàLibera);
+    t.durataAbbonamento = c.durataAbbonamento;
+    t.numeroRate = c.numeroRate;
+    t.cadenzaRate = c.cadenzaRate;
+    return l;
+}
+
+std::optional<QSqlRecord> leggiTipo(const QSqlDatabase& db, const QVariant& codice) {
+    if (platform::isNullValue(codice))
+        return std::nullopt;
+    QSqlQuery q =
+        platform::exec(db, QStringLiteral("SELECT * FROM Abbonamenti WHERE codiceabbonamento = ?"), {codice});
+    if (!q.next())
+        return std::nullopt;
+    return q.record();
+}
 
 bool nomeGiàUsato(const QSqlDatabase& db, const QString& nome, std::optional<qint64> escluso) {
     // Compared here rather than by the database, whose NOCASE folds ASCII letters only.

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -119,6 +120,34 @@ struct TipoAbbonamento {
     QString periodoLimitazioneIngressi = QStringLiteral(" ");
     int ingressiConsentitiPeriodo = 9999;
 };
+
+// The type window's boxes as typed, read before anything is stored.
+struct CaselleTipo {
+    QString nome;
+    QString quote[8];           // the fees in the order of TipoAbbonamento, the daily price last
+    QString didascalieQuote[8]; // their captions, named by the message of an unreadable fee
+    QString quotaTotale, primaRata;
+    bool quotaRateizzata = false;
+    bool ingressiLimitati = false;
+    QString ingressiConsentitiPeriodo;
+    QString periodoLimitazioneIngressi; // the period in view of the list
+    QList<int> lettori;                 // the readers of the chosen areas
+    QList<int> attività;                // the chosen activities' numbers
+    bool attivitàLibera = false;
+    int durataAbbonamento = 1, numeroRate = 1, cadenzaRate = 1;
+};
+struct LetturaTipo {
+    QString errore; // the message to show ("Attenzione"); empty when the type was read
+    TipoAbbonamento tipo;
+};
+// The type the boxes make, or the message naming the first box that cannot be read: an empty name,
+// an unreadable fee, total or first instalment, a first instalment above the total of an instalment
+// type, a number of entries beyond 32767.
+LetturaTipo leggiCaselleTipo(const CaselleTipo& caselle);
+
+// The type with this code (a null code: none); nothing when there is no such type. Throws
+// DatabaseError.
+std::optional<QSqlRecord> leggiTipo(const QSqlDatabase& db, const QVariant& codice);
 
 // Whether another type already has the name, compared without regard to case (accented letters
 // included); the type being edited (`escluso`) does not count.

@@ -5,6 +5,7 @@
 #include "WindowClick.h"
 #include "common/MemberState.h"
 #include "members/FrmSchedeUtenti.h"
+#include "members/SchedaSoci.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
@@ -419,4 +420,39 @@ TEST_F(SubscriptionPanelTest, KeyFiltersOfThePanelBoxes) {
         QTest::keyClicks(box(c.casella), QLatin1String(c.tasti));
         EXPECT_EQ(box(c.casella)->text(), QLatin1String(c.atteso)) << c.casella;
     }
+}
+
+// What the other windows announce through the card's data, the card shows without being reached:
+// a payment enables it and reloads the panel only when asked, a change of the member's subscriptions
+// reloads an open panel, a closed type catalogue rebuilds the type lists.
+TEST_F(SubscriptionPanelTest, TheCardShowsWhatTheOtherWindowsAnnounce) {
+    const qint64 t = tipo("Nuoto");
+    const qint64 a = socio("Alfa");
+    abbonamento(a, t, "Nuoto");
+    open();
+    su(a);
+    members::SchedaSoci* dati = members::schedaCorrente();
+    ASSERT_NE(dati, nullptr);
+    button("CmdMostraAbbonamenti")->click();
+    ASSERT_EQ(captions(), QStringList{"Nuoto"});
+
+    const qint64 seconda = abbonamento(a, t, "Acqua");
+    card->setEnabled(false);
+    dati->notificaPagamento(false);
+    EXPECT_TRUE(card->isEnabled());
+    EXPECT_EQ(captions(), QStringList{"Nuoto"});
+    card->setEnabled(false);
+    dati->notificaPagamento(true);
+    EXPECT_TRUE(card->isEnabled());
+    EXPECT_EQ(captions(), (QStringList{"Acqua", "Nuoto"}));
+
+    platform::exec(db(), QStringLiteral("DELETE FROM AbbonamentiClienti WHERE rowid = ?"), {seconda});
+    dati->notificaAbbonamenti();
+    EXPECT_EQ(captions(), QStringList{"Nuoto"});
+
+    auto* nomi = card->findChild<QComboBox*>(QStringLiteral("CmbNomeAbbonamento"));
+    ASSERT_EQ(nomi->count(), 1);
+    tipo("Zumba");
+    dati->notificaTipiAbbonamento();
+    EXPECT_EQ(nomi->count(), 2);
 }

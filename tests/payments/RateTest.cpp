@@ -177,3 +177,31 @@ TEST_F(StatoRataTest, TheRecordingIsOneUnit) {
     EXPECT_EQ(dopo.value(QStringLiteral("finenormaleabbonamento")).toString(), QStringLiteral("2025-03-31"));
     EXPECT_EQ(dopo.value(QStringLiteral("numeroNormaleIngressi")).toInt(), 0);
 }
+
+// The entries carried over and the debt are written in the instalment's unit: a failure takes them
+// back with the payment; without carried-over entries the counter stays.
+TEST_F(StatoRataTest, TheEntriesAndTheDebtGoWithTheInstalment) {
+    const qint64 key = subscription({{"IngressiEffettuatiPeriodo", 5}, {"PagamentoIncompleto", 0}});
+    const QSqlRecord a = record(key);
+    const payments::StatoRata s = payments::statoRata(payments::pianoDaAbbonamento(a), 1, a);
+    const QVariantMap riga = {{"Codice", 12}, {"tipo_rata", "Rata 1"}, {"CodiceAbbonamento", 7}};
+    const payments::EffettiRata riporto{-3, Money::fromCents(667), false, std::nullopt};
+    EXPECT_THROW(payments::registraRata(db(), riga, key, s, s.fine, riporto,
+                                        [](qint64) {
+                                            throw platform::DatabaseError(platform::dberr::StatementFailed,
+                                                                          QStringLiteral("guasto"));
+                                        }),
+                 platform::DatabaseError);
+    EXPECT_EQ(record(key).value(QStringLiteral("IngressiEffettuatiPeriodo")).toInt(), 5);
+    EXPECT_EQ(record(key).value(QStringLiteral("PagamentoIncompleto")).toInt(), 0);
+
+    payments::registraRata(db(), riga, key, s, s.fine, riporto);
+    EXPECT_EQ(record(key).value(QStringLiteral("IngressiEffettuatiPeriodo")).toInt(), -3);
+    EXPECT_EQ(record(key).value(QStringLiteral("PagamentoIncompleto")).toInt(), 1);
+    EXPECT_EQ(record(key).value(QStringLiteral("ImportoResiduo")).toDouble(), 6.67);
+
+    payments::registraRata(db(), riga, key, s, s.fine, payments::EffettiRata{});
+    EXPECT_EQ(record(key).value(QStringLiteral("IngressiEffettuatiPeriodo")).toInt(), -3);
+    EXPECT_EQ(record(key).value(QStringLiteral("PagamentoIncompleto")).toInt(), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM Pagamenti_1")).toInt(), 2);
+}

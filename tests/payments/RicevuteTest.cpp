@@ -5,10 +5,13 @@
 
 #include "common/ProgramContext.h"
 #include "common/Schema.h"
+#include "members/SchedaSoci.h"
 #include "payments/PredisponiRicevuta.h"
 #include "payments/RegistrazioneVersamento.h"
 #include "payments/Ricevute.h"
+#include "platform/DataControl.h"
 #include "platform/Database.h"
+#include "platform/Forms.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -176,6 +179,27 @@ TEST_F(PredisponiRicevutaTest, NumbersFollowEachOtherAcrossTheNewYear) {
     EXPECT_EQ(field(first, "numeroricevuta").toString(), QStringLiteral("1/2025"));
     EXPECT_EQ(field(second, "numeroricevuta").toString(), QStringLiteral("2/2025"));
     EXPECT_EQ(last(), QStringLiteral("2/2025"));
+}
+
+// The card's receipt cursor is left on the whole table, on the payment printed; a receipt not
+// printed leaves it at the table's start.
+TEST_F(PredisponiRicevutaTest, TheCardsReceiptCursorIsLeftOnThePrintedPayment) {
+    ASSERT_NE(platform::Forms::show(QStringLiteral("FrmSchedeUtenti")), nullptr);
+    members::SchedaSoci* scheda = members::schedaCorrente();
+    ASSERT_NE(scheda, nullptr);
+    platform::DataControl& sel = scheda->DataPagamenti_1Sel();
+    // The query a batch printing left.
+    sel.setRecordSource(QStringLiteral("select * from pagamenti_1 where stampadifferitaricevuta = true"));
+    dialogs.expectMessage(QStringLiteral("I dati sono stati salvati. Ricevuta in stampa."))
+        .expectMessage(QStringLiteral("I dati sono stati salvati. Ricevuta in stampa."));
+    const qint64 first = pay();
+    const qint64 second = pay();
+    ASSERT_NE(first, second);
+    EXPECT_EQ(sel.value(QStringLiteral("Id")).toLongLong(), second);
+    imp().Stamparicevuta = common::RicevutaMai;
+    dialogs.expectMessage(QStringLiteral("I dati sono stati salvati. Ricevuta prodotta ma non stampata."));
+    pay();
+    EXPECT_EQ(sel.value(QStringLiteral("Id")).toLongLong(), first);
 }
 
 TEST_F(PredisponiRicevutaTest, AStoredNumberThatCannotBeReadKeepsThePaymentWithoutANumber) {

@@ -4,6 +4,7 @@
 #include "CatalogueFixture.h"
 #include "platform/Database.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using platform::Money;
@@ -117,6 +118,82 @@ TEST(Entries, LeadingDigits) {
     EXPECT_EQ(numeroIniziale(QStringLiteral("12a")), 12);
     EXPECT_EQ(numeroIniziale(QStringLiteral("32767")), 32767);
     EXPECT_EQ(numeroIniziale(QStringLiteral("32768")), std::nullopt);
+}
+
+// The type's boxes: the first box that cannot be read is named, in the order of the window; the
+// limit and the instalment check apply only when their box is ticked.
+TEST(TypeBoxes, TheFirstUnreadableBoxIsNamed) {
+    const auto caselle = [] {
+        CaselleTipo c;
+        c.nome = QStringLiteral("  Nuoto ");
+        const char* didascalie[] = {"Mensile",    "Bimestrale", "Trimestrale", "Quadrimestrale",
+                                    "Semestrale", "Nove Mesi",  "Annuale",     "Ingresso Giornaliero"};
+        for (int i = 0; i < 8; ++i)
+            c.didascalieQuote[i] = QString::fromUtf8(didascalie[i]);
+        c.quote[0] = QStringLiteral("40,00");
+        c.quotaTotale = QStringLiteral("100");
+        c.primaRata = QStringLiteral("150");
+        c.ingressiConsentitiPeriodo = QStringLiteral("40000");
+        c.periodoLimitazioneIngressi = QStringLiteral("Mese");
+        return c;
+    };
+    struct Caso {
+        const char* nome;
+        std::function<void(CaselleTipo&)> cambia;
+        QString errore;
+    };
+    const Caso casi[] = {
+        {"a blank name before a bad fee",
+         [](CaselleTipo& c) {
+             c.nome = QStringLiteral("   ");
+             c.quote[2] = QStringLiteral("12a");
+         },
+         QStringLiteral("Specificare tipo abbonamento.")},
+        {"a bad fee before a bad total",
+         [](CaselleTipo& c) {
+             c.quote[7] = QStringLiteral("x");
+             c.quotaTotale = QStringLiteral("y");
+         },
+         QStringLiteral("Importo non valido nella casella \"Ingresso Giornaliero\".")},
+        {"a bad total before a bad first instalment",
+         [](CaselleTipo& c) {
+             c.quotaTotale = QStringLiteral("1,2,3");
+             c.primaRata = QStringLiteral("z");
+         },
+         QStringLiteral("Importo non valido nella casella \"Quota Totale\".")},
+        {"first above total, in instalments", [](CaselleTipo& c) { c.quotaRateizzata = true; },
+         QString::fromUtf8("La prima rata non può superare la quota totale.")},
+        {"entries beyond 32767, limited", [](CaselleTipo& c) { c.ingressiLimitati = true; },
+         QStringLiteral("Il numero di ingressi nel periodo non può superare 32767.")},
+        {"neither ticked", [](CaselleTipo&) {}, QString()},
+    };
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        CaselleTipo c = caselle();
+        caso.cambia(c);
+        EXPECT_EQ(leggiCaselleTipo(c).errore, caso.errore);
+    }
+
+    CaselleTipo c = caselle();
+    c.ingressiLimitati = true;
+    c.ingressiConsentitiPeriodo = QStringLiteral("12");
+    c.lettori = {1, 32};
+    c.attività = {3, 7};
+    c.numeroRate = 4;
+    const LetturaTipo l = leggiCaselleTipo(c);
+    ASSERT_EQ(l.errore, QString());
+    EXPECT_EQ(l.tipo.nome, QStringLiteral("Nuoto"));
+    EXPECT_EQ(l.tipo.quotaMensile, Money::fromCents(4000));
+    EXPECT_EQ(l.tipo.primaRata, Money::fromCents(15000));
+    EXPECT_EQ(l.tipo.ingressiConsentitiPeriodo, 12);
+    EXPECT_EQ(l.tipo.periodoLimitazioneIngressi, QStringLiteral("Mese"));
+    EXPECT_EQ(l.tipo.tornelli, mascheraDaLettori({1, 32}));
+    EXPECT_EQ(l.tipo.attività, listaAttività({3, 7}, false));
+    EXPECT_EQ(l.tipo.numeroRate, 4);
+    // Entries not limited keep the stored defaults, whatever the boxes say.
+    c.ingressiLimitati = false;
+    EXPECT_EQ(leggiCaselleTipo(c).tipo.periodoLimitazioneIngressi, QStringLiteral(" "));
+    EXPECT_EQ(leggiCaselleTipo(c).tipo.ingressiConsentitiPeriodo, 9999);
 }
 
 TEST(Modes, WhatEachModeAllows) {
