@@ -4,7 +4,7 @@
 // table's columns read, the table emptied and refilled by the one INSERT … SELECT in a transaction.
 // Beside it, the same INSERT … SELECT alone, prepared the same way on a connection already attached,
 // with the table emptied outside the timing.
-#include "activities/Iscrizioni.h"
+#include "activities/IscrizioniTurni.h"
 #include "common/Schema.h"
 #include "platform/Database.h"
 #include "support/BenchPlanning.h"

@@ -4,7 +4,7 @@
 #include "CopiePianificazione.h"
 #include "DisegnoTabellone.h"
 #include "FrmAttivita.h"
-#include "Iscrizioni.h"
+#include "IscrizioniTurni.h"
 #include "common/MemberState.h"
 #include "common/ProgramContext.h"
 #include "common/Schema.h"

@@ -1,7 +1,7 @@
 #include "CopiePianificazione.h"
 
 #include "CaricaPianificazione.h"
-#include "Iscrizioni.h"
+#include "IscrizioniTurni.h"
 #include "platform/Database.h"
 
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
 #include "FrmPagaIscrizione.h"
 
-#include "Iscrizioni.h"
+#include "QuotaIscrizione.h"
 #include "common/PorteScheda.h"
 #include "common/Settings.h"
 #include "members/SchedaSoci.h"

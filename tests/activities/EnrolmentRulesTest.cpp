@@ -2,7 +2,7 @@
 // current and the future planning, on the rules without a window.
 #include "EnrolmentFixture.h"
 #include "activities/CopiePianificazione.h"
-#include "activities/Iscrizioni.h"
+#include "activities/IscrizioniTurni.h"
 
 #include <QLocale>
 

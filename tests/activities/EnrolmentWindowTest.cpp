@@ -5,7 +5,7 @@
 #include "EnrolmentFixture.h"
 #include "Reference.h"
 #include "activities/CopiePianificazione.h"
-#include "activities/Iscrizioni.h"
+#include "activities/IscrizioniTurni.h"
 #include "common/MemberState.h"
 #include "common/ProgramContext.h"
 

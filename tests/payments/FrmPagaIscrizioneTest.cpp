@@ -6,7 +6,7 @@
 #include "WindowClick.h"
 #include "members/CardMenuBar.h"
 #include "members/FrmSchedeUtenti.h"
-#include "payments/Iscrizioni.h"
+#include "payments/QuotaIscrizione.h"
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
 

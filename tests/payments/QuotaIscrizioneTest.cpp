@@ -2,7 +2,7 @@
 #include "PaymentsFixture.h"
 #include "Rows.h"
 
-#include "payments/Iscrizioni.h"
+#include "payments/QuotaIscrizione.h"
 #include "platform/Database.h"
 
 class IscrizioniTest : public PaymentsFixture {

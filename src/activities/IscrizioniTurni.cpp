@@ -1,4 +1,4 @@
-#include "Iscrizioni.h"
+#include "IscrizioniTurni.h"
 
 #include "CancellazioniAttivita.h"
 #include "CaricaPianificazione.h"

@@ -1,4 +1,4 @@
-#include "Iscrizioni.h"
+#include "QuotaIscrizione.h"
 
 #include "platform/Database.h"
 
