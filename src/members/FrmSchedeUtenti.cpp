@@ -119,10 +119,6 @@ void Semaforo::paintEvent(QPaintEvent*) {
 
 // ---- Construction -------------------------------------------------------------------------------
 
-FrmSchedeUtenti* schedaSoci() {
-    return platform::Forms::find<FrmSchedeUtenti>(QLatin1String(FrmSchedeUtenti::kName));
-}
-
 FrmSchedeUtenti::FrmSchedeUtenti() : platform::Form(QLatin1String(kName)) {
     setWindowTitle(QStringLiteral("Gestione Soci"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);

@@ -52,18 +52,6 @@ public:
 
     // The card's cursors and its state, as the other windows see them.
     SchedaSoci& dati() const { return *m_dati; }
-    platform::DataControl& DataAnagrafica() const { return m_dati->DataAnagrafica(); }
-    platform::DataControl& AdoAbbonamentiUtenti() const { return m_dati->AdoAbbonamentiUtenti(); }
-    platform::DataControl& DataAbbonamenti() const { return m_dati->DataAbbonamenti(); }
-    platform::DataControl& DataPagamenti_1() const { return m_dati->DataPagamenti_1(); }
-    platform::DataControl& DataPagamenti_1Sel() const { return m_dati->DataPagamenti_1Sel(); }
-    platform::DataControl& DataPagamenti2() const { return m_dati->DataPagamenti2(); }
-    platform::DataControl& DataReport() const { return m_dati->DataReport(); }
-    platform::DataControl& DataToReport() const { return m_dati->DataToReport(); }
-    platform::DataControl& DataBadges() const { return m_dati->DataBadges(); }
-    platform::DataControl& DataNumeroCodice() const { return m_dati->DataNumeroCodice(); }
-    platform::DataControl& DataPrepagato() const { return m_dati->DataPrepagato(); }
-    platform::DataControl& DataAnaDefault() const { return m_dati->DataAnaDefault(); }
 
     // What the other windows use of the window itself.
     platform::Form& finestra() override { return *this; }
@@ -238,9 +226,5 @@ private:
     // double-click interval is the second click of a double click on the button that lay there.
     QDateTime m_sceltaApertaAlle;
 };
-
-// The card when it is loaded, else nullptr: the other windows reach its data controls and
-// operations through it, never by looking its controls up by name.
-FrmSchedeUtenti* schedaSoci();
 
 } // namespace members

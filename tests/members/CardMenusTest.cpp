@@ -131,7 +131,8 @@ protected:
         platform::Forms::registerForm(QStringLiteral("FrmProva"), [] { return new FrmProva; });
         const common::Apertura apertura = GetParam().apertura;
         common::impostaComandoScheda(QStringLiteral("abbonamenti"), [apertura] {
-            common::apriDaScheda(*members::schedaSoci(), QStringLiteral("FrmProva"), apertura);
+            common::apriDaScheda(members::schedaCorrente()->finestra().finestra(), QStringLiteral("FrmProva"),
+                                 apertura);
         });
         openCard();
     }

@@ -55,7 +55,7 @@ protected:
     }
     QString shown(const char* name = "TxtCognome") const { return box(name)->text(); }
     void goToMember(int position) {
-        card->DataAnagrafica().moveFirst();
+        card->dati().DataAnagrafica().moveFirst();
         for (int i = 0; i < position; ++i)
             click("DataAnagraficaSuccessivo");
     }
@@ -90,7 +90,7 @@ void expectMode(const FrmSchedeUtenti* card, ModoScheda modo,
     for (const char* name : members::kComandiGenerali)
         EXPECT_EQ(button(name)->isEnabled(), m.comandiGeneraliAttivi) << name;
     EXPECT_EQ(navigation->isEnabled(), m.navigazioneAttiva);
-    EXPECT_EQ(card->DataAnagrafica().isEnabled(), m.navigazioneAttiva);
+    EXPECT_EQ(card->dati().DataAnagrafica().isEnabled(), m.navigazioneAttiva);
     for (const char* name : {"abbonamenti", "v_incassi", "clienti_mensile", "rtnpassword"})
         EXPECT_EQ(menu(name)->isEnabled(), m.menuAttivo) << name;
     EXPECT_EQ(platform::isLocked(box("TxtCognome")), m.caselleBloccate);
@@ -168,8 +168,8 @@ TEST_F(CardTest, LoadFillsTheCurrentMemberSubscriptionsAndPhoto) {
     EXPECT_EQ(common::AbbonamentoSelezionato, 7);
     EXPECT_FALSE(card->findChild<QLabel*>(QStringLiteral("Picture1"))->pixmap().isNull());
     // The payment control holds the payments not annulled.
-    card->DataPagamenti_1().refresh();
-    EXPECT_EQ(card->DataPagamenti_1().recordCount(), 2);
+    card->dati().DataPagamenti_1().refresh();
+    EXPECT_EQ(card->dati().DataPagamenti_1().recordCount(), 2);
 
     // While the flag is set a move leaves the card as it was.
     common::AggiornamentoSchedaSospeso = true;

@@ -70,7 +70,7 @@ protected:
         return card;
     }
     void su(qint64 codice) {
-        ASSERT_TRUE(card->DataAnagrafica().findFirst(QStringLiteral("Codice"), codice));
+        ASSERT_TRUE(card->dati().DataAnagrafica().findFirst(QStringLiteral("Codice"), codice));
     }
     QPushButton* button(const char* n) const { return card->findChild<QPushButton*>(QLatin1String(n)); }
     QLineEdit* box(const char* n) const { return card->findChild<QLineEdit*>(QLatin1String(n)); }
@@ -235,7 +235,7 @@ TEST_F(SubscriptionPanelTest, AStalePanelFollowsTheCardToTheNextMember) {
 
     su(b);
     EXPECT_EQ(captions(), QStringList{"Zumba"});
-    EXPECT_EQ(card->AdoAbbonamentiUtenti().bookmark(), b1);
+    EXPECT_EQ(card->dati().AdoAbbonamentiUtenti().bookmark(), b1);
     EXPECT_FALSE(card->pannelloInModifica());
     dialogs.expectMessage(subscriptions::kDomandaRecupero, Answer::No);
     button("CmdRegitraIngresso")->click();
@@ -331,7 +331,7 @@ TEST_F(SubscriptionPanelTest, LightsResetTurnedPeriodsOnceAndKeepTheTab) {
     EXPECT_EQ(colour("ShpImportoResiduo1"), QColor(255, 0, 0));
     EXPECT_EQ(colour("Shape2"), QColor(0, 255, 0));
     card->Set_Semafori();
-    EXPECT_EQ(card->AdoAbbonamentiUtenti().bookmark(), righe[2]);
+    EXPECT_EQ(card->dati().AdoAbbonamentiUtenti().bookmark(), righe[2]);
 
     // An empty end box turns the end pair neutral, not the colour of another subscription.
     box("TxtDataFineAbb")->setText("");

@@ -33,7 +33,7 @@ protected:
     FrmPagaIscrizione* apri() {
         card = qobject_cast<FrmSchedeUtenti*>(platform::Forms::show(QStringLiteral("FrmSchedeUtenti")));
         EXPECT_NE(card, nullptr);
-        EXPECT_TRUE(card->DataAnagrafica().findFirst(QStringLiteral("Codice"), socio));
+        EXPECT_TRUE(card->dati().DataAnagrafica().findFirst(QStringLiteral("Codice"), socio));
         members::eseguiVoceScheda(*card, QStringLiteral("mnuPagaIscrizione"));
         dialogo = platform::Forms::find<FrmPagaIscrizione>(QLatin1String(FrmPagaIscrizione::kName));
         if (dialogo)
@@ -105,7 +105,7 @@ TEST_F(FrmPagaIscrizioneTest, AMemberWithoutSubscriptionsPaysTheProposedOrATyped
         EXPECT_EQ(ultimo("fineperiodo").toString(), QLatin1String(c.fine));
         EXPECT_EQ(member(socio, "DataFineIscrizione").toString(), QLatin1String(c.fine));
         // The card shows the member as recorded.
-        EXPECT_EQ(card->DataAnagrafica().value(QStringLiteral("DataFineIscrizione")).toString(),
+        EXPECT_EQ(card->dati().DataAnagrafica().value(QStringLiteral("DataFineIscrizione")).toString(),
                   QLatin1String(c.fine));
         EXPECT_EQ(ricevuta.first(), QStringLiteral("chiedi iscrizione"));
         EXPECT_EQ(ricevuta.at(1), QStringLiteral("numera %1 iscrizione").arg(ultimo("Id").toLongLong()));

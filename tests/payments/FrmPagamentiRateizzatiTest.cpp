@@ -44,7 +44,7 @@ protected:
     FrmPagamentiRateizzati* apri(bool ricevutaGuasta = false) {
         card = qobject_cast<FrmSchedeUtenti*>(platform::Forms::show(QStringLiteral("FrmSchedeUtenti")));
         EXPECT_NE(card, nullptr);
-        EXPECT_TRUE(card->DataAnagrafica().findFirst(QStringLiteral("Codice"), socio));
+        EXPECT_TRUE(card->dati().DataAnagrafica().findFirst(QStringLiteral("Codice"), socio));
         card->CmdMostraAbbonamenti_Click();
         card->findChild<QPushButton*>(QStringLiteral("CmdPagaQuota"))->click();
         dialogo = platform::Forms::find<FrmPagamentiRateizzati>(QLatin1String(FrmPagamentiRateizzati::kName));

@@ -242,7 +242,7 @@ TEST_F(FrmViewPagamentiTest, ReprintFromTheDetail) {
         testi << t.text;
     EXPECT_TRUE(testi.contains(QStringLiteral("5/2025")));
     EXPECT_TRUE(testi.contains(QStringLiteral("Iscrizione fino a 31/08/2025")));
-    EXPECT_EQ(card->DataPagamenti_1Sel().value(QStringLiteral("numeroricevuta")).toString(),
+    EXPECT_EQ(card->dati().DataPagamenti_1Sel().value(QStringLiteral("numeroricevuta")).toString(),
               QStringLiteral("5/2025"));
     EXPECT_EQ(value(QStringLiteral("SELECT stamparicevuta || ricevutastampata FROM Pagamenti_1 WHERE "
                                    "numeroricevuta = '5/2025'"))
