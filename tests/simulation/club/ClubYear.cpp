@@ -288,6 +288,9 @@ struct AnnoCircolo::Stato {
     void controllaRicevute();
     void controllaContatori();
     void controllaConformita();
+    // A template printed from the reports database, its text dump; nothing (told) when it failed.
+    std::optional<QString> stampaModello(const QString& modello, const QString& formula, const QString& cosa,
+                                         const std::function<void(platform::ReportControl&)>& prepara = {});
     void controllaFrequenza(const QDate& da, const QDate& a);
     void controllaIntegrita();
     void controllaTransiti();
@@ -1448,22 +1451,37 @@ void AnnoCircolo::Stato::controllaContatori() {
     }
 }
 
+std::optional<QString>
+AnnoCircolo::Stato::stampaModello(const QString& modello, const QString& formula, const QString& cosa,
+                                  const std::function<void(platform::ReportControl&)>& prepara) {
+    platform::ReportControl rc;
+    rc.setReportFile(QDir(QStringLiteral(TEMPLATES_DIR)).filePath(modello));
+    rc.setDataFile(0, common::ImpostazioniProgramma.PercorsoDBReport);
+    rc.setFormula(0, formula);
+    if (prepara)
+        prepara(rc);
+    rc.setPdfOutput(QDir(cartella).filePath(QStringLiteral("stampa.pdf")));
+    try {
+        rc.run();
+    } catch (const std::exception& e) {
+        diff(cosa + QStringLiteral(" not printed: ") + QString::fromLocal8Bit(e.what()));
+        return std::nullopt;
+    }
+    return rc.lastDump();
+}
+
 void AnnoCircolo::Stato::controllaConformita() {
     // The members in order: the compliance list's rows, by its template's rule, against the rule
     // applied here to the subscriptions as the run left them.
     queries::riempiSociAbbonamenti(report(), db(), queries::ElencoSoci::Conformita);
-    platform::ReportControl rc;
-    rc.setReportFile(QDir(QStringLiteral(TEMPLATES_DIR)).filePath(QStringLiteral("sociinregola.rpt")));
-    rc.setDataFile(0, common::ImpostazioniProgramma.PercorsoDBReport);
-    rc.setFormula(0, QStringLiteral("Titolo = \" Soci in regola \""));
-    rc.setParameter(QStringLiteral("GiorniTolleranza"), common::ImpostazioniProgramma.GiorniTolleranza);
-    rc.setPdfOutput(QDir(cartella).filePath(QStringLiteral("conformita.pdf")));
-    try {
-        rc.run();
-    } catch (const std::exception& e) {
-        diff(QStringLiteral("compliance list not printed: ") + QString::fromLocal8Bit(e.what()));
+    const std::optional<QString> dump =
+        stampaModello(QStringLiteral("sociinregola.rpt"), QStringLiteral("Titolo = \" Soci in regola \""),
+                      QStringLiteral("compliance list"), [](platform::ReportControl& rc) {
+                          rc.setParameter(QStringLiteral("GiorniTolleranza"),
+                                          common::ImpostazioniProgramma.GiorniTolleranza);
+                      });
+    if (!dump)
         return;
-    }
     int attesi = 0;
     const int tolleranza = common::ImpostazioniProgramma.GiorniTolleranza;
     QSqlQuery q = platform::exec(db(), QStringLiteral("SELECT DataInizioAbbonamento, DataFineAbbonamento, "
@@ -1476,13 +1494,12 @@ void AnnoCircolo::Stato::controllaConformita() {
             !q.value(3).toBool())
             ++attesi;
     }
-    const QString dump = rc.lastDump();
-    const qsizetype at = dump.lastIndexOf(QStringLiteral("Totale generale: "));
+    const qsizetype at = dump->lastIndexOf(QStringLiteral("Totale generale: "));
     // The count groups its thousands ("1.089").
     const int trovati =
         at < 0
             ? -1
-            : QStringView(dump).mid(at + 17).split(u'\n').front().trimmed().toString().remove(u'.').toInt();
+            : QStringView(*dump).mid(at + 17).split(u'\n').front().trimmed().toString().remove(u'.').toInt();
     confronta("members in order", attesi, trovati);
 }
 
@@ -1589,22 +1606,14 @@ void AnnoCircolo::Stato::controllaFoglioCassa(const QDate& da, const QDate& a, M
     // The cash sheet as printed from the rows just built: its totals line against the run's own sums.
     const reports::StampaPeriodo stampa = reports::stampaPeriodo(
         reports::kTipoFoglioCassa, reports::RighePeriodo::Tutto, reports::DettaglioCassa::Completo);
-    platform::ReportControl rc;
-    rc.setReportFile(QDir(QStringLiteral(TEMPLATES_DIR)).filePath(stampa.modello));
-    rc.setDataFile(0, common::ImpostazioniProgramma.PercorsoDBReport);
-    rc.setFormula(0, stampa.formula);
-    rc.setPdfOutput(QDir(cartella).filePath(QStringLiteral("fogliocassa.pdf")));
-    try {
-        rc.run();
-    } catch (const std::exception& e) {
-        diff(QStringLiteral("cash sheet not printed: ") + QString::fromLocal8Bit(e.what()));
+    const std::optional<QString> dump =
+        stampaModello(stampa.modello, stampa.formula, QStringLiteral("cash sheet"));
+    if (!dump)
         return;
-    }
-    const QString dump = rc.lastDump();
-    const qsizetype at = dump.lastIndexOf(QStringLiteral("\ntotals "));
+    const qsizetype at = dump->lastIndexOf(QStringLiteral("\ntotals "));
     const QStringList parti =
         at < 0 ? QStringList()
-               : QStringView(dump).mid(at + 8).split(u'\n').front().toString().split(QStringLiteral(" | "));
+               : QStringView(*dump).mid(at + 8).split(u'\n').front().toString().split(QStringLiteral(" | "));
     // "Totale: 6 pagamenti | Contanti 1.334,56 | Altri mezzi 165,60 | Importo 1.500,16"
     const auto numero = [&parti](int i, const QString& prima) -> std::optional<Money> {
         if (parti.size() != 4 || !parti[i].startsWith(prima))
