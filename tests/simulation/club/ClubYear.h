@@ -2,11 +2,11 @@
 // A club's days at the desk, run end to end from the folder and database the program creates on its
 // first start: members come and go, pay fees, enrolments, instalments and daily entries (some in
 // part, settled later), receipts are printed at once or in batches and a few annulled, prepaid cards
-// are recharged, members enter at the desk and through a simulated reader, and each month and the
-// year end run their reports. Every operation goes through the commands the windows run when the
-// operator presses their buttons; the run keeps its own record of what it did and, at each month's
-// end and at the year's end, checks the program's tables and reports against that record to the
-// cent. Deterministic: the same scale gives the same run.
+// are recharged, members enter at the desk and through a simulated reader, members of the course
+// enrol into its weekly shifts on the board, and each month and the year end run their reports. Every
+// operation goes through the commands the windows run when the operator presses their buttons; the run keeps
+// its own record of what it did and, at each month's end and at the year's end, checks the program's tables
+// and reports against that record to the cent. Deterministic: the same scale gives the same run.
 #include <QDate>
 #include <QString>
 #include <QStringList>
