@@ -344,6 +344,7 @@ Scala Scala::anno() {
     s.transitiAlGiorno = 200;
     s.pagamentiAlGiorno = 200;
     s.iscrizioniASettimana = 8;
+    s.postiTurno = 150;
     return s;
 }
 
@@ -508,7 +509,7 @@ void AnnoCircolo::Stato::creaAttivita() {
     sportello->pulisci();
     sportello->regola(QStringLiteral("Creata Nuov"), Answer::Ok);
     const auto catalogo = [this](const char* voce, const char* nome, const char* crea,
-                                 std::initializer_list<std::pair<const char*, const char*>> caselle,
+                                 std::initializer_list<std::pair<const char*, QString>> caselle,
                                  const char* ok) {
         members::eseguiVoceScheda(*scheda, QString::fromUtf8(voce));
         platform::Form* f = platform::Forms::find(QString::fromUtf8(nome));
@@ -518,23 +519,25 @@ void AnnoCircolo::Stato::creaAttivita() {
         }
         premi(f, crea);
         for (const auto& [casella, testo] : caselle)
-            scriviCasella(f, casella, QString::fromUtf8(testo));
+            scriviCasella(f, casella, testo);
         premi(f, ok);
         f->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     };
     catalogo("mnuCreaGuppoRisorse", "FrmCreaGruppoRisorse", "CmdCreaGruppoRisorse",
-             {{"TxtNomeGruppoRisorse", "Sala corsi"}, {"TxtNumeroRisorse", "1"}, {"TxtNumeroPosti", "40"}},
+             {{"TxtNomeGruppoRisorse", QStringLiteral("Sala corsi")},
+              {"TxtNumeroRisorse", QStringLiteral("1")},
+              {"TxtNumeroPosti", QString::number(3 * scala.postiTurno)}},
              "CmdOKCreaGruppoRisorse");
-    catalogo("mnuCreaAttività", "FrmCreaAttività", "CmdCreaAttività", {{"TxtNomeAttività", "Yoga"}},
-             "CmdOKCreaAttività");
+    catalogo("mnuCreaAttività", "FrmCreaAttività", "CmdCreaAttività",
+             {{"TxtNomeAttività", QStringLiteral("Yoga")}}, "CmdOKCreaAttività");
     confronta("activities in the catalogue", qint64{1},
               platform::scalar(db(), QString::fromUtf8("SELECT count(*) FROM \"Attività\"")).toLongLong());
     if (!scheda->isEnabled())
         diff(QStringLiteral("the card stayed disabled after the catalogues"));
     // Three weekly shifts; the morning one has two places, so it fills.
-    turni = {{"Lunedi sera", 0, QTime(18, 0), QTime(19, 0), 15},
-             {"Mercoledi sera", 2, QTime(18, 0), QTime(19, 0), 15},
+    turni = {{"Lunedi sera", 0, QTime(18, 0), QTime(19, 0), scala.postiTurno},
+             {"Mercoledi sera", 2, QTime(18, 0), QTime(19, 0), scala.postiTurno},
              {"Venerdi mattina", 4, QTime(9, 0), QTime(10, 0), 2}};
 }
 

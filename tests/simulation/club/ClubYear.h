@@ -27,6 +27,7 @@ struct Scala {
     int giornalieriAlGiorno = 3;  // daily entries paid each desk day
     int ricaricheAlGiorno = 2;    // prepaid recharges each desk day
     int iscrizioniASettimana = 4; // enrolments into shifts asked for each Wednesday
+    int postiTurno = 15;          // places of each evening shift
     unsigned seme = 39;
 
     // About 50 members over a month, across a year's end (the test).
