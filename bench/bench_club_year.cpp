@@ -89,9 +89,11 @@ int main(int argc, char** argv) {
     const simulation::Conteggi& c = anno.conteggi();
     std::printf(
         "members %d (deleted %d), fees %d, daily %d, enrolments %d, instalments %d, debts %d/%d settled, "
-        "annulled %d, recharges %d, desk entries %d, transits %d, receipts at once %d, deferred %d\n",
+        "annulled %d, recharges %d, desk entries %d, transits %d, receipts at once %d, deferred %d, "
+        "shift enrolments %d (removed %d, refused %d), inactive %d, disabled %d\n",
         c.soci, c.eliminati, c.quote, c.giornalieri, c.iscrizioni, c.rate, c.debiti, c.debitiSaldati,
-        c.annullati, c.ricariche, c.ingressi, c.transiti, c.ricevuteSubito, c.ricevuteDifferite);
+        c.annullati, c.ricariche, c.ingressi, c.transiti, c.ricevuteSubito, c.ricevuteDifferite,
+        c.iscrizioniTurno, c.cancellazioniTurno, c.iscrizioniRifiutate, c.inattivi, c.disabilitati);
     std::printf("peak memory (VmHWM): %s\n", picco().constData());
     const QStringList& d = anno.discrepanze();
     std::printf("discrepancies: %lld\n", static_cast<long long>(d.size()));

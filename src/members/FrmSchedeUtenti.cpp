@@ -775,6 +775,10 @@ void FrmSchedeUtenti::consulta() {
 void FrmSchedeUtenti::riposizionato() {
     if (m_dataAnagrafica->hasCurrent() && !common::AggiornamentoSchedaSospeso) {
         CaricaSchedaSocio();
+        // An open panel follows the card to this member, once the member is loaded: its lights walk
+        // the subscriptions of the member shown, never those of the member left.
+        if (m_pannelloAperto)
+            CmdMostraAbbonamenti_Click();
         Set_Semafori();
     }
     cerca<QGroupBox>(QStringLiteral("FramePrepagato"))->setVisible(false);
@@ -1297,11 +1301,6 @@ void FrmSchedeUtenti::collegaPannelloAbbonamenti() {
         common::installFiltroImporto(casella(QLatin1String(c.nome)));
     for (const char* nome : {"TxtQuotaTotale", "TxtPrimaRata"})
         common::installFiltroImporto(casella(QLatin1String(nome)));
-    // A move of the card to another member reloads an open panel for that member.
-    connect(m_dataAnagrafica, &platform::DataControl::repositioned, this, [this] {
-        if (m_pannelloAperto && !common::AggiornamentoSchedaSospeso && m_dataAnagrafica->hasCurrent())
-            CmdMostraAbbonamenti_Click();
-    });
 }
 
 qint64 FrmSchedeUtenti::rigaAbbonamento() const {

@@ -303,6 +303,30 @@ TEST_F(SubscriptionPanelTest, DeskEntryOfStaffAndAFailure) {
     EXPECT_EQ(colonna(r, "IngressiEffettuatiPeriodo").toInt(), 1);
 }
 
+TEST_F(SubscriptionPanelTest, AMoveWithThePanelOpenLeavesTheCountersOfTheMemberLeft) {
+    // Both entered yesterday under a daily limit; today the card, its panel open, goes from Alfa to
+    // Beta: Beta's new day begins, Alfa's only when Alfa is shown.
+    const QVariantMap giornaliero{{"ingressilimitati", 1},
+                                  {"periodolimitazioneingressi", "Giorno"},
+                                  {"IngressiConsentitiPeriodo", 1},
+                                  {"IngressiEffettuatiPeriodo", 1},
+                                  {"DataUltimoIngresso", "2024-03-15 08:30"}};
+    const qint64 t = tipo("Sauna");
+    const qint64 a = socio("Alfa"), b = socio("Beta");
+    const qint64 a1 = abbonamento(a, t, "Sauna", giornaliero), b1 = abbonamento(b, t, "Sauna", giornaliero);
+    open();
+    su(a);
+    button("CmdMostraAbbonamenti")->click();
+    fixedClock->set(QDateTime(QDate(2024, 3, 16), QTime(8, 0)));
+    su(b);
+    EXPECT_EQ(captions(), QStringList{"Sauna"});
+    EXPECT_EQ(colonna(b1, "IngressiEffettuatiPeriodo").toInt(), 0);
+    EXPECT_EQ(colonna(a1, "IngressiEffettuatiPeriodo").toInt(), 1);
+    EXPECT_EQ(colour("Shape1"), QColor(0, 255, 0));
+    su(a);
+    EXPECT_EQ(colonna(a1, "IngressiEffettuatiPeriodo").toInt(), 0);
+}
+
 TEST_F(SubscriptionPanelTest, LightsResetTurnedPeriodsOnceAndKeepTheTab) {
     const qint64 m = socio("Alfa");
     QList<qint64> righe;

@@ -44,7 +44,11 @@ TEST(ClubMonthTest, AMonthAcrossTheYearsEndReconcilesToTheCent) {
         {"months closed", c.mesiChiusi},
         {"year ends", c.chiusureAnno},
         {"members disabled", c.disabilitati},
+        {"inactive members", c.inattivi},
         {"receipt numbering restarted", c.riavvioNumerazione},
+        {"enrolments into shifts", c.iscrizioniTurno},
+        {"removals from shifts", c.cancellazioniTurno},
+        {"enrolments refused", c.iscrizioniRifiutate},
     };
     for (const auto& [cosa, quanti] : fatti)
         EXPECT_GT(quanti, 0) << cosa;

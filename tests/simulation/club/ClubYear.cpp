@@ -1,9 +1,15 @@
 #include "ClubYear.h"
 
 #include "LettoriSimulati.h"
+#include "activities/FinestreTurni.h"
+#include "activities/FrmAddTurni.h"
+#include "activities/FrmAttivita.h"
+#include "activities/GestioneTurni.h"
+#include "activities/Iscrizioni.h"
 #include "app/FrmTrelossa.h"
 #include "app/Startup.h"
 #include "cards/Prepagato.h"
+#include "common/MemberState.h"
 #include "common/ProgramContext.h"
 #include "common/Schema.h"
 #include "members/CardMenuBar.h"
@@ -45,11 +51,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <numeric>
 #include <optional>
@@ -73,8 +82,11 @@ public:
     void pulisci() { m_regole.clear(); }
     int mostrati() const { return m_mostrati; }
 
+    // The text of the last box shown.
+    const QString& ultimo() const { return m_ultimo; }
     Answer message(const platform::MessageRequest& r) override {
         ++m_mostrati;
+        m_ultimo = r.text;
         for (const auto& [testo, risposta] : m_regole)
             if (r.text.contains(testo))
                 return risposta;
@@ -91,6 +103,7 @@ private:
     QStringList& m_discrepanze;
     std::vector<std::pair<QString, Answer>> m_regole;
     int m_mostrati = 0;
+    QString m_ultimo;
 };
 
 // The printer: counts the pages sent, keeping none.
@@ -153,6 +166,9 @@ struct Socio {
     bool smette = false;                  // pays the enrolment and never a fee
 };
 
+// The subscription type whose members enrol into the activity's shifts.
+constexpr const char* kCorsoTurni = "Corso Turno";
+
 const char* const kCognomi[] = {"Rossi",   "Bianchi", "Verdi",  "Russo", "Ferrari", "Esposito", "Romano",
                                 "Colombo", "Ricci",   "Marino", "Greco", "Bruno",   "Gallo",    "Conti"};
 const char* const kNomi[] = {"Mario",  "Anna",   "Luca",   "Giulia", "Marco",  "Sara", "Paolo", "Elena",
@@ -192,6 +208,21 @@ struct AnnoCircolo::Stato {
     std::vector<Ricarica> ricariche;
     int transitiInviati = 0;
 
+    // The activity's weekly shifts, and the enrolments as the run made them: each member's shifts
+    // text and each shift's enrolled count.
+    struct TurnoCircolo {
+        const char* nome;
+        int giorno; // 0 Monday
+        QTime inizio, fine;
+        int posti;
+        qint16 numero = 0;
+    };
+    std::vector<TurnoCircolo> turni;
+    std::map<qint64, QString> turniSocio;
+    std::map<int, int> iscrittiTurno;
+    // The enrolments draw from their own sequence, so the rest of the run stays as it was.
+    Caso casoTurni{0};
+
     QSqlDatabase db() const { return common::mainDatabase(); }
     QSqlDatabase report() const { return QSqlDatabase::database(QLatin1String(common::kReportsConnection)); }
     QDate oggi() const { return orologio->today(); }
@@ -211,6 +242,7 @@ struct AnnoCircolo::Stato {
 
     bool avvia();
     void creaTipi();
+    void creaAttivita();
     void configuraLettore();
 
     // ---- The desk -------------------------------------------------------------------------------
@@ -236,6 +268,13 @@ struct AnnoCircolo::Stato {
     void azzeraSeNuovoPeriodo(Socio& s);
     void scaricaTransiti();
     void stampaDifferite();
+    // The week's enrolments into the activity's shifts, through the board opened from the card.
+    void iscrizioniTurni();
+    activities::FrmAttivita* apriTabellone(Socio& s);
+    void chiudiTabellone();
+    void creaTurni(activities::FrmAttivita* t);
+    // Right click on the shift's cell, then the pop-up's item; false (told) when the shift is not drawn.
+    bool voceTurno(activities::FrmAttivita* t, const TurnoCircolo& turno, const char* voce);
 
     // ---- The reports and the checks -------------------------------------------------------------
 
@@ -249,9 +288,15 @@ struct AnnoCircolo::Stato {
     void controllaRicevute();
     void controllaContatori();
     void controllaConformita();
+    // A template printed from the reports database, its text dump; nothing (told) when it failed.
+    std::optional<QString> stampaModello(const QString& modello, const QString& formula, const QString& cosa,
+                                         const std::function<void(platform::ReportControl&)>& prepara = {});
     void controllaFrequenza(const QDate& da, const QDate& a);
     void controllaIntegrita();
     void controllaTransiti();
+    void controllaIscrizioni();
+    void controllaInattivi(const QDate& riferimento, const QDate& recupero, Money minimo);
+    void controllaFoglioCassa(const QDate& da, const QDate& a, Money contanti, Money altri, int righe);
 
     Socio* socioACaso() {
         for (int tentativo = 0; !soci.empty() && tentativo < 20; ++tentativo) {
@@ -298,6 +343,8 @@ Scala Scala::anno() {
     s.ingressiAlGiorno = 1000;
     s.transitiAlGiorno = 200;
     s.pagamentiAlGiorno = 200;
+    s.iscrizioniASettimana = 8;
+    s.postiTurno = 150;
     return s;
 }
 
@@ -305,6 +352,7 @@ AnnoCircolo::AnnoCircolo(const Scala& scala, const QString& cartella) : d(std::m
     d->scala = scala;
     d->cartella = cartella;
     d->caso = Caso(scala.seme);
+    d->casoTurni = Caso(scala.seme + 1);
 }
 
 AnnoCircolo::~AnnoCircolo() {
@@ -396,6 +444,7 @@ bool AnnoCircolo::Stato::avvia() {
     }
     common::ImpostazioniProgramma.Stamparicevuta = common::RicevutaChiedi;
     common::ImpostazioniProgramma.Prepararicevuta = common::RicevutaChiedi;
+    creaAttivita();
     creaTipi();
     configuraLettore();
     return true;
@@ -419,8 +468,11 @@ void AnnoCircolo::Stato::creaTipi() {
         tipo.quotaNoveMesi = Money::fromUnits(330);
         tipo.quotaAnnuale = Money::fromUnits(420);
         tipo.giornaliero = Money::fromCents(750);
-        // Any activity, through the one reader, as the type window saves a new type's choices.
-        tipo.attività = subscriptions::listaAttività({}, true);
+        // Any activity, through the one reader, as the type window saves a new type's choices; the
+        // course by shifts allows the activity the desk enrols into.
+        tipo.attività = QLatin1String(t.nome) == QLatin1String(kCorsoTurni)
+                            ? subscriptions::listaAttività({1}, false)
+                            : subscriptions::listaAttività({}, true);
         tipo.tornelli = subscriptions::mascheraDaLettori({1});
         tipo.quotaRateizzata = t.rateizzato;
         if (t.rateizzato) {
@@ -436,6 +488,57 @@ void AnnoCircolo::Stato::creaTipi() {
         tipo.ingressiConsentitiPeriodo = t.consentiti;
         t.codice = subscriptions::salvaTipo(db(), tipo, std::nullopt).codice;
     }
+}
+
+namespace {
+
+void scriviCasella(QWidget* finestra, const char* casella, const QString& testo) {
+    auto* e = finestra->findChild<QLineEdit*>(QString::fromUtf8(casella));
+    e->clear();
+    QTest::keyClicks(e, testo);
+}
+
+void premi(QWidget* finestra, const char* pulsante) {
+    finestra->findChild<QPushButton*>(QString::fromUtf8(pulsante))->click();
+}
+
+} // namespace
+
+void AnnoCircolo::Stato::creaAttivita() {
+    // The resource group and the activity, typed in their catalogue windows from the card's menu.
+    sportello->pulisci();
+    sportello->regola(QStringLiteral("Creata Nuov"), Answer::Ok);
+    const auto catalogo = [this](const char* voce, const char* nome, const char* crea,
+                                 std::initializer_list<std::pair<const char*, QString>> caselle,
+                                 const char* ok) {
+        members::eseguiVoceScheda(*scheda, QString::fromUtf8(voce));
+        platform::Form* f = platform::Forms::find(QString::fromUtf8(nome));
+        if (f == nullptr) {
+            diff(QString::fromUtf8(nome) + QStringLiteral(" did not open"));
+            return;
+        }
+        premi(f, crea);
+        for (const auto& [casella, testo] : caselle)
+            scriviCasella(f, casella, testo);
+        premi(f, ok);
+        f->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    catalogo("mnuCreaGuppoRisorse", "FrmCreaGruppoRisorse", "CmdCreaGruppoRisorse",
+             {{"TxtNomeGruppoRisorse", QStringLiteral("Sala corsi")},
+              {"TxtNumeroRisorse", QStringLiteral("1")},
+              {"TxtNumeroPosti", QString::number(3 * scala.postiTurno)}},
+             "CmdOKCreaGruppoRisorse");
+    catalogo("mnuCreaAttività", "FrmCreaAttività", "CmdCreaAttività",
+             {{"TxtNomeAttività", QStringLiteral("Yoga")}}, "CmdOKCreaAttività");
+    confronta("activities in the catalogue", qint64{1},
+              platform::scalar(db(), QString::fromUtf8("SELECT count(*) FROM \"Attività\"")).toLongLong());
+    if (!scheda->isEnabled())
+        diff(QStringLiteral("the card stayed disabled after the catalogues"));
+    // Three weekly shifts; the morning one has two places, so it fills.
+    turni = {{"Lunedi sera", 0, QTime(18, 0), QTime(19, 0), scala.postiTurno},
+             {"Mercoledi sera", 2, QTime(18, 0), QTime(19, 0), scala.postiTurno},
+             {"Venerdi mattina", 4, QTime(9, 0), QTime(10, 0), 2}};
 }
 
 void AnnoCircolo::Stato::configuraLettore() {
@@ -532,6 +635,8 @@ void AnnoCircolo::Stato::giornoSportello() {
             sospendi(*s);
     if (caso.su(3))
         annulla();
+    if (g.dayOfWeek() == Qt::Wednesday)
+        iscrizioniTurni();
 
     // The desk entries through the day.
     ora(9, 0);
@@ -614,14 +719,20 @@ void AnnoCircolo::Stato::eliminaSocio(Socio& s) {
     for (Ricarica& r : ricariche)
         if (r.visivo == s.visivo)
             r.visivo = -r.visivo;
+    // The member's enrolments go with the member; the shifts' counts are left as they were.
+    turniSocio.erase(s.codice);
 }
 
 bool AnnoCircolo::Stato::mostraSocio(Socio& s) {
-    // A refresh of the card shows its current member again, with the lights.
+    // A refresh of the card shows the register's first member, with the lights; the member it left
+    // is not shown again.
     const auto rimostra = [this] {
         for (Socio& x : soci)
-            if (x.codice == sullaScheda && !x.eliminato)
+            if (!x.eliminato) {
                 azzeraSeNuovoPeriodo(x);
+                sullaScheda = x.codice;
+                return;
+            }
     };
     if (!scheda->isEnabled()) {
         diff(QStringLiteral("the members' card is disabled"));
@@ -949,6 +1060,143 @@ void AnnoCircolo::Stato::scaricaTransiti() {
     ++conteggi.scarichi;
 }
 
+activities::FrmAttivita* AnnoCircolo::Stato::apriTabellone(Socio& s) {
+    // "Attività", "Attuali", then "Tutte le attività" of the pop-up, for the member on the card.
+    if (!mostraSocio(s))
+        return nullptr;
+    members::eseguiVoceScheda(*scheda, QString::fromUtf8("mnuAttvivtàAttuali"));
+    if (auto* sotto = scheda->findChild<QMenu*>(QString::fromUtf8("mnuSottomenù")))
+        sotto->hide();
+    members::eseguiVoceScheda(*scheda, QString::fromUtf8("mnuAttivitàGenerali"));
+    activities::FrmAttivita* t = activities::tabellone();
+    if (t == nullptr)
+        diff(QStringLiteral("the board did not open for member %1").arg(s.visivo));
+    return t;
+}
+
+void AnnoCircolo::Stato::chiudiTabellone() {
+    platform::Forms::unload(QString::fromUtf8(activities::FrmAttivita::kName));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (!scheda->isEnabled())
+        diff(QStringLiteral("the card stayed disabled after the board"));
+}
+
+void AnnoCircolo::Stato::creaTurni(activities::FrmAttivita* t) {
+    // "CreaTurno" of the board's menu bar, the shift's day and times chosen in its lists.
+    sportello->pulisci();
+    for (TurnoCircolo& turno : turni) {
+        t->voceMenu(QStringLiteral("mnucreaturno"))->trigger();
+        auto* f =
+            platform::Forms::find<activities::FrmAddTurni>(QLatin1String(activities::FrmAddTurni::kName));
+        if (f == nullptr) {
+            diff(QStringLiteral("the new shift window did not open"));
+            return;
+        }
+        f->LstGiorno()->setTopIndex(turno.giorno);
+        f->LstOraInizio()->setTopIndex(activities::posizioneOra(turno.inizio));
+        f->LstOraFine()->setTopIndex(activities::posizioneOra(turno.fine));
+        scriviCasella(f, "TxtNomeTurno", QString::fromUtf8(turno.nome));
+        scriviCasella(f, "TxtPosti", QString::number(turno.posti));
+        premi(f, "CmdCreaTurno");
+        f->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        turno.numero = static_cast<qint16>(
+            platform::scalar(db(),
+                             QString::fromUtf8("SELECT NumeroTurno FROM Turni WHERE \"NumeroAttività\" = 1 "
+                                               "AND NomeTurno = ?"),
+                             {QString::fromUtf8(turno.nome)})
+                .toInt());
+        if (turno.numero == 0)
+            diff(QStringLiteral("shift %1 not created").arg(QString::fromUtf8(turno.nome)));
+    }
+}
+
+bool AnnoCircolo::Stato::voceTurno(activities::FrmAttivita* t, const TurnoCircolo& turno, const char* voce) {
+    const activities::Tabellone& b = activities::pianificazione().TabelloneTurni;
+    for (int r = 1; r <= activities::Tabellone::kUltimaRiga; ++r)
+        for (int c = 1; c <= b.ultimaColonna(); ++c) {
+            const int v = b.cella(r, c);
+            if (v != turno.numero && v != 100 * t->AttivitàCorrente() + turno.numero)
+                continue;
+            t->premiCella(r, c, Qt::RightButton, {});
+            t->mnuPopUPmenu1()->hide();
+            if (t->TurnoCorrente() != turno.numero)
+                break;
+            t->voceMenu(QString::fromUtf8(voce))->trigger();
+            return true;
+        }
+    diff(QStringLiteral("shift %1 not found on the board").arg(turno.numero));
+    return false;
+}
+
+void AnnoCircolo::Stato::iscrizioniTurni() {
+    std::vector<Socio*> corso, altri;
+    for (Socio& s : soci)
+        if (!s.eliminato && !s.personale)
+            (QLatin1String(tipi[static_cast<std::size_t>(s.tipo)].nome) == QLatin1String(kCorsoTurni) ? corso
+                                                                                                      : altri)
+                .push_back(&s);
+    if (corso.empty() || altri.empty())
+        return;
+    for (int i = 0; i < scala.iscrizioniASettimana; ++i) {
+        // Now and then a member whose subscription allows no activity asks too.
+        const bool escluso = i == 0 && casoTurni.su(2);
+        const auto& fra = escluso ? altri : corso;
+        Socio& s = *fra[static_cast<std::size_t>(casoTurni.fino(static_cast<int>(fra.size())))];
+        const TurnoCircolo& turno =
+            turni[static_cast<std::size_t>(casoTurni.fino(static_cast<int>(turni.size())))];
+        activities::FrmAttivita* t = apriTabellone(s);
+        if (t == nullptr)
+            return;
+        if (turni.front().numero == 0)
+            creaTurni(t);
+        sportello->pulisci();
+        for (const QString& m : {activities::kAttivitàNonCompatibile, activities::kTurnoPieno,
+                                 activities::kGiàIscritto, activities::kNonIscrittoTurno})
+            sportello->regola(m, Answer::Ok);
+        const int mostrati = sportello->mostrati();
+        const QString voce = QStringLiteral("-%1-").arg(turno.numero, 2, 10, QLatin1Char('0'));
+        QString lista = turniSocio.count(s.codice) ? turniSocio[s.codice] : QString();
+        QString atteso; // the refusal the desk should see; empty when the change is stored
+        if (lista.contains(voce) && casoTurni.su(2)) {
+            if (!voceTurno(t, turno, "mnuCancellaDaTurno"))
+                return chiudiTabellone();
+            // The entry's dash and two digits go, its closing dash stays.
+            lista.remove(lista.indexOf(voce), 3);
+            --iscrittiTurno[turno.numero];
+            ++conteggi.cancellazioniTurno;
+        } else {
+            if (escluso)
+                atteso = activities::kAttivitàNonCompatibile;
+            else if (iscrittiTurno[turno.numero] >= turno.posti)
+                atteso = activities::kTurnoPieno;
+            else if (lista.contains(voce))
+                atteso = activities::kGiàIscritto;
+            if (!voceTurno(t, turno, "mnuIscrivi"))
+                return chiudiTabellone();
+            if (atteso.isEmpty()) {
+                lista = (lista.isEmpty() ? QStringLiteral("-") : lista) + voce.mid(1);
+                ++iscrittiTurno[turno.numero];
+                ++conteggi.iscrizioniTurno;
+            } else {
+                ++conteggi.iscrizioniRifiutate;
+            }
+        }
+        const bool mostrato = sportello->mostrati() != mostrati;
+        if (mostrato != !atteso.isEmpty() || (mostrato && sportello->ultimo() != atteso))
+            diff(QStringLiteral("enrolment of member %1 in shift %2: expected '%3', shown '%4'")
+                     .arg(s.visivo)
+                     .arg(turno.numero)
+                     .arg(atteso, mostrato ? sportello->ultimo() : QString()));
+        // A member left without shifts has no row.
+        if (lista.isEmpty() || lista == QLatin1String("-"))
+            turniSocio.erase(s.codice);
+        else
+            turniSocio[s.codice] = lista;
+        chiudiTabellone();
+    }
+}
+
 void AnnoCircolo::Stato::stampaDifferite() {
     // The evening's batch of the receipts that waited.
     std::set<qint64> attese;
@@ -986,6 +1234,7 @@ void AnnoCircolo::Stato::fineMese(const QDate& primo, const QDate& ultimo) {
     controllaRicevute();
     controllaContatori();
     controllaTransiti();
+    controllaIscrizioni();
     controllaIntegrita();
     ++conteggi.mesiChiusi;
 }
@@ -996,12 +1245,9 @@ void AnnoCircolo::Stato::fineAnno(int anno) {
     controllaVisioneSoci(anno);
 
     // Inactive members: none paid since the summer and their periods ended before December.
-    queries::CriteriInattivi criteri;
-    criteri.riferimento = QDate(anno, 12, 1);
-    criteri.recupero = QDate(anno, 6, 30);
-    criteri.minimo = Money::fromUnits(1);
-    const int inattivi = queries::estraiSociInattivi(db(), criteri);
-    conteggi.inattivi += inattivi;
+    // Inactive members, looking past the year's memberships (which end a year after they are paid):
+    // those paying in cash only and less than 100 euros in December.
+    controllaInattivi(QDate(anno + 2, 1, 1), QDate(anno, 11, 30), Money::fromUnits(100));
 
     // Members none of whose subscriptions still runs are disabled.
     const queries::SelezioneNonFrequentanti sel = queries::selezionaNonFrequentanti(db(), oggi());
@@ -1060,6 +1306,8 @@ void AnnoCircolo::Stato::controllaCassa(const QDate& da, const QDate& a) {
     confrontaImporti(QStringLiteral("cash sheet, cash"), contanti, trovatiContanti);
     confrontaImporti(QStringLiteral("cash sheet, other means"), altri, trovatiAltri);
     confrontaImporti(QStringLiteral("cash sheet, prepaid recharges"), cariche, trovateCariche);
+    // Printed, a recharge stands under the other means: it has no cash flag.
+    controllaFoglioCassa(da, a, contanti, altri + cariche, righe);
     // Without the recharges the sheet holds the payments alone.
     reports::riempiPeriodo(report(), db(), da, a, QStringLiteral("Periodo"),
                            reports::RighePeriodo::NoPrepagato);
@@ -1206,22 +1454,37 @@ void AnnoCircolo::Stato::controllaContatori() {
     }
 }
 
+std::optional<QString>
+AnnoCircolo::Stato::stampaModello(const QString& modello, const QString& formula, const QString& cosa,
+                                  const std::function<void(platform::ReportControl&)>& prepara) {
+    platform::ReportControl rc;
+    rc.setReportFile(QDir(QStringLiteral(TEMPLATES_DIR)).filePath(modello));
+    rc.setDataFile(0, common::ImpostazioniProgramma.PercorsoDBReport);
+    rc.setFormula(0, formula);
+    if (prepara)
+        prepara(rc);
+    rc.setPdfOutput(QDir(cartella).filePath(QStringLiteral("stampa.pdf")));
+    try {
+        rc.run();
+    } catch (const std::exception& e) {
+        diff(cosa + QStringLiteral(" not printed: ") + QString::fromLocal8Bit(e.what()));
+        return std::nullopt;
+    }
+    return rc.lastDump();
+}
+
 void AnnoCircolo::Stato::controllaConformita() {
     // The members in order: the compliance list's rows, by its template's rule, against the rule
     // applied here to the subscriptions as the run left them.
     queries::riempiSociAbbonamenti(report(), db(), queries::ElencoSoci::Conformita);
-    platform::ReportControl rc;
-    rc.setReportFile(QDir(QStringLiteral(TEMPLATES_DIR)).filePath(QStringLiteral("sociinregola.rpt")));
-    rc.setDataFile(0, common::ImpostazioniProgramma.PercorsoDBReport);
-    rc.setFormula(0, QStringLiteral("Titolo = \" Soci in regola \""));
-    rc.setParameter(QStringLiteral("GiorniTolleranza"), common::ImpostazioniProgramma.GiorniTolleranza);
-    rc.setPdfOutput(QDir(cartella).filePath(QStringLiteral("conformita.pdf")));
-    try {
-        rc.run();
-    } catch (const std::exception& e) {
-        diff(QStringLiteral("compliance list not printed: ") + QString::fromLocal8Bit(e.what()));
+    const std::optional<QString> dump =
+        stampaModello(QStringLiteral("sociinregola.rpt"), QStringLiteral("Titolo = \" Soci in regola \""),
+                      QStringLiteral("compliance list"), [](platform::ReportControl& rc) {
+                          rc.setParameter(QStringLiteral("GiorniTolleranza"),
+                                          common::ImpostazioniProgramma.GiorniTolleranza);
+                      });
+    if (!dump)
         return;
-    }
     int attesi = 0;
     const int tolleranza = common::ImpostazioniProgramma.GiorniTolleranza;
     QSqlQuery q = platform::exec(db(), QStringLiteral("SELECT DataInizioAbbonamento, DataFineAbbonamento, "
@@ -1234,13 +1497,12 @@ void AnnoCircolo::Stato::controllaConformita() {
             !q.value(3).toBool())
             ++attesi;
     }
-    const QString dump = rc.lastDump();
-    const qsizetype at = dump.lastIndexOf(QStringLiteral("Totale generale: "));
+    const qsizetype at = dump->lastIndexOf(QStringLiteral("Totale generale: "));
     // The count groups its thousands ("1.089").
     const int trovati =
         at < 0
             ? -1
-            : QStringView(dump).mid(at + 17).split(u'\n').front().trimmed().toString().remove(u'.').toInt();
+            : QStringView(*dump).mid(at + 17).split(u'\n').front().trimmed().toString().remove(u'.').toInt();
     confronta("members in order", attesi, trovati);
 }
 
@@ -1270,6 +1532,113 @@ void AnnoCircolo::Stato::controllaFrequenza(const QDate& da, const QDate& a) {
                                       [](qint64 t, const auto& c) { return t + c.second; })));
 }
 
+void AnnoCircolo::Stato::controllaIscrizioni() {
+    // Each member's shifts text as the board enrolled and removed them, and each shift's count. A
+    // deleted member's row goes with the member while the shifts go on counting it, as the deletion
+    // leaves them.
+    std::map<qint64, QString> trovati;
+    QSqlQuery q = platform::exec(
+        db(),
+        QString::fromUtf8("SELECT IdUtente, Turni FROM \"IscrizioniAttività\" WHERE \"NumeroAttività\" = 1"));
+    while (q.next())
+        if (!trovati.emplace(q.value(0).toLongLong(), q.value(1).toString()).second)
+            diff(QStringLiteral("member %1 has two enrolment rows").arg(q.value(0).toLongLong()));
+    for (const auto& [codice, lista] : turniSocio)
+        if (trovati.count(codice) == 0 || trovati[codice] != lista)
+            diff(QStringLiteral("shifts of member %1: expected %2, found %3")
+                     .arg(codice)
+                     .arg(lista, trovati.count(codice) ? trovati[codice] : QStringLiteral("no row")));
+    for (const auto& [codice, lista] : trovati)
+        if (turniSocio.count(codice) == 0)
+            diff(QStringLiteral("member %1 enrolled in %2 unexpectedly").arg(codice).arg(lista));
+    for (const TurnoCircolo& t : turni)
+        if (t.numero != 0)
+            confronta(
+                "members enrolled in the shift", iscrittiTurno[t.numero],
+                platform::scalar(db(),
+                                 QString::fromUtf8("SELECT Iscritti FROM Turni WHERE \"NumeroAttività\" = 1 "
+                                                   "AND NumeroTurno = ?"),
+                                 {t.numero})
+                    .toInt());
+}
+
+void AnnoCircolo::Stato::controllaInattivi(const QDate& riferimento, const QDate& recupero, Money minimo) {
+    // A member is inactive without a payment left, or with only cash payments whose periods all
+    // ended before the reference date and which, after the recovery date, add up to less than the
+    // minimum. Staff and disabled members count as anyone; deleted ones are gone with their payments.
+    struct Pagato {
+        bool qualcuno = false, soloContanti = true;
+        QDate ultimaFine;
+        Money dopo;
+    };
+    std::map<qint64, Pagato> perSocio;
+    for (const Versamento& v : versamenti) {
+        if (v.annullato || v.visivo < 0)
+            continue;
+        Pagato& p = perSocio[v.visivo];
+        p.qualcuno = true;
+        p.soloContanti = p.soloContanti && v.contanti;
+        p.ultimaFine = std::max(p.ultimaFine, v.fine);
+        if (v.data > recupero)
+            p.dopo += v.importo;
+    }
+    std::set<qint64> attesi;
+    for (const Socio& s : soci) {
+        if (s.eliminato)
+            continue;
+        const Pagato& p = perSocio[s.visivo];
+        if (!p.qualcuno || (p.soloContanti && p.ultimaFine < riferimento && p.dopo < minimo))
+            attesi.insert(s.visivo);
+    }
+    const int estratti = queries::estraiSociInattivi(db(), {riferimento, recupero, minimo});
+    std::set<qint64> trovati;
+    QSqlQuery q = platform::exec(db(), QStringLiteral("SELECT codice FROM sociinattivi"));
+    while (q.next())
+        trovati.insert(q.value(0).toLongLong());
+    confronta("inactive members", static_cast<int>(attesi.size()), estratti);
+    std::vector<qint64> diversi;
+    std::set_symmetric_difference(attesi.begin(), attesi.end(), trovati.begin(), trovati.end(),
+                                  std::back_inserter(diversi));
+    if (!diversi.empty())
+        diff(QStringLiteral("inactive members differ, first member %1").arg(diversi.front()));
+    conteggi.inattivi += estratti;
+}
+
+void AnnoCircolo::Stato::controllaFoglioCassa(const QDate& da, const QDate& a, Money contanti, Money altri,
+                                              int righe) {
+    // The cash sheet as printed from the rows just built: its totals line against the run's own sums.
+    const reports::StampaPeriodo stampa = reports::stampaPeriodo(
+        reports::kTipoFoglioCassa, reports::RighePeriodo::Tutto, reports::DettaglioCassa::Completo);
+    const std::optional<QString> dump =
+        stampaModello(stampa.modello, stampa.formula, QStringLiteral("cash sheet"));
+    if (!dump)
+        return;
+    const qsizetype at = dump->lastIndexOf(QStringLiteral("\ntotals "));
+    const QStringList parti =
+        at < 0 ? QStringList()
+               : QStringView(*dump).mid(at + 8).split(u'\n').front().toString().split(QStringLiteral(" | "));
+    // "Totale: 6 pagamenti | Contanti 1.334,56 | Altri mezzi 165,60 | Importo 1.500,16"
+    const auto numero = [&parti](int i, const QString& prima) -> std::optional<Money> {
+        if (parti.size() != 4 || !parti[i].startsWith(prima))
+            return std::nullopt;
+        const QString testo = parti[i].mid(prima.size()).section(QLatin1Char(' '), 0, 0);
+        return testo.isEmpty() ? Money() : Money::parse(testo);
+    };
+    const auto n = numero(0, QStringLiteral("Totale: "));
+    const auto c = numero(1, QStringLiteral("Contanti "));
+    const auto x = numero(2, QStringLiteral("Altri mezzi "));
+    const auto t = numero(3, QStringLiteral("Importo "));
+    if (!n || !c || !x || !t) {
+        diff(QStringLiteral("printed cash sheet %1 - %2 has no totals line").arg(iso(da), iso(a)));
+        return;
+    }
+    // The count prints like an amount's units ("1.089").
+    confronta("printed cash sheet, payments", righe, static_cast<int>(n->cents() / 100));
+    confrontaImporti(QStringLiteral("printed cash sheet, cash"), contanti, *c);
+    confrontaImporti(QStringLiteral("printed cash sheet, other means"), altri, *x);
+    confrontaImporti(QStringLiteral("printed cash sheet, total"), contanti + altri, *t);
+}
+
 void AnnoCircolo::Stato::controllaTransiti() {
     const qint64 trovati =
         platform::scalar(db(),
@@ -1281,14 +1650,16 @@ void AnnoCircolo::Stato::controllaTransiti() {
 void AnnoCircolo::Stato::controllaIntegrita() {
     confronta("integrity check", QStringLiteral("ok"),
               platform::scalar(db(), QStringLiteral("PRAGMA integrity_check")).toString());
-    // A deleted member leaves no payment, subscription or prepaid row; the transits stay.
+    // A deleted member leaves no payment, subscription, prepaid or enrolment row; the transits stay.
     const qint64 orfani =
-        platform::scalar(db(),
-                         QStringLiteral("SELECT (SELECT count(*) FROM Pagamenti_1 WHERE Codice NOT IN "
-                                        "(SELECT CodiceVisivo FROM Anagrafica)) + (SELECT count(*) FROM "
-                                        "AbbonamentiClienti WHERE CodiceCliente NOT IN (SELECT Codice FROM "
-                                        "Anagrafica)) + (SELECT count(*) FROM prepagato WHERE CodiceVisivo "
-                                        "NOT IN (SELECT CodiceVisivo FROM Anagrafica))"))
+        platform::scalar(
+            db(), QStringLiteral("SELECT (SELECT count(*) FROM Pagamenti_1 WHERE Codice NOT IN "
+                                 "(SELECT CodiceVisivo FROM Anagrafica)) + (SELECT count(*) FROM "
+                                 "AbbonamentiClienti WHERE CodiceCliente NOT IN (SELECT Codice FROM "
+                                 "Anagrafica)) + (SELECT count(*) FROM prepagato WHERE CodiceVisivo "
+                                 "NOT IN (SELECT CodiceVisivo FROM Anagrafica)) + (SELECT count(*) FROM "
+                                 "\"IscrizioniAttività\" WHERE IdUtente NOT IN (SELECT Codice FROM "
+                                 "Anagrafica))"))
             .toLongLong();
     confronta("rows of deleted members", qint64{0}, orfani);
 }

@@ -2,11 +2,11 @@
 // A club's days at the desk, run end to end from the folder and database the program creates on its
 // first start: members come and go, pay fees, enrolments, instalments and daily entries (some in
 // part, settled later), receipts are printed at once or in batches and a few annulled, prepaid cards
-// are recharged, members enter at the desk and through a simulated reader, and each month and the
-// year end run their reports. Every operation goes through the commands the windows run when the
-// operator presses their buttons; the run keeps its own record of what it did and, at each month's
-// end and at the year's end, checks the program's tables and reports against that record to the
-// cent. Deterministic: the same scale gives the same run.
+// are recharged, members enter at the desk and through a simulated reader, members of the course
+// enrol into its weekly shifts on the board, and each month and the year end run their reports. Every
+// operation goes through the commands the windows run when the operator presses their buttons; the run keeps
+// its own record of what it did and, at each month's end and at the year's end, checks the program's tables
+// and reports against that record to the cent. Deterministic: the same scale gives the same run.
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -16,16 +16,18 @@
 namespace simulation {
 
 struct Scala {
-    QDate inizio;                // the first desk day
-    QDate fine;                  // the last day simulated (month ends and the year end inside run)
-    int sociIniziali = 40;       // members enrolled in the first week
-    int nuoviASettimana = 5;     // new members each later week
-    int eliminatiAlMese = 1;     // members deleted each month
-    int ingressiAlGiorno = 60;   // desk entries each desk day
-    int transitiAlGiorno = 10;   // passages the reader keeps each day
-    int pagamentiAlGiorno = 40;  // renewals and settled debts each desk day, at most
-    int giornalieriAlGiorno = 3; // daily entries paid each desk day
-    int ricaricheAlGiorno = 2;   // prepaid recharges each desk day
+    QDate inizio;                 // the first desk day
+    QDate fine;                   // the last day simulated (month ends and the year end inside run)
+    int sociIniziali = 40;        // members enrolled in the first week
+    int nuoviASettimana = 5;      // new members each later week
+    int eliminatiAlMese = 1;      // members deleted each month
+    int ingressiAlGiorno = 60;    // desk entries each desk day
+    int transitiAlGiorno = 10;    // passages the reader keeps each day
+    int pagamentiAlGiorno = 40;   // renewals and settled debts each desk day, at most
+    int giornalieriAlGiorno = 3;  // daily entries paid each desk day
+    int ricaricheAlGiorno = 2;    // prepaid recharges each desk day
+    int iscrizioniASettimana = 4; // enrolments into shifts asked for each Wednesday
+    int postiTurno = 15;          // places of each evening shift
     unsigned seme = 39;
 
     // About 50 members over a month, across a year's end (the test).
@@ -39,7 +41,8 @@ struct Conteggi {
     int soci = 0, eliminati = 0, quote = 0, giornalieri = 0, iscrizioni = 0, rate = 0, debiti = 0,
         debitiSaldati = 0, annullati = 0, ricariche = 0, sospensioni = 0, ingressi = 0, recuperi = 0,
         scaduti = 0, oltreLimite = 0, transiti = 0, scarichi = 0, ricevuteSubito = 0, ricevuteDifferite = 0,
-        lotti = 0, mesiChiusi = 0, chiusureAnno = 0, inattivi = 0, disabilitati = 0, riavvioNumerazione = 0;
+        lotti = 0, mesiChiusi = 0, chiusureAnno = 0, inattivi = 0, disabilitati = 0, riavvioNumerazione = 0,
+        iscrizioniTurno = 0, cancellazioniTurno = 0, iscrizioniRifiutate = 0;
 };
 
 // The phases timed.
