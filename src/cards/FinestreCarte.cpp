@@ -8,8 +8,9 @@
 #include "Form22.h"
 #include "Form23.h"
 #include "Form25.h"
-#include "LineaBanco.h"
 #include "Magnetica.h"
+#include "StatoCarte.h"
+#include "common/Settings.h"
 #include "members/CardMenuBar.h"
 #include "members/FrmSchedeUtenti.h"
 #include "platform/Database.h"
@@ -53,6 +54,7 @@ std::optional<SocioCarta> socioScheda() {
 
 void lettura() {
     LetturaChip(
+        banco(),
         [](const VistaCartaChip& vista) {
             // Filled before it is shown: the operator never sees it half empty.
             if (auto* vistaChip = platform::Forms::load<Form19>(QString::fromLatin1(Form19::kName))) {
@@ -66,7 +68,7 @@ void lettura() {
 // "Leggi carta": the card found is shown with its credit; without a member holding its badge the
 // card stays where it was.
 void leggiCarta() {
-    const auto letta = LeggiCartaChip();
+    const auto letta = LeggiCartaChip(banco());
     auto* scheda = members::schedaSoci();
     if (!letta || !scheda)
         return;
@@ -86,14 +88,14 @@ void leggiCarta() {
 }
 
 void caricaPrepagato() {
-    if (!CaricaPrepagatoChip(socioScheda()))
+    if (!CaricaPrepagatoChip(banco(), socioScheda()))
         return;
     if (auto* scheda = members::schedaSoci())
         members::apriDaScheda(*scheda, QString::fromLatin1(Form21::kName));
 }
 
-void installaSchermo() {
-    SchermoCarte& s = statoCarte().schermo;
+SchermoCarte schermoFinestre() {
+    SchermoCarte s;
     s.mostraAvanzamento = [](const QString& testo) {
         auto* f = platform::Forms::load<Form22>(QString::fromLatin1(Form22::kName));
         if (!f)
@@ -133,9 +135,19 @@ void installaSchermo() {
         f->show();
         f->activate();
     };
+    return s;
 }
 
 } // namespace
+
+SchermoCarte& schermoCarte() {
+    static SchermoCarte schermo;
+    return schermo;
+}
+
+Banco banco() {
+    return {platform::dialogs(), schermoCarte(), common::ImpostazioniProgramma};
+}
 
 void registraFinestreCarte() {
     using platform::Forms;
@@ -146,24 +158,27 @@ void registraFinestreCarte() {
     Forms::registerForm(QString::fromLatin1(Form20::kName), [] { return new Form20; });
     Forms::registerForm(QString::fromLatin1(Form21::kName), [] { return new Form21; });
     Forms::registerForm(QString::fromLatin1(Form23::kName), [] { return new Form23; });
-    installaSchermo();
+    schermoCarte() = schermoFinestre();
 
-    members::impostaComandoScheda(QStringLiteral("chipscrittura"), [] { ScritturaChip(socioScheda()); });
-    members::impostaComandoScheda(QStringLiteral("chipreset"), [] { ResetChip(); });
+    members::impostaComandoScheda(QStringLiteral("chipscrittura"),
+                                  [] { ScritturaChip(banco(), socioScheda()); });
+    members::impostaComandoScheda(QStringLiteral("chipreset"), [] { ResetChip(banco()); });
     members::impostaComandoScheda(QStringLiteral("chiplettura"), [] { lettura(); });
     members::impostaComandoScheda(QStringLiteral("CmdLeggiBadgedachip"), [] { leggiCarta(); });
     members::impostaComandoScheda(QStringLiteral("prepagato"), [] { caricaPrepagato(); });
     members::impostaComandoScheda(QStringLiteral("visioneprepagato"), [] { VisionePrepagato(); });
 
-    members::impostaComandoScheda(QStringLiteral("Letturamagnetica"), [] { LetturaStrisciata(); });
+    members::impostaComandoScheda(QStringLiteral("Letturamagnetica"), [] { LetturaStrisciata(banco()); });
     members::impostaComandoScheda(QStringLiteral("scritturamagnetica"),
-                                  [] { ScritturaStrisciata(schedaMagnetica()); });
-    members::impostaComandoScheda(QStringLiteral("resetmagnetica"), [] { ResetStrisciata(); });
-    members::impostaComandoScheda(QStringLiteral("Letturamagnetica_imbocco"), [] { LetturaImbocco(); });
+                                  [] { ScritturaStrisciata(banco(), schedaMagnetica()); });
+    members::impostaComandoScheda(QStringLiteral("resetmagnetica"), [] { ResetStrisciata(banco()); });
+    members::impostaComandoScheda(QStringLiteral("Letturamagnetica_imbocco"),
+                                  [] { LetturaImbocco(banco()); });
     members::impostaComandoScheda(QStringLiteral("scritturamagnetica_imbocco"),
-                                  [] { ScritturaImbocco(schedaMagnetica()); });
-    members::impostaComandoScheda(QStringLiteral("espulsionemagnetica_imbocco"), [] { EspulsioneImbocco(); });
-    members::impostaComandoScheda(QStringLiteral("resetmagnetica_imbocco"), [] { ResetImbocco(); });
+                                  [] { ScritturaImbocco(banco(), schedaMagnetica()); });
+    members::impostaComandoScheda(QStringLiteral("espulsionemagnetica_imbocco"),
+                                  [] { EspulsioneImbocco(banco()); });
+    members::impostaComandoScheda(QStringLiteral("resetmagnetica_imbocco"), [] { ResetImbocco(banco()); });
 }
 
 void disponiOkAnnulla(QWidget& finestra, QGroupBox* riquadro, const char* nome, std::function<void()> ok,
