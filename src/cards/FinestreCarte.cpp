@@ -146,7 +146,7 @@ SchermoCarte& schermoCarte() {
 }
 
 Banco banco() {
-    return {platform::dialogs(), schermoCarte(), common::ImpostazioniProgramma};
+    return {platform::dialogs(), schermoCarte(), common::ImpostazioniProgramma, common::settingsFilePath()};
 }
 
 void registraFinestreCarte() {

@@ -128,7 +128,7 @@ QString codiceChipRichiesto(const Banco& banco) {
 
 CodiciCarta codiciRichiesti(const Banco& banco) {
     QString errore;
-    if (auto c = leggiCodiciCarta(&errore))
+    if (auto c = leggiCodiciCarta(banco.fileImpostazioni, &errore))
         return *c;
     fineConErrore(banco, errore, false, QStringLiteral("Attenzione"));
     throw OperazioneInterrotta();

@@ -110,6 +110,7 @@ struct Banco {
     platform::Dialogs& operatore;
     const SchermoCarte& schermo;
     const common::Impostazioni& impostazioni;
+    QString fileImpostazioni; // where the card codes are read, at each use
 
     // A message box with one "Ok".
     void messaggio(const QString& testo, platform::Icon icona, const QString& titolo) const {
