@@ -99,3 +99,24 @@ function(check_no_widgets_linked)
         endforeach()
     endforeach()
 endfunction()
+
+# A test that the link check holds: a probe project whose rules library links Qt Widgets through
+# another library must fail to configure with the check's message.
+function(add_no_widgets_link_guard_test)
+    set(probe ${NO_WIDGETS_DIR}/link-probe)
+    file(CONFIGURE OUTPUT ${probe}/CMakeLists.txt @ONLY CONTENT [[
+cmake_minimum_required(VERSION 3.25)
+project(NoWidgetsLinkProbe LANGUAGES CXX)
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+include(@CMAKE_CURRENT_FUNCTION_LIST_DIR@/NoWidgets.cmake)
+add_library(windows INTERFACE)
+target_link_libraries(windows INTERFACE Qt6::Widgets)
+add_library(probe_core INTERFACE)
+target_link_libraries(probe_core INTERFACE windows)
+check_no_widgets_linked()
+]])
+    add_test(NAME no_widgets_link_guard
+        COMMAND ${CMAKE_COMMAND} -S ${probe} -B ${probe}/build -DQt6_DIR=${Qt6_DIR})
+    set_tests_properties(no_widgets_link_guard PROPERTIES
+        PASS_REGULAR_EXPRESSION "probe_core links Qt Widgets")
+endfunction()

@@ -134,7 +134,7 @@ bool controlliCarta(const Banco& banco) {
 }
 
 void riscrivi(const Banco& banco, const SocioCarta& socio) {
-    statoCarte().SessioneCarta = true;
+    banco.stato.SessioneCarta = true;
     if (!controlliCarta(banco)) {
         fineComando(banco);
         return;
@@ -244,8 +244,8 @@ void LetturaChip(const Banco& banco, const std::function<void(const VistaCartaCh
         v.credito = MostraCreditoPrepagato(banco);
         if (mostra)
             mostra(v);
-        statoCarte().SessioneCarta = true;
-        while (statoCarte().SessioneCarta) {
+        banco.stato.SessioneCarta = true;
+        while (banco.stato.SessioneCarta) {
             platform::clock().processEvents();
             QThread::msleep(5);
         }
@@ -320,7 +320,7 @@ std::optional<int> CaricaPrepagatoChip(const Banco& banco, const std::optional<S
         } else {
             banco.schermo.chiudi();
         }
-        statoCarte().ModoPrepagato = modo;
+        banco.stato.ModoPrepagato = modo;
         return modo;
     } catch (const OperazioneInterrotta&) {
         return std::nullopt;
@@ -339,7 +339,7 @@ EsitoPin ConfermaPinChip(const Banco& banco, const QString& pin, int modo) {
             return EsitoPin::Chiudi;
         };
         if (modo == 1) {
-            statoCarte().SessioneCarta = true;
+            banco.stato.SessioneCarta = true;
             banco.schermo.avanzamento(QStringLiteral("Scrittura della carta in corso"));
             if (!controlliCarta(banco))
                 return EsitoPin::Resta;
@@ -353,7 +353,7 @@ EsitoPin ConfermaPinChip(const Banco& banco, const QString& pin, int modo) {
         }
         banco.schermo.avanzamento(QStringLiteral("Lettura della carta in corso"));
         if (VerificaPasswordPrepagato(banco, pin)) {
-            statoCarte().SessioneCarta = true;
+            banco.stato.SessioneCarta = true;
             if (!controlliCarta(banco))
                 return EsitoPin::Resta;
             if (!ScriviTentativiPrepagato(banco, 0xFF))
@@ -363,7 +363,7 @@ EsitoPin ConfermaPinChip(const Banco& banco, const QString& pin, int modo) {
             return EsitoPin::Ricarica;
         }
         const TentativoSbagliato t = dopoPinSbagliato(leggiByte(banco, 0x0AB));
-        statoCarte().SessioneCarta = true;
+        banco.stato.SessioneCarta = true;
         // A card that fails its check does not count the attempt.
         if (!controlliCarta(banco))
             return EsitoPin::Resta;
@@ -416,7 +416,7 @@ EsitoRicarica RicaricaChip(const Banco& banco, const Ricarica& ricarica, const Q
             fineComando(banco, kAltroCliente, Icon::Information, kAttenzione);
             return resta();
         }
-        statoCarte().SessioneCarta = true;
+        banco.stato.SessioneCarta = true;
         if (!controlliCarta(banco)) {
             fineComando(banco);
             return resta();

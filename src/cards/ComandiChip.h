@@ -49,7 +49,7 @@ struct LetturaBadge {
 std::optional<LetturaBadge> LeggiCartaChip(const Banco& banco);
 
 // "Carica prepagato": the card checked against the member; the ModoPrepagato for the PIN window
-// (also kept in statoCarte()), or nothing when the command has ended.
+// (also kept in the card state), or nothing when the command has ended.
 std::optional<int> CaricaPrepagatoChip(const Banco& banco, const std::optional<SocioCarta>& socio);
 
 // The PIN window's "Ok" and what the window does next.

@@ -146,7 +146,8 @@ SchermoCarte& schermoCarte() {
 }
 
 Banco banco() {
-    return {platform::dialogs(), schermoCarte(), common::ImpostazioniProgramma, common::settingsFilePath()};
+    return {platform::dialogs(), schermoCarte(), statoCarte(), common::ImpostazioniProgramma,
+            common::settingsFilePath()};
 }
 
 void registraFinestreCarte() {

@@ -10,11 +10,11 @@ namespace {
 const QString kNonRisponde = QStringLiteral("La periferica non risponde");
 
 // The exchange itself; `guasto` tells a failed line from a silent reader.
-QByteArray scambiaGate(const QString& comando, EsitoScambio* esitoPieno) {
+QByteArray scambiaGate(const Banco& banco, const QString& comando, EsitoScambio* esitoPieno) {
     const QByteArray trama = TramaGate(comando);
-    const TempiLinea& t = statoCarte().tempi;
+    const TempiLinea& t = banco.stato.tempi;
     const int prima = attesaLunga(comando) ? t.primaRispostaLunga : t.primaRispostaBreve;
-    EsitoScambio esito = statoCarte().linea.scambia(trama, prima, t.estensioneGate, rispostaCompleta);
+    EsitoScambio esito = banco.stato.linea.scambia(trama, prima, t.estensioneGate, rispostaCompleta);
     if (esitoPieno)
         *esitoPieno = esito;
     if (esito.guasto || esito.rifiutato || esito.troppoLunga || !rispostaValida(esito.dati))
@@ -34,14 +34,14 @@ QByteArray scambiaGate(const QString& comando, EsitoScambio* esitoPieno) {
 
 QByteArray InviaComandoGate(const Banco& banco, const QString& comando) {
     EsitoScambio esito;
-    const QByteArray risposta = scambiaGate(comando, &esito);
+    const QByteArray risposta = scambiaGate(banco, comando, &esito);
     if (esito.guasto || esito.troppoLunga)
         nonRisponde(banco, esito.descrizione);
     return risposta;
 }
 
 bool ApriGate(const Banco& banco) {
-    LineaBanco& linea = statoCarte().linea;
+    LineaBanco& linea = banco.stato.linea;
     const int numero = banco.impostazioni.Seriale;
     if (const auto errore = linea.apri(Dispositivo::Gate, numero, impostazioniVelocita(4800))) {
         linea.porta().close();
@@ -54,7 +54,7 @@ bool ApriGate(const Banco& banco) {
         // A line that fails during a probe counts as a probe without an answer.
         if (!linea.impostaVelocita(baud))
             continue;
-        if (!scambiaGate(QStringLiteral("Q"), nullptr).isEmpty())
+        if (!scambiaGate(banco, QStringLiteral("Q"), nullptr).isEmpty())
             return true;
     }
     fineConErrore(banco, QStringLiteral("Ci sono dei problemi di comunicazione con il gate"), true,
@@ -63,7 +63,7 @@ bool ApriGate(const Banco& banco) {
 }
 
 bool VerificaPresenzaCarta(const Banco& banco) {
-    statoCarte().TipoCarta = 0;
+    banco.stato.TipoCarta = 0;
     const QByteArray r = InviaComandoGate(banco, QStringLiteral("Q"));
     QString messaggio;
     if (r.size() >= 2 && r[1] == 'N')
@@ -71,12 +71,12 @@ bool VerificaPresenzaCarta(const Banco& banco) {
     else if (r.mid(1, 3) == "RCE")
         messaggio = QStringLiteral("Carta non riconosciuta o inserita in modo sbagliato");
     else if (r.mid(1, 3) == "RC1")
-        statoCarte().TipoCarta = 1;
+        banco.stato.TipoCarta = 1;
     else if (r.mid(1, 3) == "RC2")
-        statoCarte().TipoCarta = 2;
+        banco.stato.TipoCarta = 2;
     else
         messaggio = kNonRisponde;
-    if (statoCarte().TipoCarta != 0)
+    if (banco.stato.TipoCarta != 0)
         return true;
     fineConErrore(banco, messaggio, true, QStringLiteral("Attenzione"));
     return false;

@@ -43,7 +43,7 @@ bool inizio(const Banco& banco, const QString& primoTesto, bool (*apri)(const Ba
 QByteArray scambio(const Banco& banco, const QByteArray& uscita, int millisecondi) {
     const auto fineRiga = [](const QByteArray& r) { return r.endsWith('\n'); };
     EsitoScambio e =
-        statoCarte().linea.scambia(uscita, millisecondi, statoCarte().tempi.estensioneMagnetica, fineRiga);
+        banco.stato.linea.scambia(uscita, millisecondi, banco.stato.tempi.estensioneMagnetica, fineRiga);
     if (e.guasto || e.troppoLunga) {
         QString testo = QStringLiteral("La periferica non risponde");
         if (e.guasto)
@@ -55,7 +55,7 @@ QByteArray scambio(const Banco& banco, const QByteArray& uscita, int millisecond
 }
 
 bool apriMagnetica(const Banco& banco, Dispositivo dispositivo, const std::function<QByteArray()>& sonda) {
-    LineaBanco& linea = statoCarte().linea;
+    LineaBanco& linea = banco.stato.linea;
     const int numero = banco.impostazioni.Seriale;
     if (linea.apri(dispositivo, numero, QStringLiteral("4800,n,8,1"))) {
         linea.porta().close();
@@ -82,7 +82,7 @@ bool apriMagnetica(const Banco& banco, Dispositivo dispositivo, const std::funct
 void fineOperazione(const Banco& banco) {
     banco.schermo.testo(QStringLiteral("Fine operazione"));
     platform::clock().processEvents();
-    platform::clock().pause(statoCarte().tempi.pausaFineOperazione);
+    platform::clock().pause(banco.stato.tempi.pausaFineOperazione);
 }
 
 // Polls the insertion reader for a card until one is in or the time is up; true with a card.
@@ -92,10 +92,10 @@ bool attendiCartaImbocco(const Banco& banco) {
     QByteArray r;
     do {
         platform::clock().processEvents();
-        r = InviaComandoImbocco(banco, QStringLiteral("02"), statoCarte().tempi.rispostaMagnetica);
+        r = InviaComandoImbocco(banco, QStringLiteral("02"), banco.stato.tempi.rispostaMagnetica);
         if (!r.isEmpty() && !r.startsWith("400"))
             return true;
-    } while (trascorso.elapsed() < statoCarte().tempi.attesaCartaImbocco);
+    } while (trascorso.elapsed() < banco.stato.tempi.attesaCartaImbocco);
     return false;
 }
 
@@ -112,9 +112,9 @@ std::optional<QByteArray> attendiStrisciata(const Banco& banco, const QByteArray
     } nascondi{banco};
     for (;;) {
         platform::clock().processEvents();
-        if (banco.schermo.annullatoOra() || trascorso.elapsed() >= statoCarte().tempi.limiteStrisciata)
+        if (banco.schermo.annullatoOra() || trascorso.elapsed() >= banco.stato.tempi.limiteStrisciata)
             return std::nullopt;
-        const QByteArray r = InviaComandoStrisciata(banco, comando, statoCarte().tempi.rispostaMagnetica);
+        const QByteArray r = InviaComandoStrisciata(banco, comando, banco.stato.tempi.rispostaMagnetica);
         if (!r.isEmpty() && r.startsWith(inizioRisposta))
             return r;
     }
@@ -182,13 +182,13 @@ QByteArray InviaComandoImbocco(const Banco& banco, const QString& messaggio, int
 
 bool ApriMagneticaStrisciata(const Banco& banco) {
     return apriMagnetica(banco, Dispositivo::Strisciata, [&banco] {
-        return InviaComandoStrisciata(banco, esc('e'), statoCarte().tempi.rispostaMagnetica);
+        return InviaComandoStrisciata(banco, esc('e'), banco.stato.tempi.rispostaMagnetica);
     });
 }
 
 bool ApriMagneticaImbocco(const Banco& banco) {
     return apriMagnetica(banco, Dispositivo::Imbocco, [&banco] {
-        return InviaComandoImbocco(banco, QStringLiteral("00"), statoCarte().tempi.rispostaMagnetica);
+        return InviaComandoImbocco(banco, QStringLiteral("00"), banco.stato.tempi.rispostaMagnetica);
     });
 }
 
@@ -243,7 +243,7 @@ void ScritturaStrisciata(const Banco& banco, const SchedaMagnetica& scheda) {
 void ResetStrisciata(const Banco& banco) {
     try {
         if (inizio(banco, QStringLiteral("Reset del dispositivo in corso"), ApriMagneticaStrisciata)) {
-            const int t = statoCarte().tempi.rispostaMagnetica;
+            const int t = banco.stato.tempi.rispostaMagnetica;
             InviaComandoStrisciata(banco, esc(char(133)), t);
             InviaComandoStrisciata(banco, esc('a'), t);
             banco.messaggio(QStringLiteral("Reset del dispositivo effettuato."), platform::Icon::Information,
@@ -263,7 +263,7 @@ void LetturaImbocco(const Banco& banco) {
             fineComune(banco);
             return;
         }
-        const TempiLinea& t = statoCarte().tempi;
+        const TempiLinea& t = banco.stato.tempi;
         banco.schermo.testo(QStringLiteral("Lettura della carta in corso"));
         InviaComandoImbocco(banco, QStringLiteral("10"), t.rispostaLentaImbocco);
         InviaComandoImbocco(banco, QStringLiteral("151"), t.rispostaLentaImbocco);
@@ -291,7 +291,7 @@ void ScritturaImbocco(const Banco& banco, const SchedaMagnetica& scheda) {
     try {
         if (inizio(banco, QStringLiteral("Attendere prego"), ApriMagneticaImbocco)) {
             banco.schermo.testo(QStringLiteral("Inserire la carta"));
-            const TempiLinea& t = statoCarte().tempi;
+            const TempiLinea& t = banco.stato.tempi;
             if (!attendiCartaImbocco(banco)) {
                 fineOperazione(banco);
             } else {
@@ -316,7 +316,7 @@ void ScritturaImbocco(const Banco& banco, const SchedaMagnetica& scheda) {
 void EspulsioneImbocco(const Banco& banco) {
     try {
         if (inizio(banco, QStringLiteral("Espulsione della carta in corso"), ApriMagneticaImbocco))
-            InviaComandoImbocco(banco, QStringLiteral("14"), statoCarte().tempi.rispostaMagnetica);
+            InviaComandoImbocco(banco, QStringLiteral("14"), banco.stato.tempi.rispostaMagnetica);
         fineComune(banco);
     } catch (const OperazioneInterrotta&) {
     }
@@ -325,7 +325,7 @@ void EspulsioneImbocco(const Banco& banco) {
 void ResetImbocco(const Banco& banco) {
     try {
         if (inizio(banco, QStringLiteral("Reset del dispositivo in corso"), ApriMagneticaImbocco)) {
-            InviaComandoImbocco(banco, QStringLiteral("01"), statoCarte().tempi.rispostaMagnetica);
+            InviaComandoImbocco(banco, QStringLiteral("01"), banco.stato.tempi.rispostaMagnetica);
             banco.schermo.chiudi();
             banco.messaggio(QStringLiteral("Reset del dispositivo effettuato."), platform::Icon::Information,
                             kMessaggio);

@@ -63,8 +63,8 @@ QString hex(int valore) {
     return ConvertiByteHex(valore);
 }
 
-QString passwordIniziale(const CodiciCarta& c) {
-    return statoCarte().TipoCarta == 1 ? c.passwordInizialeTipo1 : c.passwordInizialeTipo2;
+QString passwordIniziale(const Banco& banco, const CodiciCarta& c) {
+    return banco.stato.TipoCarta == 1 ? c.passwordInizialeTipo1 : c.passwordInizialeTipo2;
 }
 
 // PasswordCartaDerivata as sent: four hex digits, and the fixed byte on type 2.
@@ -73,14 +73,14 @@ QString passwordDerivata(const Banco& banco) {
     const CodiciCarta c = codiciRichiesti(banco);
     const auto pw = derivaPasswordCarta(bytes, c.chiave);
     QString testo = hex(pw[0]) + hex(pw[1]);
-    if (statoCarte().TipoCarta != 1)
+    if (banco.stato.TipoCarta != 1)
         testo += hex(c.byteFissoTipo2);
     return testo;
 }
 
-QString comandoCambio(const QString& nuova, const CodiciCarta& c) {
+QString comandoCambio(const Banco& banco, const QString& nuova, const CodiciCarta& c) {
     QString comando = QStringLiteral("P0000");
-    if (statoCarte().TipoCarta != 1)
+    if (banco.stato.TipoCarta != 1)
         comando += hex(c.byteFissoTipo2);
     return comando + QLatin1Char('N') + nuova;
 }
@@ -181,7 +181,8 @@ QString messaggioPasswordSbagliata(int contatore) {
 bool VerificaCartaVergine(const Banco& banco) {
     if (leggiByte(banco, 0x060) != 0xFF)
         return false;
-    const QByteArray r = InviaComandoGate(banco, QLatin1Char('H') + passwordIniziale(codiciRichiesti(banco)));
+    const QByteArray r =
+        InviaComandoGate(banco, QLatin1Char('H') + passwordIniziale(banco, codiciRichiesti(banco)));
     return r.size() >= 2 && r[1] == 'Y';
 }
 
@@ -196,7 +197,7 @@ bool PresentaPasswordCarta(const Banco& banco) {
                       QStringLiteral("Attenzione"));
         throw OperazioneInterrotta();
     }
-    statoCarte().SessioneCarta = false;
+    banco.stato.SessioneCarta = false;
     banco.schermo.chiudi();
     banco.messaggio(messaggioPasswordSbagliata(*contatore), platform::Icon::Critical, kErrore);
     return false;
@@ -204,7 +205,7 @@ bool PresentaPasswordCarta(const Banco& banco) {
 
 bool ImpostaPasswordCarta(const Banco& banco) {
     const QString nuova = passwordDerivata(banco);
-    const QByteArray r = InviaComandoGate(banco, comandoCambio(nuova, codiciRichiesti(banco)));
+    const QByteArray r = InviaComandoGate(banco, comandoCambio(banco, nuova, codiciRichiesti(banco)));
     return r.size() >= 2 && r[1] == 'Y';
 }
 
@@ -215,7 +216,7 @@ bool RipristinaPasswordCarta(const Banco& banco) {
         return false;
     const CodiciCarta c = codiciRichiesti(banco);
     const QString comando =
-        statoCarte().TipoCarta == 1 ? c.ripristinoTipo1 : comandoCambio(passwordIniziale(c), c);
+        banco.stato.TipoCarta == 1 ? c.ripristinoTipo1 : comandoCambio(banco, passwordIniziale(banco, c), c);
     const QByteArray r = InviaComandoGate(banco, comando);
     return r.size() >= 2 && r[1] == 'Y';
 }
@@ -237,7 +238,7 @@ bool VerificaCodiceControlloCarta(const Banco& banco) {
     const auto letto = leggiTutti<7>(banco, {0x050, 0x051, 0x052, 0x053, 0x054, 0x055, 0x056});
     if (letto == atteso)
         return true;
-    if (statoCarte().SessioneCarta) {
+    if (banco.stato.SessioneCarta) {
         banco.schermo.chiudi();
         banco.messaggio(QStringLiteral("Password Sbagliata !"), platform::Icon::Critical, kErrore);
     }

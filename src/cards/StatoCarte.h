@@ -102,13 +102,14 @@ void azzeraStatoCarte();
 // The speeds of every search, in order.
 inline constexpr int kVelocita[] = {1200, 2400, 4800, 9600, 19200};
 
-// What an operation is given of the world around the card and the line: the boxes that tell and ask
-// the operator, the windows it drives, and the settings, read at each use (the site code may change
+// What an operation is given: the boxes that tell and ask the operator, the windows it drives, the
+// state of the card and the line, and the settings, read at each use (the site code may change
 // between two operations). The windows give theirs (cards::banco()); under test its boxes are the
 // scripted ones and its hooks record.
 struct Banco {
     platform::Dialogs& operatore;
     const SchermoCarte& schermo;
+    StatoCarte& stato;
     const common::Impostazioni& impostazioni;
     QString fileImpostazioni; // where the card codes are read, at each use
 

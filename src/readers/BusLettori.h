@@ -40,7 +40,7 @@ struct SchermoLettori {
     std::function<void()> chiudiBanner;
 };
 
-// Runs a hook when one is installed.
+// Runs a hook when one is set.
 template <class Hook, class... Args> void chiama(const Hook& hook, Args&&... args) {
     if (hook)
         hook(std::forward<Args>(args)...);

@@ -384,7 +384,7 @@ TEST_F(CardCodesTest, DamagedSettingsStopTheCodesMissingOnesKeepTheDefaults) {
         if (!c.content.isNull())
             writeFile(QStringLiteral("RidevoRereruza.ini"), c.content);
         QString errore;
-        const auto codici = leggiCodiciCarta(&errore);
+        const auto codici = leggiCodiciCarta(file, &errore);
         if (!c.error) {
             ASSERT_TRUE(codici) << errore.toStdString();
             EXPECT_EQ(codici->passwordInizialeTipo1, QLatin1String(c.tipo1));
@@ -399,6 +399,6 @@ TEST_F(CardCodesTest, DamagedSettingsStopTheCodesMissingOnesKeepTheDefaults) {
     QFile::remove(file);
     ASSERT_TRUE(QDir().mkpath(file));
     QString errore;
-    EXPECT_FALSE(leggiCodiciCarta(&errore));
+    EXPECT_FALSE(leggiCodiciCarta(file, &errore));
     EXPECT_TRUE(errore.contains(QStringLiteral("non può essere letto"))) << errore.toStdString();
 }
