@@ -322,7 +322,8 @@ bool Form3::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Form3::sblocco() {
-    if (const auto lettore = lettoreDaSbloccare(common::ImpostazioniProgramma.NumeroLettori))
+    if (const auto lettore =
+            lettoreDaSbloccare(common::ImpostazioniProgramma.NumeroLettori, platform::dialogs()))
         SbloccaLettore(impianto(), *lettore);
 }
 
