@@ -16,6 +16,7 @@
 #include "platform/Database.h"
 #include "platform/SerialLine.h"
 #include "readers/BusLettori.h"
+#include "readers/FinestreLettori.h"
 #include "readers/ProtocolloLettori.h"
 #include "readers/ScaricoTransiti.h"
 #include "support/BenchDesk.h"
@@ -84,7 +85,7 @@ void BM_Download(benchmark::State& state) {
         platform::exec(bench::db(), QStringLiteral("DELETE FROM Transiti"));
         loadReader(passages);
         state.ResumeTiming();
-        readers::ScaricaTransiti({1});
+        readers::ScaricaTransiti(readers::impianto(), {1});
     }
     if (storedRows() != passages)
         state.SkipWithError("rows missing");
@@ -288,7 +289,7 @@ int main(int argc, char** argv) {
     settings.ElencoLettori[1].Indirizzo = QStringLiteral("01");
     settings.ElencoLettori[1].Applicazione = QStringLiteral("000001");
     settings.ElencoLettori[1].Locazione = QStringLiteral("Ingresso");
-    if (readers::apriBus())
+    if (readers::apriBus(kBusPort))
         qFatal("cannot open the bus");
 
     std::vector<char*> args(argv, argv + argc);

@@ -4,7 +4,7 @@
 #include "activities/FinestreTurni.h"
 #include "activities/ModAttivita.h"
 #include "cards/FinestreCarte.h"
-#include "cards/LineaBanco.h"
+#include "cards/StatoCarte.h"
 #include "common/ProgramContext.h"
 #include "members/FinestreSoci.h"
 #include "payments/ComandiRicevute.h"

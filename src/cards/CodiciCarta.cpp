@@ -1,6 +1,5 @@
 #include "CodiciCarta.h"
 
-#include "common/Settings.h"
 #include "platform/ProfileFile.h"
 
 #include <QCryptographicHash>
@@ -51,15 +50,15 @@ std::array<int, 2> coppiaNonFF(const QByteArray& firmato) {
 
 } // namespace
 
-std::optional<CodiciCarta> leggiCodiciCarta(QString* errore) {
-    const QString percorso = QDir::toNativeSeparators(common::settingsFilePath());
+std::optional<CodiciCarta> leggiCodiciCarta(const QString& fileImpostazioni, QString* errore) {
+    const QString percorso = QDir::toNativeSeparators(fileImpostazioni);
     const QString sezione = QString::fromLatin1(kSezioneCodici);
     const auto rifiuta = [&](const QString& motivo) {
         if (errore)
             *errore = motivo + QStringLiteral(" Correggere il file prima di usare la carta.");
         return std::nullopt;
     };
-    const auto file = platform::ProfileContents::load(common::settingsFilePath());
+    const auto file = platform::ProfileContents::load(fileImpostazioni);
     if (file.damaged())
         return rifiuta(QStringLiteral("Il file delle impostazioni %1 non può essere letto: i codici della "
                                       "carta non sono disponibili.")

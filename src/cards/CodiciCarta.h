@@ -29,7 +29,7 @@ inline constexpr const char* kSezioneCodici = "CodiciCarta";
 // its header ("[CodiciCarta" without its "]"), or when a key holds a value that does not fit: the
 // factory codes in place of the site's would have every card refuse its password, each refusal
 // costing one of the card's tries.
-std::optional<CodiciCarta> leggiCodiciCarta(QString* errore);
+std::optional<CodiciCarta> leggiCodiciCarta(const QString& fileImpostazioni, QString* errore);
 
 // PasswordCartaDerivata from card bytes 062, 063, 064, 03A, 03B, 0AD, 0AE (that order): two bytes.
 std::array<int, 2> derivaPasswordCarta(const std::array<int, 7>& bytes, const QByteArray& chiave);

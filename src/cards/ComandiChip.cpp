@@ -2,12 +2,10 @@
 
 #include "CodiciCarta.h"
 #include "GateChip.h"
-#include "LineaBanco.h"
 #include "ProtocolloGate.h"
 #include "Titoli.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
-#include "platform/Dialogs.h"
 
 #include <QThread>
 #include <vector>
@@ -26,50 +24,51 @@ const QString kAltroSito = QStringLiteral("L'identificatore della carta è diver
 const QString kAltroCliente = QStringLiteral("La carta appartiene ad un altro cliente.");
 const QString kErroreScritturaCarta = QStringLiteral("Errore di scrittura carta !!!");
 
-void messaggio(const QString& testo, Icon icona, const QString& titolo) {
-    platform::msgBox(testo, platform::Buttons::Ok, icona, titolo);
+void messaggio(const Banco& banco, const QString& testo, Icon icona, const QString& titolo) {
+    banco.messaggio(testo, icona, titolo);
 }
 
 // Every way out after the frame: the progress window closed, the members' card shown, the
 // command's message when it has one, the members' card enabled.
-void fineComando(const QString& testo = {}, Icon icona = Icon::Information, const QString& titolo = {}) {
-    schermo().chiudi();
-    schermo().scheda();
+void fineComando(const Banco& banco, const QString& testo = {}, Icon icona = Icon::Information,
+                 const QString& titolo = {}) {
+    banco.schermo.chiudi();
+    banco.schermo.scheda();
     if (!testo.isEmpty())
-        messaggio(testo, icona, titolo);
-    schermo().abilita(true);
+        messaggio(banco, testo, icona, titolo);
+    banco.schermo.abilita(true);
 }
 
 // The common frame up to the card query; false when the opening or the query failed (told, and the
 // members' card given back).
-bool inizioComando(const QString& testo, int passaggi) {
-    schermo().abilita(false);
-    schermo().avanzamento(testo);
+bool inizioComando(const Banco& banco, const QString& testo, int passaggi) {
+    banco.schermo.abilita(false);
+    banco.schermo.avanzamento(testo);
     for (int i = 0; i < passaggi; ++i)
         platform::clock().processEvents();
-    return ApriGate() && VerificaPresenzaCarta();
+    return ApriGate(banco) && VerificaPresenzaCarta(banco);
 }
 
 // The blank mark alone: the reads never present a password, so they never spend a try.
-bool segnataVergine() {
-    return leggiByte(0x060) == 0xFF;
+bool segnataVergine(const Banco& banco) {
+    return leggiByte(banco, 0x060) == 0xFF;
 }
 
-std::array<int, 3> byteCreditoCarta() {
-    return {leggiByte(0x0C6), leggiByte(0x0C7), leggiByte(0x0C8)};
+std::array<int, 3> byteCreditoCarta(const Banco& banco) {
+    return {leggiByte(banco, 0x0C6), leggiByte(banco, 0x0C7), leggiByte(banco, 0x0C8)};
 }
 
 struct Passo {
-    std::function<bool()> esegui;
+    std::function<bool(const Banco&)> esegui;
     QString messaggio;
 };
 
 // Each step only after the one before succeeded; the first failure ends the command with its
 // message. True when every step succeeded.
-bool eseguiPassi(const std::vector<Passo>& passi) {
+bool eseguiPassi(const Banco& banco, const std::vector<Passo>& passi) {
     for (const Passo& p : passi) {
-        if (!p.esegui()) {
-            fineComando(p.messaggio, Icon::Critical, kErrore);
+        if (!p.esegui(banco)) {
+            fineComando(banco, p.messaggio, Icon::Critical, kErrore);
             return false;
         }
     }
@@ -80,35 +79,36 @@ bool eseguiPassi(const std::vector<Passo>& passi) {
 std::vector<Passo> passiCampi(const SocioCarta& socio) {
     return {{ScriviIdentificatoreChip, kDatiNonAggiornati},
             {ScriviDataAbbonamentoChip, kDatiNonAggiornati},
-            {[&socio] { return ScriviDataCertificatoChip(socio); }, kDatiNonAggiornati},
+            {[&socio](const Banco& b) { return ScriviDataCertificatoChip(b, socio); }, kDatiNonAggiornati},
             {CancellaBloccoRiservatoChip, kDatiNonAggiornati},
             {ScriviPassaggiChip, kDatiNonAggiornati},
-            {[&socio] { return ScriviNumeroCartaChip(socio); }, kDatiNonAggiornati},
+            {[&socio](const Banco& b) { return ScriviNumeroCartaChip(b, socio); }, kDatiNonAggiornati},
             {ScriviGiorniFasceChip, kDatiNonAggiornati},
-            {[&socio] { return ScriviCifreBadgeChip(socio); }, kDatiNonAggiornati}};
+            {[&socio](const Banco& b) { return ScriviCifreBadgeChip(b, socio); }, kDatiNonAggiornati}};
 }
 
 // The prepaid block as this site's PreparaBloccoPrepagato leaves it (0C0-0C5).
-bool bloccoPrepagatoDelSito() {
-    const CodiciCarta c = codiciRichiesti();
-    const auto numero = byteCredito(*CalcolaNumeroID(codiceChipRichiesto()));
+bool bloccoPrepagatoDelSito(const Banco& banco) {
+    const CodiciCarta c = codiciRichiesti(banco);
+    const auto numero = byteCredito(*CalcolaNumeroID(codiceChipRichiesto(banco)));
     const std::array<int, 6> atteso{c.campoFisso[0], c.campoFisso[1], c.campoFisso[2],
                                     (*numero)[0],    (*numero)[1],    (*numero)[2]};
     for (int i = 0; i < 6; ++i) {
-        if (leggiByte(0x0C0 + i) != atteso[static_cast<std::size_t>(i)])
+        if (leggiByte(banco, 0x0C0 + i) != atteso[static_cast<std::size_t>(i)])
             return false;
     }
     return true;
 }
 
-void scriviVergine(const SocioCarta& socio) {
+void scriviVergine(const Banco& banco, const SocioCarta& socio) {
     // A card reset here keeps its credit bytes: the operator decides before anything is written.
     bool azzera = true;
-    if (bloccoPrepagatoDelSito()) {
-        const platform::Money credito = LeggiCreditoPrepagato();
+    if (bloccoPrepagatoDelSito(banco)) {
+        const platform::Money credito = LeggiCreditoPrepagato(banco);
         if (credito > platform::Money()) {
             const auto r =
-                platform::msgBox(QStringLiteral("La carta contiene un credito prepagato di ") +
+                platform::msgBox(banco.operatore,
+                                 QStringLiteral("La carta contiene un credito prepagato di ") +
                                      credito.toString() + QStringLiteral(" euro. Mantenerlo sulla carta ?"),
                                  platform::Buttons::YesNo, Icon::Question, kAttenzione);
             azzera = r != platform::Answer::Yes;
@@ -122,32 +122,33 @@ void scriviVergine(const SocioCarta& socio) {
     passi.push_back({ScriviCodiceControlloCarta, kPasswordSbagliata});
     passi.push_back({ImpostaPasswordCarta, kPasswordSbagliata});
     passi.push_back({SegnaCartaInizializzata, kPredisporre});
-    if (eseguiPassi(passi))
-        fineComando(QStringLiteral("Aggiornamento effettuato."), Icon::Information, kMessaggio);
+    if (eseguiPassi(banco, passi))
+        fineComando(banco, QStringLiteral("Aggiornamento effettuato."), Icon::Information, kMessaggio);
 }
 
 // Both checks run, in this order; each tells its own failure.
-bool controlliCarta() {
-    const bool controllo = VerificaCodiceControlloCarta();
-    const bool password = PresentaPasswordCarta();
+bool controlliCarta(const Banco& banco) {
+    const bool controllo = VerificaCodiceControlloCarta(banco);
+    const bool password = PresentaPasswordCarta(banco);
     return controllo && password;
 }
 
-void riscrivi(const SocioCarta& socio) {
-    statoCarte().SessioneCarta = true;
-    if (!controlliCarta()) {
-        fineComando();
+void riscrivi(const Banco& banco, const SocioCarta& socio) {
+    banco.stato.SessioneCarta = true;
+    if (!controlliCarta(banco)) {
+        fineComando(banco);
         return;
     }
     std::vector<Passo> passi;
-    if (!VerificaIdentificatoreChip()) {
+    if (!VerificaIdentificatoreChip(banco)) {
         const auto r = platform::msgBox(
+            banco.operatore,
             QStringLiteral("L'identificativo della carta e quello del programma sono diversi.") +
                 QStringLiteral(" Premendo SI tutti i dati del prepagato eventualmente") +
                 QStringLiteral(" presenti sulla carta verranno cancellati. Continuare ?"),
             platform::Buttons::YesNo, Icon::Critical, QStringLiteral("Attenzione !!"), 2);
         if (r != platform::Answer::Yes) {
-            fineComando();
+            fineComando(banco);
             return;
         }
         passi.push_back({AzzeraPrepagatoChip, kDatiNonAggiornati});
@@ -160,47 +161,48 @@ void riscrivi(const SocioCarta& socio) {
     passi.push_back({ScriviCodiceControlloCarta, kPasswordSbagliata});
     passi.push_back({ImpostaPasswordCarta, kPasswordSbagliata});
     passi.push_back({SegnaCartaInizializzata, kDatiNonAggiornati});
-    if (eseguiPassi(passi))
-        fineComando(QStringLiteral("Aggiornamento effettuato."), Icon::Information, kMessaggio);
+    if (eseguiPassi(banco, passi))
+        fineComando(banco, QStringLiteral("Aggiornamento effettuato."), Icon::Information, kMessaggio);
 }
 
 // A refused byte written without a message of its own (the caller tells the whole).
-void scriviByteMuto(int addr, int valore) {
-    ScriviByteChip(indirizzo(addr) + ConvertiByteHex(valore));
+void scriviByteMuto(const Banco& banco, int addr, int valore) {
+    ScriviByteChip(banco, indirizzo(addr) + ConvertiByteHex(valore));
 }
 
 } // namespace
 
-void ScritturaChip(const std::optional<SocioCarta>& socio) {
+void ScritturaChip(const Banco& banco, const std::optional<SocioCarta>& socio) {
     if (!socio) {
-        messaggio(QStringLiteral("L'archivio è vuoto"), Icon::Information, kMessaggio);
+        messaggio(banco, QStringLiteral("L'archivio è vuoto"), Icon::Information, kMessaggio);
         return;
     }
-    if (!verificaCodiceChip())
+    if (!verificaCodiceChip(banco))
         return;
     try {
-        if (!inizioComando(QStringLiteral("Scrittura della carta in corso"), 100))
+        if (!inizioComando(banco, QStringLiteral("Scrittura della carta in corso"), 100))
             return;
-        if (VerificaCartaVergine())
-            scriviVergine(*socio);
+        if (VerificaCartaVergine(banco))
+            scriviVergine(banco, *socio);
         else
-            riscrivi(*socio);
+            riscrivi(banco, *socio);
     } catch (const OperazioneInterrotta&) {
     }
 }
 
-void ResetChip() {
-    if (!verificaCodiceChip())
+void ResetChip(const Banco& banco) {
+    if (!verificaCodiceChip(banco))
         return;
     try {
-        if (!inizioComando(QStringLiteral("Reset della carta in corso"), 100))
+        if (!inizioComando(banco, QStringLiteral("Reset della carta in corso"), 100))
             return;
-        if (VerificaCartaVergine()) {
-            fineComando(QStringLiteral("La carta è vergine !!!"), Icon::Information, kAttenzione);
+        if (VerificaCartaVergine(banco)) {
+            fineComando(banco, QStringLiteral("La carta è vergine !!!"), Icon::Information, kAttenzione);
             return;
         }
-        if (!PresentaPasswordCarta() || !VerificaCodiceControlloCarta()) {
-            fineComando(QStringLiteral("Controllo password errato !!!   Impossibile resettare la carta"),
+        if (!PresentaPasswordCarta(banco) || !VerificaCodiceControlloCarta(banco)) {
+            fineComando(banco,
+                        QStringLiteral("Controllo password errato !!!   Impossibile resettare la carta"),
                         Icon::Critical, kAttenzione);
             return;
         }
@@ -211,164 +213,168 @@ void ResetChip() {
             {CancellaPassaggiChip, errore},        {CancellaNumeroCartaChip, errore},
             {CancellaGiorniFasceChip, errore},     {CancellaCifreBadgeChip, errore},
             {PreparaBloccoPrepagato, errore}};
-        if (eseguiPassi(passi))
-            fineComando(QStringLiteral("Reset effettuato !!!"), Icon::Information, kMessaggio);
+        if (eseguiPassi(banco, passi))
+            fineComando(banco, QStringLiteral("Reset effettuato !!!"), Icon::Information, kMessaggio);
     } catch (const OperazioneInterrotta&) {
     }
 }
 
-void LetturaChip(const std::function<void(const VistaCartaChip&)>& mostra,
+void LetturaChip(const Banco& banco, const std::function<void(const VistaCartaChip&)>& mostra,
                  const std::function<void()>& chiudi) {
-    if (!verificaCodiceChip())
+    if (!verificaCodiceChip(banco))
         return;
     try {
-        if (!inizioComando(QStringLiteral("Lettura della carta in corso"), 100))
+        if (!inizioComando(banco, QStringLiteral("Lettura della carta in corso"), 100))
             return;
-        if (segnataVergine()) {
-            fineComando(kCartaVergine, Icon::Information, kMessaggio);
+        if (segnataVergine(banco)) {
+            fineComando(banco, kCartaVergine, Icon::Information, kMessaggio);
             return;
         }
-        if (!VerificaIdentificatoreChip()) {
-            fineComando(kAltroSito, Icon::Critical, kAttenzione);
+        if (!VerificaIdentificatoreChip(banco)) {
+            fineComando(banco, kAltroSito, Icon::Critical, kAttenzione);
             return;
         }
         VistaCartaChip v;
-        v.numero = MostraNumeroCartaChip();
-        v.dataAbbonamento = MostraDataAbbonamentoChip();
-        v.dataCertificato = MostraDataCertificatoChip();
-        v.passaggi = MostraPassaggiChip();
-        v.giorni = MostraGiorniAbilitatiChip();
-        v.fasce = MostraFasceOrarieChip();
-        v.credito = MostraCreditoPrepagato();
+        v.numero = MostraNumeroCartaChip(banco);
+        v.dataAbbonamento = MostraDataAbbonamentoChip(banco);
+        v.dataCertificato = MostraDataCertificatoChip(banco);
+        v.passaggi = MostraPassaggiChip(banco);
+        v.giorni = MostraGiorniAbilitatiChip(banco);
+        v.fasce = MostraFasceOrarieChip(banco);
+        v.credito = MostraCreditoPrepagato(banco);
         if (mostra)
             mostra(v);
-        statoCarte().SessioneCarta = true;
-        while (statoCarte().SessioneCarta) {
+        banco.stato.SessioneCarta = true;
+        while (banco.stato.SessioneCarta) {
             platform::clock().processEvents();
             QThread::msleep(5);
         }
         if (chiudi)
             chiudi();
-        fineComando();
+        fineComando(banco);
     } catch (const OperazioneInterrotta&) {
     }
 }
 
-std::optional<LetturaBadge> LeggiCartaChip() {
-    if (!verificaCodiceChip())
+std::optional<LetturaBadge> LeggiCartaChip(const Banco& banco) {
+    if (!verificaCodiceChip(banco))
         return std::nullopt;
     try {
-        if (!inizioComando(QStringLiteral("Lettura della carta in corso"), 1))
+        if (!inizioComando(banco, QStringLiteral("Lettura della carta in corso"), 1))
             return std::nullopt;
-        if (segnataVergine()) {
-            fineComando(kCartaVergine, Icon::Information, kMessaggio);
+        if (segnataVergine(banco)) {
+            fineComando(banco, kCartaVergine, Icon::Information, kMessaggio);
             return std::nullopt;
         }
-        if (!VerificaIdentificatoreChip()) {
-            fineComando(kAltroSito, Icon::Critical, kAttenzione);
+        if (!VerificaIdentificatoreChip(banco)) {
+            fineComando(banco, kAltroSito, Icon::Critical, kAttenzione);
             return std::nullopt;
         }
         LetturaBadge r;
-        r.numero = valoreByteNumero(leggiByte(0x062)) * 100 + valoreByteNumero(leggiByte(0x063));
-        r.credito = LeggiCreditoPrepagato();
-        schermo().chiudi();
+        r.numero =
+            valoreByteNumero(leggiByte(banco, 0x062)) * 100 + valoreByteNumero(leggiByte(banco, 0x063));
+        r.credito = LeggiCreditoPrepagato(banco);
+        banco.schermo.chiudi();
         return r;
     } catch (const OperazioneInterrotta&) {
         return std::nullopt;
     }
 }
 
-std::optional<int> CaricaPrepagatoChip(const std::optional<SocioCarta>& socio) {
+std::optional<int> CaricaPrepagatoChip(const Banco& banco, const std::optional<SocioCarta>& socio) {
     if (!socio) {
-        messaggio(QStringLiteral("L'archivio anagrafico è vuoto."), Icon::Information, kMessaggio);
+        messaggio(banco, QStringLiteral("L'archivio anagrafico è vuoto."), Icon::Information, kMessaggio);
         return std::nullopt;
     }
-    if (!verificaCodiceChip())
+    if (!verificaCodiceChip(banco))
         return std::nullopt;
     try {
-        if (!inizioComando(QStringLiteral("Lettura della carta in corso"), 0))
+        if (!inizioComando(banco, QStringLiteral("Lettura della carta in corso"), 0))
             return std::nullopt;
-        if (VerificaCartaVergine()) {
-            fineComando(kCartaVergine, Icon::Information, kMessaggio);
-            return std::nullopt;
-        }
-        if (!VerificaIdentificatoreChip()) {
-            fineComando(kAltroSito, Icon::Critical, QStringLiteral("Attenzione !!!"));
+        if (VerificaCartaVergine(banco)) {
+            fineComando(banco, kCartaVergine, Icon::Information, kMessaggio);
             return std::nullopt;
         }
-        if (!VerificaProprietarioCarta(socio->NumeroBadge)) {
-            fineComando(kAltroCliente, Icon::Information, kAttenzione);
+        if (!VerificaIdentificatoreChip(banco)) {
+            fineComando(banco, kAltroSito, Icon::Critical, QStringLiteral("Attenzione !!!"));
             return std::nullopt;
         }
-        schermo().scheda();
+        if (!VerificaProprietarioCarta(banco, socio->NumeroBadge)) {
+            fineComando(banco, kAltroCliente, Icon::Information, kAttenzione);
+            return std::nullopt;
+        }
+        banco.schermo.scheda();
         int modo = 2;
-        if (VerificaPrepagatoVuoto()) {
-            schermo().chiudi();
-            messaggio(QStringLiteral("La carta non contiene alcun dato riguardante il prepagato.\r"
+        if (VerificaPrepagatoVuoto(banco)) {
+            banco.schermo.chiudi();
+            messaggio(banco,
+                      QStringLiteral("La carta non contiene alcun dato riguardante il prepagato.\r"
                                      "     Ora il programma chiederà di inserire la password.   \r"
                                      "                Attenzione a non dimenticarla !!!         "),
                       Icon::Information, kAttenzione);
             modo = 1;
-        } else if (leggiByte(0x0AB) == 0x00) {
-            fineComando(QStringLiteral("Carta inutilizzabile per il prepagato !!!"), Icon::Critical, kErrore);
+        } else if (leggiByte(banco, 0x0AB) == 0x00) {
+            fineComando(banco, QStringLiteral("Carta inutilizzabile per il prepagato !!!"), Icon::Critical,
+                        kErrore);
             return std::nullopt;
         } else {
-            schermo().chiudi();
+            banco.schermo.chiudi();
         }
-        statoCarte().ModoPrepagato = modo;
+        banco.stato.ModoPrepagato = modo;
         return modo;
     } catch (const OperazioneInterrotta&) {
         return std::nullopt;
     }
 }
 
-EsitoPin ConfermaPinChip(const QString& pin, int modo) {
+EsitoPin ConfermaPinChip(const Banco& banco, const QString& pin, int modo) {
     if (!pinValido(pin)) {
-        messaggio(QStringLiteral("Il formato della password non è corretto !"), Icon::Exclamation,
+        messaggio(banco, QStringLiteral("Il formato della password non è corretto !"), Icon::Exclamation,
                   kAttenzione);
         return EsitoPin::Resta;
     }
     try {
-        const auto fallito = [](const QString& testo) {
-            fineComando(testo, Icon::Critical, kErrore);
+        const auto fallito = [&banco](const QString& testo) {
+            fineComando(banco, testo, Icon::Critical, kErrore);
             return EsitoPin::Chiudi;
         };
         if (modo == 1) {
-            statoCarte().SessioneCarta = true;
-            schermo().avanzamento(QStringLiteral("Scrittura della carta in corso"));
-            if (!controlliCarta())
+            banco.stato.SessioneCarta = true;
+            banco.schermo.avanzamento(QStringLiteral("Scrittura della carta in corso"));
+            if (!controlliCarta(banco))
                 return EsitoPin::Resta;
-            if (!ScriviPasswordPrepagato(pin))
+            if (!ScriviPasswordPrepagato(banco, pin))
                 return fallito(QStringLiteral("Dati non aggiornati"));
-            if (!ScriviTentativiPrepagato(0xFF))
+            if (!ScriviTentativiPrepagato(banco, 0xFF))
                 return fallito(kErroreScritturaCarta);
-            schermo().chiudi();
-            schermo().scheda();
+            banco.schermo.chiudi();
+            banco.schermo.scheda();
             return EsitoPin::Ricarica;
         }
-        schermo().avanzamento(QStringLiteral("Lettura della carta in corso"));
-        if (VerificaPasswordPrepagato(pin)) {
-            statoCarte().SessioneCarta = true;
-            if (!controlliCarta())
+        banco.schermo.avanzamento(QStringLiteral("Lettura della carta in corso"));
+        if (VerificaPasswordPrepagato(banco, pin)) {
+            banco.stato.SessioneCarta = true;
+            if (!controlliCarta(banco))
                 return EsitoPin::Resta;
-            if (!ScriviTentativiPrepagato(0xFF))
+            if (!ScriviTentativiPrepagato(banco, 0xFF))
                 return fallito(kErroreScritturaCarta);
-            schermo().chiudi();
-            schermo().scheda();
+            banco.schermo.chiudi();
+            banco.schermo.scheda();
             return EsitoPin::Ricarica;
         }
-        const TentativoSbagliato t = dopoPinSbagliato(leggiByte(0x0AB));
-        statoCarte().SessioneCarta = true;
+        const TentativoSbagliato t = dopoPinSbagliato(leggiByte(banco, 0x0AB));
+        banco.stato.SessioneCarta = true;
         // A card that fails its check does not count the attempt.
-        if (!controlliCarta())
+        if (!controlliCarta(banco))
             return EsitoPin::Resta;
-        if (!ScriviTentativiPrepagato(t.nuovaMaschera))
+        if (!ScriviTentativiPrepagato(banco, t.nuovaMaschera))
             return fallito(kErroreScritturaCarta);
-        schermo().chiudi();
-        messaggio(QStringLiteral("Password sbagliata !!!\r") + t.testo, Icon::Exclamation, kAttenzione);
+        banco.schermo.chiudi();
+        messaggio(banco, QStringLiteral("Password sbagliata !!!\r") + t.testo, Icon::Exclamation,
+                  kAttenzione);
         if (t.nuovaMaschera == 0x00) {
-            schermo().scheda();
-            schermo().abilita(true);
+            banco.schermo.scheda();
+            banco.schermo.abilita(true);
             return EsitoPin::Chiudi;
         }
         return EsitoPin::RestaVuota;
@@ -377,52 +383,53 @@ EsitoPin ConfermaPinChip(const QString& pin, int modo) {
     }
 }
 
-std::optional<platform::Money> CreditoCarta() {
+std::optional<platform::Money> CreditoCarta(const Banco& banco) {
     try {
-        return LeggiCreditoPrepagato();
+        return LeggiCreditoPrepagato(banco);
     } catch (const OperazioneInterrotta&) {
         return std::nullopt;
     }
 }
 
-EsitoRicarica RicaricaChip(const Ricarica& ricarica, const QSqlDatabase& db) {
+EsitoRicarica RicaricaChip(const Banco& banco, const Ricarica& ricarica, const QSqlDatabase& db) {
     // A check that fails has given the members' card back; the form stays open over it.
-    const auto resta = [] {
-        schermo().abilita(false);
+    const auto resta = [&banco] {
+        banco.schermo.abilita(false);
         return EsitoRicarica::Resta;
     };
     std::array<int, 3> prima{};
     platform::Money presente;
     try {
-        schermo().avanzamento(QStringLiteral("Scrittura della carta in corso"));
+        banco.schermo.avanzamento(QStringLiteral("Scrittura della carta in corso"));
         // The card may have been swapped since the PIN: the same checks again before the credit.
-        if (!VerificaPresenzaCarta())
+        if (!VerificaPresenzaCarta(banco))
             return resta();
-        if (segnataVergine()) {
-            fineComando(kCartaVergine, Icon::Information, kMessaggio);
-            return resta();
-        }
-        if (!VerificaIdentificatoreChip()) {
-            fineComando(kAltroSito, Icon::Critical, QStringLiteral("Attenzione !!!"));
+        if (segnataVergine(banco)) {
+            fineComando(banco, kCartaVergine, Icon::Information, kMessaggio);
             return resta();
         }
-        if (!VerificaProprietarioCarta(ricarica.NumeroCarta)) {
-            fineComando(kAltroCliente, Icon::Information, kAttenzione);
+        if (!VerificaIdentificatoreChip(banco)) {
+            fineComando(banco, kAltroSito, Icon::Critical, QStringLiteral("Attenzione !!!"));
             return resta();
         }
-        statoCarte().SessioneCarta = true;
-        if (!controlliCarta()) {
-            fineComando();
+        if (!VerificaProprietarioCarta(banco, ricarica.NumeroCarta)) {
+            fineComando(banco, kAltroCliente, Icon::Information, kAttenzione);
             return resta();
         }
-        prima = byteCreditoCarta();
+        banco.stato.SessioneCarta = true;
+        if (!controlliCarta(banco)) {
+            fineComando(banco);
+            return resta();
+        }
+        prima = byteCreditoCarta(banco);
         presente = platform::Money::fromCents(centesimiDaByte(prima));
     } catch (const OperazioneInterrotta&) {
         return resta();
     }
     const platform::Money somma = presente + ricarica.Importo;
     if (somma > kCreditoMassimo) {
-        fineComando(QStringLiteral("Superata la soglia massima di denaro !!!"), Icon::Critical, kErrore);
+        fineComando(banco, QStringLiteral("Superata la soglia massima di denaro !!!"), Icon::Critical,
+                    kErrore);
         return resta();
     }
 
@@ -433,7 +440,7 @@ EsitoRicarica RicaricaChip(const Ricarica& ricarica, const QSqlDatabase& db) {
     try {
         platform::Transaction t(db);
         registraRicarica(db, ricarica);
-        if (ScriviCreditoPrepagato(somma)) {
+        if (ScriviCreditoPrepagato(banco, somma)) {
             t.commit();
             registrato = true;
         }
@@ -445,8 +452,8 @@ EsitoRicarica RicaricaChip(const Ricarica& ricarica, const QSqlDatabase& db) {
         QString testo = QStringLiteral("Errore di scrittura sulla carta chip !!!");
         try {
             for (int i = 0; i < 3; ++i)
-                scriviByteMuto(0x0C6 + i, prima[static_cast<std::size_t>(i)]);
-            const platform::Money ora = LeggiCreditoPrepagato();
+                scriviByteMuto(banco, 0x0C6 + i, prima[static_cast<std::size_t>(i)]);
+            const platform::Money ora = LeggiCreditoPrepagato(banco);
             if (ora != presente)
                 testo += QStringLiteral("\rLa carta riporta un credito di ") + ora.toString() +
                          QStringLiteral(" euro.");
@@ -454,22 +461,22 @@ EsitoRicarica RicaricaChip(const Ricarica& ricarica, const QSqlDatabase& db) {
         }
         if (!motivo.isEmpty())
             testo += QStringLiteral("\r\r") + motivo;
-        fineComando(testo, Icon::Critical, kAttenzione);
+        fineComando(banco, testo, Icon::Critical, kAttenzione);
         return EsitoRicarica::Chiudi;
     }
     try {
-        if (ImpostaPasswordCarta() && ScriviCodiceControlloCarta()) {
-            fineComando(QStringLiteral("Importo registrato."), Icon::Information, kAttenzione);
+        if (ImpostaPasswordCarta(banco) && ScriviCodiceControlloCarta(banco)) {
+            fineComando(banco, QStringLiteral("Importo registrato."), Icon::Information, kAttenzione);
             return EsitoRicarica::Chiudi;
         }
     } catch (const OperazioneInterrotta&) {
         return EsitoRicarica::Chiudi;
     }
-    schermo().chiudi();
-    schermo().scheda();
-    messaggio(QStringLiteral("Importo registrato."), Icon::Information, kAttenzione);
-    messaggio(QStringLiteral("Aggiornamento della password sbagliato"), Icon::Critical, kErrore);
-    schermo().abilita(true);
+    banco.schermo.chiudi();
+    banco.schermo.scheda();
+    messaggio(banco, QStringLiteral("Importo registrato."), Icon::Information, kAttenzione);
+    messaggio(banco, QStringLiteral("Aggiornamento della password sbagliato"), Icon::Critical, kErrore);
+    banco.schermo.abilita(true);
     return EsitoRicarica::Chiudi;
 }
 

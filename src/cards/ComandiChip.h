@@ -2,8 +2,8 @@
 // The chip-card commands of the members' card: write, reset, the reading view and "Leggi carta",
 // and the card side of the prepaid recharge. Each runs the common frame (members' card disabled,
 // progress window, line opened, card queried) and every way out gives the members' card back,
-// except where the result says a window of the command stays open. The windows are reached only
-// through the hooks of SchermoCarte and the arguments; an interrupted operation (already told to
+// except where the result says a window of the command stays open. The operator and the windows are
+// reached only through the desk (Banco) and the arguments; an interrupted operation (already told to
 // the operator) is caught here.
 #include "OperazioniChip.h"
 #include "Prepagato.h"
@@ -20,8 +20,8 @@ namespace cards {
 // A blank card gets every field while it still tests blank, then the check value, the derived
 // password and the initialised mark last; a written card is taken back to blank first, so that a
 // card stopped at any step is either blank or a valid written card.
-void ScritturaChip(const std::optional<SocioCarta>& socio);
-void ResetChip();
+void ScritturaChip(const Banco& banco, const std::optional<SocioCarta>& socio);
+void ResetChip(const Banco& banco);
 
 // What the reading view shows.
 struct VistaCartaChip {
@@ -36,7 +36,7 @@ struct VistaCartaChip {
 // "Lettura": `mostra` shows the view filled; the command then waits, with the window events
 // running, until SessioneCarta is cleared (the view's "Ok", or the view closed), and `chiudi`
 // closes the view.
-void LetturaChip(const std::function<void(const VistaCartaChip&)>& mostra,
+void LetturaChip(const Banco& banco, const std::function<void(const VistaCartaChip&)>& mostra,
                  const std::function<void()>& chiudi);
 
 // "Leggi carta": the card number (each number byte's hex text read as decimal) and the credit,
@@ -46,11 +46,11 @@ struct LetturaBadge {
     int numero = 0;
     platform::Money credito;
 };
-std::optional<LetturaBadge> LeggiCartaChip();
+std::optional<LetturaBadge> LeggiCartaChip(const Banco& banco);
 
 // "Carica prepagato": the card checked against the member; the ModoPrepagato for the PIN window
-// (also kept in statoCarte()), or nothing when the command has ended.
-std::optional<int> CaricaPrepagatoChip(const std::optional<SocioCarta>& socio);
+// (also kept in the card state), or nothing when the command has ended.
+std::optional<int> CaricaPrepagatoChip(const Banco& banco, const std::optional<SocioCarta>& socio);
 
 // The PIN window's "Ok" and what the window does next.
 enum class EsitoPin {
@@ -59,10 +59,10 @@ enum class EsitoPin {
     Chiudi,     // closes; the members' card is given back
     Ricarica,   // closes and the recharge form opens
 };
-EsitoPin ConfermaPinChip(const QString& pin, int modo);
+EsitoPin ConfermaPinChip(const Banco& banco, const QString& pin, int modo);
 
 // The card's credit for the recharge form (FF FF FF reads 0); nothing when the read failed (told).
-std::optional<platform::Money> CreditoCarta();
+std::optional<platform::Money> CreditoCarta(const Banco& banco);
 
 // The recharge form's "Ok" after its boxes were checked: the card checked again, then the row and
 // the new credit, in agreement whatever fails.
@@ -70,6 +70,6 @@ enum class EsitoRicarica {
     Resta,  // nothing written; the form stays open
     Chiudi, // the form closes; the members' card is given back
 };
-EsitoRicarica RicaricaChip(const Ricarica& ricarica, const QSqlDatabase& db);
+EsitoRicarica RicaricaChip(const Banco& banco, const Ricarica& ricarica, const QSqlDatabase& db);
 
 } // namespace cards

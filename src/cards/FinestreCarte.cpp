@@ -8,9 +8,10 @@
 #include "Form22.h"
 #include "Form23.h"
 #include "Form25.h"
-#include "LineaBanco.h"
 #include "Magnetica.h"
+#include "StatoCarte.h"
 #include "common/PorteScheda.h"
+#include "common/Settings.h"
 #include "members/SchedaSoci.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
@@ -53,6 +54,7 @@ std::optional<SocioCarta> socioScheda() {
 
 void lettura() {
     LetturaChip(
+        banco(),
         [](const VistaCartaChip& vista) {
             // Filled before it is shown: the operator never sees it half empty.
             if (auto* vistaChip = platform::Forms::load<Form19>(QString::fromLatin1(Form19::kName))) {
@@ -66,7 +68,7 @@ void lettura() {
 // "Leggi carta": the card found is shown with its credit; without a member holding its badge the
 // card stays where it was.
 void leggiCarta() {
-    const auto letta = LeggiCartaChip();
+    const auto letta = LeggiCartaChip(banco());
     auto* scheda = members::schedaCorrente();
     if (!letta || !scheda)
         return;
@@ -86,14 +88,14 @@ void leggiCarta() {
 }
 
 void caricaPrepagato() {
-    if (!CaricaPrepagatoChip(socioScheda()))
+    if (!CaricaPrepagatoChip(banco(), socioScheda()))
         return;
     if (auto* scheda = members::schedaCorrente())
         common::apriDaScheda(scheda->finestra().finestra(), QString::fromLatin1(Form21::kName));
 }
 
-void installaSchermo() {
-    SchermoCarte& s = statoCarte().schermo;
+SchermoCarte schermoFinestre() {
+    SchermoCarte s;
     s.mostraAvanzamento = [](const QString& testo) {
         auto* f = platform::Forms::load<Form22>(QString::fromLatin1(Form22::kName));
         if (!f)
@@ -133,9 +135,20 @@ void installaSchermo() {
         f->show();
         f->activate();
     };
+    return s;
 }
 
 } // namespace
+
+SchermoCarte& schermoCarte() {
+    static SchermoCarte schermo;
+    return schermo;
+}
+
+Banco banco() {
+    return {platform::dialogs(), schermoCarte(), statoCarte(), common::ImpostazioniProgramma,
+            common::settingsFilePath()};
+}
 
 void registraFinestreCarte() {
     using platform::Forms;
@@ -146,24 +159,26 @@ void registraFinestreCarte() {
     Forms::registerForm(QString::fromLatin1(Form20::kName), [] { return new Form20; });
     Forms::registerForm(QString::fromLatin1(Form21::kName), [] { return new Form21; });
     Forms::registerForm(QString::fromLatin1(Form23::kName), [] { return new Form23; });
-    installaSchermo();
+    schermoCarte() = schermoFinestre();
 
-    common::impostaComandoScheda(QStringLiteral("chipscrittura"), [] { ScritturaChip(socioScheda()); });
-    common::impostaComandoScheda(QStringLiteral("chipreset"), [] { ResetChip(); });
+    common::impostaComandoScheda(QStringLiteral("chipscrittura"),
+                                 [] { ScritturaChip(banco(), socioScheda()); });
+    common::impostaComandoScheda(QStringLiteral("chipreset"), [] { ResetChip(banco()); });
     common::impostaComandoScheda(QStringLiteral("chiplettura"), [] { lettura(); });
     common::impostaComandoScheda(QStringLiteral("CmdLeggiBadgedachip"), [] { leggiCarta(); });
     common::impostaComandoScheda(QStringLiteral("prepagato"), [] { caricaPrepagato(); });
     common::impostaComandoScheda(QStringLiteral("visioneprepagato"), [] { VisionePrepagato(); });
 
-    common::impostaComandoScheda(QStringLiteral("Letturamagnetica"), [] { LetturaStrisciata(); });
+    common::impostaComandoScheda(QStringLiteral("Letturamagnetica"), [] { LetturaStrisciata(banco()); });
     common::impostaComandoScheda(QStringLiteral("scritturamagnetica"),
-                                 [] { ScritturaStrisciata(schedaMagnetica()); });
-    common::impostaComandoScheda(QStringLiteral("resetmagnetica"), [] { ResetStrisciata(); });
-    common::impostaComandoScheda(QStringLiteral("Letturamagnetica_imbocco"), [] { LetturaImbocco(); });
+                                 [] { ScritturaStrisciata(banco(), schedaMagnetica()); });
+    common::impostaComandoScheda(QStringLiteral("resetmagnetica"), [] { ResetStrisciata(banco()); });
+    common::impostaComandoScheda(QStringLiteral("Letturamagnetica_imbocco"), [] { LetturaImbocco(banco()); });
     common::impostaComandoScheda(QStringLiteral("scritturamagnetica_imbocco"),
-                                 [] { ScritturaImbocco(schedaMagnetica()); });
-    common::impostaComandoScheda(QStringLiteral("espulsionemagnetica_imbocco"), [] { EspulsioneImbocco(); });
-    common::impostaComandoScheda(QStringLiteral("resetmagnetica_imbocco"), [] { ResetImbocco(); });
+                                 [] { ScritturaImbocco(banco(), schedaMagnetica()); });
+    common::impostaComandoScheda(QStringLiteral("espulsionemagnetica_imbocco"),
+                                 [] { EspulsioneImbocco(banco()); });
+    common::impostaComandoScheda(QStringLiteral("resetmagnetica_imbocco"), [] { ResetImbocco(banco()); });
 }
 
 void disponiOkAnnulla(QWidget& finestra, QGroupBox* riquadro, const char* nome, std::function<void()> ok,

@@ -2,8 +2,8 @@
 #include "FinestreCarte.h"
 
 #include "CodiciCarta.h"
-#include "LineaBanco.h"
 #include "Prepagato.h"
+#include "StatoCarte.h"
 #include "common/Helpers.h"
 #include "common/MainWindow.h"
 #include "common/Settings.h"

@@ -1,7 +1,7 @@
 #include "Form19.h"
 
 #include "ComandiChip.h"
-#include "LineaBanco.h"
+#include "StatoCarte.h"
 #include "common/Helpers.h"
 
 #include <QCheckBox>

@@ -1,6 +1,8 @@
 #include "Form20.h"
 
 #include "ComandiChip.h"
+#include "FinestreCarte.h"
+#include "StatoCarte.h"
 #include "Titoli.h"
 #include "common/Helpers.h"
 #include "common/PorteScheda.h"
@@ -89,7 +91,7 @@ bool Form20::prepara() {
     control<QLineEdit>(QStringLiteral("Text4"))
         ->setText(anagrafica.value(QStringLiteral("NumeroBadge")).toString());
     control<QLineEdit>(QStringLiteral("Text5"))->setText(platform::showDate(platform::clock().today()));
-    const auto credito = CreditoCarta();
+    const auto credito = CreditoCarta(banco());
     if (!credito)
         return false;
     control<QLineEdit>(QStringLiteral("Text6"))->setText(testoImporto(*credito));
@@ -119,7 +121,7 @@ void Form20::ok() {
     r.Importo = *importo;
     setEnabled(false);
     const EsitoRicarica esito =
-        RicaricaChip(r, QSqlDatabase::database(QLatin1String(common::kMainConnection)));
+        RicaricaChip(banco(), r, QSqlDatabase::database(QLatin1String(common::kMainConnection)));
     if (esito == EsitoRicarica::Resta) {
         setEnabled(true);
         return;

@@ -3,7 +3,7 @@
 
 #include "ComandiChip.h"
 #include "Form20.h"
-#include "LineaBanco.h"
+#include "StatoCarte.h"
 #include "common/Helpers.h"
 #include "common/PorteScheda.h"
 
@@ -38,7 +38,7 @@ void Form21::onLoad() {
 
 void Form21::ok() {
     auto* box = control<QLineEdit>(QStringLiteral("MaskEdBox1"));
-    switch (ConfermaPinChip(box->text(), statoCarte().ModoPrepagato)) {
+    switch (ConfermaPinChip(banco(), box->text(), statoCarte().ModoPrepagato)) {
     case EsitoPin::Resta:
         return;
     case EsitoPin::RestaVuota:

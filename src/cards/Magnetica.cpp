@@ -1,10 +1,9 @@
 #include "Magnetica.h"
 
-#include "LineaBanco.h"
+#include "StatoCarte.h"
 #include "Titoli.h"
 #include "common/Settings.h"
 #include "platform/Clock.h"
-#include "platform/Dialogs.h"
 
 #include <QElapsedTimer>
 
@@ -23,48 +22,49 @@ QByteArray esc(char c) {
 }
 
 // The end every operation shares: the progress window closed, the card enabled and shown.
-void fineComune() {
-    schermo().chiudi();
-    schermo().abilita(true);
-    schermo().scheda();
+void fineComune(const Banco& banco) {
+    banco.schermo.chiudi();
+    banco.schermo.abilita(true);
+    banco.schermo.scheda();
 }
 
 // The common start: the progress window up with its first text, the card disabled, the device
 // opened; false when the opening failed (which has given the card back already).
-bool inizio(const QString& primoTesto, bool (*apri)()) {
-    schermo().avanzamento(primoTesto);
+bool inizio(const Banco& banco, const QString& primoTesto, bool (*apri)(const Banco&)) {
+    banco.schermo.avanzamento(primoTesto);
     for (int i = 0; i < 100; ++i)
         platform::clock().processEvents();
-    schermo().abilita(false);
-    return apri();
+    banco.schermo.abilita(false);
+    return apri(banco);
 }
 
 // Both devices end a reply with LF; without one the time decides. A failed line, or a device that
 // sends more than any reply holds, ends the operation.
-QByteArray scambio(const QByteArray& uscita, int millisecondi) {
+QByteArray scambio(const Banco& banco, const QByteArray& uscita, int millisecondi) {
     const auto fineRiga = [](const QByteArray& r) { return r.endsWith('\n'); };
     EsitoScambio e =
-        lineaBanco().scambia(uscita, millisecondi, statoCarte().tempi.estensioneMagnetica, fineRiga);
+        banco.stato.linea.scambia(uscita, millisecondi, banco.stato.tempi.estensioneMagnetica, fineRiga);
     if (e.guasto || e.troppoLunga) {
         QString testo = QStringLiteral("La periferica non risponde");
         if (e.guasto)
             testo += QStringLiteral("\r\r") + e.descrizione;
-        fineConErrore(testo, true, QStringLiteral("Attenzione"));
+        fineConErrore(banco, testo, true, QStringLiteral("Attenzione"));
         throw OperazioneInterrotta();
     }
     return e.dati;
 }
 
-bool apriMagnetica(Dispositivo dispositivo, const std::function<QByteArray()>& sonda) {
-    const int numero = common::ImpostazioniProgramma.Seriale;
-    if (lineaBanco().apri(dispositivo, numero, QStringLiteral("4800,n,8,1"))) {
-        lineaBanco().porta().close();
-        fineConErrore(QStringLiteral("Magnetica su COM %1.  Porta non funzionante.").arg(numero), false,
-                      QStringLiteral("Errore"), true);
+bool apriMagnetica(const Banco& banco, Dispositivo dispositivo, const std::function<QByteArray()>& sonda) {
+    LineaBanco& linea = banco.stato.linea;
+    const int numero = banco.impostazioni.Seriale;
+    if (linea.apri(dispositivo, numero, QStringLiteral("4800,n,8,1"))) {
+        linea.porta().close();
+        fineConErrore(banco, QStringLiteral("Magnetica su COM %1.  Porta non funzionante.").arg(numero),
+                      false, QStringLiteral("Errore"), true);
         return false;
     }
     for (const int baud : kVelocita) {
-        if (!lineaBanco().impostaVelocita(baud))
+        if (!linea.impostaVelocita(baud))
             continue;
         try {
             if (!sonda().isEmpty())
@@ -73,72 +73,72 @@ bool apriMagnetica(Dispositivo dispositivo, const std::function<QByteArray()>& s
             return false;
         }
     }
-    fineConErrore(QStringLiteral("Ci sono dei problemi di comunicazione."), true,
+    fineConErrore(banco, QStringLiteral("Ci sono dei problemi di comunicazione."), true,
                   QStringLiteral("Attenzione"));
     return false;
 }
 
 // The missing card's end: "Fine operazione" for a while, then the common end.
-void fineOperazione() {
-    schermo().testo(QStringLiteral("Fine operazione"));
+void fineOperazione(const Banco& banco) {
+    banco.schermo.testo(QStringLiteral("Fine operazione"));
     platform::clock().processEvents();
-    platform::clock().pause(statoCarte().tempi.pausaFineOperazione);
+    platform::clock().pause(banco.stato.tempi.pausaFineOperazione);
 }
 
 // Polls the insertion reader for a card until one is in or the time is up; true with a card.
-bool attendiCartaImbocco() {
+bool attendiCartaImbocco(const Banco& banco) {
     QElapsedTimer trascorso;
     trascorso.start();
     QByteArray r;
     do {
         platform::clock().processEvents();
-        r = InviaComandoImbocco(QStringLiteral("02"), statoCarte().tempi.rispostaMagnetica);
+        r = InviaComandoImbocco(banco, QStringLiteral("02"), banco.stato.tempi.rispostaMagnetica);
         if (!r.isEmpty() && !r.startsWith("400"))
             return true;
-    } while (trascorso.elapsed() < statoCarte().tempi.attesaCartaImbocco);
+    } while (trascorso.elapsed() < banco.stato.tempi.attesaCartaImbocco);
     return false;
 }
 
 // Repeats a swipe command until a reply that begins with `inizio`; nothing when the operator gave up
 // or no card was swiped in time.
-std::optional<QByteArray> attendiStrisciata(const QByteArray& comando, const QByteArray& inizioRisposta) {
+std::optional<QByteArray> attendiStrisciata(const Banco& banco, const QByteArray& comando,
+                                            const QByteArray& inizioRisposta) {
     QElapsedTimer trascorso;
     trascorso.start();
-    schermo().conAnnulla(true);
+    banco.schermo.conAnnulla(true);
     struct Nascondi {
-        ~Nascondi() { schermo().conAnnulla(false); }
-    } nascondi;
+        const Banco& banco;
+        ~Nascondi() { banco.schermo.conAnnulla(false); }
+    } nascondi{banco};
     for (;;) {
         platform::clock().processEvents();
-        if (schermo().annullatoOra() || trascorso.elapsed() >= statoCarte().tempi.limiteStrisciata)
+        if (banco.schermo.annullatoOra() || trascorso.elapsed() >= banco.stato.tempi.limiteStrisciata)
             return std::nullopt;
-        const QByteArray r = InviaComandoStrisciata(comando, statoCarte().tempi.rispostaMagnetica);
+        const QByteArray r = InviaComandoStrisciata(banco, comando, banco.stato.tempi.rispostaMagnetica);
         if (!r.isEmpty() && r.startsWith(inizioRisposta))
             return r;
     }
 }
 
-bool precondizioniScrittura(const SchedaMagnetica& scheda) {
+bool precondizioniScrittura(const Banco& banco, const SchedaMagnetica& scheda) {
     if (!scheda.socioCorrente) {
-        platform::msgBox(QStringLiteral("L'archivio è vuoto."), platform::Buttons::Ok,
-                         platform::Icon::Information, kMessaggio);
+        banco.messaggio(QStringLiteral("L'archivio è vuoto."), platform::Icon::Information, kMessaggio);
         return false;
     }
-    if (common::ImpostazioniProgramma.NumeroLettori < 1) {
-        platform::msgBox(QStringLiteral("Non ci sono lettori"), platform::Buttons::Ok,
-                         platform::Icon::Exclamation, kMessaggio);
+    if (banco.impostazioni.NumeroLettori < 1) {
+        banco.messaggio(QStringLiteral("Non ci sono lettori"), platform::Icon::Exclamation, kMessaggio);
         return false;
     }
     return true;
 }
 
-QString applicazionePrimoLettore() {
-    return common::ImpostazioniProgramma.ElencoLettori[1].Applicazione;
+QString applicazionePrimoLettore(const Banco& banco) {
+    return banco.impostazioni.ElencoLettori[1].Applicazione;
 }
 
-void mostraLettura(const LetturaMagnetica& l) {
-    if (schermo().mostraLettura)
-        schermo().mostraLettura(l.traccia, l.numeroCarta, l.applicazione);
+void mostraLettura(const Banco& banco, const LetturaMagnetica& l) {
+    if (banco.schermo.mostraLettura)
+        banco.schermo.mostraLettura(l.traccia, l.numeroCarta, l.applicazione);
 }
 
 } // namespace
@@ -172,164 +172,165 @@ LetturaMagnetica letturaDaImbocco(const QByteArray& r) {
     return {t, t.mid(4, 4), t.mid(8, 6)};
 }
 
-QByteArray InviaComandoStrisciata(const QByteArray& messaggio, int millisecondi) {
-    return scambio(messaggio, millisecondi);
+QByteArray InviaComandoStrisciata(const Banco& banco, const QByteArray& messaggio, int millisecondi) {
+    return scambio(banco, messaggio, millisecondi);
 }
 
-QByteArray InviaComandoImbocco(const QString& messaggio, int millisecondi) {
-    return scambio(messaggio.toLatin1() + "\r\n", millisecondi);
+QByteArray InviaComandoImbocco(const Banco& banco, const QString& messaggio, int millisecondi) {
+    return scambio(banco, messaggio.toLatin1() + "\r\n", millisecondi);
 }
 
-bool ApriMagneticaStrisciata() {
-    return apriMagnetica(Dispositivo::Strisciata, [] {
-        return InviaComandoStrisciata(esc('e'), statoCarte().tempi.rispostaMagnetica);
+bool ApriMagneticaStrisciata(const Banco& banco) {
+    return apriMagnetica(banco, Dispositivo::Strisciata, [&banco] {
+        return InviaComandoStrisciata(banco, esc('e'), banco.stato.tempi.rispostaMagnetica);
     });
 }
 
-bool ApriMagneticaImbocco() {
-    return apriMagnetica(Dispositivo::Imbocco, [] {
-        return InviaComandoImbocco(QStringLiteral("00"), statoCarte().tempi.rispostaMagnetica);
+bool ApriMagneticaImbocco(const Banco& banco) {
+    return apriMagnetica(banco, Dispositivo::Imbocco, [&banco] {
+        return InviaComandoImbocco(banco, QStringLiteral("00"), banco.stato.tempi.rispostaMagnetica);
     });
 }
 
-void LetturaStrisciata() {
+void LetturaStrisciata(const Banco& banco) {
     try {
-        if (!inizio(QStringLiteral("Attendere prego"), ApriMagneticaStrisciata))
+        if (!inizio(banco, QStringLiteral("Attendere prego"), ApriMagneticaStrisciata))
             return;
-        schermo().testo(QStringLiteral("Passare la carta"));
-        const auto r = attendiStrisciata(esc('r'), esc('s'));
+        banco.schermo.testo(QStringLiteral("Passare la carta"));
+        const auto r = attendiStrisciata(banco, esc('r'), esc('s'));
         if (!r) {
-            fineOperazione();
-            fineComune();
+            fineOperazione(banco);
+            fineComune(banco);
             return;
         }
         if (!r->endsWith('0')) {
-            fineConErrore(QStringLiteral("Errore di lettura carta"), true, QStringLiteral("Attenzione"));
+            fineConErrore(banco, QStringLiteral("Errore di lettura carta"), true,
+                          QStringLiteral("Attenzione"));
             return;
         }
-        schermo().chiudi();
-        schermo().scheda();
-        mostraLettura(letturaDaStrisciata(*r)); // the card stays disabled until the read-out's "Ok"
+        banco.schermo.chiudi();
+        banco.schermo.scheda();
+        mostraLettura(banco, letturaDaStrisciata(*r)); // the card stays disabled until the read-out's "Ok"
     } catch (const OperazioneInterrotta&) {
     }
 }
 
-void ScritturaStrisciata(const SchedaMagnetica& scheda) {
-    if (!precondizioniScrittura(scheda))
+void ScritturaStrisciata(const Banco& banco, const SchedaMagnetica& scheda) {
+    if (!precondizioniScrittura(banco, scheda))
         return;
-    const QString applicazione = applicazionePrimoLettore();
+    const QString applicazione = applicazionePrimoLettore(banco);
     try {
-        if (!inizio(QStringLiteral("Attendere prego"), ApriMagneticaStrisciata))
+        if (!inizio(banco, QStringLiteral("Attendere prego"), ApriMagneticaStrisciata))
             return;
-        schermo().testo(QStringLiteral("Passare la carta"));
+        banco.schermo.testo(QStringLiteral("Passare la carta"));
         const QByteArray comando = comandoScritturaStrisciata(DatiTraccia2(scheda.badge, applicazione));
-        const auto r = attendiStrisciata(comando, QByteArray(1, ESC));
+        const auto r = attendiStrisciata(banco, comando, QByteArray(1, ESC));
         if (!r) {
-            fineOperazione();
-            fineComune();
+            fineOperazione(banco);
+            fineComune(banco);
             return;
         }
-        fineComune();
+        fineComune(banco);
         if (r->endsWith('0'))
-            platform::msgBox(QStringLiteral("Scrittura OK"), platform::Buttons::Ok,
-                             platform::Icon::Information, kMessaggio);
+            banco.messaggio(QStringLiteral("Scrittura OK"), platform::Icon::Information, kMessaggio);
         else
-            platform::msgBox(QStringLiteral("Errore di scrittura"), platform::Buttons::Ok,
-                             platform::Icon::Exclamation, QStringLiteral("Attenzione"));
+            banco.messaggio(QStringLiteral("Errore di scrittura"), platform::Icon::Exclamation,
+                            QStringLiteral("Attenzione"));
     } catch (const OperazioneInterrotta&) {
     }
 }
 
-void ResetStrisciata() {
+void ResetStrisciata(const Banco& banco) {
     try {
-        if (inizio(QStringLiteral("Reset del dispositivo in corso"), ApriMagneticaStrisciata)) {
-            const int t = statoCarte().tempi.rispostaMagnetica;
-            InviaComandoStrisciata(esc(char(133)), t);
-            InviaComandoStrisciata(esc('a'), t);
-            platform::msgBox(QStringLiteral("Reset del dispositivo effettuato."), platform::Buttons::Ok,
-                             platform::Icon::Information, kMessaggio);
+        if (inizio(banco, QStringLiteral("Reset del dispositivo in corso"), ApriMagneticaStrisciata)) {
+            const int t = banco.stato.tempi.rispostaMagnetica;
+            InviaComandoStrisciata(banco, esc(char(133)), t);
+            InviaComandoStrisciata(banco, esc('a'), t);
+            banco.messaggio(QStringLiteral("Reset del dispositivo effettuato."), platform::Icon::Information,
+                            kMessaggio);
         }
-        fineComune();
+        fineComune(banco);
     } catch (const OperazioneInterrotta&) {
     }
 }
 
-void LetturaImbocco() {
+void LetturaImbocco(const Banco& banco) {
     try {
-        if (!inizio(QStringLiteral("Inserire la carta"), ApriMagneticaImbocco))
+        if (!inizio(banco, QStringLiteral("Inserire la carta"), ApriMagneticaImbocco))
             return;
-        if (!attendiCartaImbocco()) {
-            fineOperazione();
-            fineComune();
+        if (!attendiCartaImbocco(banco)) {
+            fineOperazione(banco);
+            fineComune(banco);
             return;
         }
-        const TempiLinea& t = statoCarte().tempi;
-        schermo().testo(QStringLiteral("Lettura della carta in corso"));
-        InviaComandoImbocco(QStringLiteral("10"), t.rispostaLentaImbocco);
-        InviaComandoImbocco(QStringLiteral("151"), t.rispostaLentaImbocco);
-        const QByteArray traccia2 = InviaComandoImbocco(QStringLiteral("152"), t.rispostaLentaImbocco);
-        InviaComandoImbocco(QStringLiteral("153"), t.rispostaLentaImbocco);
-        schermo().testo(QStringLiteral("Espulsione della carta"));
-        InviaComandoImbocco(QStringLiteral("14"), t.rispostaMagnetica);
+        const TempiLinea& t = banco.stato.tempi;
+        banco.schermo.testo(QStringLiteral("Lettura della carta in corso"));
+        InviaComandoImbocco(banco, QStringLiteral("10"), t.rispostaLentaImbocco);
+        InviaComandoImbocco(banco, QStringLiteral("151"), t.rispostaLentaImbocco);
+        const QByteArray traccia2 = InviaComandoImbocco(banco, QStringLiteral("152"), t.rispostaLentaImbocco);
+        InviaComandoImbocco(banco, QStringLiteral("153"), t.rispostaLentaImbocco);
+        banco.schermo.testo(QStringLiteral("Espulsione della carta"));
+        InviaComandoImbocco(banco, QStringLiteral("14"), t.rispostaMagnetica);
         // An empty track is a failed read, not an empty read-out.
         if (traccia2.isEmpty()) {
-            fineConErrore(QStringLiteral("Errore di lettura carta"), true, QStringLiteral("Attenzione"));
+            fineConErrore(banco, QStringLiteral("Errore di lettura carta"), true,
+                          QStringLiteral("Attenzione"));
             return;
         }
-        schermo().chiudi();
-        schermo().scheda();
-        mostraLettura(letturaDaImbocco(traccia2));
+        banco.schermo.chiudi();
+        banco.schermo.scheda();
+        mostraLettura(banco, letturaDaImbocco(traccia2));
     } catch (const OperazioneInterrotta&) {
     }
 }
 
-void ScritturaImbocco(const SchedaMagnetica& scheda) {
-    if (!precondizioniScrittura(scheda))
+void ScritturaImbocco(const Banco& banco, const SchedaMagnetica& scheda) {
+    if (!precondizioniScrittura(banco, scheda))
         return;
-    const QString applicazione = applicazionePrimoLettore();
+    const QString applicazione = applicazionePrimoLettore(banco);
     try {
-        if (inizio(QStringLiteral("Attendere prego"), ApriMagneticaImbocco)) {
-            schermo().testo(QStringLiteral("Inserire la carta"));
-            const TempiLinea& t = statoCarte().tempi;
-            if (!attendiCartaImbocco()) {
-                fineOperazione();
+        if (inizio(banco, QStringLiteral("Attendere prego"), ApriMagneticaImbocco)) {
+            banco.schermo.testo(QStringLiteral("Inserire la carta"));
+            const TempiLinea& t = banco.stato.tempi;
+            if (!attendiCartaImbocco(banco)) {
+                fineOperazione(banco);
             } else {
-                schermo().testo(QStringLiteral("Scrittura della carta in corso"));
+                banco.schermo.testo(QStringLiteral("Scrittura della carta in corso"));
                 const QString dati = DatiTraccia2(scheda.badge, applicazione);
-                InviaComandoImbocco(QStringLiteral("212") + dati, t.rispostaLentaImbocco);
-                InviaComandoImbocco(QStringLiteral("213") + dati, t.rispostaLentaImbocco);
-                InviaComandoImbocco(QStringLiteral("166"), t.rispostaLentaImbocco);
+                InviaComandoImbocco(banco, QStringLiteral("212") + dati, t.rispostaLentaImbocco);
+                InviaComandoImbocco(banco, QStringLiteral("213") + dati, t.rispostaLentaImbocco);
+                InviaComandoImbocco(banco, QStringLiteral("166"), t.rispostaLentaImbocco);
                 platform::clock().processEvents();
                 platform::clock().pause(t.pausaFineOperazione);
-                schermo().testo(QStringLiteral("Espulsione della carta"));
-                InviaComandoImbocco(QStringLiteral("14"), t.rispostaMagnetica);
+                banco.schermo.testo(QStringLiteral("Espulsione della carta"));
+                InviaComandoImbocco(banco, QStringLiteral("14"), t.rispostaMagnetica);
                 platform::clock().processEvents();
                 platform::clock().pause(t.pausaEspulsione);
             }
         }
-        fineComune();
+        fineComune(banco);
     } catch (const OperazioneInterrotta&) {
     }
 }
 
-void EspulsioneImbocco() {
+void EspulsioneImbocco(const Banco& banco) {
     try {
-        if (inizio(QStringLiteral("Espulsione della carta in corso"), ApriMagneticaImbocco))
-            InviaComandoImbocco(QStringLiteral("14"), statoCarte().tempi.rispostaMagnetica);
-        fineComune();
+        if (inizio(banco, QStringLiteral("Espulsione della carta in corso"), ApriMagneticaImbocco))
+            InviaComandoImbocco(banco, QStringLiteral("14"), banco.stato.tempi.rispostaMagnetica);
+        fineComune(banco);
     } catch (const OperazioneInterrotta&) {
     }
 }
 
-void ResetImbocco() {
+void ResetImbocco(const Banco& banco) {
     try {
-        if (inizio(QStringLiteral("Reset del dispositivo in corso"), ApriMagneticaImbocco)) {
-            InviaComandoImbocco(QStringLiteral("01"), statoCarte().tempi.rispostaMagnetica);
-            schermo().chiudi();
-            platform::msgBox(QStringLiteral("Reset del dispositivo effettuato."), platform::Buttons::Ok,
-                             platform::Icon::Information, kMessaggio);
+        if (inizio(banco, QStringLiteral("Reset del dispositivo in corso"), ApriMagneticaImbocco)) {
+            InviaComandoImbocco(banco, QStringLiteral("01"), banco.stato.tempi.rispostaMagnetica);
+            banco.schermo.chiudi();
+            banco.messaggio(QStringLiteral("Reset del dispositivo effettuato."), platform::Icon::Information,
+                            kMessaggio);
         }
-        fineComune();
+        fineComune(banco);
     } catch (const OperazioneInterrotta&) {
     }
 }

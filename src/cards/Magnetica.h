@@ -1,7 +1,10 @@
 #pragma once
 // The two magnetic encoders on the desk line: the swipe encoder (ESC commands) and the insertion
 // reader (digit commands ended by CR LF), their openings with the speed search, their exchanges, and
-// the seven operator commands. The commands drive the windows through the hooks of SchermoCarte.
+// the seven operator commands. The commands tell the operator and drive the windows through the desk
+// (Banco) they are given.
+#include "StatoCarte.h"
+
 #include <QByteArray>
 #include <QString>
 #include <optional>
@@ -26,11 +29,11 @@ LetturaMagnetica letturaDaStrisciata(const QByteArray& risposta);
 LetturaMagnetica letturaDaImbocco(const QByteArray& risposta);
 
 // One exchange; what arrived (maybe empty or partial). A failed line ends the operation.
-QByteArray InviaComandoStrisciata(const QByteArray& messaggio, int millisecondi);
-QByteArray InviaComandoImbocco(const QString& messaggio, int millisecondi);
+QByteArray InviaComandoStrisciata(const Banco& banco, const QByteArray& messaggio, int millisecondi);
+QByteArray InviaComandoImbocco(const Banco& banco, const QString& messaggio, int millisecondi);
 
-bool ApriMagneticaStrisciata();
-bool ApriMagneticaImbocco();
+bool ApriMagneticaStrisciata(const Banco& banco);
+bool ApriMagneticaImbocco(const Banco& banco);
 
 // What the write commands need of the members' card: whether a member is shown, and its badge box.
 struct SchedaMagnetica {
@@ -39,12 +42,12 @@ struct SchedaMagnetica {
 };
 // The swipe read and write wait for a swipe until the operator presses "Annulla" or the swipe
 // limit of TempiLinea passes.
-void LetturaStrisciata();
-void ScritturaStrisciata(const SchedaMagnetica& scheda);
-void ResetStrisciata();
-void LetturaImbocco();
-void ScritturaImbocco(const SchedaMagnetica& scheda);
-void EspulsioneImbocco();
-void ResetImbocco();
+void LetturaStrisciata(const Banco& banco);
+void ScritturaStrisciata(const Banco& banco, const SchedaMagnetica& scheda);
+void ResetStrisciata(const Banco& banco);
+void LetturaImbocco(const Banco& banco);
+void ScritturaImbocco(const Banco& banco, const SchedaMagnetica& scheda);
+void EspulsioneImbocco(const Banco& banco);
+void ResetImbocco(const Banco& banco);
 
 } // namespace cards

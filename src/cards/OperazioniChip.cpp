@@ -2,12 +2,10 @@
 
 #include "CodiciCarta.h"
 #include "GateChip.h"
-#include "LineaBanco.h"
 #include "ProtocolloGate.h"
 #include "Titoli.h"
 #include "common/Settings.h"
 #include "platform/Clock.h"
-#include "platform/Dialogs.h"
 
 #include <initializer_list>
 #include <utility>
@@ -19,20 +17,20 @@ namespace {
 
 using Scrittura = std::pair<int, int>; // address, value
 
-void scritturaFallita(const QString& titolo = kErrore) {
-    platform::msgBox(QStringLiteral("Scrittura fallita"), platform::Buttons::Ok, platform::Icon::Critical,
-                     titolo);
+void scritturaFallita(const Banco& banco, const QString& titolo = kErrore) {
+    banco.messaggio(QStringLiteral("Scrittura fallita"), platform::Icon::Critical, titolo);
 }
 
-bool scriviByte(int addr, int valore) {
-    return ScriviByteChip(indirizzo(addr) + ConvertiByteHex(valore));
+bool scriviByte(const Banco& banco, int addr, int valore) {
+    return ScriviByteChip(banco, indirizzo(addr) + ConvertiByteHex(valore));
 }
 
 // Stops at the first refused byte; the message is shown once, with the title the byte asks for.
-bool scriviInOrdine(const std::vector<Scrittura>& scritture, const std::vector<QString>& titoli = {}) {
+bool scriviInOrdine(const Banco& banco, const std::vector<Scrittura>& scritture,
+                    const std::vector<QString>& titoli = {}) {
     for (std::size_t i = 0; i < scritture.size(); ++i) {
-        if (!scriviByte(scritture[i].first, scritture[i].second)) {
-            scritturaFallita(i < titoli.size() ? titoli[i] : kErrore);
+        if (!scriviByte(banco, scritture[i].first, scritture[i].second)) {
+            scritturaFallita(banco, i < titoli.size() ? titoli[i] : kErrore);
             return false;
         }
     }
@@ -53,10 +51,11 @@ std::vector<Scrittura> bandeFF() {
     return r;
 }
 
-template <std::size_t N> std::array<int, N> leggiTutti(const std::array<int, N>& indirizzi) {
+template <std::size_t N>
+std::array<int, N> leggiTutti(const Banco& banco, const std::array<int, N>& indirizzi) {
     std::array<int, N> r{};
     for (std::size_t i = 0; i < N; ++i)
-        r[i] = leggiByte(indirizzi[i]);
+        r[i] = leggiByte(banco, indirizzi[i]);
     return r;
 }
 
@@ -64,39 +63,40 @@ QString hex(int valore) {
     return ConvertiByteHex(valore);
 }
 
-QString passwordIniziale(const CodiciCarta& c) {
-    return statoCarte().TipoCarta == 1 ? c.passwordInizialeTipo1 : c.passwordInizialeTipo2;
+QString passwordIniziale(const Banco& banco, const CodiciCarta& c) {
+    return banco.stato.TipoCarta == 1 ? c.passwordInizialeTipo1 : c.passwordInizialeTipo2;
 }
 
 // PasswordCartaDerivata as sent: four hex digits, and the fixed byte on type 2.
-QString passwordDerivata() {
-    const auto bytes = leggiTutti<7>({0x062, 0x063, 0x064, 0x03A, 0x03B, 0x0AD, 0x0AE});
-    const CodiciCarta c = codiciRichiesti();
+QString passwordDerivata(const Banco& banco) {
+    const auto bytes = leggiTutti<7>(banco, {0x062, 0x063, 0x064, 0x03A, 0x03B, 0x0AD, 0x0AE});
+    const CodiciCarta c = codiciRichiesti(banco);
     const auto pw = derivaPasswordCarta(bytes, c.chiave);
     QString testo = hex(pw[0]) + hex(pw[1]);
-    if (statoCarte().TipoCarta != 1)
+    if (banco.stato.TipoCarta != 1)
         testo += hex(c.byteFissoTipo2);
     return testo;
 }
 
-QString comandoCambio(const QString& nuova, const CodiciCarta& c) {
+QString comandoCambio(const Banco& banco, const QString& nuova, const CodiciCarta& c) {
     QString comando = QStringLiteral("P0000");
-    if (statoCarte().TipoCarta != 1)
+    if (banco.stato.TipoCarta != 1)
         comando += hex(c.byteFissoTipo2);
     return comando + QLatin1Char('N') + nuova;
 }
 
-std::array<int, 7> codiceControlloDaCarta() {
-    const auto bytes = leggiTutti<9>({0x05D, 0x05E, 0x062, 0x063, 0x064, 0x065, 0x040, 0x041, 0x042});
-    return derivaCodiceControllo(bytes, codiciRichiesti().chiave);
+std::array<int, 7> codiceControlloDaCarta(const Banco& banco) {
+    const auto bytes = leggiTutti<9>(banco, {0x05D, 0x05E, 0x062, 0x063, 0x064, 0x065, 0x040, 0x041, 0x042});
+    return derivaCodiceControllo(bytes, codiciRichiesti(banco).chiave);
 }
 
 // The badge as four digits; a badge that is not digits ends the operation before it is written.
-QString badgeQuattroCifre(const QString& numeroBadge) {
+QString badgeQuattroCifre(const Banco& banco, const QString& numeroBadge) {
     const QString quattro = (QStringLiteral("0000") + numeroBadge.trimmed()).right(4);
     for (const QChar c : quattro) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
-            fineConErrore(QStringLiteral("Numero badge non valido"), true, QStringLiteral("Attenzione"));
+            fineConErrore(banco, QStringLiteral("Numero badge non valido"), true,
+                          QStringLiteral("Attenzione"));
             throw OperazioneInterrotta();
         }
     }
@@ -116,27 +116,28 @@ CampoVista dataVista(const std::array<int, 4>& giornoMeseSecoloAnno) {
 
 } // namespace
 
-QString codiceChipRichiesto() {
-    if (const auto c = codiceChipValido(common::ImpostazioniProgramma.CodiceChip))
+QString codiceChipRichiesto(const Banco& banco) {
+    if (const auto c = codiceChipValido(banco.impostazioni.CodiceChip))
         return *c;
     fineConErrore(
+        banco,
         QStringLiteral("Il Numero ID non è impostato. Impostare il Numero ID prima di usare la carta."), true,
         QStringLiteral("Attenzione"));
     throw OperazioneInterrotta();
 }
 
-CodiciCarta codiciRichiesti() {
+CodiciCarta codiciRichiesti(const Banco& banco) {
     QString errore;
-    if (auto c = leggiCodiciCarta(&errore))
+    if (auto c = leggiCodiciCarta(banco.fileImpostazioni, &errore))
         return *c;
-    fineConErrore(errore, false, QStringLiteral("Attenzione"));
+    fineConErrore(banco, errore, false, QStringLiteral("Attenzione"));
     throw OperazioneInterrotta();
 }
 
-bool verificaCodiceChip() {
+bool verificaCodiceChip(const Banco& banco) {
     try {
-        codiceChipRichiesto();
-        codiciRichiesti();
+        codiceChipRichiesto(banco);
+        codiciRichiesti(banco);
         return true;
     } catch (const OperazioneInterrotta&) {
         return false;
@@ -177,190 +178,190 @@ QString messaggioPasswordSbagliata(int contatore) {
     return testo + QStringLiteral("Sono rimasti %1 tentativi").arg(tentativi);
 }
 
-bool VerificaCartaVergine() {
-    if (leggiByte(0x060) != 0xFF)
+bool VerificaCartaVergine(const Banco& banco) {
+    if (leggiByte(banco, 0x060) != 0xFF)
         return false;
-    const QByteArray r = InviaComandoGate(QLatin1Char('H') + passwordIniziale(codiciRichiesti()));
+    const QByteArray r =
+        InviaComandoGate(banco, QLatin1Char('H') + passwordIniziale(banco, codiciRichiesti(banco)));
     return r.size() >= 2 && r[1] == 'Y';
 }
 
-bool PresentaPasswordCarta() {
-    const QByteArray r = InviaComandoGate(QLatin1Char('H') + passwordDerivata());
+bool PresentaPasswordCarta(const Banco& banco) {
+    const QByteArray r = InviaComandoGate(banco, QLatin1Char('H') + passwordDerivata(banco));
     if (r.size() >= 2 && r[1] == 'Y')
         return true;
     // The counter comes at positions 3-4; a reply without one is no answer at all.
     const auto contatore = byteDaRisposta(r);
     if (!contatore) {
-        fineConErrore(QStringLiteral("La periferica non risponde"), true, QStringLiteral("Attenzione"));
+        fineConErrore(banco, QStringLiteral("La periferica non risponde"), true,
+                      QStringLiteral("Attenzione"));
         throw OperazioneInterrotta();
     }
-    statoCarte().SessioneCarta = false;
-    if (const auto& chiudi = statoCarte().schermo.chiudiAvanzamento)
-        chiudi();
-    platform::msgBox(messaggioPasswordSbagliata(*contatore), platform::Buttons::Ok, platform::Icon::Critical,
-                     kErrore);
+    banco.stato.SessioneCarta = false;
+    banco.schermo.chiudi();
+    banco.messaggio(messaggioPasswordSbagliata(*contatore), platform::Icon::Critical, kErrore);
     return false;
 }
 
-bool ImpostaPasswordCarta() {
-    const QString nuova = passwordDerivata();
-    const QByteArray r = InviaComandoGate(comandoCambio(nuova, codiciRichiesti()));
+bool ImpostaPasswordCarta(const Banco& banco) {
+    const QString nuova = passwordDerivata(banco);
+    const QByteArray r = InviaComandoGate(banco, comandoCambio(banco, nuova, codiciRichiesti(banco)));
     return r.size() >= 2 && r[1] == 'Y';
 }
 
-bool RipristinaPasswordCarta() {
+bool RipristinaPasswordCarta(const Banco& banco) {
     // The blank mark first: a card stopped between the two steps keeps the password the program
     // derives, which the next write presents again, instead of an initial password nobody presents.
-    if (!scriviInOrdine({{0x060, 0xFF}}))
+    if (!scriviInOrdine(banco, {{0x060, 0xFF}}))
         return false;
-    const CodiciCarta c = codiciRichiesti();
+    const CodiciCarta c = codiciRichiesti(banco);
     const QString comando =
-        statoCarte().TipoCarta == 1 ? c.ripristinoTipo1 : comandoCambio(passwordIniziale(c), c);
-    const QByteArray r = InviaComandoGate(comando);
+        banco.stato.TipoCarta == 1 ? c.ripristinoTipo1 : comandoCambio(banco, passwordIniziale(banco, c), c);
+    const QByteArray r = InviaComandoGate(banco, comando);
     return r.size() >= 2 && r[1] == 'Y';
 }
 
-bool SegnaCartaInizializzata() {
-    return scriviInOrdine({{0x060, 0x00}});
+bool SegnaCartaInizializzata(const Banco& banco) {
+    return scriviInOrdine(banco, {{0x060, 0x00}});
 }
 
-bool ScriviCodiceControlloCarta() {
-    const auto codice = codiceControlloDaCarta();
+bool ScriviCodiceControlloCarta(const Banco& banco) {
+    const auto codice = codiceControlloDaCarta(banco);
     std::vector<Scrittura> s;
     for (int i = 0; i < 7; ++i)
         s.emplace_back(0x050 + i, codice[static_cast<std::size_t>(i)]);
-    return scriviInOrdine(s);
+    return scriviInOrdine(banco, s);
 }
 
-bool VerificaCodiceControlloCarta() {
-    const auto atteso = codiceControlloDaCarta();
-    const auto letto = leggiTutti<7>({0x050, 0x051, 0x052, 0x053, 0x054, 0x055, 0x056});
+bool VerificaCodiceControlloCarta(const Banco& banco) {
+    const auto atteso = codiceControlloDaCarta(banco);
+    const auto letto = leggiTutti<7>(banco, {0x050, 0x051, 0x052, 0x053, 0x054, 0x055, 0x056});
     if (letto == atteso)
         return true;
-    if (statoCarte().SessioneCarta) {
-        if (const auto& chiudi = statoCarte().schermo.chiudiAvanzamento)
-            chiudi();
-        platform::msgBox(QStringLiteral("Password Sbagliata !"), platform::Buttons::Ok,
-                         platform::Icon::Critical, kErrore);
+    if (banco.stato.SessioneCarta) {
+        banco.schermo.chiudi();
+        banco.messaggio(QStringLiteral("Password Sbagliata !"), platform::Icon::Critical, kErrore);
     }
     return false;
 }
 
-bool ScriviDataAbbonamentoChip() {
+bool ScriviDataAbbonamentoChip(const Banco& banco) {
     const auto d = byteData(platform::clock().today());
-    return scriviInOrdine({{0x0A9, d[0]}, {0x066, d[1]}, {0x065, d[2]}, {0x064, d[3]}});
+    return scriviInOrdine(banco, {{0x0A9, d[0]}, {0x066, d[1]}, {0x065, d[2]}, {0x064, d[3]}});
 }
 
-bool ScriviDataCertificatoChip(const SocioCarta& socio) {
+bool ScriviDataCertificatoChip(const Banco& banco, const SocioCarta& socio) {
     // A certificate ticked without a readable end date is written as none.
     if (!socio.OkCertificato || !socio.DataFineCer.isValid())
-        return scriviInOrdine(tutti({0x033, 0x032, 0x031, 0x030}, 0xFF));
+        return scriviInOrdine(banco, tutti({0x033, 0x032, 0x031, 0x030}, 0xFF));
     const auto d = byteData(socio.DataFineCer);
-    return scriviInOrdine({{0x033, d[0]}, {0x032, d[1]}, {0x031, d[2]}, {0x030, d[3]}});
+    return scriviInOrdine(banco, {{0x033, d[0]}, {0x032, d[1]}, {0x031, d[2]}, {0x030, d[3]}});
 }
 
-bool CancellaBloccoRiservatoChip() {
-    return scriviInOrdine(tutti({0x034, 0x035, 0x036, 0x037}, 0xFF));
+bool CancellaBloccoRiservatoChip(const Banco& banco) {
+    return scriviInOrdine(banco, tutti({0x034, 0x035, 0x036, 0x037}, 0xFF));
 }
 
-bool ScriviPassaggiChip() {
-    return scriviInOrdine({{0x040, 0x00}, {0x041, 0x01}});
+bool ScriviPassaggiChip(const Banco& banco) {
+    return scriviInOrdine(banco, {{0x040, 0x00}, {0x041, 0x01}});
 }
 
-bool ScriviNumeroCartaChip(const SocioCarta& socio) {
-    const QString b = badgeQuattroCifre(socio.NumeroBadge);
-    return scriviInOrdine({{0x061, 0x00}, {0x062, valoreBcd(b.left(2))}, {0x063, valoreBcd(b.mid(2, 2))}});
+bool ScriviNumeroCartaChip(const Banco& banco, const SocioCarta& socio) {
+    const QString b = badgeQuattroCifre(banco, socio.NumeroBadge);
+    return scriviInOrdine(banco,
+                          {{0x061, 0x00}, {0x062, valoreBcd(b.left(2))}, {0x063, valoreBcd(b.mid(2, 2))}});
 }
 
-bool ScriviGiorniFasceChip() {
+bool ScriviGiorniFasceChip(const Banco& banco) {
     std::vector<Scrittura> s{{0x042, 0x7F}};
     const auto fasce = bandeFF();
     s.insert(s.end(), fasce.begin(), fasce.end());
-    return scriviInOrdine(s);
+    return scriviInOrdine(banco, s);
 }
 
-bool ScriviIdentificatoreChip() {
-    const QString c = codiceChipRichiesto();
+bool ScriviIdentificatoreChip(const Banco& banco) {
+    const QString c = codiceChipRichiesto(banco);
     return scriviInOrdine(
+        banco,
         {{0x05D, c.left(2).toInt(nullptr, 16)}, {0x05E, c.mid(2, 2).toInt(nullptr, 16)}, {0x0B0, 0xFF}});
 }
 
-bool ScriviCifreBadgeChip(const SocioCarta& socio) {
-    const QString b = badgeQuattroCifre(socio.NumeroBadge);
+bool ScriviCifreBadgeChip(const Banco& banco, const SocioCarta& socio) {
+    const QString b = badgeQuattroCifre(banco, socio.NumeroBadge);
     const QString id =
-        QStringLiteral("%1").arg(*CalcolaNumeroID(codiceChipRichiesto()), 6, 10, QLatin1Char('0'));
+        QStringLiteral("%1").arg(*CalcolaNumeroID(codiceChipRichiesto(banco)), 6, 10, QLatin1Char('0'));
     std::vector<Scrittura> s;
     for (int i = 0; i < 4; ++i)
         s.emplace_back(0x0B4 + i, b[i].unicode() - '0');
     for (int i = 0; i < 6; ++i)
         s.emplace_back(0x0B8 + i, id[i].unicode() - '0');
-    return scriviInOrdine(s);
+    return scriviInOrdine(banco, s);
 }
 
-bool ScriviPasswordPrepagato(const QString& pin) {
+bool ScriviPasswordPrepagato(const Banco& banco, const QString& pin) {
     const auto cifre = cifrePin(pin);
     if (!cifre) {
-        scritturaFallita();
+        scritturaFallita(banco);
         return false;
     }
-    const auto b = derivaControlloPrepagato(*cifre, codiciRichiesti().chiave);
-    return scriviInOrdine({{0x05F, b[0]}, {0x0AA, b[1]}});
+    const auto b = derivaControlloPrepagato(*cifre, codiciRichiesti(banco).chiave);
+    return scriviInOrdine(banco, {{0x05F, b[0]}, {0x0AA, b[1]}});
 }
 
-bool ScriviCreditoPrepagato(platform::Money importo) {
+bool ScriviCreditoPrepagato(const Banco& banco, platform::Money importo) {
     // The card holds 24 bits of cents: an amount beyond them, or below zero, is not written at all.
     const auto b = byteCredito(importo.cents());
     if (!b) {
-        scritturaFallita();
+        scritturaFallita(banco);
         return false;
     }
-    return scriviInOrdine({{0x0C6, (*b)[0]}, {0x0C7, (*b)[1]}, {0x0C8, (*b)[2]}});
+    return scriviInOrdine(banco, {{0x0C6, (*b)[0]}, {0x0C7, (*b)[1]}, {0x0C8, (*b)[2]}});
 }
 
-bool ScriviTentativiPrepagato(int valore) {
-    return scriviInOrdine({{0x0AB, valore & 0xFF}});
+bool ScriviTentativiPrepagato(const Banco& banco, int valore) {
+    return scriviInOrdine(banco, {{0x0AB, valore & 0xFF}});
 }
 
-bool AzzeraPrepagatoChip() {
-    return scriviInOrdine(tutti({0x0C6, 0x0C7, 0x0C8, 0x0C9, 0x0B0}, 0x00));
+bool AzzeraPrepagatoChip(const Banco& banco) {
+    return scriviInOrdine(banco, tutti({0x0C6, 0x0C7, 0x0C8, 0x0C9, 0x0B0}, 0x00));
 }
 
-bool CancellaIdentificatoreChip() {
-    return scriviInOrdine(tutti({0x05D, 0x05E, 0x0B0}, 0xFF));
+bool CancellaIdentificatoreChip(const Banco& banco) {
+    return scriviInOrdine(banco, tutti({0x05D, 0x05E, 0x0B0}, 0xFF));
 }
 
-bool CancellaDataAbbonamentoChip() {
-    return scriviInOrdine(tutti({0x0A9, 0x066, 0x065, 0x064}, 0xFF));
+bool CancellaDataAbbonamentoChip(const Banco& banco) {
+    return scriviInOrdine(banco, tutti({0x0A9, 0x066, 0x065, 0x064}, 0xFF));
 }
 
-bool CancellaPassaggiChip() {
-    return scriviInOrdine(tutti({0x040, 0x041}, 0xFF));
+bool CancellaPassaggiChip(const Banco& banco) {
+    return scriviInOrdine(banco, tutti({0x040, 0x041}, 0xFF));
 }
 
-bool CancellaNumeroCartaChip() {
+bool CancellaNumeroCartaChip(const Banco& banco) {
     // A refusal of the first byte shows the message under the program's own title.
-    return scriviInOrdine(tutti({0x061, 0x062, 0x063}, 0xFF), {QString(), kErrore, kErrore});
+    return scriviInOrdine(banco, tutti({0x061, 0x062, 0x063}, 0xFF), {QString(), kErrore, kErrore});
 }
 
-bool CancellaGiorniFasceChip() {
+bool CancellaGiorniFasceChip(const Banco& banco) {
     std::vector<Scrittura> s{{0x042, 0xFF}};
     const auto fasce = bandeFF();
     s.insert(s.end(), fasce.begin(), fasce.end());
-    return scriviInOrdine(s);
+    return scriviInOrdine(banco, s);
 }
 
-bool CancellaCifreBadgeChip() {
+bool CancellaCifreBadgeChip(const Banco& banco) {
     std::vector<Scrittura> s;
     for (int a = 0x0B4; a <= 0x0BD; ++a)
         s.emplace_back(a, 0xFF);
     s.emplace_back(0x05F, 0xFF);
     s.emplace_back(0x0AA, 0xFF);
-    return scriviInOrdine(s);
+    return scriviInOrdine(banco, s);
 }
 
-bool PreparaBloccoPrepagato() {
-    const quint16 numeroId = *CalcolaNumeroID(codiceChipRichiesto());
-    const CodiciCarta c = codiciRichiesti();
+bool PreparaBloccoPrepagato(const Banco& banco) {
+    const quint16 numeroId = *CalcolaNumeroID(codiceChipRichiesto(banco));
+    const CodiciCarta c = codiciRichiesti(banco);
     const auto id = *byteCredito(numeroId);
     const std::vector<Scrittura> s{{0x0AB, 0xFF},
                                    {0x0C0, c.campoFisso[0]},
@@ -371,43 +372,43 @@ bool PreparaBloccoPrepagato() {
                                    {0x0C5, id[2]}};
     bool tuttoScritto = true;
     for (const auto& [addr, valore] : s) {
-        if (!scriviByte(addr, valore)) {
-            scritturaFallita();
+        if (!scriviByte(banco, addr, valore)) {
+            scritturaFallita(banco);
             tuttoScritto = false;
         }
     }
     return tuttoScritto;
 }
 
-platform::Money LeggiCreditoPrepagato() {
-    return platform::Money::fromCents(centesimiDaByte(leggiTutti<3>({0x0C6, 0x0C7, 0x0C8})));
+platform::Money LeggiCreditoPrepagato(const Banco& banco) {
+    return platform::Money::fromCents(centesimiDaByte(leggiTutti<3>(banco, {0x0C6, 0x0C7, 0x0C8})));
 }
 
-bool VerificaPrepagatoVuoto() {
-    const int primo = leggiByte(0x05F);
-    const int secondo = leggiByte(0x0AA);
+bool VerificaPrepagatoVuoto(const Banco& banco) {
+    const int primo = leggiByte(banco, 0x05F);
+    const int secondo = leggiByte(banco, 0x0AA);
     return primo == 0xFF && secondo == primo;
 }
 
-bool VerificaPasswordPrepagato(const QString& pin) {
+bool VerificaPasswordPrepagato(const Banco& banco, const QString& pin) {
     const auto cifre = cifrePin(pin);
     if (!cifre)
         return false;
-    const auto atteso = derivaControlloPrepagato(*cifre, codiciRichiesti().chiave);
-    const int primo = leggiByte(0x05F);
-    const int secondo = leggiByte(0x0AA);
+    const auto atteso = derivaControlloPrepagato(*cifre, codiciRichiesti(banco).chiave);
+    const int primo = leggiByte(banco, 0x05F);
+    const int secondo = leggiByte(banco, 0x0AA);
     return atteso[0] == primo && atteso[1] == secondo;
 }
 
-bool VerificaIdentificatoreChip() {
-    const QString codice = codiceChipRichiesto();
-    const int alto = leggiByte(0x05D);
-    const int basso = leggiByte(0x05E);
+bool VerificaIdentificatoreChip(const Banco& banco) {
+    const QString codice = codiceChipRichiesto(banco);
+    const int alto = leggiByte(banco, 0x05D);
+    const int basso = leggiByte(banco, 0x05E);
     return hex(alto) + hex(basso) == codice;
 }
 
-bool VerificaProprietarioCarta(const QString& numeroBadge) {
-    const auto b = leggiTutti<3>({0x061, 0x062, 0x063});
+bool VerificaProprietarioCarta(const Banco& banco, const QString& numeroBadge) {
+    const auto b = leggiTutti<3>(banco, {0x061, 0x062, 0x063});
     const QString carta = hex(b[0]) + hex(b[1]) + hex(b[2]);
     bool cartaOk = false;
     bool badgeOk = false;
@@ -416,23 +417,23 @@ bool VerificaProprietarioCarta(const QString& numeroBadge) {
     return cartaOk && badgeOk && numeroCarta == badge;
 }
 
-CampoVista MostraNumeroCartaChip() {
-    const auto b = leggiTutti<3>({0x061, 0x062, 0x063});
+CampoVista MostraNumeroCartaChip(const Banco& banco) {
+    const auto b = leggiTutti<3>(banco, {0x061, 0x062, 0x063});
     return {hex(b[0]) + hex(b[1]) + hex(b[2]), true};
 }
 
-CampoVista MostraDataAbbonamentoChip() {
-    const auto b = leggiTutti<4>({0x0A9, 0x066, 0x065, 0x064});
+CampoVista MostraDataAbbonamentoChip(const Banco& banco) {
+    const auto b = leggiTutti<4>(banco, {0x0A9, 0x066, 0x065, 0x064});
     return dataVista({b[3], b[2], b[0], b[1]});
 }
 
-CampoVista MostraDataCertificatoChip() {
-    const auto b = leggiTutti<4>({0x033, 0x032, 0x031, 0x030});
+CampoVista MostraDataCertificatoChip(const Banco& banco) {
+    const auto b = leggiTutti<4>(banco, {0x033, 0x032, 0x031, 0x030});
     return dataVista({b[3], b[2], b[0], b[1]});
 }
 
-CampoVista MostraPassaggiChip() {
-    const auto b = leggiTutti<2>({0x040, 0x041});
+CampoVista MostraPassaggiChip(const Banco& banco) {
+    const auto b = leggiTutti<2>(banco, {0x040, 0x041});
     if (b[0] == 0xFF && b[1] == 0xFF)
         return {QStringLiteral("Not Present"), false};
     return {hex(b[0]) + hex(b[1]), true};
@@ -443,8 +444,8 @@ std::array<bool, 7> giorniDaMaschera(int m) {
             bool(m & 0x04), bool(m & 0x02), bool(m & 0x01)};
 }
 
-std::array<bool, 7> MostraGiorniAbilitatiChip() {
-    return giorniDaMaschera(leggiByte(0x042));
+std::array<bool, 7> MostraGiorniAbilitatiChip(const Banco& banco) {
+    return giorniDaMaschera(leggiByte(banco, 0x042));
 }
 
 std::array<CampoVista, 6> fasceDaByte(const std::array<int, 12>& b) {
@@ -462,16 +463,16 @@ std::array<CampoVista, 6> fasceDaByte(const std::array<int, 12>& b) {
     return r;
 }
 
-std::array<CampoVista, 6> MostraFasceOrarieChip() {
+std::array<CampoVista, 6> MostraFasceOrarieChip(const Banco& banco) {
     std::array<int, 12> b{};
     for (int i = 0; i < 12; ++i)
-        b[static_cast<std::size_t>(i)] = leggiByte(0x044 + i);
+        b[static_cast<std::size_t>(i)] = leggiByte(banco, 0x044 + i);
     return fasceDaByte(b);
 }
 
-CampoVista MostraCreditoPrepagato() {
+CampoVista MostraCreditoPrepagato(const Banco& banco) {
     // A card without credit (FF FF FF) shows 0,00.
-    const qint64 cent = centesimiDaByte(leggiTutti<3>({0x0C6, 0x0C7, 0x0C8}));
+    const qint64 cent = centesimiDaByte(leggiTutti<3>(banco, {0x0C6, 0x0C7, 0x0C8}));
     return {QStringLiteral("%1,%2").arg(cent / 100).arg(cent % 100, 2, 10, QLatin1Char('0')), true};
 }
 

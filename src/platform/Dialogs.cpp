@@ -1,5 +1,4 @@
 #include "Dialogs.h"
-#include "NumberedError.h"
 #include "platform/WaitCursor.h"
 
 #include <QApplication>
@@ -12,7 +11,9 @@ namespace platform {
 namespace {
 
 WidgetDialogs realDialogs;
-Dialogs* installed = nullptr;
+// The real boxes are the standard service wherever this library is linked: every window's box
+// comes through the shorthands below, so this file is always part of the program.
+[[maybe_unused]] const bool standardRegistered = (setStandardDialogs(&realDialogs), true);
 QString title = QStringLiteral("Gestione Centro Sportivo");
 
 struct ButtonSpec {
@@ -106,13 +107,6 @@ std::optional<QString> WidgetDialogs::input(const InputRequest& request) {
     return box.textValue();
 }
 
-Dialogs& dialogs() {
-    return installed ? *installed : realDialogs;
-}
-void setDialogs(Dialogs* service) {
-    installed = service;
-}
-
 QString programTitle() {
     return title;
 }
@@ -120,38 +114,20 @@ void setProgramTitle(const QString& t) {
     title = t;
 }
 
-namespace {
-int openBoxes = 0;
-
-// Counts the box as open for as long as it is answered.
-struct OpenBox {
-    OpenBox() { ++openBoxes; }
-    ~OpenBox() { --openBoxes; }
-    OpenBox(const OpenBox&) = delete;
-    OpenBox& operator=(const OpenBox&) = delete;
-};
-} // namespace
-
 Answer msgBox(const QString& text, Buttons buttons, Icon icon, const QString& boxTitle, int defaultButton) {
-    const OpenBox open;
-    return dialogs().message({text, buttons, icon, defaultButton, boxTitle});
+    return msgBox(dialogs(), text, buttons, icon, boxTitle, defaultButton);
 }
 
 std::optional<QString> inputBox(const QString& prompt, const QString& boxTitle, const QString& defaultText) {
-    const OpenBox open;
-    return dialogs().input({prompt, boxTitle, defaultText});
-}
-
-bool boxOpen() {
-    return openBoxes > 0;
+    return inputBox(dialogs(), prompt, boxTitle, defaultText);
 }
 
 void showFailure(const QString& operation, const QString& reason) {
-    msgBox(failureMessage(operation, reason), Buttons::Ok, Icon::Critical, QStringLiteral("Errore"));
+    showFailure(dialogs(), operation, reason);
 }
 
 void showFailure(const QString& operation, const std::exception& error) {
-    showFailure(operation, errorText(error));
+    showFailure(dialogs(), operation, error);
 }
 
 } // namespace platform

@@ -1,8 +1,6 @@
 #include "BusLettori.h"
 
 #include "ProtocolloLettori.h"
-#include "common/ProgramContext.h"
-#include "platform/Dialogs.h"
 
 namespace readers {
 
@@ -21,12 +19,10 @@ void azzeraStatoLettori() {
     StatoLettori& s = stato();
     s.bus.chiudi();
     s.tempi = TempiBus{};
-    s.schermo = SchermoLettori{};
 }
 
-std::optional<QString> apriBus() {
-    return stato().bus.apri(cards::Dispositivo::Nessuno, common::ImpostazioniProgramma.SerialeOnLine,
-                            kImpostazioniBus);
+std::optional<QString> apriBus(int porta) {
+    return stato().bus.apri(devices::Dispositivo::Nessuno, porta, kImpostazioniBus);
 }
 
 bool busAperto() {
@@ -41,7 +37,7 @@ QByteArray InviaComandoLettore(const QByteArray& payload) {
 QByteArray InviaComandoLettore(const QByteArray& payload, int primaRisposta, int estensione) {
     if (!busAperto())
         return {};
-    const cards::EsitoScambio esito =
+    const devices::EsitoScambio esito =
         stato().bus.scambia(TramaLettore(payload), primaRisposta, estensione, rispostaCompleta);
     if (esito.guasto || esito.rifiutato || esito.troppoLunga)
         return {};
@@ -61,15 +57,15 @@ EsitoVerifica esitoVerifica(const QByteArray& risposta) {
     return {};
 }
 
-int VerificaRispostaLettore(const QByteArray& risposta) {
+int VerificaRispostaLettore(const Impianto& impianto, const QByteArray& risposta) {
     const EsitoVerifica esito = esitoVerifica(risposta);
-    const SchermoLettori& s = stato().schermo;
-    if (esito.chiudeBanner && s.chiudiBanner)
-        s.chiudiBanner();
-    if (esito.chiudeAttesa && s.chiudiAttesa)
-        s.chiudiAttesa();
+    const SchermoLettori& s = impianto.schermo;
+    if (esito.chiudeBanner)
+        chiama(s.chiudiBanner);
+    if (esito.chiudeAttesa)
+        chiama(s.chiudiAttesa);
     if (!esito.messaggio.isEmpty())
-        platform::msgBox(esito.messaggio, platform::Buttons::Ok, platform::Icon::Critical,
+        platform::msgBox(impianto.operatore, esito.messaggio, platform::Buttons::Ok, platform::Icon::Critical,
                          QStringLiteral("Messaggio"));
     return esito.valore;
 }

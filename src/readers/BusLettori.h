@@ -1,14 +1,21 @@
 #pragma once
 // The reader bus: one serial line at "4800,n,8,1" that the console opens, one exchange at a time
 // (InviaComandoLettore), and the status check of an answer (VerificaRispostaLettore). The
-// operations never touch a window: what they do to the console, the wait window and the banner goes
-// through the hooks of SchermoLettori, which the readers' windows install.
-#include "cards/LineaBanco.h"
+// operations never touch a window: what they tell and ask the operator, and what they do to the
+// console, the wait window and the banner, goes through the installation (Impianto) they are given,
+// which the readers' windows give (readers::impianto()) and tests script.
+#include "devices/LineaBanco.h"
+#include "platform/DialogService.h"
 
 #include <QByteArray>
+#include <QSqlDatabase>
 #include <QString>
 #include <functional>
 #include <utility>
+
+namespace common {
+struct Impostazioni;
+}
 
 namespace readers {
 
@@ -33,24 +40,33 @@ struct SchermoLettori {
     std::function<void()> chiudiBanner;
 };
 
-// Runs a hook when one is installed.
+// Runs a hook when one is set.
 template <class Hook, class... Args> void chiama(const Hook& hook, Args&&... args) {
     if (hook)
         hook(std::forward<Args>(args)...);
 }
 
+// What an operation is given of the program around the bus: the boxes that tell and ask the
+// operator, the windows it drives, the settings (the mode switches set OnLine) and the main database.
+struct Impianto {
+    platform::Dialogs& operatore;
+    const SchermoLettori& schermo;
+    common::Impostazioni& impostazioni;
+    QSqlDatabase db;
+};
+
+// The bus is one line of the machine: its state is the process's.
 struct StatoLettori {
     TempiBus tempi;
-    SchermoLettori schermo;
     // The exchange of the desk line serves the bus as well: drop what is pending, write, collect.
-    cards::LineaBanco bus;
+    devices::LineaBanco bus;
 };
 StatoLettori& statoLettori();
-// Back to the program's start: the bus closed, the times and the hooks dropped.
+// Back to the program's start: the bus closed, the times reset.
 void azzeraStatoLettori();
 
-// Opens the bus on the port SerialeOnLine; the system's description on failure.
-std::optional<QString> apriBus();
+// Opens the bus on the port (SerialeOnLine); the system's description on failure.
+std::optional<QString> apriBus(int porta);
 bool busAperto();
 
 // One exchange: the answer, whole, when it came complete with a right check; else the empty text.
@@ -68,6 +84,6 @@ struct EsitoVerifica {
 };
 EsitoVerifica esitoVerifica(const QByteArray& risposta);
 // The check applied: the windows closed, the message shown (stop icon, "Messaggio").
-int VerificaRispostaLettore(const QByteArray& risposta);
+int VerificaRispostaLettore(const Impianto& impianto, const QByteArray& risposta);
 
 } // namespace readers

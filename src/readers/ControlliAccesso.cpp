@@ -1,9 +1,7 @@
 #include "ControlliAccesso.h"
 
-#include "common/ProgramContext.h"
 #include "common/Schema.h"
 #include "platform/Database.h"
-#include "platform/Dialogs.h"
 #include "platform/NumberedError.h"
 #include "platform/Values.h"
 #include "subscriptions/AbbonamentiSoci.h"
@@ -36,9 +34,9 @@ std::optional<int> minutiDelGiorno(const QVariant& valore) {
 }
 
 // The rule; a database failure throws.
-bool turnoInCorsoOra(int attività, int turno, const QDateTime& istante) {
+bool turnoInCorsoOra(const QSqlDatabase& db, int attività, int turno, const QDateTime& istante) {
     QSqlQuery q = platform::execForwardOnly(
-        common::mainDatabase(),
+        db,
         QStringLiteral("SELECT Giorno, InizioTurno, FineTurno FROM Turni "
                        "WHERE \"NumeroAttività\" = ? AND NumeroTurno = ? ORDER BY rowid LIMIT 1"),
         {attività, turno});
@@ -71,23 +69,24 @@ bool VerificaLettoreValido(const QSqlRecord& abbonamento, int lettore) {
     return (bit >> (lettore - 1)) & 1U;
 }
 
-bool VerificaAbbonamentoInCorso(const QSqlRecord& abbonamento, const QDate& oggi) {
+bool VerificaAbbonamentoInCorso(const QSqlRecord& abbonamento, const QDate& oggi, int giorniTolleranza) {
     const auto inizio = subscriptions::leggiData(abbonamento.value(QStringLiteral("DataInizioAbbonamento")));
     const auto fine = subscriptions::leggiData(abbonamento.value(QStringLiteral("DataFineAbbonamento")));
     if (!inizio || !fine)
         return false;
-    const qint64 grazia = common::ImpostazioniProgramma.GiorniTolleranza +
-                          interoAccesso(abbonamento.value(QStringLiteral("giornitolleranza"))).value_or(0);
+    const qint64 grazia =
+        giorniTolleranza + interoAccesso(abbonamento.value(QStringLiteral("giornitolleranza"))).value_or(0);
     if (*inizio > oggi)
         return false;
     return fine->daysTo(oggi) <= grazia;
 }
 
-bool TurnoInCorso(int attività, int turno, const QDateTime& istante) {
+bool TurnoInCorso(platform::Dialogs& operatore, const QSqlDatabase& db, int attività, int turno,
+                  const QDateTime& istante) {
     try {
-        return turnoInCorsoOra(attività, turno, istante);
+        return turnoInCorsoOra(db, attività, turno, istante);
     } catch (const std::exception& e) {
-        platform::msgBox(platform::errorText(e));
+        platform::msgBox(operatore, platform::errorText(e));
         return false;
     }
 }
@@ -96,7 +95,8 @@ bool Turnoold(int, int) {
     return false;
 }
 
-bool VerificaTurnoCorretto(const QSqlRecord& abbonamento, qint64 codiceSocio, const QDateTime& adesso) {
+bool VerificaTurnoCorretto(platform::Dialogs& operatore, const QSqlDatabase& db,
+                           const QSqlRecord& abbonamento, qint64 codiceSocio, const QDateTime& adesso) {
     const QString attività = abbonamento.value(QString::fromUtf8("attività")).toString();
     if (attività == QLatin1String("0"))
         return true;
@@ -109,7 +109,7 @@ bool VerificaTurnoCorretto(const QSqlRecord& abbonamento, qint64 codiceSocio, co
     bool inCorso = false;
     try {
         QSqlQuery q = platform::execForwardOnly(
-            common::mainDatabase(),
+            db,
             QString::fromUtf8(
                 "SELECT \"NumeroAttività\", Turni FROM \"IscrizioniAttività\" WHERE IdUtente = ?"),
             {codiceSocio});
@@ -119,16 +119,18 @@ bool VerificaTurnoCorretto(const QSqlRecord& abbonamento, qint64 codiceSocio, co
                 continue;
             // An empty piece is shift 0, which no shift has.
             for (const QString& pezzo : q.value(1).toString().split(QLatin1Char('-')))
-                if (turnoInCorsoOra(static_cast<int>(*numero),
+                if (turnoInCorsoOra(db, static_cast<int>(*numero),
                                     static_cast<int>(interoAccesso(pezzo.trimmed()).value_or(0)), adesso)) {
                     inCorso = true;
                     break;
                 }
         }
     } catch (const platform::NumberedError& e) {
-        platform::msgBox(QStringLiteral("Errore %1 %2in verificaturni").arg(e.number()).arg(e.description()));
+        platform::msgBox(operatore,
+                         QStringLiteral("Errore %1 %2in verificaturni").arg(e.number()).arg(e.description()));
     } catch (const std::exception& e) {
-        platform::msgBox(QStringLiteral("Errore %1in verificaturni").arg(QString::fromLocal8Bit(e.what())));
+        platform::msgBox(operatore,
+                         QStringLiteral("Errore %1in verificaturni").arg(QString::fromLocal8Bit(e.what())));
     }
     return inCorso;
 }

@@ -12,6 +12,7 @@
 #include "OperazioniLettori.h"
 #include "common/PorteScheda.h"
 #include "common/ProgramContext.h"
+#include "common/Schema.h"
 #include "members/Form24.h"
 #include "members/SchedaSoci.h"
 #include "platform/Dialogs.h"
@@ -32,7 +33,41 @@ members::Form24* attesa() {
     return platform::Forms::find<members::Form24>(QStringLiteral("Form24"));
 }
 
+SchermoLettori schermoFinestre() {
+    using platform::Forms;
+    SchermoLettori s;
+    s.coloraLinea = [](bool verde) { console()->coloraLinea(verde); };
+    s.abilitaConsole = [](bool abilitata) { console()->setEnabled(abilitata); };
+    s.mostraConsole = [] { console()->show(); };
+    s.mostraAttesa = [](int giri) { members::mostraAttesa(giri); };
+    s.testoAttesa = [](const QString& testo) {
+        if (auto* a = attesa())
+            a->impostaTesto(testo);
+    };
+    s.chiudiAttesa = [] { members::chiudiAttesa(); };
+    s.mostraBanner = [](const QString& testo) {
+        if (auto* banner = Forms::load<members::Form24>(kForm5)) {
+            banner->impostaTesto(testo);
+            banner->show();
+        }
+    };
+    s.chiudiBanner = [] {
+        if (Forms::isLoaded(kForm5))
+            Forms::unload(kForm5);
+    };
+    return s;
+}
+
 } // namespace
+
+SchermoLettori& schermoLettori() {
+    static SchermoLettori schermo;
+    return schermo;
+}
+
+Impianto impianto() {
+    return {platform::dialogs(), schermoLettori(), common::ImpostazioniProgramma, common::mainDatabase()};
+}
 
 void apriStorico() {
     Form3* c = console();
@@ -95,27 +130,7 @@ void registraFinestreLettori() {
     Forms::registerForm(QLatin1String(FrmFoto::kName), [] { return new FrmFoto; });
     Forms::registerForm(
         kForm5, [] { return new members::Form24(kForm5, QStringLiteral("Trasferimento dati in corso")); });
-
-    SchermoLettori& s = statoLettori().schermo;
-    s.coloraLinea = [](bool verde) { console()->coloraLinea(verde); };
-    s.abilitaConsole = [](bool abilitata) { console()->setEnabled(abilitata); };
-    s.mostraConsole = [] { console()->show(); };
-    s.mostraAttesa = [](int giri) { members::mostraAttesa(giri); };
-    s.testoAttesa = [](const QString& testo) {
-        if (auto* a = attesa())
-            a->impostaTesto(testo);
-    };
-    s.chiudiAttesa = [] { members::chiudiAttesa(); };
-    s.mostraBanner = [](const QString& testo) {
-        if (auto* banner = Forms::load<members::Form24>(kForm5)) {
-            banner->impostaTesto(testo);
-            banner->show();
-        }
-    };
-    s.chiudiBanner = [] {
-        if (Forms::isLoaded(kForm5))
-            Forms::unload(kForm5);
-    };
+    schermoLettori() = schermoFinestre();
 
     // The card's hidden buttons: the member's views act only on a current member.
     for (const auto& [pulsante, finestra] :
@@ -127,8 +142,8 @@ void registraFinestreLettori() {
         });
     common::impostaComandoScheda(QStringLiteral("Command12"), [] { provaAvvisoSonoro(); });
 
-    common::programma().statoLinea = [] { MostraStatoLinea(); };
-    common::programma().sbloccoLettore = [](int lettore) { SbloccaLettore(lettore); };
+    common::programma().statoLinea = [] { MostraStatoLinea(impianto()); };
+    common::programma().sbloccoLettore = [](int lettore) { SbloccaLettore(impianto(), lettore); };
 }
 
 } // namespace readers

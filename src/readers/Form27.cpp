@@ -1,5 +1,6 @@
 #include "Form27.h"
 
+#include "FinestreLettori.h"
 #include "ScaricoTransiti.h"
 #include "common/ProgramContext.h"
 #include "platform/Dialogs.h"
@@ -107,7 +108,7 @@ void Form27::ok() {
     {
         // The readers answer one by one: the download holds the window for a while.
         const platform::WaitCursor attesa;
-        ScaricaTransiti(lettori);
+        ScaricaTransiti(impianto(), lettori);
     }
     platform::Forms::unload(QString::fromLatin1(kName));
 }

@@ -208,12 +208,12 @@ void Form3::creaMenu() {
         {QStringLiteral("nuovo_lettore"), [this] { apriFiglia(QStringLiteral("Form4")); }},
         {QStringLiteral("modifica_lettore"), [this] { apriFiglia(QStringLiteral("Form6")); }},
         {QStringLiteral("prglettore"), [this] { apriFiglia(QStringLiteral("Form8")); }},
-        {QStringLiteral("prgdatabase"), [] { programmaDatabase(); }},
+        {QStringLiteral("prgdatabase"), [] { programmaDatabase(impianto()); }},
         {QStringLiteral("storico"), [] { apriStorico(); }},
         {QStringLiteral("scarico"), [] { apriScarico(); }},
         {QStringLiteral("mnuSolofoto"), [] { soloFoto(); }},
-        {QStringLiteral("online"), [] { commutaOnLine(); }},
-        {QStringLiteral("offline"), [] { commutaStandAlone(); }},
+        {QStringLiteral("online"), [] { commutaOnLine(impianto()); }},
+        {QStringLiteral("offline"), [] { commutaStandAlone(impianto()); }},
         {QStringLiteral("On"), [this] { interruttore(common::BeepAttivo, true, "On", "Off", "Beep"); }},
         {QStringLiteral("Off"), [this] { interruttore(common::BeepAttivo, false, "On", "Off", "Beep"); }},
         {QStringLiteral("mnuSuonoOn"),
@@ -260,7 +260,7 @@ QAction* Form3::voce(const QString& nome) const {
 
 void Form3::onLoad() {
     if (common::ImpostazioniProgramma.PortaLettoriFunzionante)
-        apriBus();
+        apriBus(common::ImpostazioniProgramma.SerialeOnLine);
     common::CentraForm(*this);
     voce(QStringLiteral("On"))->setChecked(common::BeepAttivo);
     voce(QStringLiteral("Off"))->setChecked(!common::BeepAttivo);
@@ -281,7 +281,7 @@ void Form3::onActivate() {
     m_luci.at(7)->hide();
     if (auto* principale = common::principale())
         principale->abilitaComandi(false);
-    MostraStatoLinea();
+    MostraStatoLinea(impianto());
 }
 
 QColor Form3::coloreLinea() const {
@@ -322,8 +322,9 @@ bool Form3::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Form3::sblocco() {
-    if (const auto lettore = lettoreDaSbloccare(common::ImpostazioniProgramma.NumeroLettori))
-        SbloccaLettore(*lettore);
+    if (const auto lettore =
+            lettoreDaSbloccare(common::ImpostazioniProgramma.NumeroLettori, platform::dialogs()))
+        SbloccaLettore(impianto(), *lettore);
 }
 
 void Form3::apriFiglia(const QString& finestra) {

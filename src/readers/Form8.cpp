@@ -1,5 +1,6 @@
 #include "Form8.h"
 
+#include "FinestreLettori.h"
 #include "ProgrammazioneLettori.h"
 #include "common/Helpers.h"
 #include "common/Schema.h"
@@ -94,7 +95,7 @@ void Form8::programma() {
     m_inCorso = true;
     m_data->setEnabled(false);
     setCursor(Qt::WaitCursor);
-    programmaLettore(riga, risposta == platform::Answer::Yes);
+    programmaLettore(impianto(), riga, risposta == platform::Answer::Yes);
     unsetCursor();
     m_data->setEnabled(true);
     m_inCorso = false;

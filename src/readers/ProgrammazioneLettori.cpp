@@ -5,7 +5,6 @@
 #include "common/Schema.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
-#include "platform/Dialogs.h"
 
 #include <QElapsedTimer>
 #include <QSqlRecord>
@@ -29,8 +28,8 @@ void pausa() {
     platform::clock().pause(kPausaMs);
 }
 
-bool fallita(const QByteArray& risposta) {
-    return VerificaRispostaLettore(risposta) != 0;
+bool fallita(const Impianto& impianto, const QByteArray& risposta) {
+    return VerificaRispostaLettore(impianto, risposta) != 0;
 }
 
 // After a reset the reader takes a while to come back: the command goes again while no answer
@@ -84,14 +83,14 @@ QByteArray ComandoCaricaBadge(const QByteArray& prefisso, const QString& badge, 
     return prefisso + "B" + cifreBadge(badge, quattroCifre) + "0000010";
 }
 
-void programmaLettore(const RigaLettore& riga, bool reset) {
-    const SchermoLettori& schermo = statoLettori().schermo;
+void programmaLettore(const Impianto& impianto, const RigaLettore& riga, bool reset) {
+    const SchermoLettori& schermo = impianto.schermo;
     const QString codice = QString::fromLatin1(allineato(riga.codice, 6));
     const QByteArray prefisso = PrefissoLettore(riga.indirizzo, riga.codice);
     QByteArray risposta;
     if (reset) {
         chiama(schermo.mostraBanner, QStringLiteral("Reset del lettore in  corso"));
-        if (fallita(InviaComandoLettore(ComandoReset(riga)))) {
+        if (fallita(impianto, InviaComandoLettore(ComandoReset(riga)))) {
             chiama(schermo.chiudiBanner);
             return;
         }
@@ -108,12 +107,12 @@ void programmaLettore(const RigaLettore& riga, bool reset) {
             risposta = InviaComandoLettore(ComandoImpostaCodice(riga, codice, true));
         }
     }
-    if (fallita(risposta))
+    if (fallita(impianto, risposta))
         return;
 
     chiama(schermo.mostraBanner, QStringLiteral("Trasferimento dati in  corso"));
     pausa();
-    if (fallita(InviaComandoLettore(ComandoOpzioniLettore(prefisso, "N10", riga.tipo))))
+    if (fallita(impianto, InviaComandoLettore(ComandoOpzioniLettore(prefisso, "N10", riga.tipo))))
         return;
     pausa();
     risposta = InviaComandoLettore(ComandoParametriP(prefisso, false));
@@ -121,7 +120,7 @@ void programmaLettore(const RigaLettore& riga, bool reset) {
         pausa();
         risposta = InviaComandoLettore(ComandoParametriP(prefisso, true));
     }
-    if (fallita(risposta))
+    if (fallita(impianto, risposta))
         return;
     risposta = InviaComandoLettore(ComandoParametriM(prefisso, false));
     pausa();
@@ -129,21 +128,22 @@ void programmaLettore(const RigaLettore& riga, bool reset) {
         pausa();
         risposta = InviaComandoLettore(ComandoParametriM(prefisso, true));
     }
-    if (fallita(risposta))
+    if (fallita(impianto, risposta))
         return;
     chiama(schermo.chiudiBanner);
 }
 
-void ProgrammaLettori() {
-    const auto& impostazioni = common::ImpostazioniProgramma;
-    const SchermoLettori& schermo = statoLettori().schermo;
+void ProgrammaLettori(const Impianto& impianto) {
+    const auto& impostazioni = impianto.impostazioni;
+    const SchermoLettori& schermo = impianto.schermo;
     chiama(schermo.mostraAttesa, 100);
     chiama(schermo.abilitaConsole, false);
 
     const auto fallimento = [&](const QString& luogo) {
         chiama(schermo.chiudiAttesa);
         chiama(schermo.abilitaConsole, true);
-        platform::msgBox(QStringLiteral("Problemi di programmazione con il lettore situato presso ") + luogo +
+        platform::msgBox(impianto.operatore,
+                         QStringLiteral("Problemi di programmazione con il lettore situato presso ") + luogo +
                              QStringLiteral(". La procedura è stata interrotta."),
                          platform::Buttons::Ok, platform::Icon::Exclamation, QStringLiteral("Attenzione"));
     };
@@ -152,19 +152,19 @@ void ProgrammaLettori() {
     for (int i = 1; i <= impostazioni.NumeroLettori; ++i) {
         platform::clock().processEvents();
         pausa();
-        if (fallita(InviaComandoLettore(
-                ComandoOpzioniLettore(PrefissoLettore(lettore(i)), "N01", lettore(i).Tipo))))
+        if (fallita(impianto, InviaComandoLettore(ComandoOpzioniLettore(PrefissoLettore(lettore(i)), "N01",
+                                                                        lettore(i).Tipo))))
             return fallimento(lettore(i).Locazione.trimmed());
     }
     for (int i = 1; i <= impostazioni.NumeroLettori; ++i) {
         platform::clock().processEvents();
-        if (fallita(
-                InviaComandoLettore(ComandoOrologio(PrefissoLettore(lettore(i)), platform::clock().now()))))
+        if (fallita(impianto, InviaComandoLettore(
+                                  ComandoOrologio(PrefissoLettore(lettore(i)), platform::clock().now()))))
             return fallimento(lettore(i).Locazione.trimmed());
     }
 
     const QDate oggi = platform::clock().today();
-    const QSqlDatabase db = QSqlDatabase::database(QString::fromLatin1(common::kMainConnection));
+    const QSqlDatabase& db = impianto.db;
     for (int i = 1; i <= impostazioni.NumeroLettori; ++i) {
         const common::Lettore& l = lettore(i);
         // Members hold a permission column for readers 1 to 32 only: another number admits nobody.
@@ -177,7 +177,7 @@ void ProgrammaLettori() {
                         "SELECT NumeroBadge, Abilitato, DataFine, Tornello_%1 FROM Anagrafica ORDER BY rowid")
                         .arg(l.Codice));
         } catch (const platform::DatabaseError& e) {
-            platform::showFailure(QStringLiteral("Lettura dei soci"), e);
+            platform::showFailure(impianto.operatore, QStringLiteral("Lettura dei soci"), e);
             return fallimento(l.Locazione);
         }
         while (q.next()) {
@@ -191,8 +191,8 @@ void ProgrammaLettori() {
                        .arg(l.Codice)
                        .arg(QString::fromLatin1(cifreBadge(badge, impostazioni.BadgeQuattroCifre))));
             platform::clock().processEvents();
-            if (fallita(InviaComandoLettore(
-                    ComandoCaricaBadge(PrefissoLettore(l), badge, impostazioni.BadgeQuattroCifre))))
+            if (fallita(impianto, InviaComandoLettore(ComandoCaricaBadge(PrefissoLettore(l), badge,
+                                                                         impostazioni.BadgeQuattroCifre))))
                 return fallimento(l.Locazione);
         }
     }
@@ -200,7 +200,7 @@ void ProgrammaLettori() {
     chiama(schermo.chiudiAttesa);
     chiama(schermo.abilitaConsole, true);
     chiama(schermo.mostraConsole);
-    platform::msgBox(QStringLiteral("Programmazione effettuata."), platform::Buttons::Ok,
+    platform::msgBox(impianto.operatore, QStringLiteral("Programmazione effettuata."), platform::Buttons::Ok,
                      platform::Icon::Information, QStringLiteral("Messaggio"));
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The programming of the readers: the payloads of the reset, the code, the options, the two
 // parameter blocks, the clock and the badges; the one-reader sequence of "Programma" and the
-// readers' database (ProgrammaLettori). Both reach the windows through SchermoLettori.
+// readers' database (ProgrammaLettori). Both reach the operator and the windows through the
+// installation (Impianto) they are given.
+#include "BusLettori.h"
 #include "common/Settings.h"
 
 #include <QByteArray>
@@ -31,10 +33,10 @@ QByteArray ComandoCaricaBadge(const QByteArray& prefisso, const QString& badge, 
 // "Programma" past the port check and the question: with `reset` the reader is reset and its code
 // command repeated while it stays silent; then the options and the parameters. Every command goes to
 // the reader given here. Each failure has been reported by the status check when it returns.
-void programmaLettore(const RigaLettore& riga, bool reset);
+void programmaLettore(const Impianto& impianto, const RigaLettore& riga, bool reset);
 
 // The readers' database: options, clock, then the badges of the members allowed on each reader, in
 // the order of ElencoLettori. Ends with its message, the wait window closed and the console enabled.
-void ProgrammaLettori();
+void ProgrammaLettori(const Impianto& impianto);
 
 } // namespace readers

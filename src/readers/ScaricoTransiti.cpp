@@ -2,11 +2,9 @@
 
 #include "BusLettori.h"
 #include "ProtocolloLettori.h"
-#include "common/ProgramContext.h"
 #include "common/Schema.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
-#include "platform/Dialogs.h"
 #include "platform/NumberedError.h"
 #include "platform/Values.h"
 
@@ -28,19 +26,20 @@ std::optional<int> dueCifreScarico(const QByteArray& risposta, int da) {
     return testo.toInt();
 }
 
-void avvisoLettore(const QString& testo, int numero, const common::Lettore& lettore) {
-    platform::msgBox(testo, platform::Buttons::Ok, platform::Icon::Exclamation,
+void avvisoLettore(const Impianto& impianto, const QString& testo, int numero,
+                   const common::Lettore& lettore) {
+    platform::msgBox(impianto.operatore, testo, platform::Buttons::Ok, platform::Icon::Exclamation,
                      titoloLettore(numero, lettore));
 }
 
 // The opening and closing passes: an empty answer, "D" or "C" is a failed exchange.
-void passoSemplice(const QByteArray& comando, const std::vector<int>& lettori) {
-    const auto& elenco = common::ImpostazioniProgramma.ElencoLettori;
+void passoSemplice(const Impianto& impianto, const QByteArray& comando, const std::vector<int>& lettori) {
+    const auto& elenco = impianto.impostazioni.ElencoLettori;
     for (int n : lettori) {
         const QByteArray risposta = InviaComandoLettore(PrefissoLettore(elenco[n]) + comando);
         const char stato = statoRisposta(risposta);
         if (risposta.isEmpty() || stato == 'D' || stato == 'C')
-            avvisoLettore(kErroreComunicazione, n, elenco[n]);
+            avvisoLettore(impianto, kErroreComunicazione, n, elenco[n]);
     }
 }
 
@@ -93,8 +92,9 @@ private:
 // One reader's fetch: "S" until "F". Each row is committed on its own before the next "S": the
 // reader may let a passage go once it is asked for the next, so a crash or a failure later loses
 // nothing already received. A failed row ends the fetch with its own cause and commits nothing.
-void scaricaLettore(ScritturaTransiti& scrittura, const QSqlDatabase& db, int n) {
-    const common::Impostazioni& s = common::ImpostazioniProgramma;
+void scaricaLettore(const Impianto& impianto, ScritturaTransiti& scrittura, int n) {
+    const common::Impostazioni& s = impianto.impostazioni;
+    const QSqlDatabase& db = impianto.db;
     const common::Lettore& lettore = s.ElencoLettori[n];
     const QString posizione = lettore.Locazione.trimmed();
     const QByteArray comando = PrefissoLettore(lettore) + kComandoScaricaTransito;
@@ -126,7 +126,7 @@ void scaricaLettore(ScritturaTransiti& scrittura, const QSqlDatabase& db, int n)
         }
     }
     if (!messaggio.isEmpty())
-        avvisoLettore(messaggio, n, lettore);
+        avvisoLettore(impianto, messaggio, n, lettore);
 }
 
 } // namespace
@@ -169,26 +169,25 @@ int lettoreDaRigaCombo(const QString& riga) {
     return static_cast<int>(common::settings_text::roundHalfEven(valore));
 }
 
-void ScaricaTransiti(const std::vector<int>& lettori) {
-    const SchermoLettori& schermo = statoLettori().schermo;
+void ScaricaTransiti(const Impianto& impianto, const std::vector<int>& lettori) {
+    const SchermoLettori& schermo = impianto.schermo;
     chiama(schermo.mostraAttesa, 0);
-    passoSemplice(kComandoApertura, lettori);
+    passoSemplice(impianto, kComandoApertura, lettori);
     if (!lettori.empty()) {
-        const QSqlDatabase db = common::mainDatabase();
         std::optional<ScritturaTransiti> scrittura;
         try {
-            scrittura.emplace(db);
+            scrittura.emplace(impianto.db);
         } catch (const std::exception& e) {
-            platform::showFailure(QStringLiteral("la registrazione dei passaggi"), e);
+            platform::showFailure(impianto.operatore, QStringLiteral("la registrazione dei passaggi"), e);
         }
         if (scrittura)
             for (int n : lettori)
-                scaricaLettore(*scrittura, db, n);
+                scaricaLettore(impianto, *scrittura, n);
     }
-    passoSemplice(kComandoChiusura, lettori);
+    passoSemplice(impianto, kComandoChiusura, lettori);
     chiama(schermo.chiudiAttesa);
-    platform::msgBox(kOperazioneCompletata, platform::Buttons::Ok, platform::Icon::Information,
-                     QStringLiteral("Messaggio"));
+    platform::msgBox(impianto.operatore, kOperazioneCompletata, platform::Buttons::Ok,
+                     platform::Icon::Information, QStringLiteral("Messaggio"));
 }
 
 } // namespace readers

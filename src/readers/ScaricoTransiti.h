@@ -2,6 +2,7 @@
 // The transit download: the passages the readers keep in their memory fetched over the bus ("Q",
 // then "S" until "F", then "E01") and stored as rows of Transiti. The window Form27 only chooses the
 // readers; the run, its messages and its rows are here.
+#include "BusLettori.h"
 #include "common/Settings.h"
 
 #include <QByteArray>
@@ -47,6 +48,6 @@ int lettoreDaRigaCombo(const QString& riga);
 // pass, the fetch pass, the closing pass, each failure in its own message, then "Operazione
 // completata.". Each row is committed before the next record is asked for, so what was received
 // is kept whatever ends the run.
-void ScaricaTransiti(const std::vector<int>& lettori);
+void ScaricaTransiti(const Impianto& impianto, const std::vector<int>& lettori);
 
 } // namespace readers

@@ -1,7 +1,6 @@
 #include "SceltaLettore.h"
 
 #include "common/Settings.h"
-#include "platform/Dialogs.h"
 
 namespace readers {
 
@@ -14,13 +13,14 @@ std::optional<int> letturaLettore(const std::optional<QString>& risposta, int nu
     return static_cast<int>(common::settings_text::roundHalfEven(valore));
 }
 
-std::optional<int> lettoreDaSbloccare(int numeroLettori) {
+std::optional<int> lettoreDaSbloccare(int numeroLettori, platform::Dialogs& operatore) {
     if (numeroLettori < 1)
         return std::nullopt;
     if (numeroLettori == 1)
         return 1;
-    return letturaLettore(platform::inputBox(QStringLiteral("Inserire il numero del lettore da sbloccare")),
-                          numeroLettori);
+    return letturaLettore(
+        platform::inputBox(operatore, QStringLiteral("Inserire il numero del lettore da sbloccare")),
+        numeroLettori);
 }
 
 } // namespace readers

@@ -1,5 +1,7 @@
 #pragma once
 // The choice of the reader to unlock, shared by the console's F1 and the main window's "A"/"a".
+#include "platform/DialogService.h"
+
 #include <QString>
 #include <optional>
 
@@ -10,7 +12,8 @@ namespace readers {
 // rounded, halves to the even one. Nothing for Cancel.
 std::optional<int> letturaLettore(const std::optional<QString>& risposta, int numeroLettori);
 
-// No reader: nothing. One: reader 1 without asking. More: the operator is asked.
-std::optional<int> lettoreDaSbloccare(int numeroLettori);
+// No reader: nothing. One: reader 1 without asking. More: the operator is asked, with the boxes
+// given (the installed ones unless told).
+std::optional<int> lettoreDaSbloccare(int numeroLettori, platform::Dialogs& operatore = platform::dialogs());
 
 } // namespace readers

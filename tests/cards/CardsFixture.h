@@ -1,9 +1,10 @@
 #pragma once
-// The cards' tests: the desk line on port 3 with shortened times, a site code, and the operations'
-// window hooks recording what they do, in order with the message boxes.
+// The cards' tests: the desk line on port 3 with shortened times, a site code, and the windows'
+// hooks recording what the operations do, in order with the message boxes.
 #include "Fixture.h"
 #include "SimulatedDevices.h"
-#include "cards/LineaBanco.h"
+#include "cards/FinestreCarte.h"
+#include "cards/StatoCarte.h"
 #include "common/Settings.h"
 
 #include <QStringList>
@@ -34,7 +35,7 @@ protected:
         t.rispostaLentaImbocco = 150;
         t.attesaCartaImbocco = 600;
         t.limiteStrisciata = 600;
-        cards::SchermoCarte& s = cards::statoCarte().schermo;
+        cards::SchermoCarte& s = cards::schermoCarte();
         s.mostraAvanzamento = [this](const QString& t) { note(QStringLiteral("progress:") + t); };
         s.testoAvanzamento = [this](const QString& t) { note(QStringLiteral("text:") + t); };
         s.chiudiAvanzamento = [this] { note(QStringLiteral("close")); };
@@ -46,6 +47,9 @@ protected:
             note(QStringLiteral("readout:") + a.trimmed() + QLatin1Char('|') + b + QLatin1Char('|') + c);
         };
     }
+
+    // The desk the windows give, with the recording hooks.
+    cards::Banco banco() { return cards::banco(); }
 
     // A hook's event, after the boxes shown so far.
     void note(const QString& event) {

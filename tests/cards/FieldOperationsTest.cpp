@@ -22,8 +22,8 @@ protected:
     // The card in the reader, the line open and the card queried; the transcript starts after.
     void ready(const ChipCard& card) {
         reader.insert(card);
-        ASSERT_TRUE(ApriGate());
-        ASSERT_TRUE(VerificaPresenzaCarta());
+        ASSERT_TRUE(ApriGate(banco()));
+        ASSERT_TRUE(VerificaPresenzaCarta(banco()));
         reader.clearTranscript();
     }
     static ChipCard unlocked(int type = 1) {
@@ -58,15 +58,16 @@ TEST_F(FieldOperationsTest, BlankCardWrittenThenPresentedCheckedAndShown) {
     ready(card);
     const SocioCarta socio{QStringLiteral("0042"), true, QDate(2025, 1, 31)};
 
-    ASSERT_TRUE(VerificaCartaVergine());
+    ASSERT_TRUE(VerificaCartaVergine(banco()));
     EXPECT_EQ(sent(), (QStringList{"060E", "H5A9C47"}));
-    for (const auto& passo : std::vector<std::function<bool()>>{
-             CancellaCifreBadgeChip, [&] { return ScriviNumeroCartaChip(socio); }, ScriviDataAbbonamentoChip,
-             [&] { return ScriviDataCertificatoChip(socio); }, CancellaBloccoRiservatoChip,
-             ScriviPassaggiChip, ScriviGiorniFasceChip, PreparaBloccoPrepagato, AzzeraPrepagatoChip,
-             ScriviIdentificatoreChip, [&] { return ScriviCifreBadgeChip(socio); }, SegnaCartaInizializzata,
+    for (const auto& passo : std::vector<std::function<bool(const Banco&)>>{
+             CancellaCifreBadgeChip, [&](const Banco& b) { return ScriviNumeroCartaChip(b, socio); },
+             ScriviDataAbbonamentoChip, [&](const Banco& b) { return ScriviDataCertificatoChip(b, socio); },
+             CancellaBloccoRiservatoChip, ScriviPassaggiChip, ScriviGiorniFasceChip, PreparaBloccoPrepagato,
+             AzzeraPrepagatoChip, ScriviIdentificatoreChip,
+             [&](const Banco& b) { return ScriviCifreBadgeChip(b, socio); }, SegnaCartaInizializzata,
              ScriviCodiceControlloCarta, ImpostaPasswordCarta})
-        ASSERT_TRUE(passo());
+        ASSERT_TRUE(passo(banco()));
     EXPECT_TRUE(dialogs.messages().empty());
 
     EXPECT_EQ(bytes(0x061, 0x066), (std::vector<int>{0x00, 0x00, 0x42, 0x05, 0x03, 0x24}));
@@ -87,38 +88,39 @@ TEST_F(FieldOperationsTest, BlankCardWrittenThenPresentedCheckedAndShown) {
                                           .toUpper());
 
     reader.clearTranscript();
-    EXPECT_TRUE(PresentaPasswordCarta());
-    EXPECT_TRUE(VerificaCodiceControlloCarta());
-    EXPECT_TRUE(VerificaIdentificatoreChip());
-    EXPECT_TRUE(VerificaProprietarioCarta(QStringLiteral("42")));
-    EXPECT_FALSE(VerificaCartaVergine());
+    EXPECT_TRUE(PresentaPasswordCarta(banco()));
+    EXPECT_TRUE(VerificaCodiceControlloCarta(banco()));
+    EXPECT_TRUE(VerificaIdentificatoreChip(banco()));
+    EXPECT_TRUE(VerificaProprietarioCarta(banco(), QStringLiteral("42")));
+    EXPECT_FALSE(VerificaCartaVergine(banco()));
     EXPECT_EQ(sent().last(), QStringLiteral("060E")); // a written card is not presented the blank password
-    EXPECT_EQ(MostraNumeroCartaChip().testo, QStringLiteral("000042"));
-    EXPECT_EQ(MostraDataAbbonamentoChip().testo, QStringLiteral("05/03/2024"));
-    EXPECT_EQ(MostraDataCertificatoChip().testo, QStringLiteral("31/01/2025"));
-    EXPECT_EQ(MostraPassaggiChip().testo, QStringLiteral("0001"));
-    EXPECT_EQ(MostraGiorniAbilitatiChip(), (std::array<bool, 7>{true, true, true, true, true, true, true}));
-    EXPECT_EQ(MostraCreditoPrepagato().testo, QStringLiteral("0,00"));
+    EXPECT_EQ(MostraNumeroCartaChip(banco()).testo, QStringLiteral("000042"));
+    EXPECT_EQ(MostraDataAbbonamentoChip(banco()).testo, QStringLiteral("05/03/2024"));
+    EXPECT_EQ(MostraDataCertificatoChip(banco()).testo, QStringLiteral("31/01/2025"));
+    EXPECT_EQ(MostraPassaggiChip(banco()).testo, QStringLiteral("0001"));
+    EXPECT_EQ(MostraGiorniAbilitatiChip(banco()),
+              (std::array<bool, 7>{true, true, true, true, true, true, true}));
+    EXPECT_EQ(MostraCreditoPrepagato(banco()).testo, QStringLiteral("0,00"));
 }
 
 TEST_F(FieldOperationsTest, WritersSendTheirBytesInOrder) {
     const SocioCarta senzaCertificato{QStringLiteral("7"), false, QDate(2025, 1, 31)};
     const struct {
         const char* name;
-        std::function<bool()> run;
+        std::function<bool(const Banco&)> run;
         QStringList payloads;
     } cases[] = {
         {"passages", ScriviPassaggiChip, {"04000F", "04101F"}},
         {"no certificate",
-         [&] { return ScriviDataCertificatoChip(senzaCertificato); },
+         [&](const Banco& b) { return ScriviDataCertificatoChip(b, senzaCertificato); },
          {"033FFF", "032FFF", "031FFF", "030FFF"}},
         {"card number",
-         [&] { return ScriviNumeroCartaChip(senzaCertificato); },
+         [&](const Banco& b) { return ScriviNumeroCartaChip(b, senzaCertificato); },
          {"06100F", "06200F", "06307F"}},
         {"credit 12,34",
-         [] { return ScriviCreditoPrepagato(platform::Money::fromCents(1234)); },
+         [](const Banco& b) { return ScriviCreditoPrepagato(b, platform::Money::fromCents(1234)); },
          {"0C600F", "0C704F", "0C8D2F"}},
-        {"tries", [] { return ScriviTentativiPrepagato(0x13F); }, {"0AB3FF"}},
+        {"tries", [](const Banco& b) { return ScriviTentativiPrepagato(b, 0x13F); }, {"0AB3FF"}},
         {"credit cleared", AzzeraPrepagatoChip, {"0C600F", "0C700F", "0C800F", "0C900F", "0B000F"}},
         {"badge digits erased",
          CancellaCifreBadgeChip,
@@ -129,7 +131,7 @@ TEST_F(FieldOperationsTest, WritersSendTheirBytesInOrder) {
     ready(unlocked());
     for (const auto& c : cases) {
         reader.clearTranscript();
-        EXPECT_TRUE(c.run()) << c.name;
+        EXPECT_TRUE(c.run(banco())) << c.name;
         EXPECT_EQ(sent(), c.payloads) << c.name;
     }
     EXPECT_TRUE(dialogs.messages().empty());
@@ -139,7 +141,7 @@ TEST_F(FieldOperationsTest, WriterStopsAtTheFirstRefusedByte) {
     ready(unlocked());
     reader.refuse(0x051);
     dialogs.expectMessage(kScritturaFallita);
-    EXPECT_FALSE(ScriviCodiceControlloCarta());
+    EXPECT_FALSE(ScriviCodiceControlloCarta(banco()));
     const QStringList s = sent();
     ASSERT_EQ(s.size(), 11);
     EXPECT_TRUE(s[9].startsWith(QStringLiteral("050")));
@@ -153,7 +155,7 @@ TEST_F(FieldOperationsTest, PrepaidBlockTriesEveryByte) {
     ready(unlocked());
     reader.refuse(0x0C1);
     dialogs.expectMessage(kScritturaFallita);
-    EXPECT_FALSE(PreparaBloccoPrepagato());
+    EXPECT_FALSE(PreparaBloccoPrepagato(banco()));
     EXPECT_EQ(sent().size(), 7);
     const CodiciCarta codici;
     EXPECT_EQ(reader.byte(0x0C1), 0xFF);
@@ -173,7 +175,7 @@ TEST_F(FieldOperationsTest, CardNumberEraseTitlesItsFailure) {
         ready(card);
         resetLog();
         dialogs.expectMessage(kScritturaFallita);
-        EXPECT_FALSE(CancellaNumeroCartaChip());
+        EXPECT_FALSE(CancellaNumeroCartaChip(banco()));
         EXPECT_EQ(dialogs.messages()[0].title, c.title);
         EXPECT_EQ(sent().size(), c.sentCount);
     }
@@ -181,18 +183,18 @@ TEST_F(FieldOperationsTest, CardNumberEraseTitlesItsFailure) {
 
 TEST_F(FieldOperationsTest, PasswordResetMarksTheCardBlankFirst) {
     ready(unlocked(1));
-    EXPECT_TRUE(RipristinaPasswordCarta());
+    EXPECT_TRUE(RipristinaPasswordCarta(banco()));
     EXPECT_EQ(sent(), (QStringList{"060FFF", "Y3177YTMTM"}));
 
     ready(unlocked(2));
-    EXPECT_TRUE(RipristinaPasswordCarta());
+    EXPECT_TRUE(RipristinaPasswordCarta(banco()));
     EXPECT_EQ(sent(), (QStringList{"060FFF", "P00003CN5A9C47"}));
     EXPECT_EQ(reader.card().password, QStringLiteral("5A9C47"));
 
     // Stopped between the two: the card keeps its password, marked blank.
     ready(unlocked(1));
     reader.overrideReply("Y3177YTMTM", "N");
-    EXPECT_FALSE(RipristinaPasswordCarta());
+    EXPECT_FALSE(RipristinaPasswordCarta(banco()));
     EXPECT_EQ(reader.byte(0x060), 0xFF);
     EXPECT_TRUE(dialogs.messages().empty());
 
@@ -201,7 +203,7 @@ TEST_F(FieldOperationsTest, PasswordResetMarksTheCardBlankFirst) {
     card.refused.insert(0x060);
     ready(card);
     dialogs.expectMessage(kScritturaFallita);
-    EXPECT_FALSE(RipristinaPasswordCarta());
+    EXPECT_FALSE(RipristinaPasswordCarta(banco()));
     EXPECT_EQ(sent(), QStringList{"060FFF"});
 }
 
@@ -219,7 +221,7 @@ TEST_F(FieldOperationsTest, RefusedPasswordTellsTheTriesLeft) {
         resetLog();
         statoCarte().SessioneCarta = true;
         dialogs.expectMessage(QString::fromUtf8(c.message));
-        EXPECT_FALSE(PresentaPasswordCarta());
+        EXPECT_FALSE(PresentaPasswordCarta(banco()));
         EXPECT_FALSE(statoCarte().SessioneCarta);
         EXPECT_EQ(log(), (QStringList{"close", QStringLiteral("box:") + QString::fromUtf8(c.message)}));
         EXPECT_EQ(dialogs.messages()[0].title, QStringLiteral("Errore"));
@@ -228,15 +230,15 @@ TEST_F(FieldOperationsTest, RefusedPasswordTellsTheTriesLeft) {
 
 TEST_F(FieldOperationsTest, CheckValueMismatchIsToldOnlyInACardSession) {
     ready(unlocked());
-    ASSERT_TRUE(ScriviCodiceControlloCarta());
-    EXPECT_TRUE(VerificaCodiceControlloCarta());
+    ASSERT_TRUE(ScriviCodiceControlloCarta(banco()));
+    EXPECT_TRUE(VerificaCodiceControlloCarta(banco()));
     reader.setByte(0x053, reader.byte(0x053) ^ 0x01);
-    EXPECT_FALSE(VerificaCodiceControlloCarta());
+    EXPECT_FALSE(VerificaCodiceControlloCarta(banco()));
     EXPECT_TRUE(log().isEmpty());
 
     statoCarte().SessioneCarta = true;
     dialogs.expectMessage(QStringLiteral("Password Sbagliata !"));
-    EXPECT_FALSE(VerificaCodiceControlloCarta());
+    EXPECT_FALSE(VerificaCodiceControlloCarta(banco()));
     EXPECT_EQ(log(), (QStringList{"close", "box:Password Sbagliata !"}));
     EXPECT_EQ(dialogs.messages()[0].icon, platform::Icon::Critical);
 }
@@ -250,13 +252,13 @@ TEST_F(FieldOperationsTest, PrepaidPinAndEmptyBlock) {
     for (const auto& c : cases) {
         reader.setByte(0x05F, c.first);
         reader.setByte(0x0AA, c.second);
-        EXPECT_EQ(VerificaPrepagatoVuoto(), c.empty) << c.first << ' ' << c.second;
+        EXPECT_EQ(VerificaPrepagatoVuoto(banco()), c.empty) << c.first << ' ' << c.second;
     }
-    ASSERT_TRUE(ScriviPasswordPrepagato(QStringLiteral("123")));
-    EXPECT_FALSE(VerificaPrepagatoVuoto());
-    EXPECT_TRUE(VerificaPasswordPrepagato(QStringLiteral("00123")));
-    EXPECT_FALSE(VerificaPasswordPrepagato(QStringLiteral("00124")));
-    EXPECT_FALSE(VerificaPasswordPrepagato(QStringLiteral("")));
+    ASSERT_TRUE(ScriviPasswordPrepagato(banco(), QStringLiteral("123")));
+    EXPECT_FALSE(VerificaPrepagatoVuoto(banco()));
+    EXPECT_TRUE(VerificaPasswordPrepagato(banco(), QStringLiteral("00123")));
+    EXPECT_FALSE(VerificaPasswordPrepagato(banco(), QStringLiteral("00124")));
+    EXPECT_FALSE(VerificaPasswordPrepagato(banco(), QStringLiteral("")));
 }
 
 TEST_F(FieldOperationsTest, OwnerCreditAndViewFromCardBytes) {
@@ -272,47 +274,47 @@ TEST_F(FieldOperationsTest, OwnerCreditAndViewFromCardBytes) {
     card.memory[0x0C7] = 0x27;
     card.memory[0x0C8] = 0x10;
     ready(card);
-    EXPECT_TRUE(VerificaProprietarioCarta(QStringLiteral("1234")));
-    EXPECT_FALSE(VerificaProprietarioCarta(QStringLiteral("1235")));
-    EXPECT_FALSE(VerificaProprietarioCarta(QStringLiteral("12a4")));
-    EXPECT_EQ(LeggiCreditoPrepagato(), platform::Money::fromUnits(100));
-    EXPECT_EQ(MostraCreditoPrepagato().testo, QStringLiteral("100,00"));
-    EXPECT_EQ(MostraGiorniAbilitatiChip(),
+    EXPECT_TRUE(VerificaProprietarioCarta(banco(), QStringLiteral("1234")));
+    EXPECT_FALSE(VerificaProprietarioCarta(banco(), QStringLiteral("1235")));
+    EXPECT_FALSE(VerificaProprietarioCarta(banco(), QStringLiteral("12a4")));
+    EXPECT_EQ(LeggiCreditoPrepagato(banco()), platform::Money::fromUnits(100));
+    EXPECT_EQ(MostraCreditoPrepagato(banco()).testo, QStringLiteral("100,00"));
+    EXPECT_EQ(MostraGiorniAbilitatiChip(banco()),
               (std::array<bool, 7>{true, false, false, false, false, false, false}));
-    const auto f = MostraFasceOrarieChip();
+    const auto f = MostraFasceOrarieChip(banco());
     EXPECT_EQ(f[0].testo, QStringLiteral("08:30"));
     EXPECT_EQ(f[1].testo, QStringLiteral("12:00"));
     EXPECT_EQ(f[2].testo, QStringLiteral("##:##"));
     EXPECT_FALSE(f[2].abilitato);
-    const auto passaggi = MostraPassaggiChip();
+    const auto passaggi = MostraPassaggiChip(banco());
     EXPECT_EQ(passaggi.testo, QStringLiteral("Not Present"));
     EXPECT_FALSE(passaggi.abilitato);
-    EXPECT_EQ(MostraDataAbbonamentoChip().testo, QStringLiteral("Not present"));
+    EXPECT_EQ(MostraDataAbbonamentoChip(banco()).testo, QStringLiteral("Not present"));
     // Every read goes to the card again.
     reader.clearTranscript();
-    LeggiCreditoPrepagato();
-    LeggiCreditoPrepagato();
+    LeggiCreditoPrepagato(banco());
+    LeggiCreditoPrepagato(banco());
     EXPECT_EQ(sent().size(), 6);
 
     reader.setByte(0x0C6, 0xFF);
     reader.setByte(0x0C7, 0xFF);
     reader.setByte(0x0C8, 0xFF);
-    EXPECT_EQ(LeggiCreditoPrepagato(), platform::Money());
+    EXPECT_EQ(LeggiCreditoPrepagato(banco()), platform::Money());
 }
 
 TEST_F(FieldOperationsTest, CreditBeyondTheCardIsNotWritten) {
     ready(unlocked());
     dialogs.expectMessage(kScritturaFallita);
-    EXPECT_FALSE(ScriviCreditoPrepagato(platform::Money::fromCents(0x1000000)));
+    EXPECT_FALSE(ScriviCreditoPrepagato(banco(), platform::Money::fromCents(0x1000000)));
     EXPECT_TRUE(sent().isEmpty());
 }
 
 TEST_F(FieldOperationsTest, SiteCodeIsTakenInUpperCaseOrStopsTheOperation) {
     ready(unlocked());
     common::ImpostazioniProgramma.CodiceChip = QStringLiteral("c904");
-    EXPECT_TRUE(ScriviIdentificatoreChip());
+    EXPECT_TRUE(ScriviIdentificatoreChip(banco()));
     EXPECT_EQ(sent(), (QStringList{"05DC9F", "05E04F", "0B0FFF"}));
-    EXPECT_TRUE(VerificaIdentificatoreChip());
+    EXPECT_TRUE(VerificaIdentificatoreChip(banco()));
 
     for (const char* bad : {"", "C9", "XY12"}) {
         common::ImpostazioniProgramma.CodiceChip = QLatin1String(bad);
@@ -321,9 +323,9 @@ TEST_F(FieldOperationsTest, SiteCodeIsTakenInUpperCaseOrStopsTheOperation) {
         const QString m =
             QStringLiteral("Il Numero ID non è impostato. Impostare il Numero ID prima di usare la carta.");
         dialogs.expectMessage(m);
-        EXPECT_FALSE(verificaCodiceChip()) << bad;
+        EXPECT_FALSE(verificaCodiceChip(banco())) << bad;
         dialogs.expectMessage(m);
-        EXPECT_THROW(PreparaBloccoPrepagato(), OperazioneInterrotta) << bad;
+        EXPECT_THROW(PreparaBloccoPrepagato(banco()), OperazioneInterrotta) << bad;
         EXPECT_TRUE(sent().isEmpty()) << bad;
     }
 }
@@ -334,7 +336,7 @@ TEST_F(FieldOperationsTest, CodesComeFromTheSettings) {
     card.type = 2;
     card.password = QStringLiteral("112233");
     ready(card);
-    EXPECT_TRUE(VerificaCartaVergine());
+    EXPECT_TRUE(VerificaCartaVergine(banco()));
     EXPECT_EQ(sent(), (QStringList{"060E", "H112233"}));
 }
 
@@ -382,7 +384,7 @@ TEST_F(CardCodesTest, DamagedSettingsStopTheCodesMissingOnesKeepTheDefaults) {
         if (!c.content.isNull())
             writeFile(QStringLiteral("RidevoRereruza.ini"), c.content);
         QString errore;
-        const auto codici = leggiCodiciCarta(&errore);
+        const auto codici = leggiCodiciCarta(file, &errore);
         if (!c.error) {
             ASSERT_TRUE(codici) << errore.toStdString();
             EXPECT_EQ(codici->passwordInizialeTipo1, QLatin1String(c.tipo1));
@@ -397,6 +399,6 @@ TEST_F(CardCodesTest, DamagedSettingsStopTheCodesMissingOnesKeepTheDefaults) {
     QFile::remove(file);
     ASSERT_TRUE(QDir().mkpath(file));
     QString errore;
-    EXPECT_FALSE(leggiCodiciCarta(&errore));
+    EXPECT_FALSE(leggiCodiciCarta(file, &errore));
     EXPECT_TRUE(errore.contains(QStringLiteral("non può essere letto"))) << errore.toStdString();
 }

@@ -29,13 +29,13 @@ const QString kNonRisponde = QStringLiteral("La periferica non risponde");
 } // namespace
 
 TEST_F(GateTest, FindsTheSpeedAfterThreeProbesAndSearchesAgainAtEveryOpening) {
-    ASSERT_TRUE(ApriGate());
+    ASSERT_TRUE(ApriGate(banco()));
     EXPECT_EQ(probes(), 4);
     EXPECT_EQ(reader.lineSpeed(), 9600);
     EXPECT_TRUE(lineaBanco().porta().isOpen());
     EXPECT_TRUE(log().isEmpty());
 
-    ASSERT_TRUE(ApriGate());
+    ASSERT_TRUE(ApriGate(banco()));
     EXPECT_EQ(probes(), 8); // from 1200 again, although the line stood at the right speed
     EXPECT_EQ(reader.lineSpeed(), 9600);
 }
@@ -47,7 +47,7 @@ TEST_F(GateTest, PortThatCannotOpenFailsBeforeAnyProbe) {
     same.setPort(7);
     ASSERT_FALSE(same.open());
     dialogs.expectMessage(QStringLiteral("Gate su COM 7.  Porta non funzionante.\r\r") + same.errorString());
-    EXPECT_FALSE(ApriGate());
+    EXPECT_FALSE(ApriGate(banco()));
     platform::SerialLine::mapPort(7, QString());
     ASSERT_EQ(dialogs.messages().size(), 1u);
     const auto& box = dialogs.messages()[0];
@@ -65,7 +65,7 @@ TEST_F(GateTest, SilentReaderFailsTheSearchAtTheLastSpeed) {
     reader.setForm(ChipReader::Form::Silent);
     const QString m = QStringLiteral("Ci sono dei problemi di comunicazione con il gate");
     dialogs.expectMessage(m);
-    EXPECT_FALSE(ApriGate());
+    EXPECT_FALSE(ApriGate(banco()));
     EXPECT_EQ(probes(), 5);
     EXPECT_EQ(log(), (QStringList{"close", "show card", QStringLiteral("box:") + m, "enable card"}));
     EXPECT_EQ(dialogs.messages()[0].icon, platform::Icon::Exclamation);
@@ -79,36 +79,36 @@ TEST_F(GateTest, WrongCheckByteIsNoAnswer) {
     reader.setSpeed(0);
     reader.setForm(ChipReader::Form::BadCheckByte);
     dialogs.expectMessage(QStringLiteral("Ci sono dei problemi di comunicazione con il gate"));
-    EXPECT_FALSE(ApriGate());
+    EXPECT_FALSE(ApriGate(banco()));
     EXPECT_EQ(probes(), 5);
     resetLog();
 
     reader.setForm(ChipReader::Form::Normal);
-    ASSERT_TRUE(ApriGate());
+    ASSERT_TRUE(ApriGate(banco()));
     EXPECT_EQ(reader.lineSpeed(), 1200);
     reader.setForm(ChipReader::Form::BadCheckByte);
     dialogs.expectMessage(kNonRisponde);
-    EXPECT_FALSE(VerificaPresenzaCarta());
+    EXPECT_FALSE(VerificaPresenzaCarta(banco()));
     EXPECT_EQ(dialogs.messageTexts(), QStringList{kNonRisponde});
 }
 
 TEST_F(GateTest, ReplyWithoutCheckByteIsTakenAfterTheSilence) {
-    ASSERT_TRUE(ApriGate());
+    ASSERT_TRUE(ApriGate(banco()));
     reader.setForm(ChipReader::Form::NoCheckByte);
     QElapsedTimer t;
     t.start();
-    EXPECT_TRUE(VerificaPresenzaCarta());
+    EXPECT_TRUE(VerificaPresenzaCarta(banco()));
     EXPECT_GE(t.elapsed(), statoCarte().tempi.estensioneGate);
     EXPECT_EQ(statoCarte().TipoCarta, 1);
 }
 
 TEST_F(GateTest, ChunksJoinWithinTheExtensionAndAreCutAfterIt) {
-    ASSERT_TRUE(ApriGate());
+    ASSERT_TRUE(ApriGate(banco()));
     reader.setChunks(3, 30);
-    EXPECT_TRUE(VerificaPresenzaCarta());
+    EXPECT_TRUE(VerificaPresenzaCarta(banco()));
     reader.setChunks(3, statoCarte().tempi.estensioneGate + 200);
     dialogs.expectMessage(kNonRisponde);
-    EXPECT_FALSE(VerificaPresenzaCarta());
+    EXPECT_FALSE(VerificaPresenzaCarta(banco()));
     EXPECT_EQ(dialogs.messageTexts(), QStringList{kNonRisponde});
     EXPECT_EQ(statoCarte().TipoCarta, 0);
 }
@@ -116,7 +116,7 @@ TEST_F(GateTest, ChunksJoinWithinTheExtensionAndAreCutAfterIt) {
 TEST_F(GateTest, LateBytesAreDroppedBeforeTheNextCommand) {
     const QByteArray stray = ChipReader::frame("RC2", ChipReader::Form::Normal);
     reader.setLateBytes(stray, 20);
-    ASSERT_TRUE(ApriGate());
+    ASSERT_TRUE(ApriGate(banco()));
     const auto strayWasSent = [&] {
         for (const auto& e : reader.transcript())
             if (!e.fromProgram && e.bytes == stray)
@@ -129,15 +129,15 @@ TEST_F(GateTest, LateBytesAreDroppedBeforeTheNextCommand) {
         QThread::msleep(5);
     ASSERT_TRUE(strayWasSent()); // the stray reply is waiting on the line now
     reader.setLateBytes({}, 0);
-    EXPECT_TRUE(VerificaPresenzaCarta());
+    EXPECT_TRUE(VerificaPresenzaCarta(banco()));
     EXPECT_EQ(statoCarte().TipoCarta, 1);
 }
 
 TEST_F(GateTest, WaitsAreDurationsAcrossMidnight) {
     fixedClock->set(QDateTime(QDate(2024, 3, 15), QTime(23, 59, 59, 950)));
-    ASSERT_TRUE(ApriGate());
+    ASSERT_TRUE(ApriGate(banco()));
     reader.setDelay(statoCarte().tempi.primaRispostaBreve / 2);
-    EXPECT_TRUE(VerificaPresenzaCarta());
+    EXPECT_TRUE(VerificaPresenzaCarta(banco()));
     EXPECT_EQ(fixedClock->now(), QDateTime(QDate(2024, 3, 15), QTime(23, 59, 59, 950)));
 }
 
@@ -146,16 +146,16 @@ TEST_F(GateTest, PasswordCommandsWaitTheLongTime) {
     card.type = 2;
     card.password = QStringLiteral("5A9C47");
     reader.insert(card);
-    ASSERT_TRUE(ApriGate());
-    ASSERT_TRUE(VerificaPresenzaCarta());
+    ASSERT_TRUE(ApriGate(banco()));
+    ASSERT_TRUE(VerificaPresenzaCarta(banco()));
     reader.setPasswordDelay(800); // past the short time, within the long one
-    EXPECT_EQ(InviaComandoGate(QStringLiteral("H5A9C47")).mid(1, 1), QByteArray("Y"));
+    EXPECT_EQ(InviaComandoGate(banco(), QStringLiteral("H5A9C47")).mid(1, 1), QByteArray("Y"));
     reader.setDelay(800);
-    EXPECT_TRUE(InviaComandoGate(QStringLiteral("060E")).isEmpty());
+    EXPECT_TRUE(InviaComandoGate(banco(), QStringLiteral("060E")).isEmpty());
 }
 
 TEST_F(GateTest, CardQueryReplies) {
-    ASSERT_TRUE(ApriGate());
+    ASSERT_TRUE(ApriGate(banco()));
     const QString noCard = QStringLiteral("Non è presente la carta nel lettore");
     const QString unknown = QStringLiteral("Carta non riconosciuta o inserita in modo sbagliato");
     const struct {
@@ -170,7 +170,7 @@ TEST_F(GateTest, CardQueryReplies) {
         reader.overrideReply("Q", c.data);
         if (c.type == 0)
             dialogs.expectMessage(c.message);
-        EXPECT_EQ(VerificaPresenzaCarta(), c.type != 0) << c.data.constData();
+        EXPECT_EQ(VerificaPresenzaCarta(banco()), c.type != 0) << c.data.constData();
         EXPECT_EQ(statoCarte().TipoCarta, c.type) << c.data.constData();
         if (c.type == 0) {
             EXPECT_EQ(log(),
@@ -185,20 +185,20 @@ TEST_F(GateTest, CardQueryReplies) {
     reader.setForm(ChipReader::Form::Silent);
     resetLog();
     dialogs.expectMessage(kNonRisponde);
-    EXPECT_FALSE(VerificaPresenzaCarta());
+    EXPECT_FALSE(VerificaPresenzaCarta(banco()));
     EXPECT_EQ(dialogs.messageTexts(), QStringList{kNonRisponde});
 }
 
 TEST_F(GateTest, ByteReadWithoutAValueEndsTheOperation) {
-    ASSERT_TRUE(ApriGate());
-    ASSERT_TRUE(VerificaPresenzaCarta());
+    ASSERT_TRUE(ApriGate(banco()));
+    ASSERT_TRUE(VerificaPresenzaCarta(banco()));
     reader.setByte(0x042, 0xA0);
-    EXPECT_EQ(LeggiByteChip(QStringLiteral("042")), 160);
+    EXPECT_EQ(LeggiByteChip(banco(), QStringLiteral("042")), 160);
     for (const QByteArray& bad : {QByteArray("YG1"), QByteArray("Y"), QByteArray("Yf0")}) {
         resetLog();
         reader.overrideReply("042E", bad);
         dialogs.expectMessage(kNonRisponde);
-        EXPECT_THROW(LeggiByteChip(QStringLiteral("042")), OperazioneInterrotta) << bad.constData();
+        EXPECT_THROW(LeggiByteChip(banco(), QStringLiteral("042")), OperazioneInterrotta) << bad.constData();
         EXPECT_EQ(log(),
                   (QStringList{"close", "show card", QStringLiteral("box:") + kNonRisponde, "enable card"}));
     }
@@ -207,43 +207,43 @@ TEST_F(GateTest, ByteReadWithoutAValueEndsTheOperation) {
     reader.setForm(ChipReader::Form::Silent);
     resetLog();
     dialogs.expectMessage(kNonRisponde);
-    EXPECT_THROW(LeggiByteChip(QStringLiteral("042")), OperazioneInterrotta);
+    EXPECT_THROW(LeggiByteChip(banco(), QStringLiteral("042")), OperazioneInterrotta);
     EXPECT_EQ(dialogs.messageTexts(), QStringList{kNonRisponde});
 }
 
 TEST_F(GateTest, LineFailingUnderneathEndsWithTheSystemsDescription) {
-    ASSERT_TRUE(ApriGate());
+    ASSERT_TRUE(ApriGate(banco()));
     lineaBanco().porta().close();
     dialogs.expectMessage(kNonRisponde + QStringLiteral("\r\rPort not open"));
-    EXPECT_THROW(InviaComandoGate(QStringLiteral("Q")), OperazioneInterrotta);
+    EXPECT_THROW(InviaComandoGate(banco(), QStringLiteral("Q")), OperazioneInterrotta);
     ASSERT_EQ(dialogs.messages().size(), 1u);
     EXPECT_TRUE(dialogs.messages()[0].text.startsWith(kNonRisponde + QStringLiteral("\r\r")));
     EXPECT_GT(dialogs.messages()[0].text.size(), kNonRisponde.size() + 2);
 }
 
 TEST_F(GateTest, AReplyLongerThanAnyTheReaderGivesIsNoAnswer) {
-    ASSERT_TRUE(ApriGate());
+    ASSERT_TRUE(ApriGate(banco()));
     // Framed and checked as a reply, but longer than any: no answer, whatever it says.
     reader.overrideReply("000E", "Y0F" + QByteArray(400, '7'));
     dialogs.expectMessage(kNonRisponde);
-    EXPECT_THROW(LeggiByteChip(QStringLiteral("000")), OperazioneInterrotta);
+    EXPECT_THROW(LeggiByteChip(banco(), QStringLiteral("000")), OperazioneInterrotta);
     // A reader that goes on sending, piece after piece, is cut short the same way.
     reader.setChunks(40, 5);
     reader.overrideReply("Q", "RC1" + QByteArray(400, '7'));
     dialogs.expectMessage(kNonRisponde);
-    EXPECT_THROW(VerificaPresenzaCarta(), OperazioneInterrotta);
+    EXPECT_THROW(VerificaPresenzaCarta(banco()), OperazioneInterrotta);
     EXPECT_EQ(statoCarte().TipoCarta, 0);
 }
 
 TEST_F(GateTest, ACommandWhileAnotherWaitsIsRefused) {
-    ASSERT_TRUE(ApriGate());
+    ASSERT_TRUE(ApriGate(banco()));
     reader.setDelay(100);
     std::optional<EsitoScambio> nested;
     // Another window's command, run by the events processed during the wait.
     QTimer::singleShot(20, [&] {
         nested = lineaBanco().scambia(TramaGate(QStringLiteral("Q")), 100, 50, rispostaCompleta);
     });
-    EXPECT_TRUE(VerificaPresenzaCarta());
+    EXPECT_TRUE(VerificaPresenzaCarta(banco()));
     ASSERT_TRUE(nested.has_value());
     EXPECT_TRUE(nested->rifiutato);
     EXPECT_EQ(probes(), 5);

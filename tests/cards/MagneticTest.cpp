@@ -29,7 +29,7 @@ TEST_F(MagneticTest, SwipeReadRepeatsUntilACardAndShowsIt) {
     SwipeEncoder encoder(kPort);
     // The card is swiped a while after the read began.
     QTimer::singleShot(700, [&] { encoder.swipe(kEsc + "s;2?0025001234?0"); });
-    LetturaStrisciata();
+    LetturaStrisciata(banco());
     EXPECT_EQ(log(), (QStringList{"progress:Attendere prego", "disable card", "text:Passare la carta",
                                   "close", "show card",
                                   "readout:" + QString::fromLatin1(kEsc) + "s;2?0025001234?0|0025|001234"}));
@@ -42,7 +42,7 @@ TEST_F(MagneticTest, SwipeReadWithABadStatus) {
     SwipeEncoder encoder(kPort);
     encoder.swipe(kEsc + "s;2?0025001234?1");
     dialogs.expectMessage(QStringLiteral("Errore di lettura carta"));
-    LetturaStrisciata();
+    LetturaStrisciata(banco());
     EXPECT_EQ(ending(log(), 4),
               (QStringList{"close", "show card", "box:Errore di lettura carta", "enable card"}));
     EXPECT_EQ(dialogs.messages()[0].title, QStringLiteral("Attenzione"));
@@ -55,14 +55,14 @@ TEST_F(MagneticTest, AReplyLongerThanAWholeTrackIsNoAnswer) {
         SwipeEncoder encoder(kPort);
         encoder.swipe(kEsc + "s;2?" + QByteArray(200, '1') + "?0");
         dialogs.expectMessage(QStringLiteral("La periferica non risponde"));
-        LetturaStrisciata();
+        LetturaStrisciata(banco());
         EXPECT_EQ(ending(log(), 4), fine);
     }
     resetLog();
     InsertionReader reader(kPort);
     reader.setTrack2("1520" + QByteArray(200, '1'));
     dialogs.expectMessage(QStringLiteral("La periferica non risponde"));
-    LetturaImbocco();
+    LetturaImbocco(banco());
     EXPECT_EQ(ending(log(), 4), fine);
     EXPECT_EQ(dialogs.messages().back().title, QStringLiteral("Attenzione"));
 }
@@ -70,14 +70,14 @@ TEST_F(MagneticTest, AReplyLongerThanAWholeTrackIsNoAnswer) {
 TEST_F(MagneticTest, SwipeWaitEndsAtAnnullaOrAtTheLimit) {
     SwipeEncoder encoder(kPort);
     int asked = 0;
-    statoCarte().schermo.annullato = [&] { return ++asked > 2; };
-    LetturaStrisciata();
+    schermoCarte().annullato = [&] { return ++asked > 2; };
+    LetturaStrisciata(banco());
     EXPECT_EQ(ending(log(), 4), kFineOperazione);
     EXPECT_EQ(fixedClock->pausedMilliseconds(), statoCarte().tempi.pausaFineOperazione);
 
     resetLog();
-    statoCarte().schermo.annullato = nullptr;
-    ScritturaStrisciata(socio);
+    schermoCarte().annullato = nullptr;
+    ScritturaStrisciata(banco(), socio);
     EXPECT_EQ(ending(log(), 4), kFineOperazione);
     EXPECT_TRUE(dialogs.messages().empty());
 }
@@ -94,7 +94,7 @@ TEST_F(MagneticTest, SwipeWriteSendsTrackTwoAndTellsTheStatus) {
         resetLog();
         encoder.swipe(c.status);
         dialogs.expectMessage(QLatin1String(c.message));
-        ScritturaStrisciata(socio);
+        ScritturaStrisciata(banco(), socio);
         EXPECT_EQ(ending(log(), 4),
                   (QStringList{"close", "enable card", "show card", QStringLiteral("box:") + c.message}));
         EXPECT_EQ(dialogs.messages()[0].icon, c.icon);
@@ -105,13 +105,13 @@ TEST_F(MagneticTest, SwipeWriteSendsTrackTwoAndTellsTheStatus) {
 TEST_F(MagneticTest, WritePreconditions) {
     SwipeEncoder encoder(kPort);
     dialogs.expectMessage(QStringLiteral("L'archivio è vuoto."));
-    ScritturaStrisciata(SchedaMagnetica{false, QStringLiteral("25")});
+    ScritturaStrisciata(banco(), SchedaMagnetica{false, QStringLiteral("25")});
     EXPECT_EQ(dialogs.messages()[0].title, QStringLiteral("Messaggio"));
     EXPECT_EQ(dialogs.messages()[0].icon, platform::Icon::Information);
 
     common::ImpostazioniProgramma.NumeroLettori = 0;
     dialogs.expectMessage(QStringLiteral("Non ci sono lettori"));
-    ScritturaImbocco(socio);
+    ScritturaImbocco(banco(), socio);
     EXPECT_EQ(dialogs.messages()[1].title, QStringLiteral("Messaggio"));
     EXPECT_EQ(dialogs.messages()[1].icon, platform::Icon::Exclamation);
     EXPECT_EQ(log(), (QStringList{"box:L'archivio è vuoto.", "box:Non ci sono lettori"}));
@@ -123,7 +123,7 @@ TEST_F(MagneticTest, ResetsReportDoneEvenWhenTheDeviceIsSilent) {
         SwipeEncoder encoder(kPort);
         encoder.setSilentReset(true);
         dialogs.expectMessage(QStringLiteral("Reset del dispositivo effettuato."));
-        ResetStrisciata();
+        ResetStrisciata(banco());
         const auto sent = encoder.received();
         ASSERT_GE(sent.size(), 2);
         EXPECT_EQ(sent.mid(sent.size() - 2), (QList<QByteArray>{QByteArray("\x1b\x85"), kEsc + "a"}));
@@ -135,7 +135,7 @@ TEST_F(MagneticTest, ResetsReportDoneEvenWhenTheDeviceIsSilent) {
     InsertionReader reader(kPort);
     reader.setSilentReset(true);
     dialogs.expectMessage(QStringLiteral("Reset del dispositivo effettuato."));
-    ResetImbocco();
+    ResetImbocco(banco());
     EXPECT_EQ(reader.received().last(), QStringLiteral("01"));
     // The progress window goes before the message, and the common end closes it if still open.
     EXPECT_EQ(ending(log(), 5), (QStringList{"close", "box:Reset del dispositivo effettuato.", "close",
@@ -145,7 +145,7 @@ TEST_F(MagneticTest, ResetsReportDoneEvenWhenTheDeviceIsSilent) {
 TEST_F(MagneticTest, InsertionReadPollsReadsAndEjects) {
     InsertionReader reader(kPort);
     reader.setCardAfterPolls(2);
-    LetturaImbocco();
+    LetturaImbocco(banco());
     EXPECT_EQ(reader.received(),
               (QStringList{"00", "00", "02", "02", "02", "10", "151", "152", "153", "14"}));
     EXPECT_EQ(log(), (QStringList{"progress:Inserire la carta", "disable card",
@@ -157,7 +157,7 @@ TEST_F(MagneticTest, InsertionReadEndings) {
     InsertionReader reader(kPort);
     // No card within the wait: "Fine operazione" and no box.
     reader.setCardAfterPolls(-1);
-    LetturaImbocco();
+    LetturaImbocco(banco());
     EXPECT_EQ(ending(log(), 4), kFineOperazione);
     EXPECT_TRUE(reader.received().contains(QStringLiteral("02")));
     EXPECT_FALSE(reader.received().contains(QStringLiteral("10")));
@@ -165,7 +165,7 @@ TEST_F(MagneticTest, InsertionReadEndings) {
     // A reader gone silent after the opening ends the same way.
     resetLog();
     reader.setSilentAfterProbe(true);
-    LetturaImbocco();
+    LetturaImbocco(banco());
     EXPECT_EQ(ending(log(), 4), kFineOperazione);
 
     // An empty track is a failed read.
@@ -174,7 +174,7 @@ TEST_F(MagneticTest, InsertionReadEndings) {
     reader.setCardAfterPolls(0);
     reader.setTrack2({});
     dialogs.expectMessage(QStringLiteral("Errore di lettura carta"));
-    LetturaImbocco();
+    LetturaImbocco(banco());
     EXPECT_EQ(ending(log(), 5), (QStringList{"text:Espulsione della carta", "close", "show card",
                                              "box:Errore di lettura carta", "enable card"}));
     EXPECT_FALSE(log().join(QLatin1Char(' ')).contains(QStringLiteral("readout")));
@@ -182,7 +182,7 @@ TEST_F(MagneticTest, InsertionReadEndings) {
 
 TEST_F(MagneticTest, InsertionWriteIsSilentAndEject) {
     InsertionReader reader(kPort);
-    ScritturaImbocco(socio);
+    ScritturaImbocco(banco(), socio);
     const QStringList sent = reader.received();
     EXPECT_EQ(sent.mid(sent.size() - 5), (QStringList{"02", "2120025001234", "2130025001234", "166", "14"}));
     EXPECT_TRUE(dialogs.messages().empty());
@@ -193,7 +193,7 @@ TEST_F(MagneticTest, InsertionWriteIsSilentAndEject) {
               statoCarte().tempi.pausaFineOperazione + statoCarte().tempi.pausaEspulsione);
 
     reader.clearTranscript();
-    EspulsioneImbocco();
+    EspulsioneImbocco(banco());
     EXPECT_EQ(reader.received().last(), QStringLiteral("14"));
 }
 
@@ -203,13 +203,13 @@ TEST_F(MagneticTest, OpeningFailures) {
     const QString porta = QStringLiteral("Magnetica su COM 7.  Porta non funzionante.");
     // A read stops at once; a write goes on to its common end.
     dialogs.expectMessage(porta);
-    LetturaImbocco();
+    LetturaImbocco(banco());
     EXPECT_EQ(log(), (QStringList{"progress:Inserire la carta", "disable card", "box:" + porta, "close",
                                   "show card", "enable card"}));
     EXPECT_EQ(dialogs.messages()[0].title, QStringLiteral("Errore"));
     resetLog();
     dialogs.expectMessage(porta);
-    ScritturaImbocco(socio);
+    ScritturaImbocco(banco(), socio);
     EXPECT_EQ(ending(log(), 3), (QStringList{"close", "enable card", "show card"}));
     platform::SerialLine::mapPort(7, QString());
 
@@ -218,7 +218,7 @@ TEST_F(MagneticTest, OpeningFailures) {
     resetLog();
     const QString problemi = QStringLiteral("Ci sono dei problemi di comunicazione.");
     dialogs.expectMessage(problemi);
-    LetturaStrisciata();
+    LetturaStrisciata(banco());
     EXPECT_EQ(encoder.received().count(kEsc + "e"), 5);
     EXPECT_EQ(encoder.lineSpeed(), 19200);
     EXPECT_EQ(ending(log(), 4), (QStringList{"close", "show card", "box:" + problemi, "enable card"}));

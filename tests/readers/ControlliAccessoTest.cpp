@@ -87,11 +87,10 @@ TEST_F(AbbonamentoInCorsoTest, StartEndAndGrace) {
         {"day-first dates read too", "01/01/2024", "20/03/2024", 0, 0, oggi, true},
     };
     for (const auto& c : casi) {
-        common::ImpostazioniProgramma.GiorniTolleranza = static_cast<qint16>(c.graziaImpostazioni);
         EXPECT_EQ(readers::VerificaAbbonamentoInCorso(abbonamentoDi({{"DataInizioAbbonamento", c.inizio},
                                                                      {"DataFineAbbonamento", c.fine},
                                                                      {"giornitolleranza", c.graziaRiga}}),
-                                                      c.giorno),
+                                                      c.giorno, c.graziaImpostazioni),
                   c.atteso)
             << c.caso;
     }
@@ -150,7 +149,8 @@ TEST_F(TurniAccessoTest, ShiftInCourseToTheMinute) {
         {3, 1, QDateTime(QDate(2024, 3, 16), QTime(18, 30)), false},
     };
     for (const auto& c : casi)
-        EXPECT_EQ(readers::TurnoInCorso(c.attività, c.turno, c.istante), c.atteso)
+        EXPECT_EQ(readers::TurnoInCorso(dialogs, common::mainDatabase(), c.attività, c.turno, c.istante),
+                  c.atteso)
             << c.attività << "/" << c.turno << " " << c.istante.toString(Qt::ISODate).toStdString();
     EXPECT_FALSE(readers::Turnoold(2, 5));
     EXPECT_FALSE(readers::VerificaNumeroIngressi());
@@ -175,9 +175,10 @@ TEST_F(TurniAccessoTest, EnrolledShiftInCourse) {
         {"", 7, venerdi(9, 30), false},
     };
     for (const auto& c : casi)
-        EXPECT_EQ(
-            readers::VerificaTurnoCorretto(abbonamentoDi({{"attività", c.attività}}), c.socio, c.adesso),
-            c.atteso)
+        EXPECT_EQ(readers::VerificaTurnoCorretto(dialogs, common::mainDatabase(),
+                                                 abbonamentoDi({{"attività", c.attività}}), c.socio,
+                                                 c.adesso),
+                  c.atteso)
             << c.attività.toString().toStdString() << " member " << c.socio << " "
             << c.adesso.toString(Qt::ISODate).toStdString();
 }
@@ -196,9 +197,10 @@ TEST_F(TurniAccessoTest, DatabaseFailuresAreShown) {
     }
     ASSERT_FALSE(motivo.isEmpty());
     dialogs.expectMessage(motivo);
-    EXPECT_FALSE(readers::TurnoInCorso(2, 5, venerdi(9, 30)));
+    EXPECT_FALSE(readers::TurnoInCorso(dialogs, common::mainDatabase(), 2, 5, venerdi(9, 30)));
     dialogs.expectMessage(motivo + QStringLiteral("in verificaturni"));
-    EXPECT_FALSE(readers::VerificaTurnoCorretto(abbonamentoDi({{"attività", "2-"}}), 7, venerdi(9, 30)));
+    EXPECT_FALSE(readers::VerificaTurnoCorretto(dialogs, common::mainDatabase(),
+                                                abbonamentoDi({{"attività", "2-"}}), 7, venerdi(9, 30)));
 }
 
 } // namespace

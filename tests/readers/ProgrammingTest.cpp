@@ -26,7 +26,7 @@ protected:
         db = platform::openDatabase(QString::fromLatin1(common::kMainConnection),
                                     common::ImpostazioniProgramma.PercorsoDBPrincipale,
                                     common::mainMigrations());
-        ASSERT_FALSE(apriBus().has_value());
+        ASSERT_FALSE(apriBus(kPort).has_value());
         registraSchermo();
     }
     void TearDown() override {
@@ -175,7 +175,7 @@ TEST_F(DatabaseProgrammingTest, BadgesOfTheAdmittedMembers) {
     socio(5, "0049", true, "", {3});
     socio(6, "1234", true, "2024-12-31", {3});
     dialogs.expectMessage(QStringLiteral("Programmazione effettuata."));
-    ProgrammaLettori();
+    ProgrammaLettori(impianto());
     EXPECT_EQ(peer->payloads(), (Payloads{"03000003N010000", "03000003T0509070324", "03000003B0450000010",
                                           "03000003B2340000010"}));
     EXPECT_TRUE(log().contains(QStringLiteral("wait: Tornello 3     BADGE 045")));
@@ -189,7 +189,7 @@ TEST_F(DatabaseProgrammingTest, TwoReadersInOrderAndAFailedClock) {
     for (int v = 1; v <= 3; ++v)
         socio(v, QStringLiteral("000%1").arg(v), true, "2024-04-01", {1, 2});
     dialogs.expectMessage(QStringLiteral("Programmazione effettuata."));
-    ProgrammaLettori();
+    ProgrammaLettori(impianto());
     const Payloads tutti = peer->payloads();
     const Payloads badge(tutti.begin() + 4, tutti.end());
     EXPECT_EQ(badge, (Payloads{"01000001B0010000010", "01000001B0020000010", "01000001B0030000010",
@@ -200,7 +200,7 @@ TEST_F(DatabaseProgrammingTest, TwoReadersInOrderAndAFailedClock) {
     dialogs.expectMessage(QStringLiteral("Codice impianto errato"));
     dialogs.expectMessage(QStringLiteral("Problemi di programmazione con il lettore situato presso palestra. "
                                          "La procedura è stata interrotta."));
-    ProgrammaLettori();
+    ProgrammaLettori(impianto());
     EXPECT_EQ(peer->payloads(),
               (Payloads{"01000001N010000", "02000002N010000", "01000001T0509070324", "02000002T0509070324"}));
 }

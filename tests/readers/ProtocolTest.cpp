@@ -80,7 +80,7 @@ protected:
     void SetUp() override {
         ReadersFixture::SetUp();
         lettore(1, "01", "000001");
-        ASSERT_FALSE(apriBus().has_value());
+        ASSERT_FALSE(apriBus(kPort).has_value());
     }
     const QByteArray q = "01000001Q";
 };
@@ -119,7 +119,7 @@ TEST_F(ReaderExchange, RefusedAnswers) {
         {"bare ENQ, value not 0", {Forma::EnqNudo, 'S', "W", 1, 0, {}}, false},
         {"lone ENQ", {Forma::Grezza, 'S', {}, 1, 0, QByteArray(1, kENQ)}, false},
         {"the longest answer",
-         {Forma::Intera, 'Z', QByteArray(cards::kRispostaMassima - 6, '7'), 1, 0, {}},
+         {Forma::Intera, 'Z', QByteArray(devices::kRispostaMassima - 6, '7'), 1, 0, {}},
          true},
         // Last: a reader that goes on sending, piece after piece, is cut short and not answering.
         {"longer than any answer", {Forma::Intera, 'Z', QByteArray(400, '7'), 40, 2, {}}, false},
@@ -177,7 +177,7 @@ TEST_F(StatusCheck, Table) {
         events.clear();
         if (c.valore != 0)
             dialogs.expectMessage(c.eventi.back().mid(4));
-        EXPECT_EQ(VerificaRispostaLettore(c.risposta), c.valore) << c.risposta.toStdString();
+        EXPECT_EQ(VerificaRispostaLettore(impianto(), c.risposta), c.valore) << c.risposta.toStdString();
         EXPECT_EQ(log(), c.eventi);
         if (c.valore != 0) {
             EXPECT_EQ(dialogs.messages().back().icon, platform::Icon::Critical);

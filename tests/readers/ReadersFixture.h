@@ -1,10 +1,11 @@
 #pragma once
 // The readers' tests: the bus on port 5 with short times, a set of simulated readers behind it, and
-// the bus operations' window hooks recording what they do, in order with the message boxes.
+// the windows' hooks recording what the bus operations do, in order with the message boxes.
 #include "Fixture.h"
 #include "LettoriSimulati.h"
 #include "common/Settings.h"
 #include "readers/BusLettori.h"
+#include "readers/FinestreLettori.h"
 
 #include <QStringList>
 #include <memory>
@@ -59,9 +60,12 @@ protected:
         lettore(3, "03", "000003", "piscina");
     }
 
+    // The installation the windows give.
+    readers::Impianto impianto() { return readers::impianto(); }
+
     // Recording hooks in place of the windows'.
     void registraSchermo() {
-        readers::SchermoLettori& s = readers::statoLettori().schermo;
+        readers::SchermoLettori& s = readers::schermoLettori();
         s.coloraLinea = [this](bool verde) { note(verde ? "green" : "red"); };
         s.abilitaConsole = [this](bool on) { note(on ? "enable console" : "disable console"); };
         s.mostraConsole = [this] { note("show console"); };

@@ -122,8 +122,8 @@ TEST_F(ScaricoInterrottoTest, TheRowsOfADownloadCutShortAreKept) {
                                common::mainMigrations());
         lettore(1, "01", "000001", "ingresso");
         fixedClock->set(QDateTime(QDate(2026, 3, 7), QTime(12, 0)));
-        ASSERT_FALSE(readers::apriBus().has_value());
-        readers::ScaricaTransiti({1});
+        ASSERT_FALSE(readers::apriBus(kPort).has_value());
+        readers::ScaricaTransiti(impianto(), {1});
         return;
     }
 

@@ -24,7 +24,7 @@ protected:
         db = platform::openDatabase(QString::fromLatin1(common::kMainConnection),
                                     path(QString::fromLatin1(common::kMainDatabaseFileName)),
                                     common::mainMigrations());
-        ASSERT_FALSE(readers::apriBus().has_value());
+        ASSERT_FALSE(readers::apriBus(kPort).has_value());
         registraSchermo();
     }
     void TearDown() override {
@@ -95,7 +95,7 @@ TEST_F(ScaricoTest, TheYearComesFromNow) {
         fixedClock->set(c.adesso);
         scarico(1, {passaggio("123", c.hhmm, c.ggmm)});
         completata();
-        readers::ScaricaTransiti({1});
+        readers::ScaricaTransiti(impianto(), {1});
         EXPECT_EQ(transiti(), QStringList{QStringLiteral("0123|||NULL|ingresso|%1|%2:%3| ")
                                               .arg(QLatin1String(c.data))
                                               .arg(QLatin1String(c.hhmm).left(2))
@@ -112,7 +112,7 @@ TEST_F(ScaricoTest, RowsTakeTheHolderByBadge) {
     lettore(1, "01", "000001", "  palestra  ");
     scarico(1, {passaggio("123", "0815", "0703"), passaggio("999", "0930", "0603")});
     completata();
-    readers::ScaricaTransiti({1});
+    readers::ScaricaTransiti(impianto(), {1});
     EXPECT_EQ(transiti(), (QStringList{QStringLiteral("0123|Rossi|Anna|41|palestra|2026-03-07|08:15| "),
                                        QStringLiteral("0999|||NULL|palestra|2026-03-06|09:30| ")}));
     EXPECT_EQ(log(),
@@ -125,7 +125,7 @@ TEST_F(ScaricoTest, RowsTakeTheHolderByBadge) {
     common::ImpostazioniProgramma.BadgeQuattroCifre = true;
     scarico(1, {passaggio("1234", "0815", "0703")});
     completata();
-    readers::ScaricaTransiti({1});
+    readers::ScaricaTransiti(impianto(), {1});
     EXPECT_EQ(transiti(), QStringList{QStringLiteral("1234|Verdi|Luca|42|palestra|2026-03-07|08:15| ")});
 }
 
@@ -145,7 +145,7 @@ TEST_F(ScaricoTest, ReaderFailuresAreToldByReaderAndTheRunGoesOn) {
         .whileOpen([this] { EXPECT_EQ(transiti().size(), 2); })
         .expectMessage(readers::kErroreComunicazione);
     completata();
-    readers::ScaricaTransiti({1, 2, 3});
+    readers::ScaricaTransiti(impianto(), {1, 2, 3});
     EXPECT_EQ(messaggi(),
               (QStringList{palestra, palestra,
                            QStringLiteral("Lettore 3 situato presso piscina: Errore di comunicazione."),
@@ -167,7 +167,7 @@ TEST_F(ScaricoTest, ARecordThatCannotBeStoredIsToldAndEndsThatReader) {
         QStringLiteral("Non è stato possibile completare la registrazione del passaggio del "
                        "badge 0002.\nErrore 13 Data o ora del passaggio non valida"));
     completata();
-    readers::ScaricaTransiti({1, 2});
+    readers::ScaricaTransiti(impianto(), {1, 2});
     EXPECT_EQ(dialogs.messages().front().title, QStringLiteral("Lettore 1 situato presso ingresso"));
     EXPECT_EQ(transiti(), (QStringList{QStringLiteral("0001|||NULL|ingresso|2026-02-06|08:00| "),
                                        QStringLiteral("0004|||NULL|uscita|2026-02-06|09:00| ")}));
@@ -184,7 +184,7 @@ TEST_F(ScaricoTest, AFullDiskIsToldByItsCauseAndKeepsTheRowsBefore) {
                                          "del badge 0001.\nErrore 102 Il database non ha eseguito la "
                                          "richiesta: database or disk is full"));
     completata();
-    readers::ScaricaTransiti({1});
+    readers::ScaricaTransiti(impianto(), {1});
     // Every row before the failing one stays; nothing is asked of the reader after it.
     const auto payloads = peer->payloads();
     const auto richieste = std::count(payloads.begin(), payloads.end(), QByteArray("01000001S"));
@@ -200,7 +200,7 @@ TEST_F(ScaricoTest, WithThePortClosedTheRunEndsInOrder) {
     for (int i = 0; i < 3; ++i)
         dialogs.expectMessage(readers::kErroreComunicazione);
     completata();
-    readers::ScaricaTransiti({1});
+    readers::ScaricaTransiti(impianto(), {1});
     EXPECT_TRUE(peer->payloads().empty());
     EXPECT_TRUE(transiti().isEmpty());
 }

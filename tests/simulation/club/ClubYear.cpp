@@ -40,6 +40,7 @@
 #include "queries/RicercaSoci.h"
 #include "queries/SociInattivi.h"
 #include "readers/BusLettori.h"
+#include "readers/FinestreLettori.h"
 #include "readers/ScaricoTransiti.h"
 #include "reports/PagamentiReport.h"
 #include "subscriptions/AbbonamentiSoci.h"
@@ -564,7 +565,7 @@ void AnnoCircolo::Stato::configuraLettore() {
     readers::TempiBus& t = readers::statoLettori().tempi;
     t.primaRisposta = 400;
     t.estensione = 200;
-    if (const auto errore = readers::apriBus())
+    if (const auto errore = readers::apriBus(imp.SerialeOnLine))
         diff(QStringLiteral("the reader bus did not open: ") + *errore);
 }
 
@@ -1049,7 +1050,7 @@ void AnnoCircolo::Stato::scaricaTransiti() {
     lettori->sempre("01000001S", LettoriSimulati::stato('F'));
     sportello->pulisci();
     sportello->regola(readers::kOperazioneCompletata, Answer::Ok);
-    readers::ScaricaTransiti({1});
+    readers::ScaricaTransiti(readers::impianto(), {1});
     lettori->clearTranscript();
     const qint64 dopo = platform::scalar(db(), QStringLiteral("SELECT count(*) FROM Transiti WHERE "
                                                               "PosizioneLettore = 'ingresso'"))

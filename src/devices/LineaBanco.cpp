@@ -1,34 +1,11 @@
 #include "LineaBanco.h"
 
 #include "platform/Clock.h"
-#include "platform/Dialogs.h"
 
 #include <QElapsedTimer>
 #include <algorithm>
 
-namespace cards {
-
-namespace {
-StatoCarte& stato() {
-    static StatoCarte s;
-    return s;
-}
-} // namespace
-
-StatoCarte& statoCarte() {
-    return stato();
-}
-
-void azzeraStatoCarte() {
-    StatoCarte& s = stato();
-    s.linea.chiudi();
-    s.TipoCarta = 0;
-    s.SessioneCarta = false;
-    s.ModoPrepagato = 0;
-    s.NumeroID = 0;
-    s.tempi = TempiLinea{};
-    s.schermo = SchermoCarte{};
-}
+namespace devices {
 
 QString impostazioniVelocita(int baud) {
     return QStringLiteral("%1,n,8,1").arg(baud);
@@ -114,23 +91,4 @@ EsitoScambio LineaBanco::scambia(const QByteArray& uscita, int primaRisposta, in
     return esito;
 }
 
-void fineConErrore(const QString& messaggio, bool avviso, const QString& titolo, bool messaggioPrima) {
-    const SchermoCarte& s = statoCarte().schermo;
-    const auto mostra = [&] {
-        if (!messaggio.isEmpty())
-            platform::msgBox(messaggio, platform::Buttons::Ok,
-                             avviso ? platform::Icon::Exclamation : platform::Icon::Critical, titolo);
-    };
-    if (messaggioPrima)
-        mostra();
-    if (s.chiudiAvanzamento)
-        s.chiudiAvanzamento();
-    if (s.mostraScheda)
-        s.mostraScheda();
-    if (!messaggioPrima)
-        mostra();
-    if (s.abilitaScheda)
-        s.abilitaScheda(true);
-}
-
-} // namespace cards
+} // namespace devices
