@@ -5,7 +5,7 @@
 #include "activities/FrmAddTurni.h"
 #include "activities/FrmAttivita.h"
 #include "activities/GestioneTurni.h"
-#include "activities/Iscrizioni.h"
+#include "activities/IscrizioniTurni.h"
 #include "app/FrmTrelossa.h"
 #include "app/Startup.h"
 #include "cards/Prepagato.h"
