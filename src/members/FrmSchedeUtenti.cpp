@@ -125,18 +125,6 @@ FrmSchedeUtenti::FrmSchedeUtenti() : platform::Form(QLatin1String(kName)) {
 
     m_dati = new SchedaSoci(*this, this);
     impostaSchedaCorrente(m_dati);
-    m_dataAnagrafica = &m_dati->DataAnagrafica();
-    m_adoAbbonamentiUtenti = &m_dati->AdoAbbonamentiUtenti();
-    m_dataAbbonamenti = &m_dati->DataAbbonamenti();
-    m_dataPagamenti_1 = &m_dati->DataPagamenti_1();
-    m_dataPagamenti_1Sel = &m_dati->DataPagamenti_1Sel();
-    m_dataPagamenti2 = &m_dati->DataPagamenti2();
-    m_dataReport = &m_dati->DataReport();
-    m_dataToReport = &m_dati->DataToReport();
-    m_dataBadges = &m_dati->DataBadges();
-    m_dataNumeroCodice = &m_dati->DataNumeroCodice();
-    m_dataPrepagato = &m_dati->DataPrepagato();
-    m_dataAnaDefault = &m_dati->DataAnaDefault();
     m_report1 = new platform::ReportControl(this);
     m_report1->setObjectName(QStringLiteral("Report1"));
 
@@ -164,7 +152,8 @@ FrmSchedeUtenti::FrmSchedeUtenti() : platform::Form(QLatin1String(kName)) {
     costruisciPannelloAbbonamenti(sinistra, destra);
     destra->addStretch(1);
 
-    connect(m_dataAnagrafica, &platform::DataControl::repositioned, this, [this] { riposizionato(); });
+    connect(&m_dati->DataAnagrafica(), &platform::DataControl::repositioned, this,
+            [this] { riposizionato(); });
     connect(spunta(QStringLiteral("CheOkCert")), &QCheckBox::toggled, this, [this] { Set_Semafori(); });
     // What the other windows announce, the card shows: a payment enables it again (its dialog
     // disabled it) and reloads the subscription panel when asked; a closed type catalogue rebuilds
@@ -371,7 +360,7 @@ void FrmSchedeUtenti::costruisciComandi(QGroupBox* frame) {
 
     // The navigation arrows of the member control; they stop at either end of the register.
     QWidget* navigazione =
-        platform::dataNavigator(frame, m_dataAnagrafica, QStringLiteral("DataAnagrafica"),
+        platform::dataNavigator(frame, &m_dati->DataAnagrafica(), QStringLiteral("DataAnagrafica"),
                                 QStringLiteral("DataAnagrafica"), QStringLiteral("  Scorri Soci"));
 
     auto* basso = new QHBoxLayout;
@@ -555,8 +544,8 @@ Semaforo* FrmSchedeUtenti::luce(const QString& name) const {
 // ---- Load and activation ------------------------------------------------------------------------
 
 void FrmSchedeUtenti::ApriDB() {
-    m_adoAbbonamentiUtenti->setConnection(QLatin1String(common::kMainConnection));
-    m_adoAbbonamentiUtenti->setRecordSource(
+    m_dati->AdoAbbonamentiUtenti().setConnection(QLatin1String(common::kMainConnection));
+    m_dati->AdoAbbonamentiUtenti().setRecordSource(
         QStringLiteral("select * from Abbonamenticlienti  order by codicecliente, nomeabbonamento"));
     // Not read here: every member load points the control at that member's rows and reads them.
 }
@@ -567,11 +556,12 @@ void FrmSchedeUtenti::AggiornaListeAbbonamenti() {
     auto* numeri = cerca<QComboBox>(QStringLiteral("CmbNumeroAbbonamento"));
     nomi->clear();
     numeri->clear();
-    rinfrescaSenzaErrori(*m_dataAbbonamenti);
-    while (m_dataAbbonamenti->hasCurrent()) {
-        nomi->addItem(m_dataAbbonamenti->value(QStringLiteral("NomeAbbonamento")).toString().trimmed());
-        numeri->addItem(m_dataAbbonamenti->value(QStringLiteral("CodiceAbbonamento")).toString());
-        m_dataAbbonamenti->moveNext();
+    rinfrescaSenzaErrori(m_dati->DataAbbonamenti());
+    while (m_dati->DataAbbonamenti().hasCurrent()) {
+        nomi->addItem(
+            m_dati->DataAbbonamenti().value(QStringLiteral("NomeAbbonamento")).toString().trimmed());
+        numeri->addItem(m_dati->DataAbbonamenti().value(QStringLiteral("CodiceAbbonamento")).toString());
+        m_dati->DataAbbonamenti().moveNext();
     }
     nomi->setCurrentIndex(-1);
     numeri->setCurrentIndex(-1);
@@ -595,24 +585,25 @@ void FrmSchedeUtenti::onLoad() {
         if (!origine.isEmpty())
             c->setRecordSource(origine);
     };
-    imposta(m_dataAnagrafica, principale, QStringLiteral("Anagrafica"));
-    imposta(m_dataAbbonamenti, principale,
+    imposta(&m_dati->DataAnagrafica(), principale, QStringLiteral("Anagrafica"));
+    imposta(&m_dati->DataAbbonamenti(), principale,
             QStringLiteral("SELECT * FROM Abbonamenti ORDER BY NOMEABBONAMENTO"));
-    imposta(m_dataPagamenti_1, principale,
+    imposta(&m_dati->DataPagamenti_1(), principale,
             QStringLiteral(
                 "select * from pagamenti_1 where Ricevutaannullata = false order by data, cognome,nome"));
-    imposta(m_dataPagamenti_1Sel, principale, QStringLiteral("pagamenti_1"));
-    imposta(m_dataPagamenti2, report, QStringLiteral("pagamenti2"));
-    imposta(m_dataReport, principale, QString());
-    imposta(m_dataToReport, report, QString());
-    imposta(m_dataBadges, principale, QStringLiteral("select * from catalogo_badge order by num_badge"));
-    imposta(m_dataNumeroCodice, principale, QStringLiteral("numero_codice"));
-    imposta(m_dataPrepagato, principale, QStringLiteral("prepagato"));
-    imposta(m_dataAnaDefault, principale, QStringLiteral("AnagDefault"));
+    imposta(&m_dati->DataPagamenti_1Sel(), principale, QStringLiteral("pagamenti_1"));
+    imposta(&m_dati->DataPagamenti2(), report, QStringLiteral("pagamenti2"));
+    imposta(&m_dati->DataReport(), principale, QString());
+    imposta(&m_dati->DataToReport(), report, QString());
+    imposta(&m_dati->DataBadges(), principale,
+            QStringLiteral("select * from catalogo_badge order by num_badge"));
+    imposta(&m_dati->DataNumeroCodice(), principale, QStringLiteral("numero_codice"));
+    imposta(&m_dati->DataPrepagato(), principale, QStringLiteral("prepagato"));
+    imposta(&m_dati->DataAnaDefault(), principale, QStringLiteral("AnagDefault"));
 
-    rinfrescaSenzaErrori(*m_dataAnaDefault);
+    rinfrescaSenzaErrori(m_dati->DataAnaDefault());
     AggiornaListeAbbonamenti();
-    rinfrescaSenzaErrori(*m_dataAnagrafica); // its reposition loads the first member
+    rinfrescaSenzaErrori(m_dati->DataAnagrafica()); // its reposition loads the first member
     consulta();
     common::CentraForm(*this);
 }
@@ -745,7 +736,7 @@ void FrmSchedeUtenti::applicaModo(ModoScheda modo) {
         pulsante(QLatin1String(name))->setEnabled(a.comandiSocioAttivi);
     for (const char* name : kComandiGenerali)
         pulsante(QLatin1String(name))->setEnabled(a.comandiGeneraliAttivi);
-    m_dataAnagrafica->setEnabled(a.navigazioneAttiva);
+    m_dati->DataAnagrafica().setEnabled(a.navigazioneAttiva);
     if (a.menuAttivo)
         AbilitaMenù();
     else
@@ -764,7 +755,7 @@ void FrmSchedeUtenti::applicaModo(ModoScheda modo) {
 void FrmSchedeUtenti::consulta() {
     // A member shown is enough to know the register is not empty; counting it reads the whole index.
     const ModoScheda modo =
-        modoConsultazione(m_dataAnagrafica->hasCurrent() ? 1 : m_dataAnagrafica->recordCount());
+        modoConsultazione(m_dati->DataAnagrafica().hasCurrent() ? 1 : m_dati->DataAnagrafica().recordCount());
     applicaModo(modo);
     if (modo == ModoScheda::Vuota)
         PulisciScheda();
@@ -773,7 +764,7 @@ void FrmSchedeUtenti::consulta() {
 // ---- The member record --------------------------------------------------------------------------
 
 void FrmSchedeUtenti::riposizionato() {
-    if (m_dataAnagrafica->hasCurrent() && !common::AggiornamentoSchedaSospeso) {
+    if (m_dati->DataAnagrafica().hasCurrent() && !common::AggiornamentoSchedaSospeso) {
         CaricaSchedaSocio();
         // An open panel follows the card to this member, once the member is loaded: its lights walk
         // the subscriptions of the member shown, never those of the member left.
@@ -802,12 +793,12 @@ void FrmSchedeUtenti::mostraValorePrepagato(const QString& valore) {
 }
 
 void FrmSchedeUtenti::CaricaSchedaSocio() {
-    if (!m_dataAnagrafica->hasCurrent())
+    if (!m_dati->DataAnagrafica().hasCurrent())
         return;
     if (!m_caselleSocio)
         m_caselleSocio.emplace(m_frameAnagrafica);
-    m_caselleSocio->load(*m_dataAnagrafica);
-    const SocioCaricato caricato = caricaSocio(*m_dataAnagrafica, *m_adoAbbonamentiUtenti);
+    m_caselleSocio->load(m_dati->DataAnagrafica());
+    const SocioCaricato caricato = caricaSocio(m_dati->DataAnagrafica(), m_dati->AdoAbbonamentiUtenti());
     caricaFoto(casella(QStringLiteral("TxtCodiceVisivo"))->text());
 
     common::SocioAttività = caricato.socio.Codice;
@@ -851,7 +842,8 @@ void FrmSchedeUtenti::PulisciScheda() {
 
 void FrmSchedeUtenti::PreparaNuovaScheda(qint32 codiceVisivo, int numeroBadge) {
     luce(QStringLiteral("ShapeStatoAbbonamenti"))->setColore(kGiallo);
-    const QSqlRecord predefiniti = m_dataAnaDefault->hasCurrent() ? m_dataAnaDefault->record() : QSqlRecord();
+    const QSqlRecord predefiniti =
+        m_dati->DataAnaDefault().hasCurrent() ? m_dati->DataAnaDefault().record() : QSqlRecord();
     platform::setFields(this,
                         valoriNuovaScheda(codiceVisivo, numeroBadge, platform::clock().today(), predefiniti));
     for (const char* name : {"TxtQuotaMensile", "TxtIngressoGiornaliero", "CmbNomeAbbonamento"})
@@ -925,7 +917,7 @@ void FrmSchedeUtenti::avvisaBadgeAssegnato() {
 
 void FrmSchedeUtenti::LiberaNumeroBadge(int numero) {
     liberaBadge(common::mainDatabase(), numero);
-    rinfrescaSenzaErrori(*m_dataBadges);
+    rinfrescaSenzaErrori(m_dati->DataBadges());
 }
 
 // ---- Commands -----------------------------------------------------------------------------------
@@ -971,7 +963,7 @@ void FrmSchedeUtenti::nuovoIscritto() {
 }
 
 void FrmSchedeUtenti::annullaIscrizione() {
-    rinfrescaSenzaErrori(*m_dataAnagrafica); // its reposition loads the first member
+    rinfrescaSenzaErrori(m_dati->DataAnagrafica()); // its reposition loads the first member
     consulta();
 }
 
@@ -1014,11 +1006,11 @@ void FrmSchedeUtenti::CmdSalvaNuovo_Click() {
     }
     chiudiAttesa();
     applicaModo(ModoScheda::Consultazione);
-    rinfrescaSenzaErrori(*m_dataBadges);
-    rinfrescaSenzaErrori(*m_dataNumeroCodice);
+    rinfrescaSenzaErrori(m_dati->DataBadges());
+    rinfrescaSenzaErrori(m_dati->DataNumeroCodice());
     try {
-        m_dataAnagrafica->refresh();
-        m_dataAnagrafica->setBookmark(salvato.codice);
+        m_dati->DataAnagrafica().refresh();
+        m_dati->DataAnagrafica().setBookmark(salvato.codice);
     } catch (const std::exception& e) {
         riportaErrore(QStringLiteral("il salvataggio del nuovo socio"), platform::errorText(e));
         return;
@@ -1039,9 +1031,9 @@ void FrmSchedeUtenti::CmdModificaDati_Click() {
 }
 
 void FrmSchedeUtenti::iniziaModifica() {
-    if (!m_dataAnagrafica->hasCurrent())
+    if (!m_dati->DataAnagrafica().hasCurrent())
         return;
-    m_codiceInModifica = m_dataAnagrafica->value(QStringLiteral("Codice")).toLongLong();
+    m_codiceInModifica = m_dati->DataAnagrafica().value(QStringLiteral("Codice")).toLongLong();
     CaricaSchedaSocio();
     Set_Semafori();
     BadgePrecedente = valoreBadge(casella(QStringLiteral("TxtNumeroBadge"))->text());
@@ -1061,7 +1053,7 @@ void FrmSchedeUtenti::salvaDati() {
         riportaErrore(QStringLiteral("il salvataggio delle modifiche al socio"), salvato.errore);
         return;
     }
-    rinfrescaSenzaErrori(*m_dataBadges);
+    rinfrescaSenzaErrori(m_dati->DataBadges());
     if (salvato.esito == EsitoSalvataggio::BadgeAssegnato) {
         chiudiAttesa();
         avvisaBadgeAssegnato();
@@ -1071,22 +1063,22 @@ void FrmSchedeUtenti::salvaDati() {
     applicaModo(ModoScheda::Consultazione);
     try {
         common::SospensioneAggiornamento sospeso;
-        m_dataAnagrafica->refresh();
-        m_dataAnagrafica->setBookmark(m_codiceInModifica);
+        m_dati->DataAnagrafica().refresh();
+        m_dati->DataAnagrafica().setBookmark(m_codiceInModifica);
     } catch (const std::exception& e) {
         riportaErrore(QStringLiteral("il salvataggio delle modifiche al socio"), platform::errorText(e));
         return;
     }
-    rinfrescaSenzaErrori(*m_dataAbbonamenti);
+    rinfrescaSenzaErrori(m_dati->DataAbbonamenti());
     CaricaSchedaSocio();
     Set_Semafori();
 }
 
 void FrmSchedeUtenti::Command3_Click() {
-    if (!m_dataAnagrafica->hasCurrent())
+    if (!m_dati->DataAnagrafica().hasCurrent())
         return;
     FrameAnagrafica_Locked();
-    const qint64 codice = m_dataAnagrafica->value(QStringLiteral("Codice")).toLongLong();
+    const qint64 codice = m_dati->DataAnagrafica().value(QStringLiteral("Codice")).toLongLong();
     const QString domanda =
         QStringLiteral("Eliminare DEFINITIVAMENTE E TOTALMENTE il socio : ") +
         casella(QStringLiteral("TxtCognome"))->text() + u' ' + casella(QStringLiteral("TxtNome"))->text() +
@@ -1102,17 +1094,18 @@ void FrmSchedeUtenti::Command3_Click() {
             chiudiAttesa();
             riportaErrore(QStringLiteral("l'eliminazione del socio"), platform::errorText(e));
         }
-        for (platform::DataControl* c : {m_dataBadges, m_dataPrepagato, m_dataPagamenti_1})
+        for (platform::DataControl* c :
+             {&m_dati->DataBadges(), &m_dati->DataPrepagato(), &m_dati->DataPagamenti_1()})
             rinfrescaSenzaErrori(*c);
         {
             // The card is loaded once, below, on whichever member the control then stands.
             common::SospensioneAggiornamento sospeso;
             const platform::DataControl::Bookmark prima = codice;
-            rinfrescaSenzaErrori(*m_dataAnagrafica);
+            rinfrescaSenzaErrori(m_dati->DataAnagrafica());
             try {
-                m_dataAnagrafica->setBookmark(prima); // still there when the delete failed
+                m_dati->DataAnagrafica().setBookmark(prima); // still there when the delete failed
             } catch (const platform::DatabaseError&) {
-                rinfrescaSenzaErrori(*m_dataAnagrafica);
+                rinfrescaSenzaErrori(m_dati->DataAnagrafica());
             }
         }
         chiudiAttesa();
@@ -1131,11 +1124,11 @@ void FrmSchedeUtenti::Command3_Click() {
 }
 
 void FrmSchedeUtenti::CmdRicercaIscritto_Click() {
-    if (!m_dataAnagrafica->hasCurrent())
+    if (!m_dati->DataAnagrafica().hasCurrent())
         return;
     common::SospensioneAggiornamento sospeso;
     FrameAnagrafica_Locked();
-    const platform::DataControl::Bookmark prima = m_dataAnagrafica->bookmark();
+    const platform::DataControl::Bookmark prima = m_dati->DataAnagrafica().bookmark();
 
     const std::optional<QString> risposta = platform::inputBox(
         QStringLiteral("Inserire il cognome o il numero di carta del socio da ricercare :"),
@@ -1147,7 +1140,7 @@ void FrmSchedeUtenti::CmdRicercaIscritto_Click() {
     bool trovato = false;
     try {
         if (const std::optional<qint64> codice = cercaPrimoSocio(common::mainDatabase(), *ricerca)) {
-            m_dataAnagrafica->setBookmark(*codice);
+            m_dati->DataAnagrafica().setBookmark(*codice);
             trovato = true;
         }
     } catch (const platform::DatabaseError&) {
@@ -1157,9 +1150,9 @@ void FrmSchedeUtenti::CmdRicercaIscritto_Click() {
         platform::msgBox(ricerca->messaggioNessuno, platform::Buttons::Ok, platform::Icon::Critical,
                          kAttenzione);
         try {
-            m_dataAnagrafica->setBookmark(prima);
+            m_dati->DataAnagrafica().setBookmark(prima);
         } catch (const platform::DatabaseError&) {
-            rinfrescaSenzaErrori(*m_dataAnagrafica);
+            rinfrescaSenzaErrori(m_dati->DataAnagrafica());
         }
     }
     CaricaSchedaSocio();
@@ -1304,13 +1297,13 @@ void FrmSchedeUtenti::collegaPannelloAbbonamenti() {
 }
 
 qint64 FrmSchedeUtenti::rigaAbbonamento() const {
-    if (!m_pannelloAperto || m_inScelta || !m_adoAbbonamentiUtenti->hasCurrent())
+    if (!m_pannelloAperto || m_inScelta || !m_dati->AdoAbbonamentiUtenti().hasCurrent())
         return 0;
-    return m_adoAbbonamentiUtenti->bookmark();
+    return m_dati->AdoAbbonamentiUtenti().bookmark();
 }
 
 void FrmSchedeUtenti::CmdMostraAbbonamenti_Click() {
-    if (!m_dataAnagrafica->hasCurrent())
+    if (!m_dati->DataAnagrafica().hasCurrent())
         return;
     if (m_abbonamentoInModifica)
         chiudiModificaAbbonamento(); // a pending edit is dropped
@@ -1324,12 +1317,12 @@ void FrmSchedeUtenti::CmdMostraAbbonamenti_Click() {
     scegli->setEnabled(true);
     m_frameComandi->setVisible(false);
 
-    const qint32 codice = m_dataAnagrafica->value(QStringLiteral("Codice")).toInt();
-    m_adoAbbonamentiUtenti->setRecordSource(
+    const qint32 codice = m_dati->DataAnagrafica().value(QStringLiteral("Codice")).toInt();
+    m_dati->AdoAbbonamentiUtenti().setRecordSource(
         QStringLiteral(
             "select * from AbbonamentiClienti where CodiceCliente = ? order by upper(NomeAbbonamento)"),
         {codice});
-    rinfrescaSenzaErrori(*m_adoAbbonamentiUtenti);
+    rinfrescaSenzaErrori(m_dati->AdoAbbonamentiUtenti());
     auto* schede = cerca<QTabBar>(QStringLiteral("TabAbbonamenti"));
     while (schede->count() > 0)
         schede->removeTab(0);
@@ -1337,7 +1330,7 @@ void FrmSchedeUtenti::CmdMostraAbbonamenti_Click() {
          {spunta(QStringLiteral("ChkAbbonaMentoSospeso")), spunta(QStringLiteral("ChkVisualizzaquote"))})
         c->setChecked(false);
 
-    if (!m_adoAbbonamentiUtenti->hasCurrent()) {
+    if (!m_dati->AdoAbbonamentiUtenti().hasCurrent()) {
         m_inScelta = true;
         m_sceltaApertaAlle = platform::clock().now();
         cerca<QGroupBox>(QStringLiteral("FrameNuovoAbbonamento"))->setVisible(true);
@@ -1355,12 +1348,13 @@ void FrmSchedeUtenti::CmdMostraAbbonamenti_Click() {
         common::SocioCorrente.NumeroAbbonamenti = 0;
         common::AbbonamentoSelezionato = -1;
     } else {
-        while (m_adoAbbonamentiUtenti->hasCurrent()) {
-            schede->addTab(m_adoAbbonamentiUtenti->value(QStringLiteral("NomeAbbonamento")).toString());
-            m_adoAbbonamentiUtenti->moveNext();
+        while (m_dati->AdoAbbonamentiUtenti().hasCurrent()) {
+            schede->addTab(
+                m_dati->AdoAbbonamentiUtenti().value(QStringLiteral("NomeAbbonamento")).toString());
+            m_dati->AdoAbbonamentiUtenti().moveNext();
         }
         common::SocioCorrente.NumeroAbbonamenti = static_cast<qint16>(schede->count());
-        m_adoAbbonamentiUtenti->moveFirst();
+        m_dati->AdoAbbonamentiUtenti().moveFirst();
         schede->setCurrentIndex(0);
         MostraAbbonamentoSelezionato();
         for (const char* nome : {"FrameAbbonamenti", "FrameComandiAbbonamenti2", "FrameComandiAbbonamenti3"})
@@ -1372,16 +1366,16 @@ void FrmSchedeUtenti::CmdMostraAbbonamenti_Click() {
 
 void FrmSchedeUtenti::TabAbbonamenti_Click() {
     auto* schede = cerca<QTabBar>(QStringLiteral("TabAbbonamenti"));
-    m_adoAbbonamentiUtenti->moveFirst();
-    for (int i = 0; i < schede->currentIndex() && m_adoAbbonamentiUtenti->hasCurrent(); ++i)
-        m_adoAbbonamentiUtenti->moveNext();
+    m_dati->AdoAbbonamentiUtenti().moveFirst();
+    for (int i = 0; i < schede->currentIndex() && m_dati->AdoAbbonamentiUtenti().hasCurrent(); ++i)
+        m_dati->AdoAbbonamentiUtenti().moveNext();
     MostraAbbonamentoSelezionato();
 }
 
 void FrmSchedeUtenti::MostraAbbonamentoSelezionato() {
-    if (!m_adoAbbonamentiUtenti->hasCurrent())
+    if (!m_dati->AdoAbbonamentiUtenti().hasCurrent())
         return;
-    const QSqlRecord riga = m_adoAbbonamentiUtenti->record();
+    const QSqlRecord riga = m_dati->AdoAbbonamentiUtenti().record();
     common::AbbonamentoSelezionato = riga.value(QStringLiteral("CodiceAbbonamento")).toInt();
     const auto metti = [this](const char* nome, const QString& testo) {
         casella(QLatin1String(nome))->setText(testo);
@@ -1421,9 +1415,9 @@ void FrmSchedeUtenti::MostraAbbonamentoSelezionato() {
 }
 
 void FrmSchedeUtenti::CaricaQuoteAbbonamento() {
-    if (!m_adoAbbonamentiUtenti->hasCurrent())
+    if (!m_dati->AdoAbbonamentiUtenti().hasCurrent())
         return;
-    const QSqlRecord riga = m_adoAbbonamentiUtenti->record();
+    const QSqlRecord riga = m_dati->AdoAbbonamentiUtenti().record();
     casella(QStringLiteral("TxtCadenzaRate"))->setText(intero(riga.value(QStringLiteral("cadenzarate"))));
     casella(QStringLiteral("TxtQuotaTotale"))->setText(importo(riga.value(QStringLiteral("quotatotale"))));
     casella(QStringLiteral("TxtPrimaRata"))->setText(importo(riga.value(QStringLiteral("primarata"))));
@@ -1452,8 +1446,9 @@ void FrmSchedeUtenti::aggiornaRateSuccessive() {
 
 void FrmSchedeUtenti::ChkVisualizzaquote_Click() {
     const bool spuntato = spunta(QStringLiteral("ChkVisualizzaquote"))->isChecked();
-    const bool rate = m_adoAbbonamentiUtenti->hasCurrent() && rigaAbbonamento() != 0 &&
-                      platform::truthOf(m_adoAbbonamentiUtenti->value(QStringLiteral("quotarateizzata")));
+    const bool rate =
+        m_dati->AdoAbbonamentiUtenti().hasCurrent() && rigaAbbonamento() != 0 &&
+        platform::truthOf(m_dati->AdoAbbonamentiUtenti().value(QStringLiteral("quotarateizzata")));
     cerca<QGroupBox>(QStringLiteral("FrameRate"))->setVisible(spuntato && rate);
     cerca<QGroupBox>(QStringLiteral("FrameQuote"))->setVisible(spuntato && !rate);
 }
@@ -1583,8 +1578,8 @@ bool FrmSchedeUtenti::SalvaDatiAbbonamento() {
     c.consentiti = testo("TxtIngressiPermessi");
     c.effettuati = testo("TxtIngressiEffettuatiPeriodo");
     c.tolleranza = testo("TxtGiorniTolleranzaAggiuntivi");
-    c.rateizzata = platform::truthOf(m_adoAbbonamentiUtenti->value(QStringLiteral("quotarateizzata")));
-    c.durataMesi = m_adoAbbonamentiUtenti->value(QStringLiteral("durataabbonamento")).toInt();
+    c.rateizzata = platform::truthOf(m_dati->AdoAbbonamentiUtenti().value(QStringLiteral("quotarateizzata")));
+    c.durataMesi = m_dati->AdoAbbonamentiUtenti().value(QStringLiteral("durataabbonamento")).toInt();
     for (const CasellaQuota& q : kCaselleQuote)
         c.quote.insert(QLatin1String(q.colonna), testo(q.nome));
     c.quotaTotale = testo("TxtQuotaTotale");
@@ -1598,8 +1593,8 @@ bool FrmSchedeUtenti::SalvaDatiAbbonamento() {
     }
     try {
         subscriptions::salvaAbbonamento(common::mainDatabase(), riga, l.valori);
-        m_adoAbbonamentiUtenti->refresh();
-        m_adoAbbonamentiUtenti->setBookmark(riga);
+        m_dati->AdoAbbonamentiUtenti().refresh();
+        m_dati->AdoAbbonamentiUtenti().setBookmark(riga);
     } catch (const platform::DatabaseError& e) {
         platform::showFailure(QStringLiteral("Salvataggio abbonamento"), e);
         return false;
@@ -1664,14 +1659,14 @@ void FrmSchedeUtenti::ChkAbbonaMentoSospeso_Click(bool spuntato) {
 
 void FrmSchedeUtenti::CmdRegitraIngresso_Click() {
     const qint64 riga = rigaAbbonamento();
-    if (riga == 0 || !m_dataAnagrafica->hasCurrent())
+    if (riga == 0 || !m_dati->DataAnagrafica().hasCurrent())
         return;
     subscriptions::SocioIngresso socio;
-    socio.cognome = m_dataAnagrafica->value(QStringLiteral("Cognome")).toString();
-    socio.nome = m_dataAnagrafica->value(QStringLiteral("Nome")).toString();
-    socio.codiceVisivo = m_dataAnagrafica->value(QStringLiteral("CodiceVisivo"));
-    socio.numeroBadge = m_dataAnagrafica->value(QStringLiteral("NumeroBadge")).toString();
-    socio.personale = platform::truthOf(m_dataAnagrafica->value(QStringLiteral("is_personale")));
+    socio.cognome = m_dati->DataAnagrafica().value(QStringLiteral("Cognome")).toString();
+    socio.nome = m_dati->DataAnagrafica().value(QStringLiteral("Nome")).toString();
+    socio.codiceVisivo = m_dati->DataAnagrafica().value(QStringLiteral("CodiceVisivo"));
+    socio.numeroBadge = m_dati->DataAnagrafica().value(QStringLiteral("NumeroBadge")).toString();
+    socio.personale = platform::truthOf(m_dati->DataAnagrafica().value(QStringLiteral("is_personale")));
     bool recupero = false;
     if (!socio.personale)
         recupero = platform::msgBox(subscriptions::kDomandaRecupero, platform::Buttons::YesNo) ==
@@ -1685,8 +1680,8 @@ void FrmSchedeUtenti::CmdRegitraIngresso_Click() {
         return;
     }
     try {
-        m_adoAbbonamentiUtenti->refresh();
-        m_adoAbbonamentiUtenti->setBookmark(riga);
+        m_dati->AdoAbbonamentiUtenti().refresh();
+        m_dati->AdoAbbonamentiUtenti().setBookmark(riga);
     } catch (const platform::DatabaseError&) {
         return;
     }
@@ -1707,8 +1702,8 @@ void FrmSchedeUtenti::CmdTornaASchedeUtenti_Click() {
 
 void FrmSchedeUtenti::CmdAggiornaQuote_Click() {
     // The shown subscription's own type, whatever the name combo says.
-    const QVariant codice = m_adoAbbonamentiUtenti->hasCurrent()
-                                ? m_adoAbbonamentiUtenti->value(QStringLiteral("codiceabbonamento"))
+    const QVariant codice = m_dati->AdoAbbonamentiUtenti().hasCurrent()
+                                ? m_dati->AdoAbbonamentiUtenti().value(QStringLiteral("codiceabbonamento"))
                                 : QVariant();
     std::optional<QSqlRecord> tipo;
     try {
@@ -1731,7 +1726,8 @@ void FrmSchedeUtenti::Set_Semafori() {
     d.certificato = spunta(QStringLiteral("CheOkCert"))->isChecked();
     d.fineCertificato = casella(QStringLiteral("TxtDataFineCer"))->text();
     d.numeroAbbonamenti = common::SocioCorrente.NumeroAbbonamenti;
-    const qint64 mostrata = m_adoAbbonamentiUtenti->hasCurrent() ? m_adoAbbonamentiUtenti->bookmark() : 0;
+    const qint64 mostrata =
+        m_dati->AdoAbbonamentiUtenti().hasCurrent() ? m_dati->AdoAbbonamentiUtenti().bookmark() : 0;
     if (d.numeroAbbonamenti >= 1 && common::SocioCorrente.Codice != 0) {
         try {
             const subscriptions::GiroAbbonamenti giro = subscriptions::verificaAbbonamentiSocio(
@@ -1741,8 +1737,8 @@ void FrmSchedeUtenti::Set_Semafori() {
                 std::find(giro.esaurite.begin(), giro.esaurite.end(), mostrata) != giro.esaurite.end();
             if (!giro.azzerate.empty() && mostrata != 0) {
                 // The walk wrote new periods: read them again and stand on the same subscription.
-                m_adoAbbonamentiUtenti->refresh();
-                m_adoAbbonamentiUtenti->setBookmark(mostrata);
+                m_dati->AdoAbbonamentiUtenti().refresh();
+                m_dati->AdoAbbonamentiUtenti().setBookmark(mostrata);
             }
         } catch (const platform::DatabaseError&) {
             // Lights over an unreadable register stay as the boxes alone say.

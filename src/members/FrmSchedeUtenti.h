@@ -184,19 +184,6 @@ private:
     Semaforo* luce(const QString& name) const;
 
     SchedaSoci* m_dati = nullptr;
-    // The card's own cursors, kept by the state object, by the names the card's code uses.
-    platform::DataControl* m_dataAnagrafica = nullptr;
-    platform::DataControl* m_adoAbbonamentiUtenti = nullptr;
-    platform::DataControl* m_dataAbbonamenti = nullptr;
-    platform::DataControl* m_dataPagamenti_1 = nullptr;
-    platform::DataControl* m_dataPagamenti_1Sel = nullptr;
-    platform::DataControl* m_dataPagamenti2 = nullptr;
-    platform::DataControl* m_dataReport = nullptr;
-    platform::DataControl* m_dataToReport = nullptr;
-    platform::DataControl* m_dataBadges = nullptr;
-    platform::DataControl* m_dataNumeroCodice = nullptr;
-    platform::DataControl* m_dataPrepagato = nullptr;
-    platform::DataControl* m_dataAnaDefault = nullptr;
     platform::ReportControl* m_report1 = nullptr;
 
     mutable QHash<QString, QPointer<QObject>> m_perNome;
