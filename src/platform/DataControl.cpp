@@ -528,12 +528,8 @@ bool DataControl::refreshDirect(const QString& sql) {
         if (!execAgain(*kept.query, m_params))
             return false;
         const QByteArray ran = direct::shapeOf(*kept.query);
-        QSqlRecord fields = kept.query->record();
+        const QSqlRecord fields = shownFields(kept.query->record()).first;
         kept.query->finish();
-        const int keyAt = m_keyed ? fields.indexOf(kRowidColumn) : -1;
-        if (keyAt >= 0)
-            fields.remove(keyAt);
-        fields.clearValues();
         if (kept.fields.size() >= 16)
             kept.fields.clear();
         kept.fields.insert(ran, fields);
@@ -541,50 +537,52 @@ bool DataControl::refreshDirect(const QString& sql) {
         if (shape == kept.fields.cend())
             return false; // the rows changed in between
     }
-    // The same statement again (a card's reload) keeps its fields and their look-up table.
-    if (!(*shape == m_src.fields)) {
-        m_src.fields = *shape;
-        m_fieldIndex.clear();
-    }
-    for (auto& [key, values] : read->rows) {
-        if (m_keyed) {
-            m_keys.push_back(key);
-            m_window.insert(key, std::move(values));
-        } else {
-            m_keys.push_back(static_cast<qint64>(m_keys.size()));
-            m_wholeRows.push_back(std::move(values));
-        }
-    }
+    useFields(*shape);
+    for (auto& [key, values] : read->rows)
+        addRow(key, std::move(values));
     m_keysRead = m_keys.size();
     return true;
 }
 
-void DataControl::refreshThroughDriver(const QString& sql) {
-    const std::shared_ptr<QSqlQuery> q = run(sql, m_params);
-    QSqlRecord fields = q->record();
+// The fields of a run without the column of the rows' keys, and where that column was.
+std::pair<QSqlRecord, int> DataControl::shownFields(QSqlRecord fields) const {
     const int keyAt = m_keyed ? fields.indexOf(kRowidColumn) : -1;
     if (keyAt >= 0)
         fields.remove(keyAt);
     fields.clearValues();
-    // The same statement again (a card's reload) keeps its fields and their look-up table.
+    return {fields, keyAt};
+}
+
+// The same statement again (a card's reload) keeps its fields and their look-up table.
+void DataControl::useFields(const QSqlRecord& fields) {
     if (!(fields == m_src.fields)) {
         m_src.fields = fields;
         m_fieldIndex.clear();
     }
+}
+
+// A row read at refresh: by its key for a one-table query, by its place for one read whole.
+void DataControl::addRow(qint64 key, QVariantList&& values) {
+    if (m_keyed) {
+        m_keys.push_back(key);
+        m_window.insert(key, std::move(values));
+    } else {
+        m_keys.push_back(static_cast<qint64>(m_keys.size()));
+        m_wholeRows.push_back(std::move(values));
+    }
+}
+
+void DataControl::refreshThroughDriver(const QString& sql) {
+    const std::shared_ptr<QSqlQuery> q = run(sql, m_params);
+    const auto [fields, keyAt] = shownFields(q->record());
+    useFields(fields);
     while ((!m_keyed || m_keys.size() < kFirstRows) && q->next()) {
         QVariantList values;
         values.reserve(fields.count());
         for (int i = 0; i <= fields.count(); ++i)
             if (i != keyAt && (keyAt >= 0 || i < fields.count()))
                 values.append(q->value(i));
-        if (m_keyed) {
-            const qint64 key = q->value(keyAt).toLongLong();
-            m_keys.push_back(key);
-            m_window.insert(key, std::move(values));
-        } else {
-            m_keys.push_back(static_cast<qint64>(m_keys.size()));
-            m_wholeRows.push_back(std::move(values));
-        }
+        addRow(m_keyed ? q->value(keyAt).toLongLong() : 0, std::move(values));
     }
     m_keysRead = m_keys.size();
     if (m_keyed && m_keys.size() == kFirstRows && q->next()) {

@@ -170,6 +170,9 @@ private:
     std::optional<qint64> highestKey() const;
     bool refreshDirect(const QString& sql);
     void refreshThroughDriver(const QString& sql);
+    std::pair<QSqlRecord, int> shownFields(QSqlRecord fields) const;
+    void useFields(const QSqlRecord& fields);
+    void addRow(qint64 key, QVariantList&& values);
     const Source& resolve(const QSqlDatabase& db);
     void requireCurrent() const;
     void requireUpdatable() const;
