@@ -9,7 +9,6 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
-#include <QSqlResult>
 #include <algorithm>
 #include <limits>
 
