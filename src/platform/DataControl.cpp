@@ -1,6 +1,7 @@
 #include "DataControl.h"
 
 #include "Database.h"
+#include "DirectRead.h"
 #include "Values.h"
 
 #include <QLocale>
@@ -18,7 +19,8 @@ namespace platform {
 namespace {
 
 // The rowid travels with every row read under this name and is taken out of the visible fields.
-const QString kRowidColumn = QStringLiteral("__dc_rowid");
+const char* const kRowidName = "__dc_rowid";
+const QString kRowidColumn = QString::fromLatin1(kRowidName);
 
 int indexOf(const QSqlRecord& record, const QString& name) {
     for (int i = 0; i < record.count(); ++i)
@@ -317,31 +319,58 @@ QSqlQuery readOnce(const QSqlDatabase& db, const QString& sql, const QVariantLis
 } // namespace
 
 // A select prepared once per control and run again with new values: a card reloads the same few
-// statements at every move.
+// statements at every move. `again`: prepared anew, the connection having been opened again since.
+DataControl::Statement& DataControl::statement(const QSqlDatabase& db, const QString& sql, bool again) const {
+    auto it = m_statements.find(sql);
+    if (!again && it != m_statements.end() && it->driver == db.driver())
+        return *it;
+    if (m_statements.size() >= 8)
+        m_statements.clear();
+    auto query = std::make_shared<QSqlQuery>(db);
+    query->setForwardOnly(true);
+    if (!query->prepare(sql))
+        throw statementFailure(query->lastError(), sql, false);
+    return *m_statements.insert(sql, {db.driver(), query, {}});
+}
+
 std::shared_ptr<QSqlQuery> DataControl::run(const QString& sql, const QVariantList& params) const {
     const QSqlDatabase db = database();
-    const auto prepare = [&] {
-        if (m_statements.size() >= 8)
-            m_statements.clear();
-        auto query = std::make_shared<QSqlQuery>(db);
-        query->setForwardOnly(true);
-        if (!query->prepare(sql))
-            throw statementFailure(query->lastError(), sql, false);
-        return m_statements.insert(sql, {db.driver(), query});
-    };
-    auto it = m_statements.find(sql);
-    const bool cached = it != m_statements.end() && it->driver == db.driver();
-    if (!cached)
-        it = prepare();
-    std::shared_ptr<QSqlQuery> query = it->query;
+    const auto found = m_statements.constFind(sql);
+    const bool cached = found != m_statements.cend() && found->driver == db.driver();
+    std::shared_ptr<QSqlQuery> query = statement(db, sql).query;
     if (!execAgain(*query, params) && cached) {
         // The connection was opened again since: prepare the statement anew.
-        query = prepare()->query;
+        query = statement(db, sql, true).query;
         execAgain(*query, params);
     }
     if (!query->isActive())
         throw statementFailure(query->lastError(), sql, true);
     return query;
+}
+
+// The rows of a select that reads the rowid first and then the source's fields, each with its key.
+std::vector<std::pair<qint64, QVariantList>> DataControl::readKeyed(const QString& sql,
+                                                                    const QVariantList& params) const {
+    if (std::optional<direct::Rows> read =
+            direct::read(*statement(database(), sql).query, params, SIZE_MAX, {0}))
+        return std::move(read->rows);
+    const std::shared_ptr<QSqlQuery> q = run(sql, params);
+    return keyedRows(*q, m_src.fields.count());
+}
+
+// The table's highest key now, or nothing for an empty table.
+std::optional<qint64> DataControl::highestKey() const {
+    const QString sql = QStringLiteral("SELECT max(rowid) FROM %1").arg(quotedName(m_src.table));
+    if (const std::optional<direct::Rows> read = direct::read(*statement(database(), sql).query, {})) {
+        if (read->rows.empty() || read->rows.front().second.value(0).isNull())
+            return std::nullopt;
+        return read->rows.front().second.value(0).toLongLong();
+    }
+    const auto max = run(sql);
+    const std::optional<qint64> key =
+        max->next() && !max->value(0).isNull() ? std::optional(max->value(0).toLongLong()) : std::nullopt;
+    max->finish();
+    return key;
 }
 
 std::vector<DataControl*>& DataControl::liveControls() {
@@ -459,9 +488,7 @@ void DataControl::refresh() {
     m_deleted = false;
 
     if (src.isTable) {
-        const auto max = run(QStringLiteral("SELECT max(rowid) FROM %1").arg(quotedName(src.table)));
-        m_maxKey = max->next() && !max->value(0).isNull() ? max->value(0).toLongLong() : kLowest;
-        max->finish();
+        m_maxKey = highestKey().value_or(kLowest);
         m_generation = lastGeneration();
         m_readAhead = kJumpRows;
         tableMove(neighbour(kLowest, 1, true, kJumpRows), 1, false, State::Empty);
@@ -470,31 +497,91 @@ void DataControl::refresh() {
 
     const QString sql = src.keyedSql.isEmpty() ? m_source : src.keyedSql;
     m_keyed = !src.table.isEmpty();
-    const std::shared_ptr<QSqlQuery> q = run(sql, m_params);
-    QSqlRecord fields = q->record();
+    if (!refreshDirect(sql))
+        refreshThroughDriver(sql);
+    listMove(0, 1, true); // stands on the rows just read, without reading them again
+    m_readAhead = kJumpRows;
+}
+
+// A refresh that reads its rows from the engine: a query read whole, or a one-table query that had
+// no more than its first rows last time (a member's subscriptions). False, having changed nothing,
+// when the driver must run it: more rows follow, whose keys its statement then reads as they are
+// needed, or a value or an error the driver handles.
+bool DataControl::refreshDirect(const QString& sql) {
+    const auto known = m_statements.constFind(sql);
+    if (m_keyed && (known == m_statements.cend() || !known->fewRows))
+        return false; // the first rows of a long sorted query are not worth asking for twice
+    Statement& kept = statement(database(), sql);
+    std::optional<direct::Rows> read =
+        direct::read(*kept.query, m_params, m_keyed ? kFirstRows : SIZE_MAX,
+                     m_keyed ? direct::Key{-1, kRowidName} : direct::Key{}, true);
+    if (!read)
+        return false;
+    if (read->more) {
+        kept.fewRows = false;
+        return false;
+    }
+    auto shape = kept.fields.constFind(read->shape);
+    if (shape == kept.fields.cend()) {
+        // The fields as the driver makes them for this shape of run, asked of it once.
+        if (!execAgain(*kept.query, m_params))
+            return false;
+        const QByteArray ran = direct::shapeOf(*kept.query);
+        const QSqlRecord fields = shownFields(kept.query->record()).first;
+        kept.query->finish();
+        if (kept.fields.size() >= 16)
+            kept.fields.clear();
+        kept.fields.insert(ran, fields);
+        shape = kept.fields.constFind(read->shape);
+        if (shape == kept.fields.cend())
+            return false; // the rows changed in between
+    }
+    useFields(*shape);
+    for (auto& [key, values] : read->rows)
+        addRow(key, std::move(values));
+    m_keysRead = m_keys.size();
+    return true;
+}
+
+// The fields of a run without the column of the rows' keys, and where that column was.
+std::pair<QSqlRecord, int> DataControl::shownFields(QSqlRecord fields) const {
     const int keyAt = m_keyed ? fields.indexOf(kRowidColumn) : -1;
     if (keyAt >= 0)
         fields.remove(keyAt);
     fields.clearValues();
-    // The same statement again (a card's reload) keeps its fields and their look-up table.
+    return {fields, keyAt};
+}
+
+// The same statement again (a card's reload) keeps its fields and their look-up table.
+void DataControl::useFields(const QSqlRecord& fields) {
     if (!(fields == m_src.fields)) {
         m_src.fields = fields;
         m_fieldIndex.clear();
     }
+}
+
+// A row read at refresh: by its key for a one-table query, by its place for one read whole.
+void DataControl::addRow(qint64 key, QVariantList&& values) {
+    if (m_keyed) {
+        m_keys.push_back(key);
+        m_window.insert(key, std::move(values));
+    } else {
+        m_keys.push_back(static_cast<qint64>(m_keys.size()));
+        m_wholeRows.push_back(std::move(values));
+    }
+}
+
+void DataControl::refreshThroughDriver(const QString& sql) {
+    const std::shared_ptr<QSqlQuery> q = run(sql, m_params);
+    const auto [fields, keyAt] = shownFields(q->record());
+    useFields(fields);
     while ((!m_keyed || m_keys.size() < kFirstRows) && q->next()) {
         QVariantList values;
         values.reserve(fields.count());
         for (int i = 0; i <= fields.count(); ++i)
             if (i != keyAt && (keyAt >= 0 || i < fields.count()))
                 values.append(q->value(i));
-        if (m_keyed) {
-            const qint64 key = q->value(keyAt).toLongLong();
-            m_keys.push_back(key);
-            m_window.insert(key, std::move(values));
-        } else {
-            m_keys.push_back(static_cast<qint64>(m_keys.size()));
-            m_wholeRows.push_back(std::move(values));
-        }
+        addRow(m_keyed ? q->value(keyAt).toLongLong() : 0, std::move(values));
     }
     m_keysRead = m_keys.size();
     if (m_keyed && m_keys.size() == kFirstRows && q->next()) {
@@ -503,14 +590,12 @@ void DataControl::refresh() {
         // there at the refresh.
         m_keys.push_back(q->value(kRowidColumn).toLongLong());
         ++m_keysRead;
-        const auto max = run(QStringLiteral("SELECT max(rowid) FROM %1").arg(quotedName(src.table)));
-        m_maxKey = max->next() && !max->value(0).isNull() ? max->value(0).toLongLong() : kLowest;
-        max->finish();
+        m_maxKey = highestKey().value_or(kLowest);
         m_keyCursor = std::move(q);
         m_keysComplete = false;
     }
-    listMove(0, 1, true); // stands on the rows just read, without reading them again
-    m_readAhead = kJumpRows;
+    if (const auto kept = m_statements.find(sql); kept != m_statements.end())
+        kept->fewRows = m_keysComplete;
 }
 
 // --- Tables ---
@@ -535,9 +620,7 @@ void DataControl::readWindow(qint64 from, int direction, size_t count, bool incl
                                        "ORDER BY rowid %4 LIMIT %5")
                             .arg(columnList(), quotedName(m_src.table), op, direction > 0 ? "" : "DESC")
                             .arg(count);
-    const std::shared_ptr<QSqlQuery> found = run(sql, {from, m_maxKey});
-    QSqlQuery& q = *found;
-    std::vector<std::pair<qint64, QVariantList>> rows = keyedRows(q, m_src.fields.count());
+    std::vector<std::pair<qint64, QVariantList>> rows = readKeyed(sql, {from, m_maxKey});
     const bool reachedEnd = rows.size() < count;
     if (direction > 0) {
         m_windowLow = inclusive ? from : from + 1;
@@ -831,17 +914,24 @@ QHash<qint64, QVariantList> DataControl::readKeyedRows(const std::vector<qint64>
         QStringLiteral("SELECT * FROM (%1) WHERE %2 IN (%3)")
             .arg(m_src.keyedSql, kRowidColumn,
                  QStringList(static_cast<qsizetype>(keys.size()), QStringLiteral("?")).join(", "));
-    const auto statement = run(sql, params); // a full batch reuses the statement of the last one
-    QSqlQuery& q = *statement;
-    const int keyAt = q.record().indexOf(kRowidColumn);
     QHash<qint64, QVariantList> rows;
-    while (q.next()) {
-        QVariantList values;
-        values.reserve(m_src.fields.count());
-        for (int i = 0; i < q.record().count(); ++i)
-            if (i != keyAt)
-                values.append(q.value(i));
-        rows.insert(q.value(keyAt).toLongLong(), std::move(values));
+    // A full batch reuses the statement of the last one.
+    if (std::optional<direct::Rows> read =
+            direct::read(*statement(database(), sql).query, params, SIZE_MAX, {-1, kRowidName})) {
+        for (auto& [key, values] : read->rows)
+            rows.insert(key, std::move(values));
+    } else {
+        const auto statement = run(sql, params);
+        QSqlQuery& q = *statement;
+        const int keyAt = q.record().indexOf(kRowidColumn);
+        while (q.next()) {
+            QVariantList values;
+            values.reserve(m_src.fields.count());
+            for (int i = 0; i < q.record().count(); ++i)
+                if (i != keyAt)
+                    values.append(q.value(i));
+            rows.insert(q.value(keyAt).toLongLong(), std::move(values));
+        }
     }
     // A row written here that the query no longer passes (or never passed, when added) still shows
     // what the table holds, as it did when written.
@@ -1124,14 +1214,17 @@ bool DataControl::tableFindField(int field, const QVariant& value, qint64 from, 
         } else {
             QVariantList params{from, m_maxKey};
             params << cond.params;
-            const auto statement =
-                run(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid %3 ? AND rowid <= ? AND %4 "
-                                   "ORDER BY rowid %5 LIMIT %6")
-                        .arg(columnList(), quotedName(m_src.table), op, cond.sql, order)
-                        .arg(kFindAhead),
-                    params);
-            QSqlQuery& q = *statement;
-            FindAhead ahead{field, value, direction, from, keyedRows(q, m_src.fields.count()), false};
+            FindAhead ahead{
+                field,
+                value,
+                direction,
+                from,
+                readKeyed(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid %3 ? AND rowid <= ? "
+                                         "AND %4 ORDER BY rowid %5 LIMIT %6")
+                              .arg(columnList(), quotedName(m_src.table), op, cond.sql, order)
+                              .arg(kFindAhead),
+                          params),
+                false};
             ahead.complete = ahead.rows.size() < kFindAhead;
             std::reverse(ahead.rows.begin(), ahead.rows.end()); // taken from the back
             m_findAhead = std::move(ahead);

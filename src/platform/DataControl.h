@@ -156,8 +156,23 @@ private:
     enum class State { Empty, Bof, Eof, Row, Gap }; // Gap: the current row was just deleted
     using RowTest = std::function<bool(const QVariantList&)>;
 
+    struct Statement {
+        const QSqlDriver* driver; // the connection it was prepared on
+        std::shared_ptr<QSqlQuery> query;
+        QHash<QByteArray, QSqlRecord> fields; // without the key, as the driver gave them, by shape of run
+        bool fewRows = false; // a one-table query whose last refresh read all its rows at once
+    };
     QSqlDatabase database() const;
+    Statement& statement(const QSqlDatabase& db, const QString& sql, bool again = false) const;
     std::shared_ptr<QSqlQuery> run(const QString& sql, const QVariantList& params = {}) const;
+    std::vector<std::pair<qint64, QVariantList>> readKeyed(const QString& sql,
+                                                           const QVariantList& params) const;
+    std::optional<qint64> highestKey() const;
+    bool refreshDirect(const QString& sql);
+    void refreshThroughDriver(const QString& sql);
+    std::pair<QSqlRecord, int> shownFields(QSqlRecord fields) const;
+    void useFields(const QSqlRecord& fields);
+    void addRow(qint64 key, QVariantList&& values);
     const Source& resolve(const QSqlDatabase& db);
     void requireCurrent() const;
     void requireUpdatable() const;
@@ -199,10 +214,6 @@ private:
     static std::vector<DataControl*>& liveControls();
     QString tableId() const;
 
-    struct Statement {
-        const QSqlDriver* driver; // the connection it was prepared on
-        std::shared_ptr<QSqlQuery> query;
-    };
     mutable QHash<QString, Statement> m_statements;
     mutable QHash<QString, int> m_fieldIndex; // case-folded name -> field
     mutable QString m_columnList;             // the fields quoted for a statement

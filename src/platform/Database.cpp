@@ -1,4 +1,5 @@
 #include "Database.h"
+#include "DirectRead.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -119,28 +120,40 @@ bool execAgain(QSqlQuery& query, const QVariantList& params) {
     return query.exec();
 }
 
-QSqlQuery& execCached(const QSqlDatabase& db, const QString& sql, const QVariantList& params) {
+namespace {
+
+// The statement kept for execCached, prepared when it is not yet (or `again`, the connection having
+// been opened again since).
+std::shared_ptr<QSqlQuery> cachedStatement(const QSqlDatabase& db, const QString& sql, bool again = false) {
     requireOpen(db);
     CachedStatements& cache = cachedStatements()[db.connectionName()];
     if (cache.driver != db.driver()) {
         cache.queries.clear();
         cache.driver = db.driver();
     }
-    const auto prepare = [&] {
-        auto query = std::make_shared<QSqlQuery>(db);
-        query->setForwardOnly(true);
-        if (!query->prepare(sql))
-            throw statementFailure(query->lastError(), sql, false);
-        cache.queries.insert(sql, query);
-        return query;
-    };
+    if (!again)
+        if (const auto kept = cache.queries.constFind(sql); kept != cache.queries.cend())
+            return *kept;
     if (cache.queries.size() >= 64 && !cache.queries.contains(sql))
         cache.queries.clear(); // statements written with changing texts: keep only the recent ones
-    const bool cached = cache.queries.contains(sql);
-    std::shared_ptr<QSqlQuery> query = cached ? cache.queries.value(sql) : prepare();
+    auto query = std::make_shared<QSqlQuery>(db);
+    query->setForwardOnly(true);
+    if (!query->prepare(sql))
+        throw statementFailure(query->lastError(), sql, false);
+    cache.queries.insert(sql, query);
+    return query;
+}
+
+} // namespace
+
+QSqlQuery& execCached(const QSqlDatabase& db, const QString& sql, const QVariantList& params) {
+    requireOpen(db);
+    const CachedStatements& cache = cachedStatements()[db.connectionName()];
+    const bool cached = cache.driver == db.driver() && cache.queries.contains(sql);
+    std::shared_ptr<QSqlQuery> query = cachedStatement(db, sql);
     if (!execAgain(*query, params) && cached) {
         // The connection was closed and opened again since: prepare the statement anew.
-        query = prepare();
+        query = cachedStatement(db, sql, true);
         execAgain(*query, params);
     }
     if (!query->isActive())
@@ -196,7 +209,10 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& 
         QSqlQuery query = run(db, sql, params, true);
         return query.isSelect() && query.next() ? query.value(0) : QVariant();
     }
-    // Look-ups run again and again (a search at every request): prepared once per connection.
+    // Look-ups run again and again (a search at every request): prepared once per connection, the
+    // value read straight from the engine when it can be.
+    if (const auto read = direct::read(*cachedStatement(db, sql), params, 1))
+        return read->rows.empty() ? QVariant() : read->rows.front().second.value(0);
     QSqlQuery& query = execCached(db, sql, params);
     QVariant value;
     if (query.isSelect() && query.next())

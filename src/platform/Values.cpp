@@ -8,8 +8,9 @@
 namespace platform {
 
 bool isNullValue(const QVariant& value) {
+    // The text looked at where it is: a report's sort asks this of every pair of values it compares.
     return !value.isValid() || value.isNull() ||
-           (value.typeId() == QMetaType::QString && value.toString().isNull());
+           (value.typeId() == QMetaType::QString && static_cast<const QString*>(value.constData())->isNull());
 }
 
 bool isNumber(const QVariant& value) {

@@ -3,6 +3,8 @@
 #include "Fixture.h"
 #include "platform/Database.h"
 
+#include <QSqlField>
+
 using platform::DatabaseError;
 using platform::DataControl;
 namespace dberr = platform::dberr;
@@ -576,5 +578,54 @@ TEST_F(DataControlTest, ReadsAgainAfterTheConnectionIsOpenedAgain) {
         data.refresh();
         EXPECT_EQ(name(), "Anna") << source.toStdString();
         EXPECT_TRUE(data.findFirst("Nome", "ANNA"));
+    }
+}
+
+// The rows a control reads again at every run come from the engine straight: each value and each
+// field must be the driver's, whatever the first row holds and however the values are bound.
+TEST_F(DataControlTest, ReadsTheDriversValuesAndFields) {
+    platform::exec(db, "CREATE TABLE Misto (N INTEGER, R REAL, T TEXT, B BLOB, U, D NUMERIC)");
+    platform::exec(
+        db, "INSERT INTO Misto VALUES (1, 1.5, 'uno', x'00ff', NULL, '2024-01-01'), "
+            "(2, NULL, NULL, NULL, 7, 3), (3, 2.0, '', x'', 'testo', NULL), (4, 2.5, 'è', NULL, 1.25, 4)");
+    const QString few = "SELECT * FROM Misto WHERE N >= ? ORDER BY N DESC";
+    const QString whole =
+        "SELECT U, count(*) AS Quanti, sum(R) FROM Misto WHERE N >= ? GROUP BY U ORDER BY U";
+    const QVariantList firsts{1, 2, 3, 4, 5, qlonglong(2), 2.5, true, "3", QString(), QVariant()};
+    // A table's fields are those of its statement without rows.
+    const auto sameAsDriver = [&](const QString& source, const QString& sql, const QVariantList& params,
+                                  const QString& fieldsSql = {}) {
+        const std::string what = (source + " " + params.value(0).toString()).toStdString();
+        bind(source, params);
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        ASSERT_TRUE(q.prepare(sql)) << what;
+        for (qsizetype i = 0; i < params.size(); ++i)
+            q.bindValue(static_cast<int>(i), params[i]);
+        ASSERT_TRUE(q.exec()) << what;
+        QSqlRecord fields = fieldsSql.isEmpty() ? q.record() : platform::exec(db, fieldsSql).record();
+        fields.clearValues();
+        EXPECT_TRUE(data.fields() == fields) << what;
+        for (int i = 0; i < fields.count() && i < data.fields().count(); ++i)
+            EXPECT_EQ(data.fields().field(i).typeID(), fields.field(i).typeID()) << what << " field " << i;
+        while (q.next()) {
+            ASSERT_TRUE(data.hasCurrent()) << what;
+            const QVariantList values = data.values();
+            ASSERT_EQ(values.size(), fields.count()) << what;
+            for (int i = 0; i < fields.count(); ++i) {
+                EXPECT_EQ(values[i].typeId(), q.value(i).typeId()) << what << " column " << i;
+                EXPECT_EQ(values[i].isNull(), q.value(i).isNull()) << what << " column " << i;
+                EXPECT_EQ(values[i], q.value(i)) << what << " column " << i;
+            }
+            data.moveNext();
+        }
+        EXPECT_TRUE(data.eof()) << what;
+    };
+    for (int pass = 0; pass < 2; ++pass) { // the second pass meets every statement kept prepared
+        for (const QVariant& first : firsts) {
+            sameAsDriver(few, few, {first});
+            sameAsDriver(whole, whole, {first});
+        }
+        sameAsDriver("Misto", "SELECT * FROM Misto", {}, "SELECT * FROM Misto LIMIT 0");
     }
 }

@@ -138,6 +138,9 @@ int compareValues(const QVariant& a, const QVariant& b) {
         const double x = a.toDouble(), y = b.toDouble();
         return x < y ? -1 : (x > y ? 1 : 0);
     }
+    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString) // compared where they are
+        return QString::compare(*static_cast<const QString*>(a.constData()),
+                                *static_cast<const QString*>(b.constData()), Qt::CaseInsensitive);
     return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
 }
 

@@ -1,0 +1,149 @@
+#include "DirectRead.h"
+
+#include <QSqlResult>
+#include <QString>
+
+#include <sqlite3.h>
+
+namespace platform::direct {
+
+namespace {
+
+// The engine's statement behind a prepared query; null once the connection has finalized it.
+sqlite3_stmt* engineStatement(const QSqlQuery& query) {
+    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3_stmt* const*>(handle.constData());
+}
+
+// Binds a value as the driver binds it; false for a kind of value left to the driver itself.
+bool bindAsDriver(sqlite3_stmt* statement, int at, const QVariant& value) {
+    if (value.isNull())
+        return sqlite3_bind_null(statement, at) == SQLITE_OK;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        return sqlite3_bind_int(statement, at, value.toInt()) == SQLITE_OK;
+    case QMetaType::Double:
+        return sqlite3_bind_double(statement, at, value.toDouble()) == SQLITE_OK;
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(statement, at, value.toLongLong()) == SQLITE_OK;
+    case QMetaType::QString: {
+        const QString* text = static_cast<const QString*>(value.constData());
+        if (text->isNull())
+            return false; // null or empty: the driver's own affair
+        return sqlite3_bind_text16(statement, at, text->utf16(),
+                                   static_cast<int>(text->size() * static_cast<qsizetype>(sizeof(QChar))),
+                                   SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    default:
+        return false;
+    }
+}
+
+// A column of the current row as the driver hands it over.
+QVariant columnAsDriver(sqlite3_stmt* statement, int i, QSql::NumericalPrecisionPolicy precision) {
+    switch (sqlite3_column_type(statement, i)) {
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, i)),
+                          sqlite3_column_bytes(statement, i));
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(statement, i)));
+    case SQLITE_FLOAT:
+        switch (precision) {
+        case QSql::LowPrecisionInt32:
+            return QVariant(sqlite3_column_int(statement, i));
+        case QSql::LowPrecisionInt64:
+            return QVariant(static_cast<qlonglong>(sqlite3_column_int64(statement, i)));
+        default:
+            return QVariant(sqlite3_column_double(statement, i));
+        }
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    default:
+        return QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(statement, i)),
+                       sqlite3_column_bytes16(statement, i) / static_cast<int>(sizeof(QChar)));
+    }
+}
+
+// The driver makes a statement's fields of each column's name, table and declared type, fixed until
+// the engine prepares the statement again (a schema change), and of the engine's type of each
+// column in the first row (none without a row).
+QByteArray shapeNow(sqlite3_stmt* statement, bool onRow) {
+    const int columns = sqlite3_column_count(statement);
+    QByteArray shape;
+    shape.reserve(columns + 8);
+    const int prepared = sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_REPREPARE, 0);
+    shape.append(reinterpret_cast<const char*>(&prepared), sizeof prepared);
+    for (int i = 0; i < columns; ++i)
+        shape.append(static_cast<char>(onRow ? sqlite3_column_type(statement, i) : 0));
+    return shape;
+}
+
+// The column the driver's record finds under the name (its names lose their double quotes and
+// compare without regard to case; the names sought are plain ASCII).
+int columnNamed(sqlite3_stmt* statement, const char* name) {
+    for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+        QByteArray column(sqlite3_column_name(statement, i));
+        column.replace('"', QByteArray());
+        if (qstricmp(column.constData(), name) == 0)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+std::optional<Rows> read(QSqlQuery& prepared, const QVariantList& params, size_t maxRows, Key key,
+                         bool shape) {
+    sqlite3_stmt* s = engineStatement(prepared);
+    if (!s || !sqlite3_stmt_readonly(s) || sqlite3_column_count(s) == 0 ||
+        sqlite3_bind_parameter_count(s) != params.size())
+        return std::nullopt; // not a select, or the driver's own message for a count that differs
+    // As a run through the driver begins.
+    prepared.finish();
+    sqlite3_reset(s);
+    for (int i = 0; i < params.size(); ++i)
+        if (!bindAsDriver(s, i + 1, params[i]))
+            return std::nullopt;
+    const QSql::NumericalPrecisionPolicy precision = prepared.numericalPrecisionPolicy();
+    const int columns = sqlite3_column_count(s);
+    Rows read;
+    read.keyColumn = key.name ? columnNamed(s, key.name) : key.column;
+    for (;;) {
+        const int result = sqlite3_step(s);
+        if (result == SQLITE_DONE)
+            break;
+        if (result != SQLITE_ROW) {
+            sqlite3_reset(s);
+            return std::nullopt;
+        }
+        if (read.rows.size() == maxRows) {
+            read.more = true;
+            break;
+        }
+        if (shape && read.rows.empty())
+            read.shape = shapeNow(s, true);
+        QVariantList values;
+        values.reserve(read.keyColumn >= 0 ? columns - 1 : columns);
+        for (int i = 0; i < columns; ++i)
+            if (i != read.keyColumn)
+                values.append(columnAsDriver(s, i, precision));
+        const qint64 rowKey =
+            read.keyColumn >= 0 ? columnAsDriver(s, read.keyColumn, precision).toLongLong() : 0;
+        read.rows.emplace_back(rowKey, std::move(values));
+    }
+    if (shape && read.rows.empty())
+        read.shape = shapeNow(s, false);
+    sqlite3_reset(s); // no read left open on the file
+    return read;
+}
+
+QByteArray shapeOf(const QSqlQuery& ran) {
+    sqlite3_stmt* s = engineStatement(ran);
+    return s ? shapeNow(s, sqlite3_stmt_busy(s) != 0) : QByteArray();
+}
+
+} // namespace platform::direct
