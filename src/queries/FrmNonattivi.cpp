@@ -43,8 +43,7 @@ void rileggiScheda() {
         scheda->DataBadges().refresh();
         scheda->DataAnagrafica().refresh();
         scheda->DataPagamenti_1().refresh();
-        scheda->DataPagamenti_1Sel().setRecordSource(QStringLiteral("pagamenti_1"));
-        scheda->DataPagamenti_1Sel().refresh();
+        scheda->posizionaRicevuta(0);
     } catch (const platform::DatabaseError& e) {
         platform::showFailure(QStringLiteral("la rilettura della scheda"), e);
     }
