@@ -13,6 +13,7 @@
 #include "common/Schema.h"
 #include "platform/Database.h"
 #include "platform/Forms.h"
+#include "platform/SystemInfo.h"
 #include "support/BenchDesk.h"
 #include "support/BenchPlanning.h"
 
@@ -158,6 +159,7 @@ BENCHMARK(BM_BoardWindowDrawn_PlainCells)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
+    platform::keepFreedMemory(); // as the program starts
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);

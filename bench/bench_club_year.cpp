@@ -7,6 +7,7 @@
 //   bench_club_year [--days N] [--entries N] [--members N] [--first N] [--transits N]
 // --days cuts the run short (from 2 January), for a quick look.
 #include "ClubYear.h"
+#include "platform/SystemInfo.h"
 
 #include <QApplication>
 #include <QFile>
@@ -48,6 +49,7 @@ struct Tempi {
 } // namespace
 
 int main(int argc, char** argv) {
+    platform::keepFreedMemory(); // as the program starts
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     simulation::Scala scala = simulation::Scala::anno();

@@ -15,6 +15,7 @@
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/SerialLine.h"
+#include "platform/SystemInfo.h"
 #include "readers/BusLettori.h"
 #include "readers/FinestreLettori.h"
 #include "readers/ProtocolloLettori.h"
@@ -259,6 +260,7 @@ BENCHMARK(BM_Download_PlainExchangesAndStatements)
 } // namespace
 
 int main(int argc, char** argv) {
+    platform::keepFreedMemory(); // as the program starts
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);

@@ -3,8 +3,14 @@
 // previous-season kind's season and for a period spanning every season, each beside the raw ATTACH,
 // DELETE and two INSERT … SELECT of the same rows in one transaction; then the cash sheet printed to
 // PDF, by day for the season and in full for its busiest month and for the whole season, each beside
-// the same rows read and the same lines and totals drawn straight onto a QPdfWriter, one drawText
-// per cell.
+// the same rows read, sorted and drawn straight onto a QPdfWriter in the same fonts, one drawText
+// per cell, with the same page headers, rules and totals.
+//
+// The whole season's sheet is timed once per repetition, right after its period is filled, as the
+// desk prints it; run the two side by side, interleaved, e.g.
+//   bench_payment_reports --benchmark_filter=CashSheetFull_Season --benchmark_repetitions=12
+//       --benchmark_enable_random_interleaving=true
+// and compare their medians: the machine's pace drifts over minutes, more than the gap measured.
 //
 // The data is generated once into RIDEVO_BENCH_DATA/payments (by default bench-data in the build
 // folder) and reused by later runs.
@@ -19,6 +25,7 @@
 #include <QDir>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPen>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -161,8 +168,10 @@ void cashSheet(benchmark::State& state, const Period& p, const char* templateNam
     state.counters["pages"] = report.lastPageCount();
 }
 
-// The straight drawing: A4 at the engine's resolution and margins, a header (title and page, the
-// period, the column captions) on every page, one line of cells per row at the engine's heights.
+// The straight drawing: A4 at the engine's resolution and margins, a header on every page (the
+// title in bold, the page number, the period, the column captions in bold over a rule), one line
+// of cells per row at the engine's heights, the totals in bold under a double rule: what the
+// engine's page shows, in the same fonts.
 class PlainPage {
 public:
     PlainPage(const QString& file, bool landscape, QStringList captions, std::vector<double> lefts)
@@ -172,45 +181,68 @@ public:
                                            landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                                            QMarginsF(0, 0, 0, 0)));
         m_painter.begin(&m_writer);
-        QFont f;
-        f.setPointSizeF(9);
-        m_painter.setFont(f);
         m_k = m_writer.logicalDpiY() / 25.4;
         m_bottom = ((landscape ? 210 : 297) - 12) * m_k;
+        m_right = ((landscape ? 297 : 210) - 12) * m_k;
+        m_title = font(14, true);
+        m_small = font(10, false);
+        m_bold = font(9, true);
+        m_detail = font(9, false);
+        m_totals = font(10, true);
     }
     // The heading of every page, set before the first line.
     void heading(const QString& title, const QString& subtitle) {
-        m_title = title;
+        m_titleText = title;
         m_subtitle = subtitle;
         header();
     }
-    void line(const QStringList& cells) { line(cells, m_lefts, 4.6); }
-    void totals(const QStringList& cells) { line(cells, m_lefts, 9); }
+    void line(const QStringList& cells) { line(cells, m_detail, 4.6, 0); }
+    void totals(const QStringList& cells) { line(cells, m_totals, 9, 1.6); }
     int pages() const { return m_pages; }
 
 private:
-    void text(const QString& s, double xMm, double hMm) {
+    static QFont font(double points, bool bold) {
+        QFont f;
+        f.setPointSizeF(points);
+        f.setBold(bold);
+        return f;
+    }
+    void text(const QFont& f, const QString& s, double xMm, double hMm) {
+        if (m_font != &f) {
+            m_painter.setFont(f);
+            m_font = &f;
+        }
         m_painter.drawText(QPointF((12 + xMm) * m_k, m_y + hMm * m_k * 0.75), s);
+    }
+    void rule(double yMm, double widthMm) {
+        m_painter.setPen(QPen(Qt::black, widthMm * m_k));
+        m_painter.drawLine(QPointF(12 * m_k, m_y + yMm * m_k), QPointF(m_right, m_y + yMm * m_k));
+        m_painter.setPen(QPen(Qt::black));
     }
     void header() {
         m_y = 12 * m_k;
-        text(m_title, 0, 9);
-        text(QStringLiteral("Pagina %1").arg(m_pages), 240, 9);
+        text(m_title, m_titleText, 0, 9);
+        text(m_small, QStringLiteral("Pagina %1").arg(m_pages), 240, 9);
         m_y += 9 * m_k;
-        text(m_subtitle, 0, 6);
+        text(m_small, m_subtitle, 0, 6);
         m_y += 6 * m_k;
         for (qsizetype i = 0; i < m_captions.size(); ++i)
-            text(m_captions[i], m_lefts[static_cast<size_t>(i)], 7);
+            text(m_bold, m_captions[i], m_lefts[static_cast<size_t>(i)], 7);
+        rule(6.5, 0.4);
         m_y += 7 * m_k;
     }
-    void line(const QStringList& cells, const std::vector<double>& lefts, double hMm) {
+    void line(const QStringList& cells, const QFont& f, double hMm, double rulesMm) {
         if (m_y + hMm * m_k > m_bottom) {
             m_writer.newPage();
             ++m_pages;
             header();
         }
+        if (rulesMm > 0) {
+            rule(1, 0.4);
+            rule(1.6, 0.4);
+        }
         for (qsizetype i = 0; i < cells.size(); ++i)
-            text(cells[i], lefts[static_cast<size_t>(i)], hMm);
+            text(f, cells[i], m_lefts[static_cast<size_t>(i)], hMm);
         m_y += hMm * m_k;
     }
 
@@ -218,9 +250,12 @@ private:
     QPainter m_painter;
     QStringList m_captions;
     std::vector<double> m_lefts;
-    QString m_title, m_subtitle;
+    QString m_titleText, m_subtitle;
+    QFont m_title, m_small, m_bold, m_detail, m_totals;
+    const QFont* m_font = nullptr;
     double m_k = 1;
     double m_bottom = 0;
+    double m_right = 0;
     double m_y = 0;
     int m_pages = 1;
 };
@@ -334,17 +369,17 @@ void BM_CashSheetFull_BusiestMonth_PlainPdf(benchmark::State& state) {
 }
 BENCHMARK(BM_CashSheetFull_BusiestMonth_PlainPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The full sheet over the whole season (about 103,000 rows).
+// The full sheet over the whole season (about 103,000 rows), once after the fill.
 void BM_CashSheetFull_Season(benchmark::State& state) {
     cashSheet(state, season(), "fogliocassa.rpt");
 }
-BENCHMARK(BM_CashSheetFull_Season)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CashSheetFull_Season)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Same work drawn straight: the season's rows read, sorted and drawn, totals.
+// Same work drawn straight: the season's rows read, sorted and drawn, totals, once after the fill.
 void BM_CashSheetFull_Season_PlainPdf(benchmark::State& state) {
     plainFullSheet(state, season());
 }
-BENCHMARK(BM_CashSheetFull_Season_PlainPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CashSheetFull_Season_PlainPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

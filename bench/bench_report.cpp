@@ -4,6 +4,7 @@
 // Run them interleaved: --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
 #include "platform/Money.h"
 #include "platform/ReportControl.h"
+#include "platform/SystemInfo.h"
 
 #include <QApplication>
 #include <QDate>
@@ -207,6 +208,7 @@ BENCHMARK(BM_PlainReportToPdf)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 } // namespace
 
 int main(int argc, char** argv) {
+    platform::keepFreedMemory(); // as the program starts
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

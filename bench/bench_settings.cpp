@@ -250,6 +250,7 @@ BENCHMARK(BM_Settings_TenMegabyteLine_PlainLeastRead)->Unit(benchmark::kMillisec
 } // namespace
 
 int main(int argc, char** argv) {
+    platform::keepFreedMemory(); // as the program starts
     QCoreApplication application(argc, argv);
     QTemporaryDir dir;
     folder = &dir;

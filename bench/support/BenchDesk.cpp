@@ -93,6 +93,7 @@ void closeDesk() {
 
 int runOnDesk(int argc, char** argv, const QString& name, const char* marker,
               const std::function<void(const QSqlDatabase&)>& fill, QString& dataFolder) {
+    platform::keepFreedMemory(); // as the program starts
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);

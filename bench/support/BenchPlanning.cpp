@@ -2,6 +2,7 @@
 
 #include "common/Schema.h"
 #include "platform/Database.h"
+#include "platform/SystemInfo.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
@@ -79,6 +80,7 @@ void generateEnrolments(const QSqlDatabase& d) {
 }
 
 int runOnPlanning(int argc, char** argv, const std::function<void()>& generate) {
+    platform::keepFreedMemory(); // as the program starts
     // A caller that shows windows has made its QApplication already.
     std::optional<QCoreApplication> application;
     if (!QCoreApplication::instance())

@@ -10,6 +10,7 @@
 #include <QTranslator>
 
 int main(int argc, char** argv) {
+    platform::keepFreedMemory();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("RidevoRereruza"));
     QApplication::setApplicationVersion(app::programVersion());

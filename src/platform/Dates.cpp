@@ -83,31 +83,34 @@ QString showDate(const QDate& date) {
     return date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : QString();
 }
 
+std::optional<QString> isoDayFirst(const QString& text) {
+    // Read and turned round by hand: every date box of every record shown and every date cell of a
+    // report go through here, and the format parser costs as much as the rest of the box.
+    if (text.size() != 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
+        return std::nullopt;
+    int value[8];
+    int n = 0;
+    for (const int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value[n++] = c - u'0';
+    }
+    const QDate date(value[0] * 1000 + value[1] * 100 + value[2] * 10 + value[3], value[4] * 10 + value[5],
+                     value[6] * 10 + value[7]);
+    if (!date.isValid())
+        return text;
+    const QChar shown[10] = {text.at(8),       text.at(9), QLatin1Char('/'), text.at(5), text.at(6),
+                             QLatin1Char('/'), text.at(0), text.at(1),       text.at(2), text.at(3)};
+    return QString(shown, 10);
+}
+
 QString storedDateText(const QVariant& stored) {
     if (stored.isNull())
         return {};
     const QString text = stored.toString();
-    // The stored form "yyyy-MM-dd" is read and turned round by hand: every box of every record
-    // shown goes through here, and the format parser costs as much as the rest of the box.
-    const auto digit = [&text](int i) {
-        const char16_t c = text.at(i).unicode();
-        return c >= u'0' && c <= u'9' ? int(c - u'0') : -1;
-    };
-    if (text.size() == 10 && text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-')) {
-        int value[8];
-        int n = 0;
-        for (const int i : {0, 1, 2, 3, 5, 6, 8, 9})
-            value[n++] = digit(i);
-        if (std::all_of(std::begin(value), std::end(value), [](int d) { return d >= 0; })) {
-            const QDate date(value[0] * 1000 + value[1] * 100 + value[2] * 10 + value[3],
-                             value[4] * 10 + value[5], value[6] * 10 + value[7]);
-            if (!date.isValid())
-                return text;
-            const QChar shown[10] = {text.at(8),       text.at(9), QLatin1Char('/'), text.at(5), text.at(6),
-                                     QLatin1Char('/'), text.at(0), text.at(1),       text.at(2), text.at(3)};
-            return QString(shown, 10);
-        }
-    }
+    if (const std::optional<QString> shown = isoDayFirst(text))
+        return *shown;
     const QDate date = QDate::fromString(text, kIsoFormat);
     return date.isValid() ? showDate(date) : text;
 }

@@ -18,6 +18,9 @@ std::optional<QDate> readDayFirstDate(const QString& text);
 // "dd/mm/yyyy"; an invalid date gives an empty text.
 QString showDate(const QDate& date);
 
+// A stored date "yyyy-mm-dd" (ten characters, digits where the digits go) day first; the text as it
+// stands when it names no day (2025-02-30); nothing when the text is not of that shape.
+std::optional<QString> isoDayFirst(const QString& text);
 // A stored value as a date box shows it: an ISO date day first, Null empty, any other text as it
 // stands.
 QString storedDateText(const QVariant& stored);

@@ -198,10 +198,10 @@ void ReportControl::run() {
         if (const auto f = report::parseNamedFormula(text))
             formulas.insert(f->name.toLower(), f->value);
 
-    const report::ReportRows rows =
+    report::ReportRows rows =
         report::readRows(m_dataFiles.value(0), t, m_selection, connectionName(), m_parameters);
-    auto document =
-        std::make_shared<const report::ReportDocument>(report::ReportDocument::build(t, rows, formulas));
+    auto document = std::make_shared<const report::ReportDocument>(
+        report::ReportDocument::build(t, std::move(rows), formulas));
 
     if (!m_pdfOutput.isEmpty()) {
         document->writePdf(m_pdfOutput, m_windowTitle);
@@ -234,8 +234,12 @@ void ReportControl::run() {
         if (previewObserver())
             previewObserver()(preview);
     }
-    m_lastDump = document->dump();
     m_lastPageCount = document->pageCount();
+    m_lastDocument = std::move(document);
+}
+
+QString ReportControl::lastDump() const {
+    return m_lastDocument ? m_lastDocument->dump() : QString();
 }
 
 } // namespace platform

@@ -14,9 +14,14 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace platform {
+
+namespace report {
+class ReportDocument;
+}
 
 // The name a report's document goes by (the print dialog's proposed file, the print queue): its
 // title without folder separators, characters no file name may hold or dots, never empty.
@@ -65,8 +70,9 @@ public:
 
     // Tests and benchmarks: when set, runs write this PDF file instead of opening a preview.
     void setPdfOutput(const QString& path) { m_pdfOutput = path; }
-    // The rows and totals of the last successful run as printed, page by page.
-    QString lastDump() const { return m_lastDump; }
+    // The rows and totals of the last successful run as printed, page by page (written out when
+    // asked: the program never asks).
+    QString lastDump() const;
     int lastPageCount() const { return m_lastPageCount; }
     // The preview window of the last run, while it is open.
     QPrintPreviewDialog* previewWindow() const { return m_preview; }
@@ -86,7 +92,7 @@ private:
     int m_windowState = 0;
     QMap<int, int> m_engineSettings;
     QString m_pdfOutput;
-    QString m_lastDump;
+    std::shared_ptr<const report::ReportDocument> m_lastDocument;
     int m_lastPageCount = 0;
     QPointer<QPrintPreviewDialog> m_preview;
     std::vector<QPointer<QPrintPreviewDialog>> m_previews;

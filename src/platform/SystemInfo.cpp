@@ -7,6 +7,9 @@
 #include <QSysInfo>
 #include <cerrno>
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -73,6 +76,13 @@ VersionRecord systemVersion() {
     v.build = os.microVersion() < 0 ? 0 : os.microVersion();
     v.description = QSysInfo::prettyProductName();
     return v;
+}
+
+void keepFreedMemory() {
+#if defined(__GLIBC__)
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+#endif
 }
 
 } // namespace platform

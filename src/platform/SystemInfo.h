@@ -1,5 +1,6 @@
 #pragma once
-// What the program asks of the operating system: its folder, a single-start lock, the version.
+// What the program asks of the operating system: its folder, a single-start lock, the version, how
+// the memory it frees is kept.
 #include <QString>
 
 namespace platform {
@@ -38,5 +39,12 @@ struct VersionRecord {
     QString description;
 };
 VersionRecord systemVersion();
+
+// Called first thing at the start. Memory the program frees stays with it for the next use rather
+// than going back to the system at once: a report written to PDF takes and frees the same few
+// hundred kilobytes at every page, and a season's sheet has thousands of pages; handed back and
+// taken again, each page paid for fresh memory from the system. Up to 64 MB freed is kept, and
+// blocks up to 32 MB come from the program's own heap.
+void keepFreedMemory();
 
 } // namespace platform

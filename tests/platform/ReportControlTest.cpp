@@ -172,6 +172,23 @@ TEST_F(ReportControlTest, TotalsDoNotDependOnTheSortOrder) {
     EXPECT_EQ(totals("Cognome"), expected);
 }
 
+// The order the desk reads a list in: empty values first, names without regard to case (accented
+// capitals too), numbers by value, a descending key, and rows equal on every key in the order read.
+TEST_F(ReportControlTest, SortsWithoutRegardToCaseEmptyFirstNumbersByValueTiesAsRead) {
+    writeFile("ordine.rpt",
+              "[report]\ntitle: text Ordine\n"
+              "query: WITH t(Nome, Punti, Letto) AS (VALUES ('rossi', 2, 1), ('Rossi', 10, 2),\n"
+              "  (NULL, 5, 3), ('\xc3\x80lvaro', 1, 4), ('\xc3\xa0lvaro', 1, 5), ('Bianchi', 3, 6),\n"
+              "  ('ROSSI', 10, 7), ('', 4, 8), ('Verdi', 9, 9), ('Verdi', 10.5, 10))\n"
+              "  SELECT * FROM t\n"
+              "sort: Nome, Punti desc\n"
+              "[columns]\nLetto | N. | 10 | integer\n");
+    report.setReportFile(path("ordine.rpt"));
+    report.run();
+    EXPECT_EQ(report.lastDump().split('\n').filter(QRegularExpression("^row ")).join(' '),
+              "row 3 row 8 row 6 row 2 row 7 row 1 row 10 row 9 row 4 row 5");
+}
+
 // Counts read the Italian way from a thousand on ("1.200 ingressi"); a member's number stays as
 // stored, being a code and no quantity.
 TEST_F(ReportControlTest, CountsAndSummedWholeNumbersAreGroupedCodesAreNot) {

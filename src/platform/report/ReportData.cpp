@@ -5,12 +5,14 @@
 #include "platform/Values.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <map>
 
 namespace platform::report {
 
@@ -130,19 +132,171 @@ FieldKind kindOfMetaType(int id) {
     }
 }
 
-int compareValues(const QVariant& a, const QVariant& b) {
-    const bool an = isNullValue(a), bn = isNullValue(b);
-    if (an || bn)
-        return an == bn ? 0 : (an ? -1 : 1); // empty values first
-    if (isNumber(a) && isNumber(b)) {
-        const double x = a.toDouble(), y = b.toDouble();
-        return x < y ? -1 : (x > y ? 1 : 0);
+// One value of a sort key. Empty values come first; two numbers compare as numbers; anything else
+// as text without regard to case.
+struct SortValue {
+    bool empty = true;
+    bool number = false;
+    double value = 0;
+    QString text;  // as it stands (a number's text only where the key holds text as well)
+    QString ascii; // the text in small letters when it is all ASCII, compared as it stands
+};
+
+SortValue sortValue(const QVariant& v, bool withText) {
+    SortValue out;
+    if (isNullValue(v))
+        return out;
+    out.empty = false;
+    out.number = isNumber(v);
+    if (out.number)
+        out.value = v.toDouble();
+    if (out.number && !withText)
+        return out;
+    out.text = v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) : v.toString();
+    // Without regard to case, ASCII folds to small letters and nothing else; other texts are
+    // compared by Qt's own case-blind comparison.
+    bool capitals = false;
+    for (const QChar c : std::as_const(out.text)) {
+        if (c.unicode() >= 0x80)
+            return out;
+        capitals = capitals || (c.unicode() >= u'A' && c.unicode() <= u'Z');
     }
-    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString) // compared where they are
-        return QString::compare(*static_cast<const QString*>(a.constData()),
-                                *static_cast<const QString*>(b.constData()), Qt::CaseInsensitive);
-    return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
+    out.ascii = capitals ? out.text.toLower() : out.text;
+    return out;
 }
+
+int compareSortValues(const SortValue& a, const SortValue& b) {
+    if (a.empty || b.empty)
+        return a.empty == b.empty ? 0 : (a.empty ? -1 : 1);
+    if (a.number && b.number)
+        return a.value < b.value ? -1 : (a.value > b.value ? 1 : 0);
+    if (!a.ascii.isNull() && !b.ascii.isNull())
+        return QString::compare(a.ascii, b.ascii, Qt::CaseSensitive);
+    return QString::compare(a.text, b.text, Qt::CaseInsensitive);
+}
+
+// Each row's place in one key's order: the key's distinct values are sorted once, and values the
+// order holds equal share a rank. A season's rows hold a few hundred days and some thousands of
+// names, so the rows are then sorted on small numbers rather than by comparing texts.
+class KeyRanks {
+public:
+    explicit KeyRanks(size_t rows) { m_ofRow.reserve(rows); }
+
+    void add(const QVariant& v) {
+        const int fresh = static_cast<int>(m_distinct.size());
+        int id = fresh;
+        if (isNullValue(v)) {
+            id = m_empty < 0 ? (m_empty = fresh) : m_empty;
+        } else if (isNumber(v)) {
+            id = m_numbers.try_emplace({v.typeId(), v.toDouble()}, fresh).first->second;
+        } else if (v.typeId() == QMetaType::QString) {
+            const QString& text = *static_cast<const QString*>(v.constData());
+            auto it = m_texts.find(text);
+            if (it == m_texts.end())
+                it = m_texts.insert(text, fresh);
+            id = *it;
+        }
+        if (id == fresh) // a value not seen before (or of another type, which keeps a place of its own)
+            m_distinct.push_back(&v);
+        m_ofRow.push_back(id);
+    }
+
+    // The ranks, by row.
+    std::vector<int> ranks() {
+        // A number's text is needed only when the key also holds text.
+        const bool withText = std::any_of(m_distinct.begin(), m_distinct.end(), [](const QVariant* v) {
+            return !isNullValue(*v) && !isNumber(*v);
+        });
+        std::vector<SortValue> values;
+        values.reserve(m_distinct.size());
+        for (const QVariant* v : m_distinct)
+            values.push_back(sortValue(*v, withText));
+        std::vector<int> order(values.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = static_cast<int>(i);
+        const auto compare = [&values](int a, int b) {
+            return compareSortValues(values[static_cast<size_t>(a)], values[static_cast<size_t>(b)]);
+        };
+        std::stable_sort(order.begin(), order.end(), [&compare](int a, int b) { return compare(a, b) < 0; });
+        std::vector<int> rankOf(values.size());
+        int rank = 0;
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (i > 0 && compare(order[i - 1], order[i]) != 0)
+                ++rank;
+            rankOf[static_cast<size_t>(order[i])] = rank;
+        }
+        std::vector<int> out = std::move(m_ofRow);
+        for (int& r : out)
+            r = rankOf[static_cast<size_t>(r)];
+        return out;
+    }
+
+private:
+    std::vector<const QVariant*> m_distinct;
+    std::vector<int> m_ofRow;
+    QHash<QString, int> m_texts;
+    std::map<std::pair<int, double>, int> m_numbers;
+    int m_empty = -1;
+};
+
+// Sorts the rows on the keys (field position, descending); rows equal on every key keep the order
+// they were read in.
+void sortRows(std::vector<Row>& rows, const std::vector<std::pair<int, bool>>& keys) {
+    const size_t n = rows.size();
+    std::vector<KeyRanks> keyRanks(keys.size(), KeyRanks(n));
+    for (const Row& row : rows) // one pass: the rows are many and far apart in memory
+        for (size_t k = 0; k < keys.size(); ++k)
+            keyRanks[k].add(row[static_cast<size_t>(keys[k].first)]);
+    std::vector<std::vector<int>> rankOf;
+    for (KeyRanks& k : keyRanks)
+        rankOf.push_back(k.ranks());
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        for (size_t k = 0; k < keys.size(); ++k) {
+            const int x = rankOf[k][a], y = rankOf[k][b];
+            if (x != y)
+                return keys[k].second ? x > y : x < y;
+        }
+        return false;
+    });
+    std::vector<Row> sorted;
+    sorted.reserve(n);
+    for (const size_t i : order)
+        sorted.push_back(std::move(rows[i]));
+    rows = std::move(sorted);
+}
+
+// Equal texts of a column kept once: a season's rows repeat the same title, days and subscription
+// names over and over. A column whose texts hardly repeat is left alone.
+class TextPool {
+public:
+    void keep(QVariant& v) {
+        if (m_off || v.typeId() != QMetaType::QString)
+            return;
+        const QString& text = *static_cast<const QString*>(v.constData());
+        const auto it = m_texts.constFind(text);
+        if (it != m_texts.constEnd()) {
+            v = *it;
+            ++m_seen;
+            return;
+        }
+        m_texts.insert(text);
+        ++m_seen;
+        // Most texts new after the first few thousand: nothing to share.
+        if (m_texts.size() == kTrial && m_seen < 2 * kTrial) {
+            m_off = true;
+            m_texts.clear();
+        }
+    }
+
+private:
+    static constexpr qsizetype kTrial = 4096;
+    QSet<QString> m_texts;
+    qsizetype m_seen = 0;
+    bool m_off = false;
+};
 
 } // namespace
 
@@ -238,10 +392,13 @@ ReportRows readRows(const QString& dataFile, const ReportTemplate& t, const QStr
     callerSelection.bind(out.tableName, out.fields, parameters);
 
     const int width = record.count();
+    std::vector<TextPool> pools(static_cast<size_t>(width));
     while (query.next()) {
         Row row(static_cast<size_t>(width));
-        for (int i = 0; i < width; ++i)
+        for (int i = 0; i < width; ++i) {
             row[static_cast<size_t>(i)] = query.value(i);
+            pools[static_cast<size_t>(i)].keep(row[static_cast<size_t>(i)]);
+        }
         if (templateSelection.matches(row) && callerSelection.matches(row))
             out.rows.push_back(std::move(row));
     }
@@ -257,14 +414,7 @@ ReportRows readRows(const QString& dataFile, const ReportTemplate& t, const QStr
     for (const SortKey& k : t.sort)
         keys.emplace_back(out.indexOf(k.field), k.descending);
     if (!keys.empty())
-        std::stable_sort(out.rows.begin(), out.rows.end(), [&keys](const Row& a, const Row& b) {
-            for (const auto& [index, descending] : keys) {
-                const int c = compareValues(a[static_cast<size_t>(index)], b[static_cast<size_t>(index)]);
-                if (c != 0)
-                    return descending ? c > 0 : c < 0;
-            }
-            return false;
-        });
+        sortRows(out.rows, keys);
     return out;
 }
 

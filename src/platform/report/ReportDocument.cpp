@@ -2,6 +2,7 @@
 
 #include "ReportError.h"
 #include "ReportLayout.h"
+#include "platform/Dates.h"
 #include "platform/ItalianNumbers.h"
 #include "platform/Money.h"
 #include "platform/Values.h"
@@ -22,6 +23,9 @@ QString formatValue(const QVariant& value, ColumnFormat format) {
     case ColumnFormat::Text:
         return value.toString();
     case ColumnFormat::Date: {
+        if (value.typeId() == QMetaType::QString)
+            if (const auto shown = isoDayFirst(*static_cast<const QString*>(value.constData())))
+                return *shown;
         const QDate d = dateOf(value);
         return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : value.toString();
     }
@@ -102,8 +106,7 @@ public:
                 Band d;
                 d.kind = Band::Detail;
                 d.heightMm = kDetailHeight;
-                for (size_t c = 0; c < m_t.columns.size(); ++c)
-                    d.cells << formatValue(row[idx(m_columnFields[c])], m_t.columns[c].format);
+                d.row = static_cast<int>(&row - m_rows.rows.data());
                 bands.push_back(std::move(d));
             }
             for (GroupState& g : m_groups) {
@@ -275,12 +278,15 @@ private:
 
 } // namespace
 
-ReportDocument ReportDocument::build(const ReportTemplate& t, const ReportRows& rows,
+ReportDocument ReportDocument::build(const ReportTemplate& t, ReportRows rows,
                                      const QHash<QString, QString>& formulas) {
     ReportDocument doc;
     doc.m_columns = t.columns;
     doc.m_landscape = t.landscape;
     Builder(t, rows, formulas).run(doc.m_bands, doc.m_chart, doc.m_title, doc.m_subtitle);
+    for (const Column& c : t.columns)
+        doc.m_columnFields.push_back(rows.indexOf(c.field));
+    doc.m_rows = std::move(rows.rows);
 
     // Break into pages: every page opens with the page header; a group header keeps at least one
     // line after it on its page.
@@ -303,6 +309,22 @@ ReportDocument ReportDocument::build(const ReportTemplate& t, const ReportRows& 
         y += b.heightMm;
     }
     return doc;
+}
+
+QString ReportDocument::cellText(const Band& b, size_t column) const {
+    if (b.row >= 0)
+        return formatValue(m_rows[static_cast<size_t>(b.row)][static_cast<size_t>(m_columnFields[column])],
+                           m_columns[column].format);
+    return column < static_cast<size_t>(b.cells.size()) ? b.cells[static_cast<qsizetype>(column)] : QString();
+}
+
+QStringList ReportDocument::cellTexts(const Band& b) const {
+    if (b.row < 0)
+        return b.cells;
+    QStringList cells;
+    for (size_t c = 0; c < m_columns.size(); ++c)
+        cells << cellText(b, c);
+    return cells;
 }
 
 QPageLayout ReportDocument::pageLayout() const {
@@ -337,7 +359,7 @@ QString ReportDocument::dump() const {
                 out += QStringLiteral("group ") + b.label + QLatin1Char('\n');
                 break;
             case Band::Detail:
-                out += QStringLiteral("row ") + b.cells.join(separator) + QLatin1Char('\n');
+                out += QStringLiteral("row ") + cellTexts(b).join(separator) + QLatin1Char('\n');
                 break;
             case Band::GroupFooter:
                 out += (QStringList{QStringLiteral("footer ") + b.label} + sums(b)).join(separator) +

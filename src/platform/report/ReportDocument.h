@@ -24,8 +24,9 @@ struct Band {
     enum Kind { GroupHeader, Detail, GroupFooter, Totals, Chart } kind = Detail;
     double heightMm = 0;
     QString label;     // group header / footer / totals text
-    QStringList cells; // one per column (detail rows; sums under their columns in footers)
+    QStringList cells; // sums under their columns (footers, totals)
     int level = 0;     // group level of a header or footer
+    int row = -1;      // a detail band's row, formatted when the band is shown
 };
 
 struct ChartData {
@@ -36,8 +37,10 @@ struct ChartData {
 
 class ReportDocument {
 public:
-    // formulas: the values passed by the program, by name in lower case.
-    static ReportDocument build(const ReportTemplate& t, const ReportRows& rows,
+    // formulas: the values passed by the program, by name in lower case. The document keeps the
+    // rows and formats a detail line's cells when the line is painted or dumped, so a season's
+    // sheet holds its rows once rather than once more as text.
+    static ReportDocument build(const ReportTemplate& t, ReportRows rows,
                                 const QHash<QString, QString>& formulas);
 
     QString title() const { return m_title; }
@@ -55,8 +58,13 @@ public:
 private:
     void paintPage(QPainter& painter, TextPainter& text, const Fonts& fonts, int page, double pxPerMm) const;
     void paintChart(QPainter& painter, const QRectF& rect) const;
+    // The text of a band's cell under the column, as it is shown.
+    QString cellText(const Band& b, size_t column) const;
+    QStringList cellTexts(const Band& b) const;
 
     std::vector<Column> m_columns;
+    std::vector<int> m_columnFields; // each column's position in the rows
+    std::vector<Row> m_rows;
     QString m_title;
     QString m_subtitle;
     bool m_landscape = false;

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QValueAxis>
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -38,7 +39,8 @@ bool rightAligned(ColumnFormat f) {
 } // namespace
 
 // Draws single lines of text in boxes. Thousands of cells go through here, so it keeps the font
-// set on the painter and the metrics of each font instead of asking for them at every cell.
+// set on the painter and the metrics of each font instead of asking for them at every cell, and
+// remembers how wide each text it had to measure came out (names and subscriptions recur).
 class TextPainter {
 public:
     explicit TextPainter(QPainter& painter) : m_painter(painter) {}
@@ -49,20 +51,24 @@ public:
         if (s.isEmpty())
             return;
         Metrics& m = use(f);
-        QString shown = s;
+        const QString* shown = &s;
         double width = -1;
         if (alignRight || s.size() * m.average * 1.5 > w) {
-            width = advance(m, s);
-            if (width > w) {
-                shown = m.fm.elidedText(s, Qt::ElideRight, w);
-                width = m.fm.horizontalAdvance(shown);
-            }
+            const Fitted& fitted = fit(m, s, w);
+            width = fitted.width;
+            if (!fitted.elided.isNull())
+                shown = &fitted.elided;
         }
         const double baseline = y + (h - m.height) / 2 + m.ascent;
-        m_painter.drawText(QPointF(alignRight ? x + w - width : x, baseline), shown);
+        m_painter.drawText(QPointF(alignRight ? x + w - width : x, baseline), *shown);
     }
 
 private:
+    // A text as it fits a width: its width as shown, and the shortened text when it had to be cut.
+    struct Fitted {
+        double width = 0;
+        QString elided;
+    };
     struct Metrics {
         explicit Metrics(const QFontMetricsF& metrics)
             : fm(metrics), average(metrics.averageCharWidth()), height(metrics.height()),
@@ -70,6 +76,7 @@ private:
         QFontMetricsF fm;
         double average, height, ascent;
         QHash<char16_t, double> figures; // advances of the characters of numbers
+        std::vector<std::pair<double, QHash<QString, Fitted>>> fitted; // by box width, then text
     };
 
     Metrics& use(const QFont& f) {
@@ -81,6 +88,24 @@ private:
         if (it == m_metrics.end())
             it = m_metrics.emplace(&f, std::make_unique<Metrics>(m_painter.fontMetrics())).first;
         return *it->second;
+    }
+
+    static const Fitted& fit(Metrics& m, const QString& s, double w) {
+        auto box =
+            std::find_if(m.fitted.begin(), m.fitted.end(), [w](const auto& b) { return b.first == w; });
+        if (box == m.fitted.end())
+            box = m.fitted.insert(m.fitted.end(), {w, {}});
+        QHash<QString, Fitted>& texts = box->second;
+        auto it = texts.constFind(s);
+        if (it != texts.constEnd())
+            return *it;
+        Fitted f;
+        f.width = advance(m, s);
+        if (f.width > w) {
+            f.elided = m.fm.elidedText(s, Qt::ElideRight, w);
+            f.width = m.fm.horizontalAdvance(f.elided);
+        }
+        return *texts.insert(s, f);
     }
 
     // Numbers are measured by adding their figures' advances, which saves shaping each amount twice.
@@ -159,9 +184,10 @@ void ReportDocument::paintPage(QPainter& painter, TextPainter& textPainter, cons
     y += kCaptionsHeight * k;
 
     const auto cells = [&](const QFont& f, const Band& b, double top, double h) {
-        for (size_t c = 0; c < m_columns.size() && c < static_cast<size_t>(b.cells.size()); ++c)
-            text(f, xs[c] + pad, top, m_columns[c].widthMm * k - 2 * pad, h,
-                 b.cells[static_cast<qsizetype>(c)], rightAligned(m_columns[c].format));
+        for (size_t c = 0; c < m_columns.size() && (b.row >= 0 || c < static_cast<size_t>(b.cells.size()));
+             ++c)
+            text(f, xs[c] + pad, top, m_columns[c].widthMm * k - 2 * pad, h, cellText(b, c),
+                 rightAligned(m_columns[c].format));
     };
     // The label of a footer runs up to its first sum.
     const auto labelWidth = [&](const Band& b, double from) {
