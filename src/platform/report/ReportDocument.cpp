@@ -27,7 +27,7 @@ QString formatValue(const QVariant& value, ColumnFormat format) {
             if (const auto shown = isoDayFirst(*static_cast<const QString*>(value.constData())))
                 return *shown;
         const QDate d = dateOf(value);
-        return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : value.toString();
+        return d.isValid() ? showDate(d) : value.toString();
     }
     case ColumnFormat::Amount:
         if (const auto amount = Money::fromDatabase(value))

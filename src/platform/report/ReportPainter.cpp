@@ -184,8 +184,7 @@ void ReportDocument::paintPage(QPainter& painter, TextPainter& textPainter, cons
     y += kCaptionsHeight * k;
 
     const auto cells = [&](const QFont& f, const Band& b, double top, double h) {
-        for (size_t c = 0; c < m_columns.size() && (b.row >= 0 || c < static_cast<size_t>(b.cells.size()));
-             ++c)
+        for (size_t c = 0; c < m_columns.size(); ++c) // a cell the band has not is empty, and skipped
             text(f, xs[c] + pad, top, m_columns[c].widthMm * k - 2 * pad, h, cellText(b, c),
                  rightAligned(m_columns[c].format));
     };
