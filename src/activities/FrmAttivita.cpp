@@ -64,6 +64,80 @@ private:
     bool m_cambiato = false;
 };
 
+// The board's menu bar on as many rows as its headings need: a heading that a single bar has no room
+// for would go behind the bar's "»" button, out of sight. The first row is the menu bar the menus are
+// built on; every heading keeps its place in the order, and the rows are laid out again when the
+// window's width or the headings shown change.
+class RigheMenu : public QWidget {
+public:
+    RigheMenu(QWidget* padre, QMenuBar* prima) : QWidget(padre), m_righe{prima} {
+        auto* l = new QVBoxLayout(this);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(0);
+        prima->setParent(this);
+        l->addWidget(prima);
+    }
+    // Takes the headings as the first row holds them now, in their order.
+    void prendiVoci() {
+        m_voci = m_righe.front()->actions();
+        for (QAction* a : std::as_const(m_voci))
+            connect(a, &QAction::visibleChanged, this, &RigheMenu::disponi);
+        disponi();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QWidget::resizeEvent(e);
+        disponi();
+    }
+
+private:
+    QMenuBar* riga(size_t n) {
+        while (m_righe.size() <= n) {
+            QMenuBar* prima = m_righe.front();
+            auto* b = new QMenuBar(this);
+            b->setObjectName(prima->objectName() + QString::number(m_righe.size() + 1));
+            b->setStyleSheet(prima->styleSheet());
+            b->setFont(prima->font());
+            layout()->addWidget(b);
+            m_righe.push_back(b);
+        }
+        return m_righe[n];
+    }
+    void disponi() {
+        if (m_disponendo || m_voci.isEmpty())
+            return;
+        m_disponendo = true;
+        const int larghezza = width();
+        for (QMenuBar* b : m_righe)
+            for (QAction* a : b->actions())
+                b->removeAction(a);
+        size_t n = 0;
+        int inRiga = 0;
+        for (QAction* a : std::as_const(m_voci)) {
+            if (!a->isVisible()) {
+                m_righe.front()->addAction(a); // takes no room
+                continue;
+            }
+            riga(n)->addAction(a);
+            if (inRiga > 0 && riga(n)->sizeHint().width() > larghezza) {
+                riga(n)->removeAction(a);
+                riga(++n)->addAction(a);
+                inRiga = 0;
+            }
+            ++inRiga;
+        }
+        for (size_t r = 1; r < m_righe.size(); ++r)
+            m_righe[r]->setVisible(r <= n);
+        m_disponendo = false;
+        updateGeometry();
+    }
+
+    std::vector<QMenuBar*> m_righe;
+    QList<QAction*> m_voci;
+    bool m_disponendo = false;
+};
+
 QFrame* cornice(QWidget* padre, const char* nome) {
     auto* f = new QFrame(padre);
     f->setObjectName(QString::fromUtf8(nome));
@@ -192,7 +266,8 @@ FrmAttivita::FrmAttivita() : platform::Form(QString::fromUtf8(kName)) {
     QFont piccolo = barra->font();
     piccolo.setPointSizeF(piccolo.pointSizeF() * 0.9);
     barra->setFont(piccolo);
-    layout->setMenuBar(barra);
+    auto* righe = new RigheMenu(this, barra);
+    layout->setMenuBar(righe);
     auto* area = new QWidget(this);
     layout->addWidget(area, 1);
 
@@ -291,6 +366,7 @@ FrmAttivita::FrmAttivita() : platform::Form(QString::fromUtf8(kName)) {
     m_ado->setConnection(QLatin1String(common::kMainConnection));
 
     creaMenu(barra);
+    righe->prendiVoci();
     setTwipsGeometry(0, 0, 11775, 10980);
 }
 

@@ -78,9 +78,10 @@ protected:
     // The menu bar's entries shown, in the table's order.
     static QStringList vociVisibili(FrmAttivita* t) {
         QStringList v;
-        for (QAction* a : t->findChild<QMenuBar*>()->actions())
-            if (a->isVisible())
-                v << a->objectName();
+        for (QMenuBar* riga : t->findChildren<QMenuBar*>())
+            for (QAction* a : riga->actions())
+                if (a->isVisible())
+                    v << a->objectName();
         return v;
     }
     static void clicca(FrmAttivita* t, int riga, int colonna, Qt::MouseButton tasto) {
@@ -345,6 +346,32 @@ TEST_F(BoardWindow, OtherCommandsHangOnTheMenusAndTheGridFollowsTheWindowsSize) 
     EXPECT_NEAR(platform::pixelsToTwips(g->columnWidth(14)), attesa, 15);
     EXPECT_EQ(g->columnWidth(1), g->columnWidth(14));
     EXPECT_EQ(g->rowHeight(1), g->rowHeight(168));
+}
+
+TEST_F(BoardWindow, EveryMenuHeadingOfEitherViewFitsTheBoardAtItsOpeningSize) {
+    // A heading the bar has no room for goes behind its "»" button, out of the operator's sight.
+    const auto headingsOutOfSight = [](FrmAttivita* t) {
+        QStringList fuori;
+        for (QMenuBar* riga : t->findChildren<QMenuBar*>())
+            for (QAction* a : riga->actions()) {
+                const QRect r = riga->actionGeometry(a);
+                if (a->isVisible() && (!riga->isVisibleTo(t) || r.isEmpty() || !riga->rect().contains(r) ||
+                                       riga->mapTo(t, r.topRight()).x() >= t->width()))
+                    fuori << a->text();
+            }
+        return fuori.join(QStringLiteral(", ")).toStdString();
+    };
+    for (const char* pianificazione : {"mnuAttvivtàAttuali", "mnuAttivitàFuture"}) {
+        SCOPED_TRACE(pianificazione);
+        FrmAttivita* t = apri(rossi, pianificazione, "mnuAttivitàGenerali");
+        ASSERT_NE(t, nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(headingsOutOfSight(t), "") << "activities, " << t->width() << " px";
+        t->voceMenu(QStringLiteral("mnuStatoRisorse"))->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(headingsOutOfSight(t), "") << "resources, " << t->width() << " px";
+        ASSERT_TRUE(platform::Forms::unload(QString::fromUtf8(FrmAttivita::kName)));
+    }
 }
 
 TEST_F(BoardWindow, AFailureIsReportedAndTheBoardStaysOpen) {
