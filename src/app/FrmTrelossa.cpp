@@ -4,6 +4,7 @@
 #include "ReceiptStart.h"
 #include "Startup.h"
 #include "cards/Form18.h"
+#include "cards/RicaricheSospese.h"
 #include "common/Helpers.h"
 #include "common/ProgramContext.h"
 #include "common/Schema.h"
@@ -469,6 +470,7 @@ void FrmTrelossa::startSequence() {
     reconcileNumbering();
 
     attempt([&] { m_dataRicevute->update(); });
+    attempt([] { cards::avvisaRicaricheSospese(platform::dialogs(), common::mainDatabase(false)); });
 
     m_picture3->move(
         platform::twipsToPixels((widthTwips() - platform::pixelsToTwips(m_picture3->width())) / 2),

@@ -3,6 +3,7 @@
 #include "CodiciCarta.h"
 #include "GateChip.h"
 #include "ProtocolloGate.h"
+#include "RicaricheSospese.h"
 #include "Titoli.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
@@ -170,6 +171,33 @@ void scriviByteMuto(const Banco& banco, int addr, int valore) {
     ScriviByteChip(banco, indirizzo(addr) + ConvertiByteHex(valore));
 }
 
+// The recharges of the card left in suspense, settled by the credit it holds: each one's row added
+// or not, its record deleted, its outcome told. False when the command has ended on a database
+// failure (told); a card that does not answer ends it (OperazioneInterrotta).
+bool sistemaRicaricheSospese(const Banco& banco, const QString& numeroCarta, const QSqlDatabase& db) {
+    try {
+        const std::vector<RicaricaSospesa> sospese = ricaricheSospeseCarta(db, numeroCarta);
+        if (sospese.empty())
+            return true;
+        const platform::Money credito = LeggiCreditoPrepagato(banco);
+        for (const RicaricaSospesa& r : sospese) {
+            const EsitoSospesa esito = esitoRicaricaSospesa(r, credito);
+            if (esito.registra)
+                registraRicaricaSospesa(db, r);
+            else
+                cancellaRicaricaSospesa(db, r.Id);
+            messaggio(banco, esito.testo, esito.icona, kAttenzione);
+        }
+        return true;
+    } catch (const platform::DatabaseError& e) {
+        fineComando(banco,
+                    QStringLiteral("Impossibile controllare la ricarica rimasta in sospeso.\r\r") +
+                        e.description(),
+                    Icon::Critical, kErrore);
+        return false;
+    }
+}
+
 } // namespace
 
 void ScritturaChip(const Banco& banco, const std::optional<SocioCarta>& socio) {
@@ -281,7 +309,8 @@ std::optional<LetturaBadge> LeggiCartaChip(const Banco& banco) {
     }
 }
 
-std::optional<int> CaricaPrepagatoChip(const Banco& banco, const std::optional<SocioCarta>& socio) {
+std::optional<int> CaricaPrepagatoChip(const Banco& banco, const std::optional<SocioCarta>& socio,
+                                       const QSqlDatabase& db) {
     if (!socio) {
         messaggio(banco, QStringLiteral("L'archivio anagrafico è vuoto."), Icon::Information, kMessaggio);
         return std::nullopt;
@@ -303,6 +332,8 @@ std::optional<int> CaricaPrepagatoChip(const Banco& banco, const std::optional<S
             fineComando(banco, kAltroCliente, Icon::Information, kAttenzione);
             return std::nullopt;
         }
+        if (!sistemaRicaricheSospese(banco, socio->NumeroBadge, db))
+            return std::nullopt;
         banco.schermo.scheda();
         int modo = 2;
         if (VerificaPrepagatoVuoto(banco)) {
@@ -433,15 +464,28 @@ EsitoRicarica RicaricaChip(const Banco& banco, const Ricarica& ricarica, const Q
         return resta();
     }
 
-    // The row is kept only once the card holds the new credit; otherwise the card gets its former
-    // bytes back, so card and table agree.
+    // The recharge is committed on its own before the card is written, so a program ending at any
+    // point of the write leaves it for the card's next "Carica prepagato". The row is added only
+    // once the card holds the new credit; otherwise the card gets its former bytes back, so card
+    // and table agree, and the record goes once the former credit reads back.
+    RicaricaSospesa sospesa;
+    sospesa.riga = ricarica;
+    sospesa.bytePrima = prima;
+    sospesa.creditoNuovo = somma;
+    try {
+        sospesa.Id = apriRicaricaSospesa(db, sospesa);
+    } catch (const platform::DatabaseError& e) {
+        fineComando(banco,
+                    QStringLiteral("Importo non registrato: la carta non è stata modificata.\r\r") +
+                        e.description(),
+                    Icon::Critical, kAttenzione);
+        return EsitoRicarica::Chiudi;
+    }
     bool registrato = false;
     QString motivo;
     try {
-        platform::Transaction t(db);
-        registraRicarica(db, ricarica);
         if (ScriviCreditoPrepagato(banco, somma)) {
-            t.commit();
+            registraRicaricaSospesa(db, sospesa);
             registrato = true;
         }
     } catch (const platform::DatabaseError& e) {
@@ -450,14 +494,26 @@ EsitoRicarica RicaricaChip(const Banco& banco, const Ricarica& ricarica, const Q
     }
     if (!registrato) {
         QString testo = QStringLiteral("Errore di scrittura sulla carta chip !!!");
+        bool ripristinata = false;
         try {
             for (int i = 0; i < 3; ++i)
                 scriviByteMuto(banco, 0x0C6 + i, prima[static_cast<std::size_t>(i)]);
             const platform::Money ora = LeggiCreditoPrepagato(banco);
-            if (ora != presente)
+            ripristinata = ora == presente;
+            if (!ripristinata)
                 testo += QStringLiteral("\rLa carta riporta un credito di ") + ora.toString() +
                          QStringLiteral(" euro.");
         } catch (const OperazioneInterrotta&) {
+        }
+        if (ripristinata) {
+            try {
+                cancellaRicaricaSospesa(db, sospesa.Id);
+            } catch (const platform::DatabaseError&) {
+                // Kept: the next "Carica prepagato" finds the former credit and deletes it.
+            }
+        } else {
+            testo += QStringLiteral(
+                "\rLa ricarica sarà controllata al prossimo \"Carica prepagato\" di questa carta.");
         }
         if (!motivo.isEmpty())
             testo += QStringLiteral("\r\r") + motivo;

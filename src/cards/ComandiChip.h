@@ -48,9 +48,11 @@ struct LetturaBadge {
 };
 std::optional<LetturaBadge> LeggiCartaChip(const Banco& banco);
 
-// "Carica prepagato": the card checked against the member; the ModoPrepagato for the PIN window
-// (also kept in the card state), or nothing when the command has ended.
-std::optional<int> CaricaPrepagatoChip(const Banco& banco, const std::optional<SocioCarta>& socio);
+// "Carica prepagato": the card checked against the member, the card's recharges left in suspense
+// settled by its credit (RicaricheSospese.h); the ModoPrepagato for the PIN window (also kept in the
+// card state), or nothing when the command has ended.
+std::optional<int> CaricaPrepagatoChip(const Banco& banco, const std::optional<SocioCarta>& socio,
+                                       const QSqlDatabase& db);
 
 // The PIN window's "Ok" and what the window does next.
 enum class EsitoPin {
@@ -64,8 +66,9 @@ EsitoPin ConfermaPinChip(const Banco& banco, const QString& pin, int modo);
 // The card's credit for the recharge form (FF FF FF reads 0); nothing when the read failed (told).
 std::optional<platform::Money> CreditoCarta(const Banco& banco);
 
-// The recharge form's "Ok" after its boxes were checked: the card checked again, then the row and
-// the new credit, in agreement whatever fails.
+// The recharge form's "Ok" after its boxes were checked: the card checked again, the recharge
+// recorded in suspense, then the new credit and the row, in agreement whatever fails while the
+// program runs; a program ending in between leaves the record.
 enum class EsitoRicarica {
     Resta,  // nothing written; the form stays open
     Chiudi, // the form closes; the members' card is given back

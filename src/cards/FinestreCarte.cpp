@@ -11,6 +11,7 @@
 #include "Magnetica.h"
 #include "StatoCarte.h"
 #include "common/PorteScheda.h"
+#include "common/Schema.h"
 #include "common/Settings.h"
 #include "members/SchedaSoci.h"
 #include "platform/Database.h"
@@ -88,7 +89,7 @@ void leggiCarta() {
 }
 
 void caricaPrepagato() {
-    if (!CaricaPrepagatoChip(banco(), socioScheda()))
+    if (!CaricaPrepagatoChip(banco(), socioScheda(), common::mainDatabase()))
         return;
     if (auto* scheda = members::schedaCorrente())
         common::apriDaScheda(scheda->finestra().finestra(), QString::fromLatin1(Form21::kName));

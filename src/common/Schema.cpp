@@ -17,6 +17,7 @@ std::vector<platform::Migration> mainMigrations() {
         {5, memberSubscriptionColumns()},
         {6, paymentIndexes()},
         {7, inactiveMembersTables()},
+        {8, rechargeRecordTables()},
     };
 }
 

@@ -40,6 +40,9 @@ QStringList searchWorkTables();
 QStringList subscriberWorkTables();
 // sociinattivi, the inactive members (SchemaQueries.cpp): version 7 of the main database.
 QStringList inactiveMembersTables();
+// ricariche_sospese, the prepaid recharges begun on a card and not yet settled (SchemaMembers.cpp):
+// version 8 of the main database.
+QStringList rechargeRecordTables();
 // The reports database's work tables of the transit history and the presence times: version 2.
 QStringList readerWorkTables(); // SchemaReaders.cpp
 // IscrizioniTurni, the enrolment reports' rows (SchemaEnrolments.cpp): version 5.

@@ -129,4 +129,22 @@ QStringList memberTables() {
     };
 }
 
+QStringList rechargeRecordTables() {
+    // One row per recharge between the moment its card is about to be written and the moment the
+    // prepagato row is added: the card's credit bytes before the write (0C6, 0C7, 0C8), the credit
+    // the write leaves, and the prepagato row as it is to be added.
+    return {QStringLiteral("CREATE TABLE ricariche_sospese (\n"
+                           "    Id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+                           "    ByteC6 INTEGER NOT NULL,\n"
+                           "    ByteC7 INTEGER NOT NULL,\n"
+                           "    ByteC8 INTEGER NOT NULL,\n"
+                           "    CreditoNuovo INTEGER NOT NULL,\n"
+                           "    NumeroCarta TEXT,\n"
+                           "    Data TEXT,\n"
+                           "    Importo INTEGER,\n"
+                           "    Nome TEXT,\n"
+                           "    Cognome TEXT,\n"
+                           "    CodiceVisivo INTEGER)")};
+}
+
 } // namespace common

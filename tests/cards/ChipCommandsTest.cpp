@@ -4,6 +4,7 @@
 #include "Fixture.h"
 #include "Rows.h"
 #include "SimulatedDevices.h"
+#include "WindowClick.h"
 #include "cards/CodiciCarta.h"
 #include "cards/Form18.h"
 #include "cards/Form19.h"
@@ -427,10 +428,27 @@ protected:
         b->clear();
         QTest::keyClicks(b, keys);
     }
-    int rows() {
-        QSqlQuery q = platform::exec(db(), QStringLiteral("SELECT COUNT(*) FROM prepagato"));
+    int rows() { return count(QStringLiteral("prepagato")); }
+    // The recharges begun on a card and not settled.
+    int records() { return count(QStringLiteral("ricariche_sospese")); }
+    static int count(const QString& table) {
+        QSqlQuery q = platform::exec(db(), QStringLiteral("SELECT COUNT(*) FROM ") + table);
         q.next();
         return q.value(0).toInt();
+    }
+    // The operator's keys into a box of a shown window, and the press of one of its buttons.
+    void typeInto(const char* form, const char* name, const QString& keys) {
+        QLineEdit* b = box(form, name);
+        ASSERT_NE(b, nullptr) << name;
+        b->clear();
+        testsupport::clickOnWindow(b);
+        for (const QChar c : keys)
+            QTest::keyClick(b->window()->windowHandle(), c.toLatin1());
+    }
+    void press(const char* form, const char* name) {
+        auto* f = platform::Forms::find(QLatin1String(form));
+        ASSERT_NE(f, nullptr) << form;
+        testsupport::clickOnWindow(f->control<QPushButton>(QLatin1String(name)));
     }
 };
 
@@ -531,6 +549,7 @@ TEST_F(PrepaidTest, RechargeAddsToTheCardsCreditAndRecordsTheRow) {
     EXPECT_EQ(platform::Money::fromDatabase(q.value(2)), platform::Money::fromUnits(150));
     EXPECT_EQ(q.value(3).toString(), QStringLiteral("Anna"));
     EXPECT_EQ(q.value(5).toInt(), 7);
+    EXPECT_EQ(records(), 0);
 
     // Grouped thousands and decimals are amounts; a sum above the limit writes nothing.
     reinsert();
@@ -590,6 +609,7 @@ TEST_F(PrepaidTest, FailedRechargeLeavesNoRowAndTheFormerCredit) {
     expectCardGivenBack();
     EXPECT_EQ(bytes(0x0C6, 0x0C8), (std::vector<int>{0x00, 0x03, 0xE8}));
     EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(records(), 0);
 
     // The commit fails: a deferred reference that cannot hold.
     platform::exec(db(), QStringLiteral("PRAGMA foreign_keys = ON"));
@@ -607,6 +627,22 @@ TEST_F(PrepaidTest, FailedRechargeLeavesNoRowAndTheFormerCredit) {
     expectCardGivenBack();
     EXPECT_EQ(bytes(0x0C6, 0x0C8), (std::vector<int>{0x00, 0x03, 0xE8}));
     EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(records(), 0); // the former credit read back
+    platform::exec(db(), QStringLiteral("DROP TRIGGER rifiuto"));
+
+    // The recharge cannot be recorded before the card is written: the card is left alone.
+    platform::exec(db(), QStringLiteral("CREATE TRIGGER rifiuto BEFORE INSERT ON ricariche_sospese "
+                                        "BEGIN SELECT RAISE(ABORT, 'disco pieno'); END"));
+    reinsert();
+    openRecharge(false);
+    typeAmount(QStringLiteral("150"));
+    const ChipCard before = reader.card();
+    dialogs.expectMessage(QStringLiteral("Importo non registrato: la carta non è stata modificata.\r\r"
+                                         "Il database ha rifiutato i dati: disco pieno"));
+    click("Form20", "Command1");
+    expectCardGivenBack();
+    EXPECT_EQ(reader.card().memory, before.memory);
+    EXPECT_EQ(rows(), 0);
     platform::exec(db(), QStringLiteral("DROP TRIGGER rifiuto"));
 
     // The credit and its row stand; the password rewrite that follows fails and is told after.
@@ -622,6 +658,148 @@ TEST_F(PrepaidTest, FailedRechargeLeavesNoRowAndTheFormerCredit) {
     expectCardGivenBack();
     EXPECT_EQ(bytes(0x0C6, 0x0C8), (std::vector<int>{0x00, 0x3E, 0x80}));
     EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(records(), 0);
+}
+
+// A credit write the card stops after its first byte, with the card refusing the former byte back:
+// the card is left with a credit that is neither, and the next "Carica prepagato" says so.
+TEST_F(PrepaidTest, CreditLeftHalfWrittenIsToldAtTheNextCharge) {
+    setBytes(0x0C6, {0x00, 0x03, 0xE8}); // 10,00
+    openRecharge();
+    typeInto("Form20", "MaskEdBox1", QStringLiteral("700")); // 710,00: 01 15 58
+    refuseValue(0x0C7, 0x15);
+    refuseValue(0x0C6, 0x00);
+    dialogs.expectMessage(kFallita);
+    dialogs.expectMessage(QStringLiteral("Errore di scrittura sulla carta chip !!!\r"
+                                         "La carta riporta un credito di 665,36 euro.\r"
+                                         "La ricarica sarà controllata al prossimo \"Carica prepagato\" "
+                                         "di questa carta."));
+    press("Form20", "Command1");
+    EXPECT_EQ(platform::Forms::find(QStringLiteral("Form20")), nullptr);
+    expectCardGivenBack();
+    EXPECT_EQ(bytes(0x0C6, 0x0C8), (std::vector<int>{0x01, 0x03, 0xE8}));
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(records(), 1);
+
+    reinsert();
+    const ChipCard before = reader.card();
+    dialogs.expectMessage(QStringLiteral(
+        "La ricarica di 700,00 euro del 05/03/2024 era rimasta in sospeso: la carta riporta un "
+        "credito diverso sia da quello precedente sia da quello atteso.\r"
+        "Credito sulla carta: 665,36 euro\rCredito precedente: 10,00 euro\r"
+        "Credito atteso: 710,00 euro\r"
+        "La ricarica non è stata registrata e la carta non è stata modificata."));
+    trigger("prepagato");
+    EXPECT_EQ(dialogs.messages().back().icon, platform::Icon::Critical);
+    EXPECT_EQ(reader.card().memory, before.memory);
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(records(), 0);
+    // The command goes on: the PIN is asked, and the next charge asks nothing more.
+    ASSERT_NE(platform::Forms::find(QStringLiteral("Form21")), nullptr);
+    click("Form21", "Command2");
+    reinsert();
+    openPin(false);
+    EXPECT_EQ(dialogs.pending(), 0);
+}
+
+// A program ended between the record and the row (the record made by hand here) leaves the card
+// with the new credit, the former one, or, stopped inside the write, another: the card's next
+// "Carica prepagato" settles the record by the credit it reads, and goes on to the PIN.
+TEST_F(PrepaidTest, RechargeLeftBySuddenEndIsSettledByTheCardsCredit) {
+    openRecharge();
+    dialogs.expectMessage(QStringLiteral("Importo non aggiornato."));
+    click("Form20", "Command2");
+    const QString start =
+        QStringLiteral("La ricarica di 150,00 euro del 01/03/2024 era rimasta in sospeso: ");
+    const struct {
+        const char* name;
+        std::vector<int> credit;
+        bool added;
+        platform::Icon icon;
+        QString message;
+    } cases[] = {
+        {"new credit",
+         {0x00, 0x3E, 0x80},
+         true,
+         platform::Icon::Information,
+         start + QStringLiteral("la carta riporta il credito atteso di 160,00 euro.\r"
+                                "La ricarica è stata registrata.")},
+        {"former credit",
+         {0x00, 0x03, 0xE8},
+         false,
+         platform::Icon::Information,
+         start + QStringLiteral("la carta riporta ancora il credito precedente di 10,00 euro.\r"
+                                "La ricarica non è stata registrata.")},
+        {"stopped inside the write",
+         {0x00, 0x3E, 0xE8},
+         false,
+         platform::Icon::Critical,
+         start + QStringLiteral("la carta riporta un credito diverso sia da quello precedente sia da quello "
+                                "atteso.\rCredito sulla carta: 161,04 euro\rCredito precedente: 10,00 euro\r"
+                                "Credito atteso: 160,00 euro\r"
+                                "La ricarica non è stata registrata e la carta non è stata modificata.")},
+    };
+    const auto record = [](const char* card, qint64 member) {
+        testsupport::insertRow(db(), QStringLiteral("ricariche_sospese"),
+                               {{"ByteC6", 0x00},
+                                {"ByteC7", 0x03},
+                                {"ByteC8", 0xE8},
+                                {"CreditoNuovo", 160},
+                                {"NumeroCarta", QLatin1String(card)},
+                                {"Data", QStringLiteral("2024-03-01")},
+                                {"Importo", 150},
+                                {"Nome", QStringLiteral("Anna")},
+                                {"Cognome", QStringLiteral("Rossi")},
+                                {"CodiceVisivo", member}});
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::exec(db(), QStringLiteral("DELETE FROM ricariche_sospese"));
+        record("42", 7); // the badge as a number: the card's owner check compares numbers
+        record("0099", 9);
+        setBytes(0x0C6, c.credit);
+        reinsert();
+        const ChipCard before = reader.card();
+        dialogs.expectMessage(c.message);
+        trigger("prepagato");
+        EXPECT_EQ(dialogs.messages().back().icon, c.icon);
+        EXPECT_EQ(reader.card().memory, before.memory);
+        EXPECT_EQ(rows(), c.added ? 1 : 0);
+        if (c.added) {
+            QSqlQuery q = platform::exec(
+                db(), QStringLiteral(
+                          "SELECT NumeroCarta, Data, Importo, Nome, Cognome, CodiceVisivo FROM prepagato"));
+            ASSERT_TRUE(q.next());
+            EXPECT_EQ(q.value(0).toString(), QStringLiteral("42"));
+            EXPECT_EQ(q.value(1).toString(), QStringLiteral("2024-03-01"));
+            EXPECT_EQ(platform::Money::fromDatabase(q.value(2)), platform::Money::fromUnits(150));
+            EXPECT_EQ(q.value(3).toString(), QStringLiteral("Anna"));
+            EXPECT_EQ(q.value(4).toString(), QStringLiteral("Rossi"));
+            EXPECT_EQ(q.value(5).toInt(), 7);
+        }
+        QSqlQuery left = platform::exec(db(), QStringLiteral("SELECT NumeroCarta FROM ricariche_sospese"));
+        ASSERT_TRUE(left.next());
+        EXPECT_EQ(left.value(0).toString(), QStringLiteral("0099"));
+        EXPECT_FALSE(left.next());
+        ASSERT_NE(platform::Forms::find(QStringLiteral("Form21")), nullptr);
+        EXPECT_FALSE(card->isEnabled());
+        click("Form21", "Command2");
+        platform::exec(db(), QStringLiteral("DELETE FROM prepagato"));
+    }
+
+    // A row that cannot be added leaves the record for the next charge, and the command ends.
+    platform::exec(db(), QStringLiteral("CREATE TRIGGER rifiuto BEFORE INSERT ON prepagato "
+                                        "BEGIN SELECT RAISE(ABORT, 'disco pieno'); END"));
+    record("0042", 7);
+    setBytes(0x0C6, {0x00, 0x3E, 0x80});
+    reinsert();
+    dialogs.expectMessage(QStringLiteral("Impossibile controllare la ricarica rimasta in sospeso.\r\r"
+                                         "Il database ha rifiutato i dati: disco pieno"));
+    trigger("prepagato");
+    EXPECT_EQ(platform::Forms::find(QStringLiteral("Form21")), nullptr);
+    expectCardGivenBack();
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(records(), 2); // with the other card's
 }
 
 TEST_F(PrepaidTest, HistoryListsTheMembersRechargesAndDeletesThem) {
