@@ -3,6 +3,7 @@
 #include "CaselleDate.h"
 #include "platform/Dates.h"
 #include "platform/Dialogs.h"
+#include "platform/MaskedBox.h"
 #include "platform/Money.h"
 #include "platform/Values.h"
 
@@ -44,8 +45,10 @@ namespace {
 
 class SentinellaCasellaData : public QObject {
 public:
-    SentinellaCasellaData(QLineEdit* casella, std::function<void()> entrata, std::function<void()> uscita)
-        : QObject(casella), m_entrata(std::move(entrata)), m_uscita(std::move(uscita)) {}
+    SentinellaCasellaData(QLineEdit* casella, std::function<void()> entrata, std::function<void()> uscita,
+                          bool selezionaTutto)
+        : QObject(casella), m_entrata(std::move(entrata)), m_uscita(std::move(uscita)),
+          m_selezionaTutto(selezionaTutto) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
@@ -58,7 +61,8 @@ protected:
             m_entrata();
             // The whole text selected, once the click that brought the focus has placed the caret.
             auto* casella = static_cast<QLineEdit*>(watched);
-            QTimer::singleShot(0, casella, [casella] { casella->selectAll(); });
+            if (m_selezionaTutto)
+                QTimer::singleShot(0, casella, [casella] { casella->selectAll(); });
         } else {
             m_uscita();
         }
@@ -68,6 +72,7 @@ protected:
 private:
     std::function<void()> m_entrata;
     std::function<void()> m_uscita;
+    bool m_selezionaTutto;
 };
 
 } // namespace
@@ -89,15 +94,18 @@ QPushButton* creaPulsante(QWidget* padre, const char* nome, const char* testo, s
 
 QLineEdit* creaCasellaData(QWidget* padre, const char* nome, std::function<void()> entrata,
                            std::function<void()> uscita) {
-    auto* casella = new QLineEdit(padre);
+    // The box selects its whole text itself on entering.
+    auto* casella =
+        new platform::MaskedBox(QStringLiteral("99/99/9999;_"), padre, platform::MaskedBox::Entry::SelectAll);
     casella->setObjectName(QLatin1String(nome));
-    casella->setInputMask(QStringLiteral("99/99/9999;_"));
-    sorvegliaFocus(casella, std::move(entrata), std::move(uscita));
+    casella->installEventFilter(
+        new SentinellaCasellaData(casella, std::move(entrata), std::move(uscita), false));
     return casella;
 }
 
 void sorvegliaFocus(QLineEdit* casella, std::function<void()> entrata, std::function<void()> uscita) {
-    casella->installEventFilter(new SentinellaCasellaData(casella, std::move(entrata), std::move(uscita)));
+    casella->installEventFilter(
+        new SentinellaCasellaData(casella, std::move(entrata), std::move(uscita), true));
 }
 
 bool rifiutaCasellaData(const QLineEdit& casella, const char* messaggio) {

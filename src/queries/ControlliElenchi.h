@@ -25,13 +25,13 @@ private:
     std::vector<FormatoColonna> m_formati;
 };
 
-// A date box masked "dd/mm/yyyy" with "_" for the places left. `entrata` runs when the operator
-// enters it, `uscita` when the operator leaves it; the focus moving to another application or to a
-// message box is neither.
 // The bold, centred heading of a list window (Label1), added to `layout`.
 void aggiungiTitolo(QWidget* padre, QBoxLayout* layout, const QString& testo);
 // A push button named `nome` showing `testo` that runs `azione` when clicked.
 QPushButton* creaPulsante(QWidget* padre, const char* nome, const char* testo, std::function<void()> azione);
+// A date box masked "dd/mm/yyyy" with "_" for the places left, whose whole text is selected when the
+// operator enters it. `entrata` runs when the operator enters it, `uscita` when the operator leaves
+// it; the focus moving to another application or to a message box is neither.
 QLineEdit* creaCasellaData(QWidget* padre, const char* nome, std::function<void()> entrata,
                            std::function<void()> uscita);
 // The same watch on any box: entering it also selects its whole text.

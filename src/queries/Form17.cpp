@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "platform/MaskedBox.h"
 #include "platform/WaitCursor.h"
 #include "platform/report/ReportFormula.h"
 
@@ -78,9 +79,9 @@ Form17::Form17() : platform::Form(QString::fromLatin1(kName)) {
         box->setObjectName(QLatin1String(nome));
         return box;
     };
-    const auto data = [this, &casella](const char* nome) {
-        QLineEdit* box = casella(nome);
-        box->setInputMask(QStringLiteral("99/99/9999;_"));
+    const auto data = [this](const char* nome) {
+        auto* box = new platform::MaskedBox(QStringLiteral("99/99/9999;_"), this);
+        box->setObjectName(QLatin1String(nome));
         box->installEventFilter(this);
         return box;
     };

@@ -10,10 +10,10 @@
 #include "members/SchedaSoci.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "platform/MaskedBox.h"
 #include "platform/WaitCursor.h"
 
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -27,9 +27,8 @@ FrmDisabilitaUtenti::FrmDisabilitaUtenti() : platform::Form(QString::fromLatin1(
     auto* riga = new QHBoxLayout;
     auto* disabilita = new QPushButton(QStringLiteral("Disabilita se abbonamento scaduto prima del"), this);
     disabilita->setObjectName(QStringLiteral("CmdDisabilitaScaduti"));
-    m_data = new QLineEdit(this);
+    m_data = new platform::MaskedBox(QStringLiteral("99/99/9999;_"), this);
     m_data->setObjectName(QStringLiteral("MskDataScadenza"));
-    m_data->setInputMask(QStringLiteral("99/99/9999;_"));
     riga->addWidget(disabilita, 3);
     riga->addWidget(m_data, 1);
     layout->addLayout(riga);

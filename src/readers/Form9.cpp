@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/DataControl.h"
 #include "platform/Dialogs.h"
+#include "platform/MaskedBox.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -128,9 +129,8 @@ Form10::Form10() : platform::Form(QString::fromLatin1(kName)) {
         for (int lato = 0; lato < 2; ++lato) {
             auto* parola = new QLabel(lato == 0 ? QStringLiteral("da") : QStringLiteral("a"), fasce);
             platform::placeTwips(parola, 810 + lato * 840, y + 30, 200, 255);
-            auto* box = new QLineEdit(fasce);
+            auto* box = new platform::MaskedBox(QStringLiteral("00:00"), fasce);
             box->setObjectName(QStringLiteral("MaskEdBox1_%1").arg(r * 2 + lato));
-            box->setInputMask(QStringLiteral("00:00"));
             platform::placeTwips(box, 1020 + lato * 840, y, 600, 315);
             m_orari << box;
         }

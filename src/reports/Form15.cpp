@@ -6,6 +6,7 @@
 #include "members/SchedaSoci.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/MaskedBox.h"
 #include "platform/WaitCursor.h"
 #include "queries/StampeSoci.h"
 
@@ -46,9 +47,8 @@ Form15::Form15() : platform::Form(QString::fromLatin1(kName)) {
         platform::placeTwips(label, x, y, l, a);
     };
     const auto data = [this](const char* nome, int x) {
-        auto* box = new QLineEdit(this);
+        auto* box = new platform::MaskedBox(QStringLiteral("99/99/9999;_"), this);
         box->setObjectName(QLatin1String(nome));
-        box->setInputMask(QStringLiteral("99/99/9999;_"));
         box->installEventFilter(this);
         platform::placeTwips(box, x, 225, 1140, 315);
         return box;

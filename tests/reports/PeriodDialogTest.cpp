@@ -2,6 +2,8 @@
 // cash sheet it produces.
 #include "PaymentReportsFixture.h"
 #include "Reference.h"
+#include "WindowClick.h"
+#include "WindowKeys.h"
 #include "reports/Form15.h"
 
 #include <QApplication>
@@ -127,6 +129,44 @@ TEST_F(PeriodDialogTest, TheChartWithoutDatesIsRefusedAndTheDialogStays) {
     EXPECT_TRUE(
         matchesReference(report().lastDump(), referencePath(__FILE__, QStringLiteral("grafico_1.txt"))));
     keepPdf(QStringLiteral("grafico_1"));
+}
+
+// The period typed as the operator types it: right after the dialog opens on "da", and after a click
+// at a box's centre, the box empty or preset.
+TEST_F(PeriodDialogTest, TypedDatesGoIntoTheBoxesFromTheirStart) {
+    seedPayments();
+    openCard();
+    struct Case {
+        const char* command;
+        bool clickOnDa; // the click on "da" that already has the focus, or none
+        const char* title;
+    };
+    const Case cases[] = {
+        {"grafico", false, "Grafico"},
+        {"grafico", true, "Grafico"},
+        {"mnuFoglioCassa", false, "Foglio Cassa"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + (c.clickOnDa ? " click" : ""));
+        open(c.command);
+        settle();
+        if (c.clickOnDa)
+            testsupport::clickOnWindow(box("MaskEdBox1"));
+        testsupport::typeOnWindow(dialog(), QStringLiteral("01012005"));
+        testsupport::clickOnWindow(box("MaskEdBox2"));
+        testsupport::typeOnWindow(dialog(), QStringLiteral("31032005"));
+        EXPECT_EQ(box("MaskEdBox1")->text().toStdString(), "01/01/2005");
+        EXPECT_EQ(box("MaskEdBox2")->text().toStdString(), "31/03/2005");
+        // Back into the whole date: typing writes over it.
+        testsupport::clickOnWindow(box("MaskEdBox1"));
+        testsupport::typeOnWindow(dialog(), QStringLiteral("01032005"));
+        EXPECT_EQ(box("MaskEdBox1")->text().toStdString(), "01/03/2005");
+        testsupport::clickOnWindow(dialog()->control(QStringLiteral("Command1")));
+        settle();
+        EXPECT_EQ(dialog(), nullptr);
+        EXPECT_EQ(report().windowTitle(), QString::fromUtf8(c.title));
+        EXPECT_EQ(headings(), QStringList{QStringLiteral("Periodo  :  01/03/2005 - 31/03/2005")});
+    }
 }
 
 TEST_F(PeriodDialogTest, TheRowOptionsChooseThePaymentsAndTheRecharges) {
