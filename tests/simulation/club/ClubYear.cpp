@@ -1,5 +1,6 @@
 #include "ClubYear.h"
 
+#include "ClubFees.h"
 #include "LettoriSimulati.h"
 #include "activities/FinestreTurni.h"
 #include "activities/FrmAddTurni.h"
@@ -151,6 +152,7 @@ struct Versamento {
     bool periodo = false; // covers a paid period (the subscribers per day count it)
     bool numerata = false, subito = false, differita = false;
     bool annullato = false;
+    int rata = 0; // the instalment paid; 0 for any other payment
 };
 
 // What the run keeps of a member and the member's one subscription.
@@ -165,7 +167,12 @@ struct Socio {
     std::optional<QDate> ultimoIngresso;
     std::multiset<QDate> ingressiAmmessi; // the days of the admitted passages (attendance lists)
     bool smette = false;                  // pays the enrolment and never a fee
+    Conto conto;                          // the subscription's end and debt, the membership's end
 };
+
+// The fees members choose, a month more often than the others.
+const char* const kQuote[] = {"mensile",         "mensile",    "mensile",   "bimestrale", "trimestrale",
+                              "quadrimestrale ", "semestrale", "nove mesi", "annuale"};
 
 // The subscription type whose members enrol into the activity's shifts.
 constexpr const char* kCorsoTurni = "Corso Turno";
@@ -257,7 +264,11 @@ struct AnnoCircolo::Stato {
     void pagaIscrizione(Socio& s);
     void pagaRata(Socio& s, std::optional<Money> versato);
     void registraVersamento(const Socio& s, Money importo, bool contanti, bool periodo, QDate inizio,
-                            QDate fine, bool stampa, bool prepara);
+                            QDate fine, bool stampa, bool prepara, int rata = 0);
+    // The dialog's amount due, residual after `versato` and period (boxes `inizio` and `fine`, none
+    // when hidden) against the run's own proposal.
+    void confrontaProposta(platform::Form* dialogo, const Socio& s, const Proposta& attesa, Money versato,
+                           const char* inizio, const char* fine);
     void regoleRicevuta(bool stampa, bool prepara);
     // Presses the dialog's save button; false (told) when the dialog stayed open.
     bool salva(platform::Form* dialogo, const char* pulsante);
@@ -288,6 +299,7 @@ struct AnnoCircolo::Stato {
     void controllaFrequentatori(const QDate& da, const QDate& a);
     void controllaRicevute();
     void controllaContatori();
+    void controllaAbbonamenti();
     void controllaConformita();
     // A template printed from the reports database, its text dump; nothing (told) when it failed.
     std::optional<QString> stampaModello(const QString& modello, const QString& formula, const QString& cosa,
@@ -414,6 +426,7 @@ bool AnnoCircolo::esegui() {
     s.prova([&s] {
         s.controllaRicevute();
         s.controllaContatori();
+        s.controllaAbbonamenti();
         s.controllaIntegrita();
     });
     return true;
@@ -445,6 +458,8 @@ bool AnnoCircolo::Stato::avvia() {
     }
     common::ImpostazioniProgramma.Stamparicevuta = common::RicevutaChiedi;
     common::ImpostazioniProgramma.Prepararicevuta = common::RicevutaChiedi;
+    // An enrolment runs a year from the membership's end.
+    common::ImpostazioniProgramma.TipoIscrizione = common::Annuale;
     creaAttivita();
     creaTipi();
     configuraLettore();
@@ -458,17 +473,18 @@ void AnnoCircolo::Stato::creaTipi() {
             {"Nuoto Settimana", false, "SETTIMANA", 2}, {"Sauna Giorno", false, "GIORNO", 1},
             {"Corso Turno", false, "TURNO", 1},         {"Carnet Dieci", false, "Durata Abbonamento", 10},
             {"Corso Rate", true, nullptr, 9999}};
+    const Listino& prezzi = listino();
     for (TipoCircolo& t : tipi) {
         subscriptions::TipoAbbonamento tipo;
         tipo.nome = QLatin1String(t.nome);
-        tipo.quotaMensile = Money::fromUnits(45);
-        tipo.quotaBimestrale = Money::fromCents(8550);
-        tipo.quotaTrimestrale = Money::fromUnits(120);
-        tipo.quotaQuadrimestrale = Money::fromUnits(155);
-        tipo.quotaSemestrale = Money::fromCents(22990);
-        tipo.quotaNoveMesi = Money::fromUnits(330);
-        tipo.quotaAnnuale = Money::fromUnits(420);
-        tipo.giornaliero = Money::fromCents(750);
+        tipo.quotaMensile = prezzi.mensile;
+        tipo.quotaBimestrale = prezzi.bimestrale;
+        tipo.quotaTrimestrale = prezzi.trimestrale;
+        tipo.quotaQuadrimestrale = prezzi.quadrimestrale;
+        tipo.quotaSemestrale = prezzi.semestrale;
+        tipo.quotaNoveMesi = prezzi.noveMesi;
+        tipo.quotaAnnuale = prezzi.annuale;
+        tipo.giornaliero = prezzi.giornaliero;
         // Any activity, through the one reader, as the type window saves a new type's choices; the
         // course by shifts allows the activity the desk enrols into.
         tipo.attività = QLatin1String(t.nome) == QLatin1String(kCorsoTurni)
@@ -477,11 +493,11 @@ void AnnoCircolo::Stato::creaTipi() {
         tipo.tornelli = subscriptions::mascheraDaLettori({1});
         tipo.quotaRateizzata = t.rateizzato;
         if (t.rateizzato) {
-            tipo.durataAbbonamento = 9;
-            tipo.numeroRate = 3;
-            tipo.cadenzaRate = 3;
-            tipo.quotaTotale = Money::fromUnits(400);
-            tipo.primaRata = Money::fromCents(13334);
+            tipo.durataAbbonamento = prezzi.durataMesi;
+            tipo.numeroRate = prezzi.numeroRate;
+            tipo.cadenzaRate = prezzi.cadenzaMesi;
+            tipo.quotaTotale = prezzi.quotaTotale;
+            tipo.primaRata = prezzi.primaRata;
         }
         tipo.ingressiLimitati = t.periodo != nullptr;
         if (t.periodo)
@@ -575,6 +591,8 @@ void AnnoCircolo::Stato::giornoSportello() {
     const QDate g = oggi();
     // Saturdays the receipts wait for the evening's batch.
     common::ImpostazioniProgramma.Stamparicevutedifferita = g.dayOfWeek() == Qt::Saturday;
+    // On even days the fees of more than a month are rounded to whole euros.
+    common::ImpostazioniProgramma.Arrotondamenti = g.day() % 2 == 0;
     ora(8, 0);
     const int nuovi =
         soci.empty() ? scala.sociIniziali : (g.dayOfWeek() == Qt::Monday ? scala.nuoviASettimana : 0);
@@ -582,22 +600,15 @@ void AnnoCircolo::Stato::giornoSportello() {
         nuovoSocio();
 
     // Payments: the members whose subscription has run out pay again, a few each day, and debts are
-    // settled.
+    // settled; by the run's own record of ends and debts. A member in debt only settles it: the fee
+    // dialog opens on the debt and offers no other kind.
     int pagamenti = 0;
     for (Socio& s : soci) {
         if (s.eliminato || pagamenti >= scala.pagamentiAlGiorno)
             continue;
-        const QVariant fine = platform::scalar(
-            db(), QStringLiteral("SELECT DataFineAbbonamento FROM AbbonamentiClienti WHERE rowid = ?"),
-            {s.riga});
-        const auto f = subscriptions::leggiData(fine);
-        const bool inDebito =
-            platform::scalar(db(),
-                             QStringLiteral("SELECT PagamentoIncompleto FROM AbbonamentiClienti "
-                                            "WHERE rowid = ?"),
-                             {s.riga})
-                .toBool();
-        if (inDebito && caso.su(2)) {
+        if (s.conto.residuo > Money()) {
+            if (!caso.su(2))
+                continue;
             if (tipi[static_cast<std::size_t>(s.tipo)].rateizzato)
                 pagaRata(s, std::nullopt);
             else
@@ -606,7 +617,7 @@ void AnnoCircolo::Stato::giornoSportello() {
             ++pagamenti;
             continue;
         }
-        if (s.smette || (f && *f >= g.addDays(caso.fino(3))))
+        if (s.smette || s.conto.fine >= g.addDays(caso.fino(3)))
             continue;
         if (caso.su(4))
             continue; // comes another day
@@ -614,9 +625,7 @@ void AnnoCircolo::Stato::giornoSportello() {
         if (tipi[static_cast<std::size_t>(s.tipo)].rateizzato) {
             pagaRata(s, parziale ? std::optional<Money>(Money::fromUnits(50)) : std::nullopt);
         } else {
-            static const char* const kTipiQuota[] = {"mensile",     "mensile",    "mensile", "bimestrale",
-                                                     "trimestrale", "semestrale", "annuale"};
-            pagaQuota(s, QLatin1String(kTipiQuota[caso.fino(7)]),
+            pagaQuota(s, QLatin1String(kQuote[caso.fino(std::size(kQuote))]),
                       parziale ? std::optional<Money>(Money::fromUnits(20)) : std::nullopt);
         }
         if (parziale)
@@ -624,9 +633,11 @@ void AnnoCircolo::Stato::giornoSportello() {
         ++pagamenti;
     }
     // Daily entries, recharges, a suspension now and then, an annulment.
-    // A member paying in instalments has no daily entry: the card opens the instalment dialog.
+    // A member paying in instalments has no daily entry: the card opens the instalment dialog; nor
+    // has one in debt: the fee dialog opens on the debt.
     for (int i = 0; i < scala.giornalieriAlGiorno; ++i)
-        if (Socio* s = socioACaso(); s && !tipi[static_cast<std::size_t>(s->tipo)].rateizzato)
+        if (Socio* s = socioACaso();
+            s && !tipi[static_cast<std::size_t>(s->tipo)].rateizzato && s->conto.residuo == Money())
             pagaQuota(*s, payments::kIngressoGiornaliero, std::nullopt);
     for (int i = 0; i < scala.ricaricheAlGiorno; ++i)
         if (Socio* s = socioACaso())
@@ -692,6 +703,8 @@ void AnnoCircolo::Stato::nuovoSocio() {
         return;
     }
     s.riga = a.riga;
+    // The new card's membership and the new subscription both end today.
+    s.conto.fine = s.conto.fineIscrizione = oggi();
     soci.push_back(s);
     ++conteggi.soci;
     avanti(120);
@@ -705,7 +718,7 @@ void AnnoCircolo::Stato::nuovoSocio() {
     if (tipi[static_cast<std::size_t>(s.tipo)].rateizzato)
         pagaRata(soci.back(), parziale ? std::optional<Money>(Money::fromUnits(50)) : std::nullopt);
     else
-        pagaQuota(soci.back(), QStringLiteral("mensile"),
+        pagaQuota(soci.back(), QLatin1String(kQuote[caso.fino(std::size(kQuote))]),
                   parziale ? std::optional<Money>(Money::fromUnits(20)) : std::nullopt);
 }
 
@@ -764,6 +777,28 @@ bool AnnoCircolo::Stato::salva(platform::Form* dialogo, const char* pulsante) {
     return false;
 }
 
+void AnnoCircolo::Stato::confrontaProposta(platform::Form* dialogo, const Socio& s, const Proposta& attesa,
+                                           Money versato, const char* inizio, const char* fine) {
+    const auto testo = [dialogo](const char* n) {
+        return dialogo->findChild<QLineEdit*>(QLatin1String(n))->text();
+    };
+    const QString cosa = QStringLiteral("%1 of member %2").arg(attesa.tipo.trimmed()).arg(s.visivo);
+    const auto importo = [&](const char* casella, const char* nome, Money atteso) {
+        if (payments::leggiCasellaImporto(testo(casella)) != atteso)
+            diff(QStringLiteral("%1, %2: expected %3, found '%4'")
+                     .arg(cosa, QLatin1String(nome), atteso.toString(), testo(casella)));
+    };
+    importo("TxtImporto", "amount due", attesa.dovuta);
+    importo("TxtQuotaResidua", "residual", attesa.dovuta - versato);
+    if (inizio == nullptr)
+        return;
+    const auto data = [&](const char* casella) { return platform::readDayFirstDate(testo(casella)); };
+    if (data(inizio) != attesa.inizio || data(fine) != attesa.fine)
+        diff(QStringLiteral("%1, period: expected %2 - %3, found '%4' - '%5'")
+                 .arg(cosa, platform::showDate(attesa.inizio), platform::showDate(attesa.fine), testo(inizio),
+                      testo(fine)));
+}
+
 void AnnoCircolo::Stato::regoleRicevuta(bool stampa, bool prepara) {
     sportello->pulisci();
     sportello->regola(QLatin1String(payments::kDomandaStampa), stampa ? Answer::Yes : Answer::No);
@@ -775,7 +810,7 @@ void AnnoCircolo::Stato::regoleRicevuta(bool stampa, bool prepara) {
 }
 
 void AnnoCircolo::Stato::registraVersamento(const Socio& s, Money importo, bool contanti, bool periodo,
-                                            QDate inizio, QDate fine, bool stampa, bool prepara) {
+                                            QDate inizio, QDate fine, bool stampa, bool prepara, int rata) {
     const qint64 id = platform::scalar(db(), QStringLiteral("SELECT max(Id) FROM Pagamenti_1")).toLongLong();
     if (id == 0 || versamentoPerId.count(id)) {
         diff(QStringLiteral("the payment of member %1 was not recorded").arg(s.visivo));
@@ -790,6 +825,7 @@ void AnnoCircolo::Stato::registraVersamento(const Socio& s, Money importo, bool 
     v.importo = importo;
     v.contanti = contanti;
     v.periodo = periodo;
+    v.rata = rata;
     const bool differita = common::ImpostazioniProgramma.Stamparicevutedifferita;
     v.numerata = stampa || prepara;
     v.subito = stampa && !differita;
@@ -820,29 +856,33 @@ void AnnoCircolo::Stato::pagaQuota(Socio& s, const QString& tipoQuota, std::opti
         return;
     }
     auto casella = [dialogo](const char* n) { return dialogo->findChild<QLineEdit*>(QLatin1String(n)); };
-    if (!tipoQuota.isEmpty()) {
-        QComboBox* tipi = dialogo->findChild<QComboBox*>(QStringLiteral("CmbTipoQuota"));
-        tipi->setCurrentIndex(tipi->findText(tipoQuota));
-    }
-    const auto dovuto = payments::leggiCasellaImporto(casella("TxtImporto")->text());
-    const Money importo = versato.value_or(dovuto.value_or(Money()));
+    // On a subscription in debt the list of kinds is disabled: the operator takes the debt.
+    QComboBox* elenco = dialogo->findChild<QComboBox*>(QStringLiteral("CmbTipoQuota"));
+    if (s.conto.residuo == Money() && !tipoQuota.isEmpty())
+        elenco->setCurrentIndex(elenco->findText(tipoQuota));
+    const Proposta attesa =
+        propostaQuota(s.conto, tipoQuota, common::ImpostazioniProgramma.Arrotondamenti, oggi());
+    if (elenco->currentText() != attesa.tipo)
+        diff(QStringLiteral("fee dialog of member %1: expected the kind '%2', found '%3'")
+                 .arg(s.visivo)
+                 .arg(attesa.tipo, elenco->currentText()));
+    const Money importo = versato.value_or(attesa.dovuta);
     casella("TxtQuotaVersata")->setText(payments::formatoVersato(importo));
+    // A daily entry's period boxes are hidden: its row covers the day it is paid.
+    const bool giornaliero = attesa.genere == Proposta::Genere::Giornaliero;
+    confrontaProposta(dialogo, s, attesa, importo, giornaliero ? nullptr : "TxtInizioPeriodo",
+                      giornaliero ? nullptr : "TxtFinePeriodo");
     const int mezzo = caso.su(3) ? caso.fino(5) : 3;
     dialogo->findChild<QRadioButton*>(QStringLiteral("OptTipopagamento(%1)").arg(mezzo))->click();
     if (mezzo != 3) {
         casella("TxtBanca")->setText(QStringLiteral("Banca Uno"));
         casella("TxtAssegno")->setText(QStringLiteral("1234"));
     }
-    const bool giornaliero = dialogo->findChild<QComboBox*>(QStringLiteral("CmbTipoQuota"))->currentText() ==
-                             payments::kIngressoGiornaliero;
-    const QDate inizio = platform::readDayFirstDate(casella("TxtInizioPeriodo")->text()).value_or(QDate());
-    const QDate fine = platform::readDayFirstDate(casella("TxtFinePeriodo")->text()).value_or(QDate());
     avanti(40);
     if (!salva(dialogo, "Command2"))
         return;
-    // A daily entry is valid on the day it is paid.
-    registraVersamento(s, importo, mezzo == 3, true, giornaliero ? oggi() : inizio,
-                       giornaliero ? oggi() : fine, stampa, prepara);
+    registraVersamento(s, importo, mezzo == 3, true, attesa.inizio, attesa.fine, stampa, prepara);
+    registra(s.conto, attesa, importo, oggi());
     const TipoCircolo& tipo = tipi[static_cast<std::size_t>(s.tipo)];
     if (!giornaliero && tipo.periodo && QLatin1String(tipo.periodo) == QLatin1String("Durata Abbonamento")) {
         // A first payment before any entry fills the allowance, so nothing is left to carry over.
@@ -866,23 +906,19 @@ void AnnoCircolo::Stato::pagaIscrizione(Socio& s) {
         diff(QStringLiteral("the enrolment dialog did not open"));
         return;
     }
-    const Money importo = Money::fromUnits(30);
+    const Proposta attesa = propostaIscrizione(s.conto, Money::fromUnits(30));
     // The enrolment's amount is typed key by key: its key handler takes it as the amount due and
     // proposes it as paid.
     auto* dovuta = dialogo->findChild<QLineEdit*>(QStringLiteral("TxtImporto"));
     dovuta->clear();
-    QTest::keyClicks(dovuta, importo.toString(Money::Grouping::None));
-    const auto data = [dialogo](const char* n) {
-        return platform::readDayFirstDate(dialogo->findChild<QLineEdit*>(QLatin1String(n))->text())
-            .value_or(QDate());
-    };
-    // The row's period runs from the box's start to the new membership end.
-    const QDate inizio = data("TxtInizioPeriodo");
-    const QDate fine = data("TxtFineIscrizione");
+    QTest::keyClicks(dovuta, attesa.dovuta.toString(Money::Grouping::None));
+    // The row's period runs from the day after the membership's end to its new end.
+    confrontaProposta(dialogo, s, attesa, attesa.dovuta, "TxtInizioPeriodo", "TxtFineIscrizione");
     avanti(30);
     if (!salva(dialogo, "Command2"))
         return;
-    registraVersamento(s, importo, true, true, inizio, fine, stampa, false);
+    registraVersamento(s, attesa.dovuta, true, true, attesa.inizio, attesa.fine, stampa, false);
+    registra(s.conto, attesa, attesa.dovuta, oggi());
     ++conteggi.iscrizioni;
 }
 
@@ -898,16 +934,28 @@ void AnnoCircolo::Stato::pagaRata(Socio& s, std::optional<Money> versato) {
         diff(QStringLiteral("the instalment dialog did not open"));
         return;
     }
-    auto casella = [dialogo](const char* n) { return dialogo->findChild<QLineEdit*>(QLatin1String(n)); };
-    const Money dovuta = payments::leggiCasellaImporto(casella("TxtImporto")->text()).value_or(Money());
-    const Money importo = versato ? std::min(*versato, dovuta) : dovuta;
-    casella("TxtQuotaVersata")->setText(payments::formatoVersato(importo));
-    const QDate inizio = platform::readDayFirstDate(casella("Text7")->text()).value_or(QDate());
-    const QDate fine = platform::readDayFirstDate(casella("Text8")->text()).value_or(QDate());
+    // The proposal follows the member's latest instalment kept (the member's only payments of the
+    // subscription are its instalments).
+    const auto ultimo = std::find_if(versamenti.rbegin(), versamenti.rend(), [&s](const Versamento& v) {
+        return v.visivo == s.visivo && !v.annullato && v.rata > 0;
+    });
+    const int ultima = ultimo == versamenti.rend() ? 0 : ultimo->rata;
+    const Proposta attesa = propostaRata(s.conto, ultima);
+    const QString numero = dialogo->findChild<QComboBox*>(QStringLiteral("CmbNumeroRata"))->currentText();
+    if (numero != QString::number(attesa.rata))
+        diff(QStringLiteral("instalment proposed to member %1: expected %2, found %3")
+                 .arg(s.visivo)
+                 .arg(attesa.rata)
+                 .arg(numero));
+    const Money importo = versato ? std::min(*versato, attesa.dovuta) : attesa.dovuta;
+    dialogo->findChild<QLineEdit*>(QStringLiteral("TxtQuotaVersata"))
+        ->setText(payments::formatoVersato(importo));
+    confrontaProposta(dialogo, s, attesa, importo, "Text7", "Text8");
     avanti(40);
     if (!salva(dialogo, "CmdRegistraPagamento"))
         return;
-    registraVersamento(s, importo, true, true, inizio, fine, stampa, false);
+    registraVersamento(s, importo, true, true, attesa.inizio, attesa.fine, stampa, false, attesa.rata);
+    registra(s.conto, attesa, importo, oggi());
     ++conteggi.rate;
 }
 
@@ -1234,6 +1282,7 @@ void AnnoCircolo::Stato::fineMese(const QDate& primo, const QDate& ultimo) {
     controllaFrequenza(primo, ultimo);
     controllaRicevute();
     controllaContatori();
+    controllaAbbonamenti();
     controllaTransiti();
     controllaIscrizioni();
     controllaIntegrita();
@@ -1452,6 +1501,46 @@ void AnnoCircolo::Stato::controllaContatori() {
                      .arg(s.effettuati)
                      .arg(v.toInt())
                      .arg(s.ultimoIngresso ? iso(*s.ultimoIngresso) : QStringLiteral("none")));
+    }
+}
+
+void AnnoCircolo::Stato::controllaAbbonamenti() {
+    // Each subscription's end and debt, and each membership's end, as the payments left them.
+    struct Riga {
+        std::optional<QDate> fine;
+        bool incompleto;
+        Money residuo;
+        std::optional<QDate> fineIscrizione;
+    };
+    std::map<qint64, Riga> righe;
+    QSqlQuery q = platform::exec(
+        db(),
+        QStringLiteral("SELECT a.rowid, a.DataFineAbbonamento, a.PagamentoIncompleto, a.ImportoResiduo, "
+                       "g.DataFineIscrizione FROM AbbonamentiClienti a JOIN Anagrafica g "
+                       "ON g.Codice = a.CodiceCliente"));
+    while (q.next())
+        righe[q.value(0).toLongLong()] = {subscriptions::leggiData(q.value(1)), q.value(2).toBool(),
+                                          Money::fromDatabase(q.value(3)).value_or(Money()),
+                                          subscriptions::leggiData(q.value(4))};
+    const auto testo = [](const std::optional<QDate>& d) { return d ? iso(*d) : QStringLiteral("none"); };
+    for (const Socio& s : soci) {
+        if (s.eliminato)
+            continue;
+        const auto r = righe.find(s.riga);
+        if (r == righe.end()) {
+            diff(QStringLiteral("subscription of member %1 missing").arg(s.visivo));
+            continue;
+        }
+        const Conto& c = s.conto;
+        const Riga& t = r->second;
+        if (t.fine != c.fine || t.incompleto != (c.residuo > Money()) || t.residuo != c.residuo ||
+            t.fineIscrizione != c.fineIscrizione)
+            diff(QStringLiteral("member %1: expected the subscription to end %2 owing %3 and the membership "
+                                "to end %4, found %5 owing %6%7 and %8")
+                     .arg(s.visivo)
+                     .arg(iso(c.fine), c.residuo.toString(), iso(c.fineIscrizione), testo(t.fine),
+                          t.residuo.toString(), t.incompleto ? QString() : QStringLiteral(" (no debt)"),
+                          testo(t.fineIscrizione)));
     }
 }
 
