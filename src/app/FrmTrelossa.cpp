@@ -388,8 +388,26 @@ void FrmTrelossa::startSequence() {
         return;
     }
     bool mainOpen = false;
-    const bool mainMade = plan != MissingDatabase::None;
-    if (usableDatabase(settings.PercorsoDBPrincipale, mainMade)) {
+    bool mainMade = plan != MissingDatabase::None;
+    bool mainFailed = false;
+    if (mainMade) {
+        // Made whole beside its place, with the receipt row from the settings (loaded only later), and
+        // then opened as any other: a start cut short leaves no half-made database behind.
+        attempt([&] {
+            try {
+                const QVariantMap row = newDatabaseReceiptRow(common::readReceiptStartSetting(),
+                                                              platform::clock().today().year());
+                if (createMainDatabase(settings.PercorsoDBPrincipale, common::mainMigrations(), row) ==
+                    Creation::FoundThere)
+                    mainMade = false;
+            } catch (const platform::DatabaseError& e) {
+                mainFailed = true;
+                platform::msgBox(unusableDatabaseMessage(settings.PercorsoDBPrincipale, e.description()),
+                                 platform::Buttons::Ok, platform::Icon::Critical);
+            }
+        });
+    }
+    if (!mainFailed && usableDatabase(settings.PercorsoDBPrincipale, mainMade)) {
         attempt([&] {
             try {
                 platform::openDatabase(QString::fromLatin1(common::kMainConnection),
@@ -457,14 +475,6 @@ void FrmTrelossa::startSequence() {
         QDir(platform::programFolder()).filePath(QString::fromLatin1(kReceiptHeaderFileName)));
     for (int i = 0; i < 4; ++i)
         attempt([&] { m_dataRicevute->setValue(QStringLiteral("riga%1IntRicevuta").arg(i + 1), header[i]); });
-
-    // A database made now gets its receipt row from the settings; an existing one keeps its own.
-    if (mainOpen && mainMade) {
-        const QVariantMap row =
-            newDatabaseReceiptRow(settings.InizioRicevute, platform::clock().today().year());
-        for (auto it = row.begin(); it != row.end(); ++it)
-            attempt([&] { m_dataRicevute->setValue(it.key(), it.value()); });
-    }
 
     reconcileNumbering();
 

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
@@ -825,6 +826,92 @@ TEST_F(StartCaseTest, ANewDatabaseNumbersItsFirstReceiptFromTheSettings) {
     }
 }
 
+// The making of the main database killed after each of its steps, in a process of its own (the test
+// run again with kCreationChild naming the file and the step), and the start after it: there is no
+// main database or a whole one, and the start after numbers the first receipt from the settings.
+TEST_F(StartCaseTest, AMainDatabaseMadeIsWholeOrAbsentWhereverItsMakingIsKilled) {
+    const char* const kCreationChild = "RIDEVO_CREAZIONE_FIGLIO";
+    if (const QString child = qEnvironmentVariable(kCreationChild); !child.isEmpty()) {
+        const QString db = child.section(QLatin1Char('\n'), 0, 0);
+        const auto killAt = static_cast<app::CreationStep>(child.section(QLatin1Char('\n'), 1).toInt());
+        app::createMainDatabase(db, common::mainMigrations(), app::newDatabaseReceiptRow(57, 2024),
+                                [killAt](app::CreationStep step) {
+                                    if (step == killAt)
+                                        ::raise(SIGKILL);
+                                });
+        return;
+    }
+    using S = app::CreationStep;
+    const struct {
+        const char* name;
+        S killedAfter;
+    } cases[] = {{"leftover-removed", S::LeftoverRemoved},
+                 {"built", S::Built},
+                 {"committed", S::Committed},
+                 {"closed", S::Closed},
+                 {"in-place", S::InPlace}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = startCase(QString::fromLatin1(c.name));
+        const QString db = in(dir, kMainDb);
+        write(common::settingsFilePath(), "[Impostazioni]\nInizioRicevute=57\n");
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(kCreationChild),
+                   db + QLatin1Char('\n') + QString::number(int(c.killedAfter)));
+        child.setProcessEnvironment(env);
+        child.setStandardOutputFile(QProcess::nullDevice());
+        child.setStandardErrorFile(QProcess::nullDevice());
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=StartCaseTest.AMainDatabaseMadeIsWholeOrAbsent*")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+        const bool whole = c.killedAfter == S::InPlace;
+        EXPECT_EQ(QFileInfo::exists(db), whole);
+        if (whole) {
+            EXPECT_FALSE(app::databaseProblem(db, 0).has_value());
+        } else {
+            dialogs.expectMessage(app::missingDatabaseQuestion(db), Answer::Yes);
+        }
+        load();
+        EXPECT_EQ(dialogs.pending(), 0);
+        EXPECT_EQ(dialogs.messages().size(), whole ? 0u : 1u); // no numbering question
+        EXPECT_TRUE(mainOpen());
+        EXPECT_EQ(varie("InizioRicevute, ultimaricevuta"), (QVariantList{57, "56/2024"}));
+        EXPECT_EQ(payments::prossimoNumeroRicevuta(varie("ultimaricevuta").value(0).toString(),
+                                                   ImpostazioniProgramma.InizioRicevute, 2024)
+                      .numero,
+                  "57/2024");
+        EXPECT_FALSE(QFileInfo::exists(app::newDatabasePath(db)));
+    }
+}
+
+// A start of an earlier version killed while it made the database in place leaves the engine's
+// journal beside it; once the refused file is deleted by hand, the journal must not be played back
+// into the database the next start makes.
+TEST_F(StartCaseTest, AJournalLeftBesideAMissingDatabaseDoesNotReachTheNewOne) {
+    const QString dir = startCase("journal");
+    const QString db = in(dir, kMainDb);
+    {
+        // A writer's journal, taken while its changes spill into the file.
+        auto other = platform::openDatabase("other", in(dir, "other.mdb"), {});
+        platform::exec(other, "PRAGMA cache_size = 2");
+        platform::Transaction unit(other);
+        platform::exec(other, "CREATE TABLE t (a TEXT)");
+        for (int i = 0; i < 400; ++i)
+            platform::exec(other, "INSERT INTO t VALUES (?)", {QString(200, QLatin1Char('x'))});
+        ASSERT_TRUE(QFile::copy(in(dir, "other.mdb-journal"), db + "-journal"));
+    }
+    platform::closeDatabase("other");
+
+    load();
+    EXPECT_EQ(dialogs.messages().size(), 0u);
+    EXPECT_TRUE(mainOpen());
+    EXPECT_EQ(varie("InizioRicevute, ultimaricevuta"), (QVariantList{1, "0/2024"}));
+    EXPECT_FALSE(app::databaseProblem(db, 0).has_value());
+}
+
 // ---- The single-start lock -----------------------------------------------------------------------
 
 TEST_F(StartupTest, UnwritableProgramFolderHasItsOwnMessage) {
@@ -926,3 +1013,4 @@ TEST_F(StartupTest, ClosingByTheWindowManagerWritesTheLineMode) {
         EXPECT_EQ(platform::ProfileFile(common::settingsFilePath()).read("Impostazioni", "OnLine"), "No");
     }
 }
+
