@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 #include "Fixture.h"
+#include "WindowClick.h"
 #include "app/DatabaseStart.h"
 #include "app/FrmTrelossa.h"
 #include "app/ReceiptStart.h"
@@ -22,6 +23,8 @@
 #include <QTest>
 #include <QTimer>
 #include <csignal>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sys/wait.h>
@@ -537,12 +540,40 @@ TEST_F(StartupTest, ChipOptionOffAnswersNumeroId) {
     EXPECT_EQ(dialogs.messages()[0].title, "Messaggio");
 }
 
+// The button bar is on the window: the operator's click at a button's centre reaches it while the
+// splash runs.
+TEST_F(StartupTest, EveryButtonOfTheBarTakesAClick) {
+    const struct {
+        const char* button;
+        const char* opens; // the window shown, or nullptr when the program ends
+    } cases[] = {{"Command1", "FrmSchedeUtenti"},
+                 {"Command3", "Form3"},
+                 {"Command4", "Form18"},
+                 {"Command2", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        restart();
+        FrmTrelossa* w = load();
+        platform::Forms::show(FrmTrelossa::kName);
+        w->findChild<QTimer*>("Timer1")->stop();
+        ImpostazioniProgramma.Chip = true;
+        testsupport::clickOnWindow(w->findChild<QPushButton*>(c.button));
+        if (c.opens) {
+            ASSERT_TRUE(platform::Forms::isLoaded(c.opens));
+            EXPECT_TRUE(platform::Forms::find(c.opens)->isVisible());
+        } else {
+            EXPECT_FALSE(platform::Forms::isLoaded(FrmTrelossa::kName));
+        }
+        EXPECT_EQ(ends, c.opens ? 0 : 1);
+    }
+}
+
 TEST_F(StartupTest, ControlTable) {
     FrmTrelossa* w = load();
     EXPECT_TRUE(w->findChild<QTimer*>("Timer2")->isActive()); // enabled from the start
     EXPECT_FALSE(w->findChild<QTimer*>("Timer1")->isActive());
     EXPECT_EQ(w->width() * platform::kTwipsPerPixel, 8370);
-    EXPECT_EQ(w->height() * platform::kTwipsPerPixel, 4065);
+    EXPECT_EQ(w->height() * platform::kTwipsPerPixel, 4080 + 1410); // down to the button bar's bottom
     const struct {
         const char* name;
         const char* caption;
@@ -1014,3 +1045,81 @@ TEST_F(StartupTest, ClosingByTheWindowManagerWritesTheLineMode) {
     }
 }
 
+// ---- The button bar in the second before the card opens -----------------------------------------
+
+namespace {
+
+// The fixed clock with what the operator does during the program's pauses: the first action in the
+// first pause, the next one in the next pause (nested or not), and so on.
+class OperatorClock : public platform::FixedClock {
+public:
+    OperatorClock() : FixedClock(QDateTime(QDate(2024, 3, 15), QTime(10, 30))) {}
+    void pause(int milliseconds) override {
+        ++pauses;
+        if (!duringPauses.empty()) {
+            const auto action = std::move(duringPauses.front());
+            duringPauses.pop_front();
+            action();
+        }
+        FixedClock::pause(milliseconds);
+    }
+    std::deque<std::function<void()>> duringPauses;
+    int pauses = 0;
+};
+
+class LastSecondTest : public StartupTest {
+protected:
+    void SetUp() override {
+        StartupTest::SetUp();
+        platform::setClock(&clock);
+    }
+    // The main window shown with its splash held: the test gives the ticks.
+    FrmTrelossa* shown() {
+        FrmTrelossa* w = load();
+        platform::Forms::show(FrmTrelossa::kName);
+        w->findChild<QTimer*>("Timer1")->stop();
+        for (int i = 0; i < 114; ++i)
+            w->splashTick();
+        return w;
+    }
+    static void clickOn(const char* window, const char* control) {
+        platform::Form* f = platform::Forms::find(QString::fromLatin1(window));
+        ASSERT_NE(f, nullptr) << window;
+        testsupport::clickOnWindow(f->findChild<QWidget*>(QString::fromLatin1(control)));
+    }
+    static bool shownNow(const char* window) {
+        const platform::Form* f = platform::Forms::find(QString::fromLatin1(window));
+        return f && f->isVisible();
+    }
+    OperatorClock clock;
+};
+
+} // namespace
+
+// The site dialog or the console opened from the bar in that second stays on the screen: the card
+// opens only once the dialog is closed, or once the console's exit has shown the window again.
+TEST_F(LastSecondTest, AWindowOpenedFromTheBarInTheLastSecondStaysInReach) {
+    const struct {
+        const char* button;
+        const char* window;
+        const char* closeButton;
+    } cases[] = {{"Command4", "Form18", "Command2"}, {"Command3", "Form3", "Command1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        restart();
+        FrmTrelossa* w = shown();
+        ImpostazioniProgramma.Chip = true;
+        clock.duringPauses = {[&] { clickOn(FrmTrelossa::kName, c.button); }};
+        w->splashTick();
+        for (int i = 0; i < 5; ++i)
+            w->splashTick();
+        EXPECT_FALSE(platform::Forms::isLoaded("FrmSchedeUtenti"));
+        EXPECT_TRUE(shownNow(c.window));
+
+        // Closed, it gives the window back, and the card opens by itself.
+        clickOn(c.window, c.closeButton);
+        EXPECT_TRUE(QTest::qWaitFor([] { return shownNow("FrmSchedeUtenti"); }, 5000));
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(ends, 0);
+    }
+}
