@@ -574,9 +574,13 @@ void FrmTrelossa::splashTick() {
     m_timer1->stop();
     m_picture3->show();
     platform::clock().processEvents();
+    const QPointer<FrmTrelossa> self(this);
     platform::clock().pause(1000);
-    // The bar takes clicks during the pause: after "   Passaggi" or "Numero ID", the ticks wait as
-    // above.
+    // The bar takes clicks during the pause. After "Uscita dal programma" the window is unloaded and
+    // the program ends: nothing more is pressed.
+    if (!self || platform::Forms::find(QLatin1String(kName)) != self)
+        return;
+    // After "   Passaggi" or "Numero ID", the ticks wait as above.
     if (!m_command1->isEnabled()) {
         m_timer1->start();
         return;

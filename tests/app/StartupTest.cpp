@@ -1096,6 +1096,38 @@ protected:
 
 } // namespace
 
+// "Uscita dal programma" clicked while the window waits its second before pressing "Gestione Soci":
+// at the end of the start, or shown again by the card's "Esci" (the splash's tick then comes inside
+// the card's own pause). The exit wins: the program ends once and the card does not open.
+TEST_F(LastSecondTest, TheExitClickedInTheLastSecondEndsTheProgram) {
+    for (const bool fromTheCard : {false, true}) {
+        SCOPED_TRACE(fromTheCard ? "the card's exit" : "the start");
+        restart();
+        FrmTrelossa* w = shown();
+        const auto exitClicked = [] { clickOn(FrmTrelossa::kName, "Command2"); };
+        if (!fromTheCard) {
+            clock.duringPauses = {exitClicked};
+            w->splashTick();
+        } else {
+            w->splashTick();
+            ASSERT_TRUE(shownNow("FrmSchedeUtenti"));
+            const int before = clock.pauses;
+            // In the card's pause the shown window's splash ticks, and pauses in its turn.
+            clock.duringPauses = {
+                [&] { EXPECT_TRUE(QTest::qWaitFor([&] { return clock.pauses > before + 1; }, 5000)); },
+                exitClicked};
+            clickOn("FrmSchedeUtenti", "CmdEsci");
+            EXPECT_TRUE(QTest::qWaitFor([&] { return ends > 0 && clock.duringPauses.empty(); }, 5000));
+            QCoreApplication::processEvents();
+        }
+        EXPECT_TRUE(clock.duringPauses.empty());
+        EXPECT_EQ(ends, 1);
+        EXPECT_FALSE(platform::Forms::isLoaded(FrmTrelossa::kName));
+        EXPECT_FALSE(platform::Forms::isLoaded("FrmSchedeUtenti"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 // The site dialog or the console opened from the bar in that second stays on the screen: the card
 // opens only once the dialog is closed, or once the console's exit has shown the window again.
 TEST_F(LastSecondTest, AWindowOpenedFromTheBarInTheLastSecondStaysInReach) {
