@@ -918,6 +918,22 @@ TEST_F(StartCaseTest, AMainDatabaseMadeIsWholeOrAbsentWhereverItsMakingIsKilled)
     }
 }
 
+// A file that takes the main database's place while the new one is made (another desk's start) is
+// never replaced: the new file goes, and the start opens the one it found.
+TEST_F(StartCaseTest, ANewDatabaseNeverReplacesAFileThatTookItsPlace) {
+    const QString dir = startCase("taken");
+    const QString db = in(dir, kMainDb);
+    const QByteArray other = "another desk's database";
+    const auto made = app::createMainDatabase(
+        db, common::mainMigrations(), app::newDatabaseReceiptRow(1, 2024), [&](app::CreationStep step) {
+            if (step == app::CreationStep::Closed)
+                write(db, other);
+        });
+    EXPECT_EQ(made, app::Creation::FoundThere);
+    EXPECT_EQ(bytesOf(db), other);
+    EXPECT_FALSE(QFileInfo::exists(app::newDatabasePath(db)));
+}
+
 // A start of an earlier version killed while it made the database in place leaves the engine's
 // journal beside it; once the refused file is deleted by hand, the journal must not be played back
 // into the database the next start makes.
