@@ -1,8 +1,10 @@
 #include "DatabaseStart.h"
 
 #include "platform/Database.h"
+#include "platform/SystemInfo.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -18,7 +20,85 @@ QString engineReason(const QSqlError& error) {
     return text.isEmpty() ? error.text().trimmed() : text;
 }
 
+// The files the engine keeps beside a database while it writes, named after the path it opened.
+constexpr const char* kCompanionSuffixes[] = {"-journal", "-wal", "-shm"};
+
+void removeWithCompanions(const QString& path) {
+    QFile::remove(path);
+    for (const char* suffix : kCompanionSuffixes)
+        QFile::remove(path + QLatin1String(suffix));
+}
+
 } // namespace
+
+QString newDatabasePath(const QString& databasePath) {
+    return databasePath + QStringLiteral(".new");
+}
+
+Creation createMainDatabase(const QString& databasePath, const std::vector<platform::Migration>& migrations,
+                            const QVariantMap& receiptRow, const std::function<void(CreationStep)>& after) {
+    const auto done = [&](CreationStep step) {
+        if (after)
+            after(step);
+    };
+    const QString made = newDatabasePath(databasePath);
+    removeWithCompanions(made);
+    done(CreationStep::LeftoverRemoved);
+
+    const QString name = QStringLiteral("creazione-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    try {
+        {
+            // Through the usual opener, so the new file is written as every other connection writes.
+            const QSqlDatabase db = platform::openDatabase(name, made, {});
+            platform::Transaction unit(db, platform::Transaction::Immediate);
+            int version = 0;
+            for (const platform::Migration& migration : migrations) {
+                for (const QString& statement : migration.statements)
+                    platform::exec(db, statement);
+                version = migration.version;
+            }
+            // A pragma takes no bound parameter; the number comes from the program.
+            platform::exec(db, QStringLiteral("PRAGMA user_version = %1").arg(version));
+            QStringList assignments;
+            QVariantList values;
+            for (auto it = receiptRow.cbegin(); it != receiptRow.cend(); ++it) {
+                assignments << platform::quotedName(it.key()) + QStringLiteral(" = ?");
+                values << it.value();
+            }
+            if (!receiptRow.isEmpty() &&
+                platform::exec(
+                    db, QStringLiteral("UPDATE Varie SET ") + assignments.join(QStringLiteral(", ")), values)
+                        .numRowsAffected() == 0)
+                platform::insertRow(db, QStringLiteral("Varie"), receiptRow);
+            done(CreationStep::Built);
+            unit.commit();
+        }
+        done(CreationStep::Committed);
+        platform::closeDatabase(name);
+        done(CreationStep::Closed);
+    } catch (...) {
+        platform::closeDatabase(name);
+        removeWithCompanions(made);
+        throw;
+    }
+
+    // A journal left beside a missing database belongs to no database any more: the engine would play
+    // it back into the new file at its first opening and cut it short.
+    if (const QFileInfo there(databasePath); !there.exists() && !there.isSymLink())
+        for (const char* suffix : kCompanionSuffixes)
+            QFile::remove(databasePath + QLatin1String(suffix));
+    QString why;
+    if (!platform::moveFileWithoutReplacing(made, databasePath, &why)) {
+        removeWithCompanions(made);
+        if (const QFileInfo there(databasePath); there.exists() || there.isSymLink())
+            return Creation::FoundThere;
+        throw platform::DatabaseError(
+            platform::dberr::OpenFailed,
+            QStringLiteral("Impossibile creare il database '%1': %2").arg(databasePath, why));
+    }
+    done(CreationStep::InPlace);
+    return Creation::Made;
+}
 
 MissingDatabase missingMainDatabase(const QString& databasePath, bool settingsFileExists) {
     const QFileInfo file(databasePath);

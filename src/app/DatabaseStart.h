@@ -1,8 +1,13 @@
 #pragma once
 // The start's rules for the database files: whether a missing file is made or asked about, whether
 // a file found is fit to open, and what the operator is told. No window here.
+#include "platform/Database.h"
+
 #include <QString>
+#include <QVariantMap>
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace app {
 
@@ -21,6 +26,33 @@ MissingDatabase missingMainDatabase(const QString& databasePath, bool settingsFi
 
 // The question asked then; "No" ends the program.
 QString missingDatabaseQuestion(const QString& databasePath);
+
+// A new main database is made beside its place under this name, and renamed into place once whole.
+QString newDatabasePath(const QString& databasePath);
+
+// The steps of making a new main database, in order.
+enum class CreationStep {
+    LeftoverRemoved, // a file left under the new database's name by an earlier start is gone
+    Built,           // the schema and the receipt row are written, not yet committed
+    Committed,
+    Closed,
+    InPlace, // renamed to the main database's path
+};
+
+enum class Creation {
+    Made,
+    FoundThere, // a file took the path meanwhile (another desk made it): it is left as it is
+};
+
+// Makes the main database whole or not at all. The schema and the receipt row (field values over
+// the schema's single row of Varie) are written in one committed transaction to a file of its own
+// beside the path (newDatabasePath, a leftover of that name removed first), which is closed and then
+// renamed to the path, never over a file that is there. Killed at any moment, the making leaves at
+// most that file behind and no main database; the next start makes it again. Throws
+// platform::DatabaseError when the file cannot be made; `after`, when given, is called after each step.
+Creation createMainDatabase(const QString& databasePath, const std::vector<platform::Migration>& migrations,
+                            const QVariantMap& receiptRow,
+                            const std::function<void(CreationStep)>& after = {});
 
 // Why the file cannot be used, in the engine's words, or nothing when it opens and its schema and
 // the first page of each table read (the full check of every page runs in the background after

@@ -63,6 +63,9 @@ bool usableDatabase(const QString& path, bool toBeMade) {
 
 constexpr QRgb kBlue = 0x0000FF;
 constexpr QRgb kGrey = 0xC0C0C0;
+// The button bar, in twips.
+constexpr int kButtonBarTop = 4080;
+constexpr int kButtonBarHeight = 1410;
 
 void setBackground(QWidget* w, QColor colour) {
     QPalette p = w->palette();
@@ -209,7 +212,8 @@ FrmTrelossa::FrmTrelossa()
     // Fixed border, title bar without system menu or maximise button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(platform::twipsToPixels(8370), platform::twipsToPixels(4065));
+    // The client area goes down to the button bar's bottom edge, so the bar can be clicked.
+    setFixedSize(platform::twipsToPixels(8370), platform::twipsToPixels(kButtonBarTop + kButtonBarHeight));
     setWindowTitle(QString::fromLatin1(kEditionTitle));
     buildControls();
 
@@ -268,12 +272,12 @@ void FrmTrelossa::buildControls() {
                                 plainPixmap(1920, 795, QColor(0x87CEFA)), true);
     m_picture1AzzurraLeft = 840;
 
-    // The button bar lies below the client area: its buttons are reached by the keyboard only.
+    // The button bar under the splash: clicked, or reached by the keyboard.
     auto* frame2 = new QFrame(this);
     m_frame2 = frame2;
     frame2->setObjectName(QStringLiteral("Frame2"));
     setBackground(frame2, QColor(kGrey));
-    platform::placeTwips(frame2, 0, 4080, 8355, 1410);
+    platform::placeTwips(frame2, 0, kButtonBarTop, 8355, kButtonBarHeight);
     m_command1 = command(frame2, "Command1", QStringLiteral("Gestione Soci"), 0);
     QFont bold = m_command1->font();
     bold.setBold(true);
@@ -389,8 +393,26 @@ void FrmTrelossa::startSequence() {
         return;
     }
     bool mainOpen = false;
-    const bool mainMade = plan != MissingDatabase::None;
-    if (usableDatabase(settings.PercorsoDBPrincipale, mainMade)) {
+    bool mainMade = plan != MissingDatabase::None;
+    bool mainFailed = false;
+    if (mainMade) {
+        // Made whole beside its place, with the receipt row from the settings (loaded only later), and
+        // then opened as any other: a start cut short leaves no half-made database behind.
+        attempt([&] {
+            try {
+                const QVariantMap row = newDatabaseReceiptRow(common::readReceiptStartSetting(),
+                                                              platform::clock().today().year());
+                if (createMainDatabase(settings.PercorsoDBPrincipale, common::mainMigrations(), row) ==
+                    Creation::FoundThere)
+                    mainMade = false;
+            } catch (const platform::DatabaseError& e) {
+                mainFailed = true;
+                platform::msgBox(unusableDatabaseMessage(settings.PercorsoDBPrincipale, e.description()),
+                                 platform::Buttons::Ok, platform::Icon::Critical);
+            }
+        });
+    }
+    if (!mainFailed && usableDatabase(settings.PercorsoDBPrincipale, mainMade)) {
         attempt([&] {
             try {
                 platform::openDatabase(QString::fromLatin1(common::kMainConnection),
@@ -458,14 +480,6 @@ void FrmTrelossa::startSequence() {
         QDir(platform::programFolder()).filePath(QString::fromLatin1(kReceiptHeaderFileName)));
     for (int i = 0; i < 4; ++i)
         attempt([&] { m_dataRicevute->setValue(QStringLiteral("riga%1IntRicevuta").arg(i + 1), header[i]); });
-
-    // A database made now gets its receipt row from the settings; an existing one keeps its own.
-    if (mainOpen && mainMade) {
-        const QVariantMap row =
-            newDatabaseReceiptRow(settings.InizioRicevute, platform::clock().today().year());
-        for (auto it = row.begin(); it != row.end(); ++it)
-            attempt([&] { m_dataRicevute->setValue(it.key(), it.value()); });
-    }
 
     reconcileNumbering();
 
@@ -548,14 +562,31 @@ void FrmTrelossa::splashTick() {
         m_picture4->move(platform::twipsToPixels(m_picture4Left), m_picture4->y());
         return;
     }
-    // A box the operator is answering (the unlock key, "Numero ID") keeps the window where it is:
-    // the card opens at the first tick after the box has closed.
-    if (platform::boxOpen())
+    // Hidden behind the card or the console, the window has nothing left to show; whatever shows it
+    // again activates it, which starts the splash again.
+    if (!isVisible()) {
+        m_timer1->stop();
+        return;
+    }
+    // A box the operator is answering (the unlock key, "Numero ID"), or the site dialog opened from
+    // the bar (the bar is disabled while it is open), keeps the window where it is: the card opens at
+    // the first tick after it has closed.
+    if (platform::boxOpen() || !m_command1->isEnabled())
         return;
     m_timer1->stop();
     m_picture3->show();
     platform::clock().processEvents();
+    const QPointer<FrmTrelossa> self(this);
     platform::clock().pause(1000);
+    // The bar takes clicks during the pause. After "Uscita dal programma" the window is unloaded and
+    // the program ends: nothing more is pressed.
+    if (!self || platform::Forms::find(QLatin1String(kName)) != self)
+        return;
+    // After "   Passaggi" or "Numero ID", the ticks wait as above.
+    if (!m_command1->isEnabled()) {
+        m_timer1->start();
+        return;
+    }
     m_command1->click();
 }
 

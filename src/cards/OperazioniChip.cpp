@@ -121,8 +121,11 @@ QString codiceChipRichiesto(const Banco& banco) {
         return *c;
     fineConErrore(
         banco,
-        QStringLiteral("Il Numero ID non è impostato. Impostare il Numero ID prima di usare la carta."), true,
-        QStringLiteral("Attenzione"));
+        QStringLiteral(
+            "Il Numero ID non è impostato. Per impostarlo riavviare il programma e, nella finestra di avvio, "
+            "premere \"Numero ID\" prima che si apra la scheda soci (oppure \"Passaggi\" e, nella "
+            "console, \"Configurazione\" > \"Numero Id\"). Poi ripetere l'operazione."),
+        true, QStringLiteral("Attenzione"));
     throw OperazioneInterrotta();
 }
 

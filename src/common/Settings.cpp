@@ -179,6 +179,10 @@ std::optional<std::vector<Lettore>> readReaders(const QString& databasePath, QSt
     return result;
 }
 
+qint16 receiptStartOf(const platform::ProfileContents& file) {
+    return std::max<qint16>(countOf(readKey(file, kImpostazioni, "InizioRicevute"), 6, 1), 1);
+}
+
 } // namespace
 
 void resetImpostazioniProgramma() {
@@ -201,6 +205,10 @@ void LeggiPercorsiDB() {
     s.PercorsoDBPrincipale = QDir(s.DirDB).filePath(mainName);
     s.PercorsoDBMobile = QDir(s.CartellaDiscoMobile).filePath(mainName);
     s.PercorsoDBReport = platform::programPath(QString::fromLatin1(kReportsDatabaseFileName));
+}
+
+qint16 readReceiptStartSetting() {
+    return receiptStartOf(platform::ProfileContents::load(settingsFilePath()));
 }
 
 bool CaricaImpostazioni(QString* error) {
@@ -238,7 +246,7 @@ bool CaricaImpostazioni(QString* error) {
     const QString foto = readKey(file, kImpostazioni, "Foto").trimmed();
     s.Foto = foto.isEmpty() ? platform::programFolder() : foto;
     s.GiorniTolleranza = countOf(readKey(file, kImpostazioni, "GiorniTolleranza"), 4, 0);
-    s.InizioRicevute = std::max<qint16>(countOf(readKey(file, kImpostazioni, "InizioRicevute"), 6, 1), 1);
+    s.InizioRicevute = receiptStartOf(file);
 
     s.Chip = startsWithExactly(chip, "SI", "Si");
     s.MagneticaStrisciata = startsWithExactly(strisciata, "SI", "Si");

@@ -111,6 +111,10 @@ void LeggiPercorsiDB();
 // whole: the reader list, NumeroLettori and the polling interval then stay as they were.
 bool CaricaImpostazioni(QString* error = nullptr);
 
+// The first receipt number the settings file gives ("InizioRicevute" of "Impostazioni"), read as
+// CaricaImpostazioni reads it: 1 when the key is missing or unreadable, never less than 1.
+qint16 readReceiptStartSetting();
+
 // The main window's Timer2 takes its interval from "Polling" and the number of readers. The main
 // window installs the receiver; CaricaImpostazioni calls it with the milliseconds (0..65535).
 void setPollingIntervalReceiver(std::function<void(int)> receiver);

@@ -6,6 +6,8 @@
 #include <QOperatingSystemVersion>
 #include <QSysInfo>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -83,6 +85,22 @@ void keepFreedMemory() {
     mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
 #endif
+}
+
+bool moveFileWithoutReplacing(const QString& from, const QString& to, QString* error) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    int result = ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
+    // A file system that cannot rename without replacing still links without replacing: the link
+    // fails when the name is taken, and the old name goes once the new one stands.
+    if (result != 0 && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
+        result = ::link(source.constData(), target.constData());
+        if (result == 0)
+            ::unlink(source.constData());
+    }
+    if (result != 0 && error)
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+    return result == 0;
 }
 
 } // namespace platform

@@ -1,6 +1,6 @@
 #pragma once
 // What the program asks of the operating system: its folder, a single-start lock, the version, how
-// the memory it frees is kept.
+// the memory it frees is kept, a file moved into place.
 #include <QString>
 
 namespace platform {
@@ -46,5 +46,10 @@ VersionRecord systemVersion();
 // taken again, each page paid for fresh memory from the system. Up to 64 MB freed is kept, and
 // blocks up to 32 MB come from the program's own heap.
 void keepFreedMemory();
+
+// Gives the file `from` the name `to` in one step, unless a file (or anything else) already has that
+// name: an existing file is never replaced. Both names in the same folder. False when it did not
+// happen, with the system's reason in `error`.
+bool moveFileWithoutReplacing(const QString& from, const QString& to, QString* error = nullptr);
 
 } // namespace platform

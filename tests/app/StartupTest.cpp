@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 #include "Fixture.h"
+#include "WindowClick.h"
 #include "app/DatabaseStart.h"
 #include "app/FrmTrelossa.h"
 #include "app/ReceiptStart.h"
@@ -16,11 +17,14 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 #include <csignal>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sys/wait.h>
@@ -536,12 +540,40 @@ TEST_F(StartupTest, ChipOptionOffAnswersNumeroId) {
     EXPECT_EQ(dialogs.messages()[0].title, "Messaggio");
 }
 
+// The button bar is on the window: the operator's click at a button's centre reaches it while the
+// splash runs.
+TEST_F(StartupTest, EveryButtonOfTheBarTakesAClick) {
+    const struct {
+        const char* button;
+        const char* opens; // the window shown, or nullptr when the program ends
+    } cases[] = {{"Command1", "FrmSchedeUtenti"},
+                 {"Command3", "Form3"},
+                 {"Command4", "Form18"},
+                 {"Command2", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        restart();
+        FrmTrelossa* w = load();
+        platform::Forms::show(FrmTrelossa::kName);
+        w->findChild<QTimer*>("Timer1")->stop();
+        ImpostazioniProgramma.Chip = true;
+        testsupport::clickOnWindow(w->findChild<QPushButton*>(c.button));
+        if (c.opens) {
+            ASSERT_TRUE(platform::Forms::isLoaded(c.opens));
+            EXPECT_TRUE(platform::Forms::find(c.opens)->isVisible());
+        } else {
+            EXPECT_FALSE(platform::Forms::isLoaded(FrmTrelossa::kName));
+        }
+        EXPECT_EQ(ends, c.opens ? 0 : 1);
+    }
+}
+
 TEST_F(StartupTest, ControlTable) {
     FrmTrelossa* w = load();
     EXPECT_TRUE(w->findChild<QTimer*>("Timer2")->isActive()); // enabled from the start
     EXPECT_FALSE(w->findChild<QTimer*>("Timer1")->isActive());
     EXPECT_EQ(w->width() * platform::kTwipsPerPixel, 8370);
-    EXPECT_EQ(w->height() * platform::kTwipsPerPixel, 4065);
+    EXPECT_EQ(w->height() * platform::kTwipsPerPixel, 4080 + 1410); // down to the button bar's bottom
     const struct {
         const char* name;
         const char* caption;
@@ -825,6 +857,108 @@ TEST_F(StartCaseTest, ANewDatabaseNumbersItsFirstReceiptFromTheSettings) {
     }
 }
 
+// The making of the main database killed after each of its steps, in a process of its own (the test
+// run again with kCreationChild naming the file and the step), and the start after it: there is no
+// main database or a whole one, and the start after numbers the first receipt from the settings.
+TEST_F(StartCaseTest, AMainDatabaseMadeIsWholeOrAbsentWhereverItsMakingIsKilled) {
+    const char* const kCreationChild = "RIDEVO_CREAZIONE_FIGLIO";
+    if (const QString child = qEnvironmentVariable(kCreationChild); !child.isEmpty()) {
+        const QString db = child.section(QLatin1Char('\n'), 0, 0);
+        const auto killAt = static_cast<app::CreationStep>(child.section(QLatin1Char('\n'), 1).toInt());
+        app::createMainDatabase(db, common::mainMigrations(), app::newDatabaseReceiptRow(57, 2024),
+                                [killAt](app::CreationStep step) {
+                                    if (step == killAt)
+                                        ::raise(SIGKILL);
+                                });
+        return;
+    }
+    using S = app::CreationStep;
+    const struct {
+        const char* name;
+        S killedAfter;
+    } cases[] = {{"leftover-removed", S::LeftoverRemoved},
+                 {"built", S::Built},
+                 {"committed", S::Committed},
+                 {"closed", S::Closed},
+                 {"in-place", S::InPlace}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = startCase(QString::fromLatin1(c.name));
+        const QString db = in(dir, kMainDb);
+        write(common::settingsFilePath(), "[Impostazioni]\nInizioRicevute=57\n");
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(kCreationChild),
+                   db + QLatin1Char('\n') + QString::number(int(c.killedAfter)));
+        child.setProcessEnvironment(env);
+        child.setStandardOutputFile(QProcess::nullDevice());
+        child.setStandardErrorFile(QProcess::nullDevice());
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=StartCaseTest.AMainDatabaseMadeIsWholeOrAbsent*")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+        const bool whole = c.killedAfter == S::InPlace;
+        EXPECT_EQ(QFileInfo::exists(db), whole);
+        if (whole) {
+            EXPECT_FALSE(app::databaseProblem(db, 0).has_value());
+        } else {
+            dialogs.expectMessage(app::missingDatabaseQuestion(db), Answer::Yes);
+        }
+        load();
+        EXPECT_EQ(dialogs.pending(), 0);
+        EXPECT_EQ(dialogs.messages().size(), whole ? 0u : 1u); // no numbering question
+        EXPECT_TRUE(mainOpen());
+        EXPECT_EQ(varie("InizioRicevute, ultimaricevuta"), (QVariantList{57, "56/2024"}));
+        EXPECT_EQ(payments::prossimoNumeroRicevuta(varie("ultimaricevuta").value(0).toString(),
+                                                   ImpostazioniProgramma.InizioRicevute, 2024)
+                      .numero,
+                  "57/2024");
+        EXPECT_FALSE(QFileInfo::exists(app::newDatabasePath(db)));
+    }
+}
+
+// A file that takes the main database's place while the new one is made (another desk's start) is
+// never replaced: the new file goes, and the start opens the one it found.
+TEST_F(StartCaseTest, ANewDatabaseNeverReplacesAFileThatTookItsPlace) {
+    const QString dir = startCase("taken");
+    const QString db = in(dir, kMainDb);
+    const QByteArray other = "another desk's database";
+    const auto made = app::createMainDatabase(
+        db, common::mainMigrations(), app::newDatabaseReceiptRow(1, 2024), [&](app::CreationStep step) {
+            if (step == app::CreationStep::Closed)
+                write(db, other);
+        });
+    EXPECT_EQ(made, app::Creation::FoundThere);
+    EXPECT_EQ(bytesOf(db), other);
+    EXPECT_FALSE(QFileInfo::exists(app::newDatabasePath(db)));
+}
+
+// A start of an earlier version killed while it made the database in place leaves the engine's
+// journal beside it; once the refused file is deleted by hand, the journal must not be played back
+// into the database the next start makes.
+TEST_F(StartCaseTest, AJournalLeftBesideAMissingDatabaseDoesNotReachTheNewOne) {
+    const QString dir = startCase("journal");
+    const QString db = in(dir, kMainDb);
+    {
+        // A writer's journal, taken while its changes spill into the file.
+        auto other = platform::openDatabase("other", in(dir, "other.mdb"), {});
+        platform::exec(other, "PRAGMA cache_size = 2");
+        platform::Transaction unit(other);
+        platform::exec(other, "CREATE TABLE t (a TEXT)");
+        for (int i = 0; i < 400; ++i)
+            platform::exec(other, "INSERT INTO t VALUES (?)", {QString(200, QLatin1Char('x'))});
+        ASSERT_TRUE(QFile::copy(in(dir, "other.mdb-journal"), db + "-journal"));
+    }
+    platform::closeDatabase("other");
+
+    load();
+    EXPECT_EQ(dialogs.messages().size(), 0u);
+    EXPECT_TRUE(mainOpen());
+    EXPECT_EQ(varie("InizioRicevute, ultimaricevuta"), (QVariantList{1, "0/2024"}));
+    EXPECT_FALSE(app::databaseProblem(db, 0).has_value());
+}
+
 // ---- The single-start lock -----------------------------------------------------------------------
 
 TEST_F(StartupTest, UnwritableProgramFolderHasItsOwnMessage) {
@@ -924,5 +1058,116 @@ TEST_F(StartupTest, ClosingByTheWindowManagerWritesTheLineMode) {
         EXPECT_EQ(ends, 1);
         EXPECT_FALSE(platform::Forms::isLoaded(FrmTrelossa::kName));
         EXPECT_EQ(platform::ProfileFile(common::settingsFilePath()).read("Impostazioni", "OnLine"), "No");
+    }
+}
+
+// ---- The button bar in the second before the card opens -----------------------------------------
+
+namespace {
+
+// The fixed clock with what the operator does during the program's pauses: the first action in the
+// first pause, the next one in the next pause (nested or not), and so on.
+class OperatorClock : public platform::FixedClock {
+public:
+    OperatorClock() : FixedClock(QDateTime(QDate(2024, 3, 15), QTime(10, 30))) {}
+    void pause(int milliseconds) override {
+        ++pauses;
+        if (!duringPauses.empty()) {
+            const auto action = std::move(duringPauses.front());
+            duringPauses.pop_front();
+            action();
+        }
+        FixedClock::pause(milliseconds);
+    }
+    std::deque<std::function<void()>> duringPauses;
+    int pauses = 0;
+};
+
+class LastSecondTest : public StartupTest {
+protected:
+    void SetUp() override {
+        StartupTest::SetUp();
+        platform::setClock(&clock);
+    }
+    // The main window shown with its splash held: the test gives the ticks.
+    FrmTrelossa* shown() {
+        FrmTrelossa* w = load();
+        platform::Forms::show(FrmTrelossa::kName);
+        w->findChild<QTimer*>("Timer1")->stop();
+        for (int i = 0; i < 114; ++i)
+            w->splashTick();
+        return w;
+    }
+    static void clickOn(const char* window, const char* control) {
+        platform::Form* f = platform::Forms::find(QString::fromLatin1(window));
+        ASSERT_NE(f, nullptr) << window;
+        testsupport::clickOnWindow(f->findChild<QWidget*>(QString::fromLatin1(control)));
+    }
+    static bool shownNow(const char* window) {
+        const platform::Form* f = platform::Forms::find(QString::fromLatin1(window));
+        return f && f->isVisible();
+    }
+    OperatorClock clock;
+};
+
+} // namespace
+
+// "Uscita dal programma" clicked while the window waits its second before pressing "Gestione Soci":
+// at the end of the start, or shown again by the card's "Esci" (the splash's tick then comes inside
+// the card's own pause). The exit wins: the program ends once and the card does not open.
+TEST_F(LastSecondTest, TheExitClickedInTheLastSecondEndsTheProgram) {
+    for (const bool fromTheCard : {false, true}) {
+        SCOPED_TRACE(fromTheCard ? "the card's exit" : "the start");
+        restart();
+        FrmTrelossa* w = shown();
+        const auto exitClicked = [] { clickOn(FrmTrelossa::kName, "Command2"); };
+        if (!fromTheCard) {
+            clock.duringPauses = {exitClicked};
+            w->splashTick();
+        } else {
+            w->splashTick();
+            ASSERT_TRUE(shownNow("FrmSchedeUtenti"));
+            const int before = clock.pauses;
+            // In the card's pause the shown window's splash ticks, and pauses in its turn.
+            clock.duringPauses = {
+                [&] { EXPECT_TRUE(QTest::qWaitFor([&] { return clock.pauses > before + 1; }, 5000)); },
+                exitClicked};
+            clickOn("FrmSchedeUtenti", "CmdEsci");
+            EXPECT_TRUE(QTest::qWaitFor([&] { return ends > 0 && clock.duringPauses.empty(); }, 5000));
+            QCoreApplication::processEvents();
+        }
+        EXPECT_TRUE(clock.duringPauses.empty());
+        EXPECT_EQ(ends, 1);
+        EXPECT_FALSE(platform::Forms::isLoaded(FrmTrelossa::kName));
+        EXPECT_FALSE(platform::Forms::isLoaded("FrmSchedeUtenti"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The site dialog or the console opened from the bar in that second stays on the screen: the card
+// opens only once the dialog is closed, or once the console's exit has shown the window again.
+TEST_F(LastSecondTest, AWindowOpenedFromTheBarInTheLastSecondStaysInReach) {
+    const struct {
+        const char* button;
+        const char* window;
+        const char* closeButton;
+    } cases[] = {{"Command4", "Form18", "Command2"}, {"Command3", "Form3", "Command1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        restart();
+        FrmTrelossa* w = shown();
+        ImpostazioniProgramma.Chip = true;
+        clock.duringPauses = {[&] { clickOn(FrmTrelossa::kName, c.button); }};
+        w->splashTick();
+        for (int i = 0; i < 5; ++i)
+            w->splashTick();
+        EXPECT_FALSE(platform::Forms::isLoaded("FrmSchedeUtenti"));
+        EXPECT_TRUE(shownNow(c.window));
+
+        // Closed, it gives the window back, and the card opens by itself.
+        clickOn(c.window, c.closeButton);
+        EXPECT_TRUE(QTest::qWaitFor([] { return shownNow("FrmSchedeUtenti"); }, 5000));
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(ends, 0);
     }
 }

@@ -320,8 +320,10 @@ TEST_F(FieldOperationsTest, SiteCodeIsTakenInUpperCaseOrStopsTheOperation) {
         common::ImpostazioniProgramma.CodiceChip = QLatin1String(bad);
         reader.clearTranscript();
         resetLog();
-        const QString m =
-            QStringLiteral("Il Numero ID non è impostato. Impostare il Numero ID prima di usare la carta.");
+        const QString m = QStringLiteral(
+            "Il Numero ID non è impostato. Per impostarlo riavviare il programma e, nella finestra di avvio, "
+            "premere \"Numero ID\" prima che si apra la scheda soci (oppure \"Passaggi\" e, nella "
+            "console, \"Configurazione\" > \"Numero Id\"). Poi ripetere l'operazione.");
         dialogs.expectMessage(m);
         EXPECT_FALSE(verificaCodiceChip(banco())) << bad;
         dialogs.expectMessage(m);

@@ -1,6 +1,6 @@
 // The reader registry's first use on a fresh install: from the database and folder the program makes
-// at its first start, the console is reached from the main window's keyboard-only "Passaggi" and the
-// club's first reader is stored through "Lettori" > "Nuovo".
+// at its first start, the console is reached from the main window's "Passaggi" by the keyboard and
+// the club's first reader is stored through "Lettori" > "Nuovo".
 #include "FreshInstall.h"
 #include "common/Settings.h"
 #include "readers/Form3.h"
@@ -19,7 +19,7 @@ class ReadersFirstUse : public FreshInstall {};
 TEST_F(ReadersFirstUse, TheFirstReaderIsStoredFromTheConsole) {
     QWidget* main = startProgram();
     ASSERT_NE(main, nullptr);
-    // The button bar lies below the window's client area: Tab to "Passaggi", then the space bar.
+    // The bar's keyboard path: Tab to "Passaggi", then the space bar.
     auto* passages = main->findChild<QPushButton*>(QStringLiteral("Command3"));
     ASSERT_NE(passages, nullptr);
     main->activateWindow();
