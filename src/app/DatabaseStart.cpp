@@ -117,6 +117,33 @@ QString missingDatabaseQuestion(const QString& databasePath) {
         .arg(QDir::toNativeSeparators(databasePath));
 }
 
+namespace {
+
+// A program stopped in the middle of a write (killed, or the power cut) leaves the write's journal
+// beside the file, and perhaps part of the write in the file. The engine puts the file back as it was
+// before that write at the first opening that may write; a read-only check cannot, and would find the
+// file unreadable. So a journal left behind is played back first, on a connection of its own; if that
+// fails, the check that follows says why.
+void rollBackInterruptedWrite(const QString& databasePath, int busyTimeoutMs) {
+    if (QFileInfo(databasePath + QStringLiteral("-journal")).size() <= 0)
+        return;
+    const QString name = QStringLiteral("ripristino-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(databasePath);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
+        if (db.open()) {
+            QSqlQuery schema(db);
+            schema.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+            schema.finish();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+} // namespace
+
 std::optional<QString> databaseProblem(const QString& databasePath, int busyTimeoutMs) {
     const QFileInfo file(databasePath);
     if (file.isDir())
@@ -127,6 +154,7 @@ std::optional<QString> databaseProblem(const QString& databasePath, int busyTime
         return QStringLiteral("il file è vuoto (troncato)");
 
     const QString name = QStringLiteral("verifica-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    rollBackInterruptedWrite(databasePath, busyTimeoutMs);
     platform::ReadOnlyConnection connection(name, databasePath, busyTimeoutMs);
     if (!connection.open())
         return engineReason(connection.db().lastError());
