@@ -465,6 +465,10 @@ TEST(DocumentName, HoldsNoSeparatorNorACharacterAFileNameCannotHold) {
         {"", "Report"},
         {" /:. ", "Report"},
         {QString(300, QChar(u'à')), QString(100, QChar(u'à'))}, // 200 bytes at most
+        // Cut between whole characters only: an emoji, a flag of two code points.
+        {QString(199, u'a') + QString::fromUtf8("😀"), QString(199, u'a')},
+        {QString(196, u'a') + QString::fromUtf8("😀x"), QString(196, u'a') + QString::fromUtf8("😀")},
+        {QString(196, u'a') + QString::fromUtf8("🇮🇹"), QString(196, u'a')},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {
