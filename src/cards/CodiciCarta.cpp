@@ -67,6 +67,14 @@ std::optional<CodiciCarta> leggiCodiciCarta(const QString& fileImpostazioni, QSt
         return rifiuta(QStringLiteral("Nel file delle impostazioni %1 la riga \"%2\" non è un'intestazione "
                                       "di sezione valida: i codici della carta non sono disponibili.")
                            .arg(percorso, riga));
+    // The line is not shown: a key whose "=" is missing holds a code.
+    if (const int riga = file.strayLine(sezione))
+        return rifiuta(QStringLiteral("Nel file delle impostazioni %1 la riga %2 della sezione [%3] non è né "
+                                      "un'impostazione (chiave=valore) né un commento: i codici della carta "
+                                      "non sono disponibili.")
+                           .arg(percorso)
+                           .arg(riga)
+                           .arg(sezione));
 
     CodiciCarta c;
     QString sbagliata; // the first key whose value does not fit, and what it should hold

@@ -1,11 +1,11 @@
 #include "Printer.h"
 
-#include <QFile>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 
 namespace platform {
 
@@ -82,17 +82,17 @@ double PdfPrintDevice::lineHeight() {
     return QFontMetricsF(QFont(), &writer).lineSpacing() * 1440.0 / writer.resolution();
 }
 
-bool endPdf(QPainter& painter, QFile& file) {
-    const bool ended = painter.end();
-    file.close(); // the last bytes flushed; a failed write, then or before, stays the file's error
-    return ended && file.error() == QFileDevice::NoError;
+bool endPdf(QPainter& painter, QSaveFile& file) {
+    // The last bytes flushed before the commit, which reports a failed write but not a failed flush;
+    // a file not committed is discarded.
+    return painter.end() && file.flush() && file.commit();
 }
 
 void PdfPrintDevice::sendPage(const std::vector<PrintedText>& texts) {
     const auto failed = [this] {
         return PrinterError(printerr::SendFailed, QStringLiteral("Impossibile scrivere il file ") + m_path);
     };
-    QFile file(m_path);
+    QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))
         throw failed();
     QPdfWriter writer(&file);

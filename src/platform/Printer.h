@@ -14,7 +14,7 @@
 #include <QString>
 #include <vector>
 
-class QFile;
+class QSaveFile;
 class QPainter;
 
 namespace platform {
@@ -99,9 +99,10 @@ private:
     QString m_path;
 };
 
-// Ends the painter of a PDF writer that draws into `file`, and closes the file: false when any byte
-// was not written (a full disk), which QPainter::end() on a PDF writer never reports.
-bool endPdf(QPainter& painter, QFile& file);
+// Ends the painter of a PDF writer that draws into `file` and puts the file in place of any earlier
+// one: false, the earlier file left as it was, when any byte was not written (a full disk), which
+// QPainter::end() on a PDF writer never reports.
+bool endPdf(QPainter& painter, QSaveFile& file);
 
 // Draws a page's texts with an open painter on a device of `dpi` dots to the inch, each text's top
 // at its y (the painter's origin being the printable area's).

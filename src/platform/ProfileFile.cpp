@@ -45,81 +45,7 @@ Extent lineAt(const char* data, qsizetype start, qsizetype size) {
     return {start, end, next};
 }
 
-// One line of the file with its own line end. A line the write leaves alone goes back as the bytes
-// it was read from; a changed or new one is encoded from its text.
-struct Line {
-    QString text;
-    QString end; // "\r\n", "\n", "\r" or empty for a last line without one
-    QByteArray bytes;
-    bool kept = false;
-};
-
-// The section named by a header line "[name]", or a null string when the line is no header.
-QString sectionName(const QString& line) {
-    const QString t = line.trimmed();
-    if (!t.startsWith(u'['))
-        return {};
-    const qsizetype close = t.indexOf(u']');
-    if (close < 0)
-        return {};
-    const QString name = t.mid(1, close - 1).trimmed();
-    return name.isNull() ? QString("") : name;
-}
-
-bool isComment(const QString& line) {
-    return line.trimmed().startsWith(u';');
-}
-
-// The key of a line "key=value" (blanks around it removed), or a null string when the line has none.
-QString keyOf(const QString& line) {
-    if (isComment(line))
-        return {};
-    const qsizetype eq = line.indexOf(u'=');
-    if (eq < 0)
-        return {};
-    const QString key = line.left(eq).trimmed();
-    return key.isEmpty() ? QString() : key;
-}
-
 ProfileEncoding encodingOf(const QByteArray& bytes);
-
-// The file's lines, and the encoding a line written into it takes.
-bool loadLines(const QString& path, QList<Line>& lines, ProfileEncoding& encoding) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    encoding = encodingOf(bytes);
-    const char* data = bytes.constData();
-    const qsizetype size = bytes.size();
-    for (qsizetype start = encoding == ProfileEncoding::Utf8WithBom ? kBom.size() : 0; start < size;) {
-        const Extent e = lineAt(data, start, size);
-        const QByteArray raw(data + e.start, e.end - e.start);
-        lines.append({decodeProfileLine(raw),
-                      QString::fromLatin1(data + e.end, std::min(e.next, size) - e.end), raw, true});
-        start = e.next;
-    }
-    return true;
-}
-
-// Index of the header of the first section with this name, or -1.
-qsizetype findSection(const QList<Line>& lines, const QString& section) {
-    const QString wanted = section.trimmed();
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString name = sectionName(lines[i].text);
-        if (!name.isNull() && sameName(name, wanted))
-            return i;
-    }
-    return -1;
-}
-
-// One past the last line of the section whose header is at headerIndex.
-qsizetype sectionEnd(const QList<Line>& lines, qsizetype headerIndex) {
-    qsizetype i = headerIndex + 1;
-    while (i < lines.size() && sectionName(lines[i].text).isNull())
-        ++i;
-    return i;
-}
 
 // A name or value with a line break or, for names, a bracket or "=" would change the file's
 // structure instead of setting one key.
@@ -232,6 +158,44 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\v' || c == '\f';
 }
 
+// The first byte of a line's text, past its blanks; the line's end when it is blank.
+qsizetype textStart(const char* data, const Extent& line) {
+    qsizetype first = line.start;
+    while (first < line.end && isBlank(data[first]))
+        ++first;
+    return first;
+}
+
+// The "]" of the header the line is ("[" its first text, a "]" after it), else nullptr.
+const char* headerClose(const char* data, const Extent& line, qsizetype first) {
+    if (first >= line.end || data[first] != '[')
+        return nullptr;
+    return static_cast<const char*>(
+        std::memchr(data + first + 1, ']', static_cast<size_t>(line.end - first - 1)));
+}
+
+// What may stand around a name meant for a header's: blanks of any kind, a byte-order mark, brackets.
+bool isFiller(QChar c) {
+    return c.isSpace() || c.category() == QChar::Other_Format;
+}
+bool isOpening(QChar c) {
+    return c == u'[' || c == u'(' || c == u'{' || c == u'<';
+}
+bool isClosing(QChar c) {
+    return c == u']' || c == u')' || c == u'}' || c == u'>';
+}
+
+// The name with fillers and opening marks before it, fillers and closing marks after it removed.
+QString withoutMarks(const QString& name) {
+    qsizetype from = 0;
+    qsizetype to = name.size();
+    while (from < to && (isFiller(name[from]) || isOpening(name[from])))
+        ++from;
+    while (to > from && (isFiller(name[to - 1]) || isClosing(name[to - 1])))
+        --to;
+    return name.mid(from, to - from);
+}
+
 char asciiLower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
 }
@@ -289,24 +253,25 @@ ProfileContents::Span ProfileContents::trimmed(qsizetype from, qsizetype to) con
 }
 
 ProfileContents ProfileContents::load(const QString& path) {
-    ProfileContents contents;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
+        ProfileContents contents;
         contents.m_unreadable = QFileInfo::exists(path);
         return contents;
     }
-    contents.m_exists = true;
     // Past 2 GB a file is no settings file: read as an empty one.
-    if (file.size() > std::numeric_limits<qint32>::max()) {
-        contents.m_unreadable = true;
-        return contents;
-    }
-    contents.m_bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        contents.m_unreadable = true;
-        contents.m_bytes.clear();
-        return contents;
-    }
+    const bool tooLarge = file.size() > std::numeric_limits<qint32>::max();
+    QByteArray bytes = tooLarge ? QByteArray() : file.readAll();
+    const bool unreadable = tooLarge || file.error() != QFileDevice::NoError;
+    ProfileContents contents = parse(unreadable ? QByteArray() : std::move(bytes));
+    contents.m_exists = true;
+    contents.m_unreadable = unreadable;
+    return contents;
+}
+
+ProfileContents ProfileContents::parse(QByteArray bytes) {
+    ProfileContents contents;
+    contents.m_bytes = std::move(bytes);
     contents.m_bom = contents.m_bytes.startsWith(kBom);
 
     // One pass notes the first section of each name and where its lines stand; a later section of a
@@ -317,25 +282,19 @@ ProfileContents ProfileContents::load(const QString& path) {
     qsizetype start = contents.m_bom ? kBom.size() : 0;
     while (start < size) {
         const Extent line = lineAt(data, start, size);
-        qsizetype first = line.start;
-        while (first < line.end && isBlank(data[first]))
-            ++first;
-        if (first < line.end && data[first] == '[') {
-            const auto* close = static_cast<const char*>(
-                std::memchr(data + first + 1, ']', static_cast<size_t>(line.end - first - 1)));
-            if (close) {
-                if (open >= 0) {
-                    Span& body = contents.m_sections.entries[static_cast<size_t>(open)].value;
-                    body.length = static_cast<qint32>(line.start - body.start);
-                }
-                Entry section;
-                section.name = contents.trimmed(first + 1, close - data);
-                section.hash = nameHash(QByteArrayView(data + section.name.start, section.name.length));
-                section.value = Span{static_cast<qint32>(std::min(line.next, size)), 0};
-                const auto before = static_cast<qint32>(contents.m_sections.entries.size());
-                const qint32 index = contents.insert(contents.m_sections, section);
-                open = index == before ? index : -1;
+        const qsizetype first = textStart(data, line);
+        if (const char* close = headerClose(data, line, first)) {
+            if (open >= 0) {
+                Span& body = contents.m_sections.entries[static_cast<size_t>(open)].value;
+                body.length = static_cast<qint32>(line.start - body.start);
             }
+            Entry section;
+            section.name = contents.trimmed(first + 1, close - data);
+            section.hash = nameHash(QByteArrayView(data + section.name.start, section.name.length));
+            section.value = Span{static_cast<qint32>(std::min(line.next, size)), 0};
+            const auto before = static_cast<qint32>(contents.m_sections.entries.size());
+            const qint32 index = contents.insert(contents.m_sections, section);
+            open = index == before ? index : -1;
         }
         start = line.next;
     }
@@ -347,6 +306,28 @@ ProfileContents ProfileContents::load(const QString& path) {
     return contents;
 }
 
+ProfileContents::Reading ProfileContents::read(qsizetype start, qsizetype end) const {
+    const char* data = m_bytes.constData();
+    const Extent line{start, end, end};
+    const qsizetype first = textStart(data, line);
+    Reading r;
+    if (first == end) {
+        r.kind = Reading::Blank;
+    } else if (const char* close = headerClose(data, line, first)) {
+        r.kind = Reading::Header;
+        r.name = trimmed(first + 1, close - data);
+    } else if (data[first] == ';') {
+        r.kind = Reading::Comment;
+    } else if (const auto* eq = static_cast<const char*>(
+                   std::memchr(data + start, '=', static_cast<size_t>(end - start)))) {
+        r.name = trimmed(start, eq - data);
+        r.value = Span{static_cast<qint32>(eq - data + 1), static_cast<qint32>(end - (eq - data + 1))};
+        if (r.name.length > 0)
+            r.kind = Reading::Key;
+    }
+    return r;
+}
+
 void ProfileContents::indexKeys(qint32 section) const {
     m_indexed[static_cast<size_t>(section)] = true;
     const Span body = m_sections.entries[static_cast<size_t>(section)].value;
@@ -354,21 +335,13 @@ void ProfileContents::indexKeys(qint32 section) const {
     const qsizetype size = body.start + body.length;
     for (qsizetype start = body.start; start < size;) {
         const Extent line = lineAt(data, start, size);
-        const Span text = trimmed(line.start, line.end);
-        if (text.length > 0 && data[text.start] != ';') {
-            const auto* eq = static_cast<const char*>(
-                std::memchr(data + line.start, '=', static_cast<size_t>(line.end - line.start)));
-            if (eq) {
-                Entry key;
-                key.section = section;
-                key.name = trimmed(line.start, eq - data);
-                key.value =
-                    Span{static_cast<qint32>(eq - data + 1), static_cast<qint32>(line.end - (eq - data + 1))};
-                if (key.name.length > 0) {
-                    key.hash = nameHash(QByteArrayView(data + key.name.start, key.name.length));
-                    insert(m_keys, key);
-                }
-            }
+        if (const Reading r = read(line.start, line.end); r.kind == Reading::Key) {
+            Entry key;
+            key.section = section;
+            key.name = r.name;
+            key.value = r.value;
+            key.hash = nameHash(QByteArrayView(data + key.name.start, key.name.length));
+            insert(m_keys, key);
         }
         start = line.next;
     }
@@ -404,29 +377,60 @@ QString ProfileContents::brokenHeader(const QString& section) const {
     for (qsizetype start = m_bom ? kBom.size() : 0; start < size;) {
         const Extent e = lineAt(data, start, size);
         start = e.next;
-        const Span t = trimmed(e.start, e.end);
-        const QByteArrayView text(data + t.start, t.length);
-        // Headers, keys, comments and blank lines are what they seem.
-        const bool header = text.startsWith('[') && text.contains(']');
-        if (text.isEmpty() || text.front() == ';' || header || text.contains('='))
+        const Reading r = read(e.start, e.end);
+        if (r.kind != Reading::Header && r.kind != Reading::Other)
             continue;
-        // A bracket at one end, the name next to it (what may follow is no part of a name); or the
-        // name alone.
-        const QString line = decodeProfileLine(text);
-        QString name = line;
-        const bool bracket = name.startsWith(u'[') || name.endsWith(u']');
-        if (name.startsWith(u'['))
-            name.remove(0, 1);
-        if (name.endsWith(u']'))
-            name.chop(1);
-        name = name.trimmed();
-        const QString rest = name.mid(wanted.size());
-        const bool named = platform::sameName(name.left(wanted.size()), wanted) &&
-                           (rest.isEmpty() || (bracket && (rest.front().isSpace() || rest.front() == u';')));
-        if (named)
+        const QString line = decoded(trimmed(e.start, e.end));
+        if (r.kind == Reading::Header) {
+            // A header of this section or of another; or one whose name is this section's inside
+            // brackets too many ("[[Name]").
+            const QString name = decoded(r.name).trimmed();
+            if (!platform::sameName(name, wanted) && platform::sameName(withoutMarks(name), wanted))
+                return line;
+            continue;
+        }
+        // A line that gives nothing and names the section: the name after what may stand before a
+        // header's "[" (blanks of any kind, brackets), then nothing but closing brackets and
+        // blanks; or, after a bracket, a blank or a comment (what follows is no part of a name).
+        qsizetype at = 0;
+        bool bracket = false;
+        while (at < line.size() && (isFiller(line[at]) || isOpening(line[at]))) {
+            bracket = bracket || isOpening(line[at]);
+            ++at;
+        }
+        if (!QStringView(line).sliced(at).startsWith(wanted, Qt::CaseInsensitive))
+            continue;
+        at += wanted.size();
+        while (at < line.size() && isClosing(line[at])) {
+            bracket = true;
+            ++at;
+        }
+        const QStringView rest = QStringView(line).sliced(at);
+        if (rest.trimmed().isEmpty() || (bracket && (rest.front().isSpace() || rest.front() == u';')))
             return line;
     }
     return {};
+}
+
+int ProfileContents::strayLine(const QString& section) const {
+    const qint32 s = find(m_sections, -1, section);
+    if (s < 0)
+        return 0;
+    const Span body = m_sections.entries[static_cast<size_t>(s)].value;
+    const char* data = m_bytes.constData();
+    int number = 1;
+    for (qsizetype start = m_bom ? kBom.size() : 0; start < body.start; ++number)
+        start = lineAt(data, start, m_bytes.size()).next;
+    const qsizetype end = body.start + body.length;
+    for (qsizetype start = body.start; start < end; ++number) {
+        const Extent e = lineAt(data, start, end);
+        start = e.next;
+        // A line of blanks of other kinds (a no-break space a copy leaves) is a blank line too.
+        if (read(e.start, e.end).kind == Reading::Other &&
+            !decoded(trimmed(e.start, e.end)).trimmed().isEmpty())
+            return number;
+    }
+    return 0;
 }
 
 bool ProfileContents::sameName(Span a, Span b) const {
@@ -514,70 +518,110 @@ bool ProfileFile::write(const QString& section, const QString& key, const QStrin
     };
     if (!isWritable(section, key, value))
         return fail(QStringLiteral("Il nome o il valore dell'impostazione \"%1\" non è ammesso.").arg(key));
-    QList<Line> lines;
+    QByteArray bytes;
+    if (QFile::exists(m_path)) {
+        QFile file(m_path);
+        const bool opened =
+            file.open(QIODevice::ReadOnly) && file.size() <= std::numeric_limits<qint32>::max();
+        if (opened)
+            bytes = file.readAll();
+        if (!opened || file.error() != QFileDevice::NoError)
+            return fail(QStringLiteral("Impossibile leggere il file delle impostazioni %1.").arg(m_path));
+    }
+    // The file as the reader reads it: the write goes where the next read looks.
+    const ProfileContents contents = ProfileContents::parse(bytes);
     // A new file is written in the 8-bit code page, as an existing ASCII one.
-    ProfileEncoding encoding = ProfileEncoding::Windows1252;
-    const bool exists = QFile::exists(m_path);
-    if (exists && !loadLines(m_path, lines, encoding))
-        return fail(QStringLiteral("Impossibile leggere il file delle impostazioni %1.").arg(m_path));
+    const ProfileEncoding encoding = encodingOf(bytes);
+    const auto encoded = [&](const QString& text, QByteArray& out) {
+        return encodeLine(text, encoding, out);
+    };
+    const auto cannotHold = [&] {
+        return fail(QStringLiteral("Il valore dell'impostazione \"%1\" contiene caratteri che il file "
+                                   "delle impostazioni %2 non può contenere: non è stato scritto.")
+                        .arg(key, m_path));
+    };
 
     // New lines follow the file's own convention; a new file gets the Windows one.
-    QString newline = "\r\n";
-    for (const Line& line : lines) {
-        if (!line.end.isEmpty()) {
-            newline = line.end;
-            break;
-        }
-    }
-    const QString entry = key.trimmed() + u'=' + value;
+    QByteArray newline = "\r\n";
+    const char* data = bytes.constData();
+    const qsizetype size = bytes.size();
+    if (const qsizetype at = bytes.indexOf('\n'), cr = bytes.indexOf('\r'); cr >= 0 && (at < 0 || cr < at))
+        newline = cr + 1 < size && data[cr + 1] == '\n' ? "\r\n" : "\r";
+    else if (at >= 0)
+        newline = "\n";
+    const qsizetype first = contents.m_bom ? kBom.size() : 0;
+    // The line that holds the offset, which is in a line's text.
+    const auto lineHolding = [&](qsizetype offset) {
+        qsizetype start = offset;
+        while (start > first && data[start - 1] != '\n' && data[start - 1] != '\r')
+            --start;
+        return lineAt(data, start, size);
+    };
 
-    const qsizetype header = findSection(lines, section);
-    if (header < 0) {
-        if (!lines.isEmpty() && lines.last().end.isEmpty())
-            lines.last().end = newline;
-        if (!lines.isEmpty() && !lines.last().text.trimmed().isEmpty())
-            lines.append({QString(), newline, {}, false});
-        lines.append({u'[' + section.trimmed() + u']', newline, {}, false});
-        lines.append({entry, newline, {}, false});
+    QByteArray after;
+    const qint32 s = contents.find(contents.m_sections, -1, section);
+    if (s < 0) {
+        // A new section at the end, after a blank line unless the file's last line is one.
+        QByteArray header;
+        QByteArray entry;
+        if (!encoded(u'[' + section.trimmed() + u']', header) ||
+            !encoded(key.trimmed() + u'=' + value, entry))
+            return cannotHold();
+        after = bytes;
+        if (size > first) {
+            Extent last = lineAt(data, first, size);
+            while (last.next < size)
+                last = lineAt(data, last.next, size);
+            if (last.next > size)
+                after += newline;
+            if (contents.read(last.start, last.end).kind != ProfileContents::Reading::Blank)
+                after += newline;
+        }
+        after += header + newline + entry + newline;
     } else {
-        const qsizetype end = sectionEnd(lines, header);
-        qsizetype found = -1;
-        qsizetype lastContent = header;
-        for (qsizetype i = header + 1; i < end; ++i) {
-            const QString lineKey = keyOf(lines[i].text);
-            if (!lineKey.isNull()) {
-                lastContent = i;
-                if (sameName(lineKey, key.trimmed())) {
-                    found = i;
-                    break;
-                }
-            } else if (!lines[i].text.trimmed().isEmpty() && !isComment(lines[i].text)) {
-                lastContent = i;
-            }
-        }
-        if (found >= 0) {
-            // Keep the key as the file spells it.
-            Line& line = lines[found];
-            line.text = line.text.left(line.text.indexOf(u'=')).trimmed() + u'=' + value;
-            line.kept = false;
+        if (!contents.m_indexed[static_cast<size_t>(s)])
+            contents.indexKeys(s);
+        const qint32 k = contents.find(contents.m_keys, s, key);
+        if (k >= 0) {
+            // The key's line rewritten, the key as the file spells it.
+            const ProfileContents::Entry& found = contents.m_keys.entries[static_cast<size_t>(k)];
+            const Extent line = lineHolding(found.name.start);
+            QByteArray entry;
+            if (!encoded(contents.decoded(found.name) + u'=' + value, entry))
+                return cannotHold();
+            after = bytes.left(line.start) + entry + bytes.mid(line.end);
         } else {
-            if (lines[lastContent].end.isEmpty())
-                lines[lastContent].end = newline;
-            lines.insert(lastContent + 1, {entry, newline, {}, false});
+            // A new key after the section's last line that is neither blank nor a comment.
+            const ProfileContents::Span body = contents.m_sections.entries[static_cast<size_t>(s)].value;
+            Extent last = lineHolding(contents.m_sections.entries[static_cast<size_t>(s)].name.start);
+            for (qsizetype start = body.start; start < body.start + body.length;) {
+                const Extent line = lineAt(data, start, size);
+                const auto kind = contents.read(line.start, line.end).kind;
+                if (kind != ProfileContents::Reading::Blank && kind != ProfileContents::Reading::Comment)
+                    last = line;
+                start = line.next;
+            }
+            QByteArray entry;
+            if (!encoded(key.trimmed() + u'=' + value, entry))
+                return cannotHold();
+            const qsizetype at = std::min(last.next, size);
+            after = bytes.left(at) + (last.next > size ? newline : QByteArray()) + entry + newline +
+                    bytes.mid(at);
         }
     }
 
-    QByteArray bytes = encoding == ProfileEncoding::Utf8WithBom ? kBom : QByteArray();
-    for (const Line& line : lines) {
-        QByteArray text = line.bytes;
-        if (!line.kept && !encodeLine(line.text, encoding, text))
-            return fail(QStringLiteral("Il valore dell'impostazione \"%1\" contiene caratteri che il file "
-                                       "delle impostazioni %2 non può contenere: non è stato scritto.")
-                            .arg(key, m_path));
-        bytes += text + line.end.toLatin1();
-    }
+    // What the next read gives is what was asked for (no value holds a line break, so "\n" is no
+    // value of a key that is there).
+    if (ProfileContents::parse(after).value(section, key, QStringLiteral("\n")) != value)
+        return fail(QStringLiteral("Il valore dell'impostazione \"%1\" non si rileggerebbe dal file delle "
+                                   "impostazioni %2 come è stato dato (spazi o virgolette ai margini, più "
+                                   "di 255 caratteri): non è stato scritto.")
+                        .arg(key, m_path));
+    // Flushed before the commit, which reports a failed write but not a failed flush; a file not
+    // committed is discarded, the earlier one left as it was.
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(after) != after.size() || !file.flush() ||
+        !file.commit())
         return fail(QStringLiteral("Impossibile scrivere il file delle impostazioni %1.").arg(m_path));
     return true;
 }

@@ -4,11 +4,17 @@
 // 255 characters. A write creates the file, section or key when missing and leaves every other
 // byte as it was.
 //
+// A line is read from its bytes, by the reader and the writer alike: blanks are space, tab, vertical
+// tab and form feed, and any other byte is text (a no-break space or a byte-order mark before a
+// "[" makes no header). A header is a line whose text begins with "[" and holds a "]"; a comment's
+// begins with ";"; a key line holds "=" with text before it. A byte-order mark counts only at the
+// start of the file.
+//
 // Each line is decoded on its own: as UTF-8 when its bytes beyond ASCII are valid UTF-8, otherwise as
 // Windows-1252, so a write that changes one line never changes how another reads, now or at the
-// next start. A byte-order mark is skipped. A write leaves every other line's bytes as they were
-// and writes its own line in the file's encoding: UTF-8 for a file with a mark or whose non-ASCII
-// bytes are all valid UTF-8, else Windows-1252 (a new or plain ASCII file too).
+// next start. A write leaves every other line's bytes as they were and writes its own line in the
+// file's encoding: UTF-8 for a file with a mark or whose non-ASCII bytes are all valid UTF-8, else
+// Windows-1252 (a new or plain ASCII file too).
 #include <QByteArray>
 #include <QString>
 #include <vector>
@@ -31,15 +37,28 @@ public:
     bool damaged() const;
     // As ProfileFile::read.
     QString value(const QString& section, const QString& key, const QString& defaultValue = {}) const;
-    // The first line that names the section without being its header (a bracket missing, as in
-    // "[Name" or "Name]", or the name alone), trimmed; a null string when there is none.
+    // The first line that names the section without being its header, its blanks removed: a
+    // bracket missing or one too many ("[Name", "Name]", "[[Name]"), other brackets ("(Name)"),
+    // text before the bracket (a no-break space), or the name alone. A null string when there is
+    // none.
     QString brokenHeader(const QString& section) const;
+    // The number (from 1) of the first line of the section, the first of that name, that gives
+    // nothing: neither a key, a comment nor blank (a key whose "=" is missing). 0 when there is none.
+    int strayLine(const QString& section) const;
 
 private:
+    friend class ProfileFile;
+
     // Offsets into the file's bytes; 32 bits keep an entry small when there are millions of them.
     struct Span {
         qint32 start = 0;
         qint32 length = 0;
+    };
+    // What one line is, by the rule above.
+    struct Reading {
+        enum Kind { Blank, Comment, Header, Key, Other } kind = Other;
+        Span name;  // a header's section, or a key
+        Span value; // a key's value: what follows the "=" to the line's end
     };
     // The first section of each name, and the first key of each name in it.
     struct Entry {
@@ -53,6 +72,10 @@ private:
         std::vector<Entry> entries;
         std::vector<qint32> buckets;
     };
+    // The contents of the bytes, a file's or a write's.
+    static ProfileContents parse(QByteArray bytes);
+    // The line from `start` to `end` (its line end excluded).
+    Reading read(qsizetype start, qsizetype end) const;
     // The text of a span, decoded as the line holding it is.
     QString decoded(Span span) const;
     bool sameName(Span a, Span b) const;
@@ -81,7 +104,9 @@ public:
     // The value with surrounding blanks removed (and one pair of enclosing quotes), cut to 255
     // characters; defaultValue when the file, section or key is missing.
     QString read(const QString& section, const QString& key, const QString& defaultValue = {}) const;
-    // False when nothing was written; `error` then says why, in words for the operator.
+    // False when nothing was written; `error` then says why, in words for the operator. A value the
+    // next read would give otherwise (blanks or quotes at its ends, more than 255 characters) is not
+    // written, nor is a file the disk has no room for: the file is left as it was.
     bool write(const QString& section, const QString& key, const QString& value, QString* error = nullptr);
 
 private:

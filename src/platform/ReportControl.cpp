@@ -16,6 +16,7 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTextBoundaryFinder>
 #include <QTimer>
 #include <memory>
 
@@ -109,9 +110,20 @@ QString documentName(const QString& title) {
     name = name.simplified();
     while (name.startsWith(u'-') || name.startsWith(u' '))
         name.remove(0, 1);
-    // Within the file systems' 255 bytes, with room for the extension.
-    while (name.toUtf8().size() > 200)
-        name.chop(1);
+    // Within the file systems' 255 bytes, with room for the extension, cut between whole characters:
+    // half of one (of a surrogate pair, or of a flag made of two) would be saved as "?".
+    if (name.toUtf8().size() > 200) {
+        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, name);
+        qsizetype kept = 0;
+        qsizetype bytes = 0;
+        for (qsizetype next = characters.toNextBoundary(); next > 0; next = characters.toNextBoundary()) {
+            bytes += QStringView(name).sliced(kept, next - kept).toUtf8().size();
+            if (bytes > 200)
+                break;
+            kept = next;
+        }
+        name.truncate(kept);
+    }
     while (name.endsWith(u'-') || name.endsWith(u' '))
         name.chop(1);
     return name.isEmpty() ? QStringLiteral("Report") : name;

@@ -368,6 +368,26 @@ TEST_F(CardCodesTest, DamagedSettingsStopTheCodesMissingOnesKeepTheDefaults) {
          "la riga \"[ codicicarta ; sito\""},
         {"a broken header beside a sound one",
          "[CodiciCarta]\r\nPasswordInizialeTipo1=AB12\r\n[CodiciCarta\r\n", "la riga \"[CodiciCarta\""},
+        {"a no-break space before the header, 8-bit",
+         "[Impostazioni]\r\nChip=Si\r\n\xA0[CodiciCarta]\r\nPasswordInizialeTipo1=AB12\r\n",
+         "la riga \"\xC2\xA0[CodiciCarta]\""},
+        {"a no-break space before the header, utf-8", "\xC2\xA0[CodiciCarta]\nChiave=\xC3\xA8\n",
+         "la riga \"\xC2\xA0[CodiciCarta]\""},
+        {"a bracket too many", "[[CodiciCarta]\r\nPasswordInizialeTipo1=AB12\r\n",
+         "la riga \"[[CodiciCarta]\""},
+        {"round brackets", "(CodiciCarta)\r\nPasswordInizialeTipo1=AB12\r\n", "la riga \"(CodiciCarta)\""},
+        {"a key without its =, its value never shown",
+         "[CodiciCarta]\r\nPasswordInizialeTipo1=AB12\r\n; chiave del sito\r\nChiave "
+         "segreto-42\r\n[Altro]\r\n",
+         "la riga 4 della sezione [CodiciCarta]"},
+        {"a line of the section with no key before its =", "[CodiciCarta]\n=AB12\n",
+         "la riga 2 della sezione [CodiciCarta]"},
+        {"comments and blank lines in the section, one a no-break space",
+         "[CodiciCarta]\r\n; codici\r\n\r\n \t\r\n\xA0\r\nPasswordInizialeTipo1=AB12\r\n", nullptr, "AB12"},
+        {"a line without = in another section, a header naming another one",
+         "[Altro]\r\nvoce senza uguale\r\n[CodiciCarta "
+         "Vecchi]\r\nx\r\n[CodiciCarta]\r\nPasswordInizialeTipo1=AB12\r\n",
+         nullptr, "AB12"},
         {"three hex digits", "[CodiciCarta]\r\nPasswordInizialeTipo1=FFF\r\n",
          "PasswordInizialeTipo1 nella sezione [CodiciCarta] non è valido (servono 4 cifre esadecimali)"},
         {"a letter past F", "[CodiciCarta]\r\nPasswordInizialeTipo2=5A9C4G\r\n", "PasswordInizialeTipo2"},
@@ -395,6 +415,8 @@ TEST_F(CardCodesTest, DamagedSettingsStopTheCodesMissingOnesKeepTheDefaults) {
         }
         EXPECT_FALSE(codici);
         EXPECT_TRUE(errore.contains(QString::fromUtf8(c.error))) << errore.toStdString();
+        EXPECT_TRUE(errore.endsWith(QStringLiteral("Correggere il file prima di usare la carta.")));
+        EXPECT_FALSE(errore.contains(QStringLiteral("segreto"))) << errore.toStdString();
         EXPECT_TRUE(errore.contains(QDir::toNativeSeparators(file))) << errore.toStdString();
     }
     // A file that is there but cannot be read: a folder in its place.

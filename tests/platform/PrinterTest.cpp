@@ -1,7 +1,11 @@
 // The printer's document: positions, line breaks and the page sent whole at its end.
 #include "platform/Printer.h"
 
+#include "FileSizeLimit.h"
+
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -13,6 +17,11 @@ using platform::RecordingPrintDevice;
 namespace {
 
 constexpr double riga = RecordingPrintDevice::kLineHeight;
+
+QByteArray contents(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 } // namespace
 
@@ -57,10 +66,23 @@ TEST(Printer, AnInterruptedDocumentSendsNothing) {
     EXPECT_TRUE(device.pages.empty());
 }
 
-// A page the disk had no room for is a failure, not a file reported written.
-TEST(Printer, APdfCutShortByAFullDiskIsAFailure) {
-    if (!QFile::exists(QStringLiteral("/dev/full")))
-        GTEST_SKIP() << "no /dev/full here";
-    platform::PdfPrintDevice full(QStringLiteral("/dev/full"));
-    EXPECT_THROW(full.sendPage({{0, 0, QStringLiteral("ricevuta")}}), platform::PrinterError);
+// A page the disk had no room for is a failure, not a file reported written, and the file written
+// before it is still there whole.
+TEST(Printer, APdfCutShortByAFullDiskIsAFailureAndKeepsTheEarlierFile) {
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("ricevuta.pdf"));
+    platform::PdfPrintDevice pdf(file);
+    pdf.sendPage({{0, 0, QStringLiteral("prima ricevuta")}});
+    const QByteArray before = contents(file);
+    ASSERT_TRUE(before.startsWith("%PDF-"));
+    try {
+        const FileSizeLimit full(64);
+        ASSERT_TRUE(full.set());
+        pdf.sendPage({{0, 0, QStringLiteral("seconda ricevuta")}});
+        ADD_FAILURE() << "a page cut short was reported written";
+    } catch (const platform::PrinterError& e) {
+        EXPECT_EQ(e.description(), QStringLiteral("Impossibile scrivere il file ") + file);
+    }
+    EXPECT_EQ(contents(file), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("ricevuta.pdf")});
 }

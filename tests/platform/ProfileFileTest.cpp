@@ -1,4 +1,5 @@
 #include "platform/ProfileFile.h"
+#include "FileSizeLimit.h"
 #include "Fixture.h"
 
 #include <QFile>
@@ -223,4 +224,77 @@ TEST_F(ProfileFileTest, ContentsReadOnceAnswerEveryKey) {
     const auto cr = platform::ProfileContents::load(path("cr.ini"));
     EXPECT_EQ(cr.value("A", "k"), "1");
     EXPECT_EQ(cr.value("B", "j"), "2");
+}
+
+// The writer finds sections and keys as the reader does: a line that only looks like a header to
+// an eye (a no-break space or a byte-order mark before its "[") is none to either of them, so a
+// write lands where the next read looks and the value written is the value read.
+TEST_F(ProfileFileTest, AWriteGoesWhereTheReaderLooks) {
+    const struct {
+        const char* name;
+        QByteArray before;
+        const char* key;
+        const char* value;
+        QByteArray after;
+    } cases[] = {
+        {"no-break space before the header, 8-bit", "\xA0[Impostazioni]\r\nOnLine=Si\r\n", "OnLine", "No",
+         "\xA0[Impostazioni]\r\nOnLine=Si\r\n\r\n[Impostazioni]\r\nOnLine=No\r\n"},
+        {"no-break space before the header, utf-8",
+         "[A]\nx=\xC3\xA8\n\xC2\xA0[Impostazioni]\nCodiceChip=AB12\n", "CodiceChip", "C904",
+         "[A]\nx=\xC3\xA8\n\xC2\xA0[Impostazioni]\nCodiceChip=AB12\n\n[Impostazioni]\nCodiceChip=C904\n"},
+        {"byte-order mark before a later header", "[A]\r\nx=1\r\n\xEF\xBB\xBF[Impostazioni]\r\nOnLine=Si\r\n",
+         "OnLine", "No",
+         "[A]\r\nx=1\r\n\xEF\xBB\xBF[Impostazioni]\r\nOnLine=Si\r\n\r\n[Impostazioni]\r\nOnLine=No\r\n"},
+        {"byte-order mark before a key, which names it all the same",
+         "[Impostazioni]\r\n\xEF\xBB\xBFOnLine=Si\r\n", "OnLine", "No", "[Impostazioni]\r\nOnLine=No\r\n"},
+        {"no-break space before another header inside the section",
+         "[Impostazioni]\r\nA=1\r\n\xA0[Altro]\r\nCodiceChip=AB12\r\n", "CodiceChip", "C904",
+         "[Impostazioni]\r\nA=1\r\n\xA0[Altro]\r\nCodiceChip=C904\r\n"},
+        {"the mark of a file that has one", "\xEF\xBB\xBF[Impostazioni]\nOnLine=Si\n", "OnLine", "No",
+         "\xEF\xBB\xBF[Impostazioni]\nOnLine=No\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("s.ini", c.before);
+        ProfileFile ini(path("s.ini"));
+        QString error;
+        ASSERT_TRUE(ini.write("Impostazioni", c.key, c.value, &error)) << error.toStdString();
+        EXPECT_EQ(ini.read("Impostazioni", c.key), c.value);
+        EXPECT_EQ(content("s.ini"), c.after);
+    }
+}
+
+TEST_F(ProfileFileTest, AValueThatWouldReadBackOtherwiseIsRefused) {
+    const QByteArray before = "[S]\r\nk=1\r\n";
+    const QString refused[] = {" x", "x\t", QString::fromUtf8("\xC2\xA0x"), "\"x\"", QString(256, u'x')};
+    for (const QString& value : refused) {
+        writeFile("s.ini", before);
+        ProfileFile ini(path("s.ini"));
+        QString error;
+        EXPECT_FALSE(ini.write("S", "k", value, &error)) << value.toStdString();
+        EXPECT_TRUE(error.contains("\"k\"")) << error.toStdString();
+        EXPECT_FALSE(ini.write("S", "n", value)) << value.toStdString();
+        EXPECT_EQ(content("s.ini"), before) << value.toStdString();
+    }
+    // What reads back as written is written: inner blanks, one quote, 255 characters.
+    for (const QString& value : {QString("a  b"), QString("\"x"), QString(255, u'x')}) {
+        ProfileFile ini(path("s.ini"));
+        ASSERT_TRUE(ini.write("S", "k", value)) << value.toStdString();
+        EXPECT_EQ(ini.read("S", "k"), value);
+    }
+}
+
+// A disk that fills during the write: the write fails and the file is left as it was.
+TEST_F(ProfileFileTest, AWriteCutShortLeavesTheFileAsItWas) {
+    const QByteArray before = "[Impostazioni]\r\nFoto=" + QByteArray(200, 'x') + "\r\nOnLine=Si\r\n";
+    writeFile("s.ini", before);
+    ProfileFile ini(path("s.ini"));
+    QString error;
+    {
+        const FileSizeLimit full(64);
+        ASSERT_TRUE(full.set());
+        EXPECT_FALSE(ini.write("Impostazioni", "OnLine", "No", &error));
+    }
+    EXPECT_EQ(error, "Impossibile scrivere il file delle impostazioni " + path("s.ini") + ".");
+    EXPECT_EQ(content("s.ini"), before);
 }

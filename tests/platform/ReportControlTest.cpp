@@ -1,6 +1,7 @@
 // The report control end to end: a template of ours over a fixture table, printed to a PDF file
 // or a preview window, checked by the rows and totals it printed.
 #include "platform/ReportControl.h"
+#include "FileSizeLimit.h"
 #include "Fixture.h"
 #include "Reference.h"
 #include "platform/Forms.h"
@@ -21,6 +22,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QWindow>
+#include <optional>
 
 using namespace platform;
 
@@ -313,6 +315,7 @@ TEST_F(ReportControlTest, EveryFailureHasItsNumber) {
         std::function<void()> setUp;
         int number;
     };
+    std::optional<FileSizeLimit> full;
     const std::vector<Case> cases = {
         {"missing template", [&] { report.setReportFile(path("nessuno.rpt")); }, 501},
         {"template is a folder", [&] { report.setReportFile(folder.path()); }, 501},
@@ -350,7 +353,7 @@ TEST_F(ReportControlTest, EveryFailureHasItsNumber) {
         {"query the database refuses",
          [&] { withTemplate("[report]\nquery: SELECT Cognome FROM Pagamenti GROUP BY\n" + columns); }, 509},
         {"PDF file in a missing folder", [&] { report.setPdfOutput(path("manca/out.pdf")); }, 511},
-        {"PDF file cut short by a full disk", [&] { report.setPdfOutput(QStringLiteral("/dev/full")); }, 511},
+        {"PDF file cut short by a full disk", [&] { full.emplace(64); }, 511},
     };
     const QByteArray before = fileHash(data);
     for (const Case& c : cases) {
@@ -361,9 +364,12 @@ TEST_F(ReportControlTest, EveryFailureHasItsNumber) {
         report.setPdfOutput(path("out.pdf"));
         report.run(); // a good run first, so a failure cannot hide behind the one before
         const QString goodDump = report.lastDump();
+        const QByteArray goodPdf = fileHash(path("out.pdf"));
         c.setUp();
         EXPECT_EQ(errorOf([&] { report.setAction(1); }), c.number);
+        full.reset();
         EXPECT_EQ(report.lastDump(), goodDump) << "a failed run changed what the last one printed";
+        EXPECT_EQ(fileHash(path("out.pdf")), goodPdf) << "a failed run changed the last one's file";
     }
     // A template only reads: the work table is as it was.
     EXPECT_EQ(fileHash(data), before);
@@ -459,6 +465,10 @@ TEST(DocumentName, HoldsNoSeparatorNorACharacterAFileNameCannotHold) {
         {"", "Report"},
         {" /:. ", "Report"},
         {QString(300, QChar(u'à')), QString(100, QChar(u'à'))}, // 200 bytes at most
+        // Cut between whole characters only: an emoji, a flag of two code points.
+        {QString(199, u'a') + QString::fromUtf8("😀"), QString(199, u'a')},
+        {QString(196, u'a') + QString::fromUtf8("😀x"), QString(196, u'a') + QString::fromUtf8("😀")},
+        {QString(196, u'a') + QString::fromUtf8("🇮🇹"), QString(196, u'a')},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {

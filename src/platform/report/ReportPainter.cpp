@@ -8,12 +8,12 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
-#include <QFile>
 #include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QLocale>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 #include <QValueAxis>
 #include <algorithm>
 #include <map>
@@ -279,7 +279,7 @@ void ReportDocument::writePdf(const QString& path, const QString& documentTitle)
         return ReportError(ReportErrorKind::OutputFailed,
                            QStringLiteral("Impossibile scrivere il file %1").arg(path));
     };
-    QFile file(path);
+    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw failed();
     QPdfWriter writer(&file);
