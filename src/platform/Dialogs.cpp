@@ -59,10 +59,24 @@ QMessageBox::Icon iconOf(Icon icon) {
     return QMessageBox::NoIcon;
 }
 
+// A box comes in front of every window of the program: while a window of the program stays on top
+// (a progress window), the box stays on top too, so that it is not left beneath it.
+void inFront(QDialog& box) {
+    for (const QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == &box || !w->isVisible() || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip)
+            continue;
+        if (w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+            box.setWindowFlag(Qt::WindowStaysOnTopHint);
+            return;
+        }
+    }
+}
+
 } // namespace
 
 Answer WidgetDialogs::message(const MessageRequest& request) {
     QMessageBox box(QApplication::activeWindow());
+    inFront(box);
     box.setWindowTitle(request.title.isEmpty() ? programTitle() : request.title);
     box.setText(request.text);
     box.setIcon(iconOf(request.icon));
@@ -96,6 +110,7 @@ Answer WidgetDialogs::message(const MessageRequest& request) {
 
 std::optional<QString> WidgetDialogs::input(const InputRequest& request) {
     QInputDialog box(QApplication::activeWindow());
+    inFront(box);
     box.setWindowTitle(request.title.isEmpty() ? programTitle() : request.title);
     box.setLabelText(request.prompt);
     box.setTextValue(request.defaultText);
