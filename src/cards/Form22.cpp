@@ -1,6 +1,7 @@
 #include "Form22.h"
 
 #include "common/Helpers.h"
+#include "platform/Dialogs.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -10,7 +11,8 @@ namespace cards {
 
 Form22::Form22() : platform::Form(QString::fromLatin1(kName)) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
-    setWindowTitle(QString());
+    // The boxes' title: an empty one would have the window system show the executable's name.
+    setWindowTitle(platform::programTitle());
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::red);

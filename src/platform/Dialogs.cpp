@@ -2,9 +2,12 @@
 #include "platform/WaitCursor.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 
 namespace platform {
 
@@ -59,10 +62,45 @@ QMessageBox::Icon iconOf(Icon icon) {
     return QMessageBox::NoIcon;
 }
 
+// A box comes in front of every window of the program: while a window of the program stays on top
+// (a progress window), the box stays on top too, so that it is not left beneath it.
+void inFront(QDialog& box) {
+    for (const QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == &box || !w->isVisible() || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip)
+            continue;
+        if (w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+            box.setWindowFlag(Qt::WindowStaysOnTopHint);
+            return;
+        }
+    }
+}
+
+// The box is at least as wide as its whole title needs in a title bar: the title in the bold face
+// title bars use, beside a window menu, minimise, maximise and close button, each as wide as the
+// bar is high, and a margin; never wider than a message box can be on its screen.
+void wideForTitle(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    QFont bold = box.font();
+    bold.setBold(true);
+    const int button = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+    int width = QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + 5 * button;
+    if (const QScreen* screen = box.screen()) {
+        const int screenWidth = screen->availableGeometry().width();
+        const int widest = screenWidth <= 1024 ? screenWidth : qMin(screenWidth - 480, 1000);
+        const QMargins m = grid->contentsMargins();
+        width = qMin(width, widest - m.left() - m.right());
+    }
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 } // namespace
 
 Answer WidgetDialogs::message(const MessageRequest& request) {
     QMessageBox box(QApplication::activeWindow());
+    inFront(box);
     box.setWindowTitle(request.title.isEmpty() ? programTitle() : request.title);
     box.setText(request.text);
     box.setIcon(iconOf(request.icon));
@@ -79,6 +117,7 @@ Answer WidgetDialogs::message(const MessageRequest& request) {
     for (const auto& [which, caption] : captions)
         if (QAbstractButton* b = box.button(which))
             b->setText(QString::fromUtf8(caption));
+    wideForTitle(box);
     {
         const ArrowWhileAsking freccia;
         box.exec();
@@ -96,6 +135,7 @@ Answer WidgetDialogs::message(const MessageRequest& request) {
 
 std::optional<QString> WidgetDialogs::input(const InputRequest& request) {
     QInputDialog box(QApplication::activeWindow());
+    inFront(box);
     box.setWindowTitle(request.title.isEmpty() ? programTitle() : request.title);
     box.setLabelText(request.prompt);
     box.setTextValue(request.defaultText);

@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextEdit>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <map>
@@ -310,6 +311,17 @@ void handOverOwnedWindows(Form* owner) {
     }
 }
 
+// The window's title bar was asked for without a minimise box.
+bool withoutMinimiseBox(const QWidget* window) {
+    return !window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint);
+}
+
+// A minimised window back in the state it had before (a maximised one maximised again).
+void unminimise(QWidget* window) {
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+}
+
 } // namespace
 
 void setWindowOwner(QWidget* window, QWidget* owner) {
@@ -484,6 +496,13 @@ bool Form::event(QEvent* e) {
         else
             passActivation();
         break;
+    case QEvent::WindowStateChange:
+        // A window without a minimise box does not stay minimised, whoever minimised it: a window
+        // manager may draw the box all the same, or minimise the window along with one it owns.
+        // Once the change is through, so the window system is not contradicted while it works.
+        if (isWindow() && isMinimized() && withoutMinimiseBox(this))
+            QTimer::singleShot(0, this, [this] { comeBack(); });
+        break;
     case QEvent::Hide:
         // Hidden by the program (not minimised): showing it again is a fresh activation.
         if (!e->spontaneous() && registry().lastActive == this)
@@ -497,7 +516,7 @@ bool Form::event(QEvent* e) {
 
 void Form::passActivation() {
     // A disabled window takes no activation (a click on it changes nothing): the window it owns that
-    // was in use takes the activation back, and no reaction runs on either side.
+    // was in use takes the activation back, minimised or not, and no reaction runs on either side.
     QWidget* target = nullptr;
     const Form* last = registry().lastActive;
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -512,9 +531,19 @@ void Form::passActivation() {
             target = w;
     }
     if (target) {
+        unminimise(target);
         target->raise();
         target->activateWindow();
     }
+}
+
+void Form::comeBack() {
+    if (!isVisible() || !isMinimized() || !withoutMinimiseBox(this))
+        return;
+    unminimise(this);
+    raise();
+    if (isEnabled() && registry().lastActive == this)
+        activateWindow();
 }
 
 void Form::closeEvent(QCloseEvent* e) {

@@ -1,7 +1,10 @@
 #pragma once
 // The base of the program's windows. Positions and sizes are typed in twips as the window tables
 // give them (15 twips to a pixel at 96 dpi). Each window exists once and is loaded, shown, hidden
-// and unloaded by its name; controls are found by their name (objectName).
+// and unloaded by its name; controls are found by their name (objectName). A window whose title bar
+// has no minimise box (its flags leave out WindowMinimizeButtonHint) does not stay minimised, whoever
+// minimises it; a click on a disabled window brings back, from minimised too, the window it owns
+// that was in use.
 //
 // Reactions: connect a control's *change* signal (QCheckBox::toggled, QLineEdit::textChanged,
 // QComboBox::currentIndexChanged, ...) so a value set from code runs the reaction as a user's
@@ -85,6 +88,8 @@ private:
     bool unloadSelf(bool askFirst);
     void takeOwner();
     void passActivation();
+    // Back from minimised when its title bar has no minimise box.
+    void comeBack();
     bool m_loaded = false;
     bool m_ownedByRegistry = false; // created by Forms::load, so destroyed at unload
     bool m_unloading = false;

@@ -245,6 +245,75 @@ TEST_F(FormsTest, AClickOnADisabledOwnerLeavesItsWindowInFrontAndRunsNoActivatio
     EXPECT_EQ(a.activations, 2);
 }
 
+namespace {
+
+// The title bar a window's code asks for when it leaves out the minimise box.
+constexpr Qt::WindowFlags kWithoutMinimiseBox = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+
+void settle() {
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+TEST_F(FormsTest, AWindowWithoutAMinimiseBoxDoesNotStayMinimised) {
+    Form* fixed = Forms::load("FrmA");
+    fixed->setWindowFlags(kWithoutMinimiseBox);
+    fixed->show();
+    Form* usual = Forms::show("FrmB"); // the usual title bar, minimise box included
+    const struct {
+        const char* how;
+        void (*minimise)(QWidget*);
+    } ways[] = {
+        {"showMinimized", [](QWidget* w) { w->showMinimized(); }},
+        {"setWindowState", [](QWidget* w) { w->setWindowState(w->windowState() | Qt::WindowMinimized); }},
+        {"by the window system", [](QWidget* w) { w->windowHandle()->setWindowStates(Qt::WindowMinimized); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        way.minimise(fixed);
+        way.minimise(usual);
+        settle();
+        EXPECT_FALSE(fixed->isMinimized());
+        EXPECT_FALSE(fixed->windowHandle()->windowStates().testFlag(Qt::WindowMinimized));
+        EXPECT_TRUE(fixed->isVisible());
+        EXPECT_TRUE(usual->isMinimized());
+        usual->showNormal();
+        settle();
+    }
+}
+
+TEST_F(FormsTest, AClickOnADisabledOwnerBringsBackItsMinimisedWindow) {
+    // The window system minimises an owned window together with its owner; the owner, without a
+    // minimise box, comes back greyed, and a click on it gives back the window in use.
+    Form* formA = Forms::load("FrmA");
+    formA->setWindowFlags(kWithoutMinimiseBox);
+    Forms::show("FrmA");
+    formA->setEnabled(false);
+    Form* formB = Forms::show("FrmB");
+    ASSERT_EQ(ownerWindow(formB), formA->windowHandle());
+    formB->windowHandle()->setWindowStates(Qt::WindowMinimized);
+    formA->windowHandle()->setWindowStates(Qt::WindowMinimized);
+    settle();
+    ASSERT_FALSE(formA->isMinimized());
+    ASSERT_TRUE(formB->isMinimized());
+
+    testsupport::clickOnWindow(formA, formA->frameGeometry().center());
+    EXPECT_FALSE(formB->isMinimized());
+    EXPECT_TRUE(formB->isVisible());
+    EXPECT_EQ(QApplication::activeWindow(), formB);
+    EXPECT_EQ(Forms::activeForm(), formB);
+    EXPECT_EQ(b.activations, 1);
+
+    // Minimised by its own code, it comes back the same way.
+    formB->showMinimized();
+    settle();
+    testsupport::clickOnWindow(formA, formA->frameGeometry().center());
+    EXPECT_FALSE(formB->isMinimized());
+    EXPECT_EQ(QApplication::activeWindow(), formB);
+}
+
 TEST_F(FormsTest, AnUnloadedOwnerHandsItsWindowsToItsOwnAndNothingIsDeletedTwice) {
     Form* formA = Forms::show("FrmA");
     Form* formB = Forms::show("FrmB");

@@ -7,6 +7,8 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <gtest/gtest-spi.h>
 
@@ -68,6 +70,34 @@ TEST_F(ServicesTest, TheRealMessageBoxSpeaksItalianAndReturnsThePressedButton) {
         },
         [](QWidget* w) { w->close(); });
     EXPECT_EQ(closed, Answer::No);
+}
+
+TEST_F(ServicesTest, TheRealMessageBoxIsWideEnoughForItsWholeTitle) {
+    platform::WidgetDialogs real;
+    const auto shownWidth = [&](const QString& text, const QString& title) {
+        int width = 0;
+        whenModalOpens(
+            [&] {
+                return real.message({text, Buttons::YesNo, Icon::None, 1, title});
+            },
+            [&](QWidget* box) {
+                width = box->width();
+                box->close();
+            });
+        return width;
+    };
+    // A short question under a longer title: the title, in the bold face title bars use, beside the
+    // title bar's minimise, maximise and close buttons.
+    QMessageBox probe;
+    QFont bold = probe.font();
+    bold.setBold(true);
+    const int buttonWidth = probe.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &probe);
+    const QString title = platform::programTitle();
+    EXPECT_GE(shownWidth(QStringLiteral("Stampare ricevuta ?"), title),
+              QFontMetrics(bold).horizontalAdvance(title) + 3 * buttonWidth);
+    // A title longer than the screen is wide makes the box no wider than the screen.
+    const int screenWidth = QGuiApplication::primaryScreen()->availableGeometry().width();
+    EXPECT_LE(shownWidth(QStringLiteral("Confermi?"), QString(400, QLatin1Char('M'))), screenWidth);
 }
 
 TEST_F(ServicesTest, TheRealInputBoxGivesTheTextOrNothingWhenCancelled) {
