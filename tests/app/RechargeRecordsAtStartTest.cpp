@@ -1,6 +1,7 @@
 // Prepaid recharges left in suspense by a program that ended while writing a card: the start names
 // them once and touches no card.
 #include "Fixture.h"
+#include "FreshInstall.h"
 #include "Rows.h"
 #include "app/FrmTrelossa.h"
 #include "app/Startup.h"
@@ -26,11 +27,7 @@ protected:
     }
     void TearDown() override {
         Fixture::TearDown();
-        app::setEndProgramHandler(nullptr);
-        app::releaseSingleStart();
-        platform::closeDatabase(QString::fromLatin1(common::kMainConnection));
-        platform::closeDatabase(QString::fromLatin1(common::kReportsConnection));
-        common::resetImpostazioniProgramma();
+        forgetStartedProgram();
     }
     static void record(const QVariantMap& columns) {
         testsupport::insertRow(QSqlDatabase::database("setup"), "ricariche_sospese", columns);

@@ -46,18 +46,8 @@ protected:
         t.rispostaLentaImbocco = 150;
         t.attesaCartaImbocco = 900;
         t.limiteStrisciata = 3000;
-        platform::openDatabase(QLatin1String(common::kMainConnection),
-                               path(QStringLiteral("RidevoRereruza.mdb")), common::mainMigrations());
-        platform::openDatabase(QLatin1String(common::kReportsConnection),
-                               path(QStringLiteral("ReportsRidevoRereruza.mdb")),
-                               common::reportsMigrations());
-        platform::exec(QSqlDatabase::database(QLatin1String(common::kMainConnection)),
-                       QStringLiteral("INSERT INTO Anagrafica (CodiceVisivo, Cognome, Nome, NumeroBadge) "
-                                      "VALUES (7, 'Rossi', 'Anna', '0025')"));
-        card =
-            qobject_cast<members::FrmSchedeUtenti*>(platform::Forms::show(QStringLiteral("FrmSchedeUtenti")));
+        card = schedaSuRossi(QDir(folder.path()), QStringLiteral("0025"));
         ASSERT_NE(card, nullptr);
-        card->activate();
     }
     void TearDown() override {
         Fixture::TearDown();

@@ -5,7 +5,14 @@
 #include "SimulatedDevices.h"
 #include "cards/FinestreCarte.h"
 #include "cards/StatoCarte.h"
+#include "common/Schema.h"
 #include "common/Settings.h"
+#include "members/FrmSchedeUtenti.h"
+#include "platform/Database.h"
+#include "platform/Forms.h"
+
+#include <QDir>
+#include <QSqlDatabase>
 
 #include <QStringList>
 #include <ostream>
@@ -16,6 +23,25 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 }
 inline void PrintTo(const QStringList& list, std::ostream* os) {
     *os << '[' << list.join(QStringLiteral(" | ")).toStdString() << ']';
+}
+
+// Both registers opened in the program folder `cartella`, one member (Rossi Anna, number 7, with the
+// badge given) and the members' card shown and active on it.
+inline members::FrmSchedeUtenti* schedaSuRossi(const QDir& cartella, const QString& badge) {
+    platform::openDatabase(QLatin1String(common::kMainConnection),
+                           cartella.filePath(QStringLiteral("RidevoRereruza.mdb")), common::mainMigrations());
+    platform::openDatabase(QLatin1String(common::kReportsConnection),
+                           cartella.filePath(QStringLiteral("ReportsRidevoRereruza.mdb")),
+                           common::reportsMigrations());
+    platform::exec(QSqlDatabase::database(QLatin1String(common::kMainConnection)),
+                   QStringLiteral("INSERT INTO Anagrafica (CodiceVisivo, Cognome, Nome, NumeroBadge) "
+                                  "VALUES (7, 'Rossi', 'Anna', ?)"),
+                   {badge});
+    auto* card =
+        qobject_cast<members::FrmSchedeUtenti*>(platform::Forms::show(QStringLiteral("FrmSchedeUtenti")));
+    if (card)
+        card->activate();
+    return card;
 }
 
 class CardsFixture : public Fixture {

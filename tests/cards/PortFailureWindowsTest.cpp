@@ -1,6 +1,6 @@
 // The card commands on a desk port that is not there, with the real boxes: the failure's box comes in
 // front of the progress window and the members' card, and "OK" gives the card back.
-#include "Fixture.h"
+#include "CardsFixture.h"
 #include "WindowClick.h"
 #include "cards/Form22.h"
 #include "common/Schema.h"
@@ -38,18 +38,8 @@ protected:
         s.MagneticaStrisciata = true;
         s.MagneticaImbocco = true;
         s.NumeroLettori = 1;
-        platform::openDatabase(QLatin1String(common::kMainConnection),
-                               path(QStringLiteral("RidevoRereruza.mdb")), common::mainMigrations());
-        platform::openDatabase(QLatin1String(common::kReportsConnection),
-                               path(QStringLiteral("ReportsRidevoRereruza.mdb")),
-                               common::reportsMigrations());
-        platform::exec(QSqlDatabase::database(QLatin1String(common::kMainConnection)),
-                       QStringLiteral("INSERT INTO Anagrafica (CodiceVisivo, Cognome, Nome, NumeroBadge) "
-                                      "VALUES (7, 'Rossi', 'Anna', '0042')"));
-        card =
-            qobject_cast<members::FrmSchedeUtenti*>(platform::Forms::show(QStringLiteral("FrmSchedeUtenti")));
+        card = schedaSuRossi(QDir(folder.path()), QStringLiteral("0042"));
         ASSERT_NE(card, nullptr);
-        card->activate();
     }
     void TearDown() override {
         Fixture::TearDown();

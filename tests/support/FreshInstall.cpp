@@ -32,13 +32,17 @@ void FreshInstall::SetUp() {
         QFile::copy(templates.filePath(file), path(file));
 }
 
-void FreshInstall::TearDown() {
-    Fixture::TearDown();
+void forgetStartedProgram() {
     app::setEndProgramHandler(nullptr);
     app::releaseSingleStart();
     platform::closeDatabase(QString::fromLatin1(common::kMainConnection));
     platform::closeDatabase(QString::fromLatin1(common::kReportsConnection));
     common::resetImpostazioniProgramma();
+}
+
+void FreshInstall::TearDown() {
+    Fixture::TearDown();
+    forgetStartedProgram();
 }
 
 QWidget* FreshInstall::startProgram(const QByteArray& settings) {

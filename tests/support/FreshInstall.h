@@ -14,6 +14,10 @@ namespace members {
 class FrmSchedeUtenti;
 }
 
+// What a start left behind, after the test's windows are gone: the end-of-program handler, the
+// single-start lock, both registers and the settings.
+void forgetStartedProgram();
+
 class FreshInstall : public Fixture {
 protected:
     void SetUp() override;
