@@ -1,5 +1,6 @@
 #include "Disabilitazione.h"
 
+#include "common/ConteggioIscritti.h"
 #include "platform/Database.h"
 #include "platform/Dates.h"
 
@@ -76,6 +77,7 @@ private:
 
 void DisabilitaUtente(const QSqlDatabase& principale, qint64 codice) {
     StatementiDisabilitazione{principale}(codice);
+    common::ricontaIscrittiPianificazioni(principale);
 }
 
 void disabilitaSoci(const QSqlDatabase& principale, const QList<qint64>& codici) {
@@ -83,6 +85,8 @@ void disabilitaSoci(const QSqlDatabase& principale, const QList<qint64>& codici)
     StatementiDisabilitazione disabilita(principale);
     for (const qint64 codice : codici)
         disabilita(codice);
+    // The places they held, free again: one recount once every member is out.
+    common::ricontaIscrittiPianificazioni(principale);
     unità.commit();
 }
 

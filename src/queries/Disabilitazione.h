@@ -25,9 +25,11 @@ SelezioneNonFrequentanti selezionaNonFrequentanti(const QSqlDatabase& principale
 // The question before the disabling.
 QString domandaDisabilitazione(int selezionati, int esaminati);
 
-// The member disabled and the enrolments of both plannings removed (inside the caller's unit).
+// The member disabled, the enrolments of both plannings removed and their shifts recounted (inside
+// the caller's unit).
 void DisabilitaUtente(const QSqlDatabase& principale, qint64 codice);
-// Every member of the list in one transaction; throws DatabaseError, changing no member.
+// Every member of the list, then one recount of both plannings' shifts, in one transaction; throws
+// DatabaseError, changing no member.
 void disabilitaSoci(const QSqlDatabase& principale, const QList<qint64>& codici);
 
 } // namespace queries
