@@ -26,8 +26,10 @@ QString pezziTurni(const QString& iscrizioni) {
 void ricontaIscritti(const QSqlDatabase& db, bool futura) {
     const QString turni = tabellaTurni(futura);
     const QString iscrizioni = tabellaIscrizioni(futura);
+    // The counts made once for the statement (MATERIALIZED): read by a subquery of each shift, they
+    // would otherwise be made again for every shift of the planning.
     platform::exec(
-        db, QStringLiteral("WITH RECURSIVE %1, conti(attivita, turno, n) AS ("
+        db, QStringLiteral("WITH RECURSIVE %1, conti(attivita, turno, n) AS MATERIALIZED ("
                            "SELECT e.\"NumeroAttività\", %2, count(e.IdUtente) FROM pezzi p "
                            "JOIN %3 e ON e.rowid = p.chiave JOIN Anagrafica a ON e.IdUtente = a.Codice "
                            "WHERE %4 GROUP BY 1, 2) "
