@@ -2,6 +2,7 @@
 // The disabling of members who no longer attend: every member, staff excluded, none of whose
 // subscriptions still runs at a date (each ended before it, or none at all) is disabled and loses
 // the enrolments in activities of both plannings; the subscriptions stay.
+#include <QByteArrayView>
 #include <QDate>
 #include <QList>
 #include <QSqlDatabase>
@@ -15,8 +16,10 @@ struct SelezioneNonFrequentanti {
 };
 
 // Whether a subscription's stored end date still runs at `data`: it ends on that day or later. An
-// end that is empty or not a date (ISO, or day first) never runs.
+// end that is empty or not a date (ISO, or day first) never runs. The second reads the stored text
+// as the engine hands it over (UTF-8).
 bool abbonamentoInCorso(const QVariant& dataFine, const QDate& data);
+bool abbonamentoInCorso(QByteArrayView dataFine, const QDate& data);
 
 // Reads the members with their subscriptions ordered by the member's key, so each member's rows
 // are judged together; members already disabled are examined like the others.
