@@ -67,15 +67,6 @@ QString testo(const QVariant& valore) {
 
 } // namespace
 
-QString tabellaTurni(bool futura) {
-    return futura ? QStringLiteral("TurniNew") : QStringLiteral("Turni");
-}
-
-QString tabellaIscrizioni(bool futura) {
-    return futura ? QString::fromUtf8("\"IscrizioniAttivitàNew\"")
-                  : QString::fromUtf8("\"IscrizioniAttività\"");
-}
-
 QString queryTurni(bool futura) {
     return QStringLiteral("SELECT * FROM %1 ORDER BY \"NumeroAttività\", Giorno, InizioTurno")
         .arg(tabellaTurni(futura));

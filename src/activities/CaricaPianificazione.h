@@ -5,6 +5,7 @@
 // 1-80, palette colours 0-16) or whose value does not fit is left out of the tables, and the load
 // says which.
 #include "ModAttivita.h"
+#include "common/ConteggioIscritti.h"
 
 #include <QSqlDatabase>
 #include <QStringList>
@@ -21,8 +22,8 @@ struct EsitoCaricamento {
 };
 
 // The shift and enrolment tables of the planning, current or future (names quoted as needed).
-QString tabellaTurni(bool futura);
-QString tabellaIscrizioni(bool futura);
+using common::tabellaIscrizioni;
+using common::tabellaTurni;
 
 // The statement that reads the shifts of the planning, in the order the boards place them.
 QString queryTurni(bool futura);

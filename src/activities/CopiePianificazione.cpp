@@ -2,6 +2,7 @@
 
 #include "CaricaPianificazione.h"
 #include "IscrizioniTurni.h"
+#include "common/ConteggioIscritti.h"
 #include "platform/Database.h"
 
 #include <QSqlQuery>
@@ -79,7 +80,7 @@ void attivaPianificazioneFutura(const QSqlDatabase& db, std::optional<int> attiv
     platform::exec(db, QStringLiteral("DELETE FROM %1 %2").arg(tabellaTurni(false), condizione), valori);
     copiaRighe(db, tabellaTurni(true), tabellaTurni(false), condizione, valori, QStringLiteral("rowid"));
     // Every activity, not only the one activated: the counts follow the enrolments.
-    ricontaIscritti(db, false);
+    common::ricontaIscritti(db, false);
     unita.commit();
 }
 
@@ -112,7 +113,7 @@ void eliminaNonConfermate(const QSqlDatabase& db, std::optional<int> attivita) {
                             attivita ? QString::fromUtf8(" AND \"NumeroAttività\" = ?") : QString()),
                    attivita ? QVariantList{*attivita} : QVariantList{});
     // The future shifts' counts follow, so a shift emptied here is free again.
-    ricontaIscritti(db, true);
+    common::ricontaIscritti(db, true);
     unita.commit();
 }
 

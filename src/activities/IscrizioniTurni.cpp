@@ -3,6 +3,7 @@
 #include "CancellazioniAttivita.h"
 #include "CaricaPianificazione.h"
 #include "RegoleTabellone.h"
+#include "common/ConteggioIscritti.h"
 #include "platform/Database.h"
 #include "platform/Values.h"
 
@@ -65,19 +66,6 @@ const std::array<QString, 7>& nomiGiorniItaliani() {
     }();
     return nomi;
 }
-
-// Every entry of the enrolments' shifts texts as (enrolment key, piece, place in its text): each
-// piece that a dash follows, so the last piece of a text never counts.
-QString pezziTurni(const QString& iscrizioni) {
-    return QStringLiteral(
-               "pezzi(chiave, pezzo, resto, ordine) AS ("
-               "SELECT rowid, '', coalesce(Turni, ''), 0 FROM %1 "
-               "UNION ALL SELECT chiave, substr(resto, 1, instr(resto, '-') - 1), "
-               "substr(resto, instr(resto, '-') + 1), ordine + 1 FROM pezzi WHERE instr(resto, '-') > 0)")
-        .arg(iscrizioni);
-}
-const QString kPezzoValido = QStringLiteral("p.ordine > 0 AND p.pezzo <> ''");
-const QString kNumeroPezzo = QStringLiteral("CAST(p.pezzo AS INTEGER)");
 
 // A stored time of day ("8:00", "08:00", "08:00:00") as "hh:mm"; nothing when it holds none.
 QString oraAscii(const QString& colonna) {
@@ -171,22 +159,9 @@ bool cancellaIscrizioniSocio(const QSqlDatabase& db, bool futura, qint32 socio, 
         return false;
     platform::exec(db, QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(tabellaIscrizioni(futura)),
                    {riga->chiave});
-    ricontaIscritti(db, futura);
+    common::ricontaIscritti(db, futura);
     unita.commit();
     return true;
-}
-
-void ricontaIscritti(const QSqlDatabase& db, bool futura) {
-    const QString turni = tabellaTurni(futura);
-    const QString iscrizioni = tabellaIscrizioni(futura);
-    platform::exec(
-        db, QStringLiteral("WITH RECURSIVE %1, conti(attivita, turno, n) AS ("
-                           "SELECT e.\"NumeroAttività\", %2, count(e.IdUtente) FROM pezzi p "
-                           "JOIN %3 e ON e.rowid = p.chiave JOIN Anagrafica a ON e.IdUtente = a.Codice "
-                           "WHERE %4 GROUP BY 1, 2) "
-                           "UPDATE %5 SET Iscritti = coalesce((SELECT n FROM conti WHERE conti.attivita = "
-                           "%5.\"NumeroAttività\" AND conti.turno = %5.NumeroTurno), 0)")
-                .arg(pezziTurni(iscrizioni), kNumeroPezzo, iscrizioni, kPezzoValido, turni));
 }
 
 Istruzione riempimentoIscrizioniTurni(const QSqlDatabase& report, bool futura) {
@@ -212,7 +187,7 @@ Istruzione riempimentoIscrizioniTurni(const QSqlDatabase& report, bool futura) {
         QStringLiteral("a.DataNascita"),
         QString::fromUtf8("coalesce(x.\"NomeAttività\", '')"),
         QString::fromUtf8("e.\"NumeroAttività\""),
-        kNumeroPezzo,
+        common::kNumeroPezzo,
         futura ? QStringLiteral("e.Conferma") : QStringLiteral("NULL"),
         oraAscii(QStringLiteral("t.InizioTurno")),
         oraAscii(QStringLiteral("t.FineTurno")),
@@ -231,15 +206,15 @@ Istruzione riempimentoIscrizioniTurni(const QSqlDatabase& report, bool futura) {
         origine << QStringLiteral("t.") + platform::quotedName(c);
     }
     Istruzione i;
-    i.sql =
-        QStringLiteral(
-            "WITH RECURSIVE %1 INSERT INTO IscrizioniTurni (%2) SELECT %3 FROM pezzi p "
-            "JOIN %4 e ON e.rowid = p.chiave JOIN %5.Anagrafica a ON e.IdUtente = a.Codice "
-            "LEFT JOIN %5.\"Attività\" x ON x.\"NumeroAttività\" = e.\"NumeroAttività\" "
-            "LEFT JOIN %5.%6 t ON t.\"NumeroAttività\" = e.\"NumeroAttività\" AND t.NumeroTurno = %7 "
-            "WHERE %8 ORDER BY a.Cognome, a.Nome, e.rowid, p.ordine")
-            .arg(pezziTurni(iscrizioni), destinazione.join(QStringLiteral(", ")),
-                 origine.join(QStringLiteral(", ")), iscrizioni, schema, turni, kNumeroPezzo, kPezzoValido);
+    i.sql = QStringLiteral(
+                "WITH RECURSIVE %1 INSERT INTO IscrizioniTurni (%2) SELECT %3 FROM pezzi p "
+                "JOIN %4 e ON e.rowid = p.chiave JOIN %5.Anagrafica a ON e.IdUtente = a.Codice "
+                "LEFT JOIN %5.\"Attività\" x ON x.\"NumeroAttività\" = e.\"NumeroAttività\" "
+                "LEFT JOIN %5.%6 t ON t.\"NumeroAttività\" = e.\"NumeroAttività\" AND t.NumeroTurno = %7 "
+                "WHERE %8 ORDER BY a.Cognome, a.Nome, e.rowid, p.ordine")
+                .arg(common::pezziTurni(iscrizioni), destinazione.join(QStringLiteral(", ")),
+                     origine.join(QStringLiteral(", ")), iscrizioni, schema, turni, common::kNumeroPezzo,
+                     common::kPezzoValido);
     for (const QString& nome : nomiGiorniItaliani())
         i.valori << nome;
     return i;

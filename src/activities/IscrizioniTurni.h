@@ -4,8 +4,8 @@
 //   dash, the first enrolled first);
 // - "Iscrivi", "Cancella" and the deletion of a member's enrolment in one activity, with their checks
 //   in order; each runs in one transaction and changes the planning tables only once it is stored;
-// - the recount of every shift's enrolled members (every shift first at 0, so a shift whose last
-//   member left is free again);
+// - the recount of every shift's enrolled members (common::ricontaIscritti: every shift first at 0,
+//   so a shift whose last member left is free again);
 // - EstraiIscrizioniTurni, the refill of IscrizioniTurni with one INSERT … SELECT (the shifts text
 //   split by a recursive query), and what each of the four enrolment reports prints.
 #include "ModAttivita.h"
@@ -55,11 +55,6 @@ EsitoIscrizione cancellaDalTurno(Pianificazione& p, const QSqlDatabase& db, bool
 // "Cancella Iscrizioni Utente Corrente": the member's row in activity a deleted and every shift of the
 // planning recounted; false (nothing changed) when the member has no row there.
 bool cancellaIscrizioniSocio(const QSqlDatabase& db, bool futura, qint32 socio, int attivita);
-
-// Every shift of the planning at 0, then the number of enrolments in it, counted as the work table
-// counts them (members of the register only, one per entry of a shifts text). Inside the caller's
-// transaction when there is one.
-void ricontaIscritti(const QSqlDatabase& db, bool futura);
 
 // ---- The work table
 

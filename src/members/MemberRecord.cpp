@@ -1,6 +1,7 @@
 #include "MemberRecord.h"
 
 #include "BadgeCatalogue.h"
+#include "common/ConteggioIscritti.h"
 #include "platform/Database.h"
 #include "platform/Dates.h"
 
@@ -177,6 +178,7 @@ void eliminaSocio(const QSqlDatabase& db, qint64 codice) {
     platform::exec(db, QStringLiteral("DELETE FROM AbbonamentiClienti WHERE CodiceCliente = ?"), {codice});
     platform::exec(db, QStringLiteral("DELETE FROM \"IscrizioniAttività\" WHERE IdUtente = ?"), {codice});
     platform::exec(db, QStringLiteral("DELETE FROM \"IscrizioniAttivitàNew\" WHERE IdUtente = ?"), {codice});
+    common::ricontaIscrittiPianificazioni(db); // the member's places free again
     lavoro.commit();
 }
 

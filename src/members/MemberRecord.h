@@ -69,7 +69,8 @@ Esito salvaModificheSocio(const QSqlDatabase& db, qint64 codice, const QVariantM
                           int badgePrecedente);
 
 // Deletes the member with its badge, prepaid rows, payments (annulled ones too), subscriptions and
-// current and future enrolments, in one transaction; the transits stay.
+// current and future enrolments, and recounts the shifts of both plannings, in one transaction; the
+// transits stay.
 void eliminaSocio(const QSqlDatabase& db, qint64 codice);
 
 } // namespace members

@@ -174,6 +174,26 @@ QSqlQuery& PreparedStatement::exec(const QVariantList& params) {
     return m_query;
 }
 
+void forEachRow(const QSqlDatabase& db, const QString& sql, const QVariantList& params,
+                const std::function<void(const RowView&)>& each) {
+    requireOpen(db);
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        throw statementFailure(query.lastError(), sql, false);
+    const direct::Walk walked = direct::walk(query, params, each);
+    if (walked.done)
+        return;
+    if (!execAgain(query, params))
+        throw statementFailure(query.lastError(), sql, true);
+    const RowView row(query);
+    for (size_t n = 0; query.next(); ++n)
+        if (n >= walked.handed)
+            each(row);
+    if (query.lastError().isValid())
+        throw statementFailure(query.lastError(), sql, true);
+}
+
 QString quotedName(const QString& name) {
     return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
            QLatin1Char('"');

@@ -4,6 +4,8 @@
 // later change is a migration, applied in order inside one transaction.
 #include "NumberedError.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -13,6 +15,8 @@
 #include <functional>
 #include <stdexcept>
 #include <vector>
+
+struct sqlite3_stmt;
 
 namespace platform {
 
@@ -79,6 +83,31 @@ private:
     QString m_sql;
     QSqlQuery m_query;
 };
+
+// A row of forEachRow where it stands, read before the next one comes; a value read is good until
+// the next read on the row.
+class RowView {
+public:
+    explicit RowView(sqlite3_stmt* statement) : m_statement(statement) {}
+    explicit RowView(const QSqlQuery& query) : m_query(&query) {}
+    bool isNull(int column) const;
+    qint64 integer(int column) const;
+    // The value as text in UTF-8, as the engine hands text over; empty for null.
+    QByteArrayView utf8(int column) const;
+
+private:
+    sqlite3_stmt* m_statement = nullptr;
+    const QSqlQuery* m_query = nullptr;
+    mutable QByteArray m_text; // the driver's value, converted
+};
+// Reads the rows of a select once, front to back, handing each to `each` where it stands: nothing
+// is copied for rows read once (a walk of a whole table judging every row). The rows come straight
+// from the engine, bound as the driver binds; what the driver must run itself (a value it binds
+// its own way, a failure midway) it runs, handing over only the rows not handed yet, and reports a
+// failure as exec() does. Throws DatabaseError.
+void forEachRow(const QSqlDatabase& db, const QString& sql, const QVariantList& params,
+                const std::function<void(const RowView&)>& each);
+
 // Adds a row to the table from column names and values (names quoted, values bound); its rowid.
 // Throws DatabaseError.
 qint64 insertRow(const QSqlDatabase& db, const QString& table, const QVariantMap& columns);

@@ -141,9 +141,57 @@ std::optional<Rows> read(QSqlQuery& prepared, const QVariantList& params, size_t
     return read;
 }
 
+Walk walk(QSqlQuery& prepared, const QVariantList& params, const std::function<void(const RowView&)>& each) {
+    Walk walked;
+    sqlite3_stmt* s = engineStatement(prepared);
+    if (!s || !sqlite3_stmt_readonly(s) || sqlite3_column_count(s) == 0 ||
+        sqlite3_bind_parameter_count(s) != params.size())
+        return walked;
+    prepared.finish();
+    sqlite3_reset(s);
+    for (int i = 0; i < params.size(); ++i)
+        if (!bindAsDriver(s, i + 1, params[i]))
+            return walked;
+    const RowView row(s);
+    for (;;) {
+        const int result = sqlite3_step(s);
+        if (result == SQLITE_DONE)
+            break;
+        if (result != SQLITE_ROW) {
+            sqlite3_reset(s);
+            return walked;
+        }
+        each(row);
+        ++walked.handed;
+    }
+    sqlite3_reset(s); // no read left open on the file
+    walked.done = true;
+    return walked;
+}
+
 QByteArray shapeOf(const QSqlQuery& ran) {
     sqlite3_stmt* s = engineStatement(ran);
     return s ? shapeNow(s, sqlite3_stmt_busy(s) != 0) : QByteArray();
 }
 
 } // namespace platform::direct
+
+namespace platform {
+
+bool RowView::isNull(int column) const {
+    return m_statement ? sqlite3_column_type(m_statement, column) == SQLITE_NULL : m_query->isNull(column);
+}
+
+qint64 RowView::integer(int column) const {
+    return m_statement ? sqlite3_column_int64(m_statement, column) : m_query->value(column).toLongLong();
+}
+
+QByteArrayView RowView::utf8(int column) const {
+    if (m_statement)
+        return QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column)),
+                              sqlite3_column_bytes(m_statement, column));
+    m_text = m_query->value(column).toString().toUtf8();
+    return m_text;
+}
+
+} // namespace platform

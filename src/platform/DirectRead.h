@@ -2,10 +2,13 @@
 // The rows of a select the driver keeps prepared, read straight from the engine. The driver builds a
 // statement's fields again at every run and copies each value twice; a card reruns the same few
 // statements at every move. Read here, each value is the one the driver would give.
+#include "Database.h"
+
 #include <QByteArray>
 #include <QSqlQuery>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -32,6 +35,15 @@ struct Rows {
 // it always has).
 std::optional<Rows> read(QSqlQuery& prepared, const QVariantList& params, size_t maxRows = SIZE_MAX,
                          Key key = {}, bool shape = false);
+
+// Runs the prepared select as read() does and hands each row to `each` as it is stepped, keeping
+// none. Done when every row was handed over; otherwise the driver must run it (as for read()), and
+// `handed` rows went over before the engine stopped.
+struct Walk {
+    bool done = false;
+    size_t handed = 0;
+};
+Walk walk(QSqlQuery& prepared, const QVariantList& params, const std::function<void(const RowView&)>& each);
 
 // The shape of a query the driver has just run (see Rows::shape): the driver's fields are the same
 // for runs of the same shape.

@@ -1,6 +1,7 @@
 #include "SociInattivi.h"
 
 #include "Riempimento.h"
+#include "common/ConteggioIscritti.h"
 #include "platform/Database.h"
 
 namespace queries {
@@ -99,6 +100,8 @@ int rimuoviSociInattivi(const QSqlDatabase& principale) {
     platform::exec(principale,
                    QStringLiteral("DELETE FROM Pagamenti_1 WHERE Codice IN (%1)").arg(confermati));
     platform::exec(principale, QStringLiteral("DELETE FROM Transiti WHERE Codice IN (%1)").arg(confermati));
+    // Their enrolment rows stay, but a shift counts only members of the register.
+    common::ricontaIscrittiPianificazioni(principale);
     const int righe =
         platform::exec(principale,
                        QString::fromUtf8("DELETE FROM sociinattivi WHERE \"confermainattività\" <> 0"))

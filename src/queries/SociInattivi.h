@@ -49,8 +49,9 @@ void cambiaConferma(const QSqlDatabase& principale, qint64 riga);
 
 // Removes, in one transaction, each confirmed row's member: the Anagrafica row, every payment
 // (annulled ones included), the transits and the badge number, then the row itself. Subscriptions,
-// activity enrolments and recharges stay. A confirmed row whose member is gone still removes the
-// rest. The rows removed; throws DatabaseError, leaving every table as it was.
+// activity enrolments and recharges stay; the shifts of both plannings are recounted, counting the
+// register's members only. A confirmed row whose member is gone still removes the rest. The rows
+// removed; throws DatabaseError, leaving every table as it was.
 int rimuoviSociInattivi(const QSqlDatabase& principale);
 
 } // namespace queries

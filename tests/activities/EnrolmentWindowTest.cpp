@@ -8,6 +8,9 @@
 #include "activities/IscrizioniTurni.h"
 #include "common/MemberState.h"
 #include "common/ProgramContext.h"
+#include "members/MemberRecord.h"
+#include "queries/Disabilitazione.h"
+#include "queries/SociInattivi.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -133,6 +136,57 @@ TEST_F(EnrolmentWindow, DeletingTheMembersEnrolmentAsksNothingAndFreesTheShift) 
     dialogs.expectMessage(kNonIscrittoAttività);
     voce(t, "mnudeliscrcurruser");
 }
+
+// A member leaving the register or the activities gives the place back in both plannings at once:
+// the next member enrols without waiting for a recount.
+struct Uscita {
+    const char* come;
+    void (*esegui)(const QSqlDatabase& db, qint32 socio);
+};
+const Uscita kUscite[] = {
+    {"deleted", [](const QSqlDatabase& db, qint32 socio) { members::eliminaSocio(db, socio); }},
+    {"disabled", [](const QSqlDatabase& db, qint32 socio) { queries::disabilitaSoci(db, {socio}); }},
+    {"removedAsInactive",
+     [](const QSqlDatabase& db, qint32 socio) {
+         // The extraction's row of the member, confirmed; the enrolment rows stay with the removal.
+         platform::exec(db,
+                        QString::fromUtf8("INSERT INTO sociinattivi (codice, \"confermainattività\") "
+                                          "SELECT CodiceVisivo, 1 FROM Anagrafica WHERE Codice = ?"),
+                        {socio});
+         queries::rimuoviSociInattivi(db);
+     }},
+};
+
+void PrintTo(const Uscita& u, std::ostream* os) {
+    *os << u.come;
+}
+
+class LeavingMember : public EnrolmentWindow, public testing::WithParamInterface<Uscita> {};
+
+TEST_P(LeavingMember, FreesItsPlaceInEveryShiftOfBothPlannings) {
+    for (const bool futura : {false, true}) {
+        iscrivi(futura, rossi, 1, QStringLiteral("-05-03-"));
+        iscrivi(futura, bianchi, 1, QStringLiteral("-03-"));
+        contaIscritti(futura, 1, 3, 2); // full
+        contaIscritti(futura, 1, 5, 1);
+    }
+    GetParam().esegui(db(), rossi);
+    for (const bool futura : {false, true}) {
+        EXPECT_EQ(iscritti(futura, 1, 3), 1) << futura;
+        EXPECT_EQ(iscritti(futura, 1, 5), 0) << futura;
+    }
+
+    FrmAttivita* t = apri(verdi);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(colore(t, kRigaTurno3, kColonnaTurno3), QColor(Qt::green).rgb()) << "a place free";
+    dalMenu(t, kRigaTurno3, kColonnaTurno3, "mnuIscrivi");
+    EXPECT_EQ(turniDi(false, verdi, 1), QStringLiteral("-03-"));
+    EXPECT_EQ(iscritti(false, 1, 3), 2);
+    EXPECT_EQ(colore(t, kRigaTurno3, kColonnaTurno3), QColor(Qt::red).rgb()) << "full again";
+}
+
+INSTANTIATE_TEST_SUITE_P(EnrolmentWindow, LeavingMember, testing::ValuesIn(kUscite),
+                         [](const testing::TestParamInfo<Uscita>& c) { return std::string(c.param.come); });
 
 TEST_F(EnrolmentWindow, CopyAndActivateAskFirst) {
     iscrivi(false, rossi, 1, QStringLiteral("-03-"));

@@ -245,6 +245,38 @@ TEST_F(SubscriptionPanelTest, AStalePanelFollowsTheCardToTheNextMember) {
     EXPECT_EQ(value("SELECT Cognome FROM Transiti").toString(), "Beta");
 }
 
+// The subscription selected follows what the card shows: with the panel open a move selects the
+// new member's first tab, so nothing typed next lands on a subscription off screen; with the panel
+// closed a member with several subscriptions has none selected.
+TEST_F(SubscriptionPanelTest, AMoveSelectsTheFirstTabWithThePanelOpenAndNoneWithItClosed) {
+    const qint64 nuoto = tipo("Nuoto"), sala = tipo("Sala"), yoga = tipo("Yoga"), corsi = tipo("Corsi");
+    const qint64 a = socio("Alfa"), b = socio("Beta");
+    abbonamento(a, nuoto, "Nuoto");
+    abbonamento(a, sala, "Sala");
+    abbonamento(b, corsi, "Corsi");
+    abbonamento(b, yoga, "Yoga");
+    open();
+    su(a);
+    button("CmdMostraAbbonamenti")->click();
+    tabs()->setCurrentIndex(1);
+    ASSERT_EQ(common::AbbonamentoSelezionato, sala);
+
+    su(b);
+    EXPECT_EQ(captions(), (QStringList{"Corsi", "Yoga"}));
+    EXPECT_EQ(tabs()->currentIndex(), 0);
+    EXPECT_EQ(box("TxtNomeAbbonamento")->text(), "Corsi");
+    EXPECT_EQ(common::AbbonamentoSelezionato, corsi);
+
+    tabs()->setCurrentIndex(1);
+    ASSERT_EQ(common::AbbonamentoSelezionato, yoga);
+    button("CmdTornaASchedeUtenti")->click();
+    EXPECT_EQ(common::AbbonamentoSelezionato, -1);
+    su(a);
+    EXPECT_EQ(common::AbbonamentoSelezionato, -1);
+    su(b);
+    EXPECT_EQ(common::AbbonamentoSelezionato, -1);
+}
+
 TEST_F(SubscriptionPanelTest, SuspensionStaysWithItsSubscription) {
     const qint64 t = tipo("Nuoto");
     const qint64 a = socio("Alfa"), b = socio("Beta");

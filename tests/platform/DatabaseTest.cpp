@@ -121,6 +121,42 @@ TEST_F(DatabaseTest, KeptStatementsLeaveNoReadOpenAndFollowTheConnection) {
     EXPECT_EQ(platform::scalar(db, "SELECT count(*) FROM Soci WHERE Credito = ?", {1}).toInt(), 0);
 }
 
+// A walk hands every row once, in order, whichever way it is read: straight from the engine, through
+// the driver for a value only the driver binds, and when the engine fails midway (the rows handed
+// before the failure are not handed again, and the failure is reported as any statement's).
+TEST_F(DatabaseTest, AWalkHandsEachRowOnceWhicheverWayItIsRead) {
+    const QSqlDatabase db = open();
+    platform::exec(db, "INSERT INTO Soci (Id, Nome, Credito) VALUES (2, 'Bruno', 7.5), (3, 'Città', NULL)");
+    const auto walk = [&db](const QString& sql, const QVariantList& params) {
+        QStringList rows;
+        platform::forEachRow(db, sql, params, [&rows](const platform::RowView& r) {
+            rows << QStringLiteral("%1 %2 %3")
+                        .arg(r.integer(0))
+                        .arg(QString::fromUtf8(r.utf8(1)))
+                        .arg(r.isNull(2) ? QStringLiteral("null") : QString::fromUtf8(r.utf8(2)));
+        });
+        return rows;
+    };
+    const QStringList all{"1 Anna null", "2 Bruno 7.5", "3 Città null"};
+    EXPECT_EQ(walk("SELECT Id, Nome, Credito FROM Soci WHERE Id >= ? ORDER BY Id", {1}), all);
+    EXPECT_EQ(walk("SELECT Id, Nome, Credito FROM Soci WHERE Id >= ? OR ? IS NOT NULL ORDER BY Id",
+                   {9, QDate(2024, 5, 10)}),
+              all);
+
+    // The third row overflows an integer.
+    const QString failing = "SELECT Id, Nome, CASE WHEN Id = 3 THEN abs(-9223372036854775807 - 1) END "
+                            "FROM Soci ORDER BY Id";
+    QStringList handed;
+    EXPECT_EQ(errorNumber<DatabaseError>([&] {
+                  platform::forEachRow(db, failing, {}, [&handed](const platform::RowView& r) {
+                      handed << QString::fromUtf8(r.utf8(1));
+                  });
+              }),
+              dberr::StatementFailed);
+    EXPECT_EQ(handed, (QStringList{"Anna", "Bruno"}));
+    EXPECT_EQ(errorNumber<DatabaseError>([&] { walk("SELEC 1", {}); }), dberr::StatementFailed);
+}
+
 TEST_F(DatabaseTest, ValuesAreBoundNeverSpliced) {
     const QSqlDatabase db = open();
     const QString name = "D'Angelo'); DROP TABLE Soci; --";

@@ -81,14 +81,22 @@ TEST_F(DisablingTest, SelectsMembersNoneOfWhoseSubscriptionsRuns) {
     // date never runs.
     EXPECT_EQ(s.esaminati, 5);
     EXPECT_EQ(s.selezionati, (QList<qint64>{carla, dario, bruno2}));
+    // The stored value as the driver gives it and as the engine's text: the same judgement.
     const struct {
         QVariant end;
         bool runs;
-    } ends[] = {{"2024-05-10", true}, {"2024-05-09", false}, {"10/05/2024", true}, {"09/05/24", false},
-                {"10/05/24", true},   {QVariant(), false},   {"", false},          {"31/02/2024", false}};
-    for (const auto& e : ends)
+    } ends[] = {
+        {"2024-05-10", true},   {"2024-05-09", false},      {"10/05/2024", true},  {"09/05/24", false},
+        {"10/05/24", true},     {QVariant(), false},        {"", false},           {"31/02/2024", false},
+        {" 2024-05-10 ", true}, {"2024-05-10 08:30", true}, {"2024-02-30", false}, {"0000-05-10", false},
+        {"2024-5-10", false},   {"9999-12-31", true},       {"2024-05-09x", false}};
+    for (const auto& e : ends) {
         EXPECT_EQ(queries::abbonamentoInCorso(e.end, QDate(2024, 5, 10)), e.runs)
             << e.end.toString().toStdString();
+        const QByteArray text = e.end.toString().toUtf8();
+        EXPECT_EQ(queries::abbonamentoInCorso(QByteArrayView(text), QDate(2024, 5, 10)), e.runs)
+            << text.toStdString();
+    }
 }
 
 TEST_F(DisablingTest, YesDisablesTheSelectedAndEmptiesTheirEnrolments) {

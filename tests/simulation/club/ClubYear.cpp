@@ -258,6 +258,8 @@ struct AnnoCircolo::Stato {
     void giornoSportello();
     void nuovoSocio();
     void eliminaSocio(Socio& s);
+    // The member's enrolment rows gone (deleted or disabled): each of its shifts counts one less.
+    void lasciaTurni(qint64 codice);
     bool mostraSocio(Socio& s);
     // The card's "Pagamento quote" or the enrolment entry, the dialog filled and saved.
     void pagaQuota(Socio& s, const QString& tipoQuota, std::optional<Money> versato);
@@ -733,8 +735,16 @@ void AnnoCircolo::Stato::eliminaSocio(Socio& s) {
     for (Ricarica& r : ricariche)
         if (r.visivo == s.visivo)
             r.visivo = -r.visivo;
-    // The member's enrolments go with the member; the shifts' counts are left as they were.
-    turniSocio.erase(s.codice);
+    lasciaTurni(s.codice);
+}
+
+void AnnoCircolo::Stato::lasciaTurni(qint64 codice) {
+    const auto socio = turniSocio.find(codice);
+    if (socio == turniSocio.end())
+        return;
+    for (const QString& voce : socio->second.split(u'-', Qt::SkipEmptyParts))
+        --iscrittiTurno[voce.toInt()];
+    turniSocio.erase(socio);
 }
 
 bool AnnoCircolo::Stato::mostraSocio(Socio& s) {
@@ -1316,6 +1326,8 @@ void AnnoCircolo::Stato::fineAnno(int anno) {
     confronta("members examined for disabling", esaminati, sel.esaminati);
     confronta("members not attending", attesi, static_cast<int>(sel.selezionati.size()));
     queries::disabilitaSoci(db(), sel.selezionati);
+    for (const qint64 codice : sel.selezionati)
+        lasciaTurni(codice);
     conteggi.disabilitati += static_cast<int>(sel.selezionati.size());
     ++conteggi.chiusureAnno;
 }
@@ -1624,8 +1636,7 @@ void AnnoCircolo::Stato::controllaFrequenza(const QDate& da, const QDate& a) {
 
 void AnnoCircolo::Stato::controllaIscrizioni() {
     // Each member's shifts text as the board enrolled and removed them, and each shift's count. A
-    // deleted member's row goes with the member while the shifts go on counting it, as the deletion
-    // leaves them.
+    // deleted or disabled member's rows go with the member, and the shifts count the member no more.
     std::map<qint64, QString> trovati;
     QSqlQuery q = platform::exec(
         db(),
