@@ -213,6 +213,8 @@ class PlainStatements {
 public:
     explicit PlainStatements(const QString& file) {
         sqlite3_open_v2(file.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+        // Each commit made durable as the program's connections make it.
+        sqlite3_exec(m_db, "PRAGMA synchronous = EXTRA", nullptr, nullptr, nullptr);
         m_begin = prepare("BEGIN");
         m_commit = prepare("COMMIT");
         m_member = prepare("SELECT Cognome, Nome, CodiceVisivo FROM Anagrafica WHERE NumeroBadge = ? "

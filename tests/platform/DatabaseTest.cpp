@@ -76,6 +76,16 @@ TEST_F(DatabaseTest, UnopenableFilesFailWithOpenFailed) {
             << p.toStdString();
 }
 
+// The journal's deletion is the commit: every opening syncs the folder after it as well, of a new
+// file and of one already at the last version alike.
+TEST_F(DatabaseTest, EveryOpeningKeepsItsCommitsThroughAPowerCut) {
+    for (const char* opening : {"new", "existing"}) {
+        const QSqlDatabase db = open();
+        EXPECT_EQ(platform::scalar(db, "PRAGMA synchronous").toInt(), 3) << opening;
+        platform::closeDatabase(kDbConn);
+    }
+}
+
 TEST_F(DatabaseTest, PreparedStatementRunsAgainWithNewValues) {
     const QSqlDatabase db = open();
     platform::PreparedStatement insert(db, "INSERT INTO Soci (Id, Nome) VALUES (?, ?)");
