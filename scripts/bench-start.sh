@@ -43,7 +43,7 @@ sleep 1
 timed() {
     local start end
     start=$(date +%s%N)
-    DISPLAY="$display" QT_QPA_PLATFORM=xcb taskset -c "$cpus" "$@" >/dev/null
+    DISPLAY="$display" QT_QPA_PLATFORM=xcb taskset -c "$cpus" "$@" >/dev/null 2>&1
     end=$(date +%s%N)
     echo $(((end - start) / 1000))
 }
