@@ -1,14 +1,16 @@
 // The transit download: a reader on the bus (the tests' simulated reader, behind a pseudo-terminal)
 // holding 1,000 or 10,000 passages, fetched by the program's download into a database of 100,000
-// members. Beside it, the same work written straight: the same frames ("Q", "S" until "F", "E01")
-// written on the same line, the answer read as it comes and checked, each record parsed and dated,
-// the member looked up by badge and the row inserted through SQLite's C API, each row committed on
-// its own as the program commits it. The two are registered side by side and run interleaved by
-// repetition (random interleaving on unless the command line says otherwise).
+// members whose Transiti is empty, or already holds a club's 2,000,000 passages. Beside it, the same work
+// written straight: the same frames ("Q", "S" until "F", "E01") written on the same line, the answer read as
+// it comes and checked, each record parsed and dated, the member looked up by badge and the row inserted
+// through SQLite's C API, each row committed on its own as the program commits it. The two are registered
+// side by side and run interleaved by repetition (random interleaving on unless the command line says
+// otherwise).
 //
-// The members are generated once into RIDEVO_BENCH_DATA/download; each run works on a copy in
-// memory-backed storage (/dev/shm when there is one), so the figures are the program's work and not
-// the disk's flushes, which both sides would pay alike.
+// The members are generated once into RIDEVO_BENCH_DATA/download, and with the stored passages into
+// RIDEVO_BENCH_DATA/download-filled; each run works on copies in memory-backed storage (/dev/shm when
+// there is one), so the figures are the program's work and not the disk's flushes, which both sides
+// would pay alike. Each run removes the passages it stored, and only those.
 #include "LettoriSimulati.h"
 #include "common/Schema.h"
 #include "common/Settings.h"
@@ -42,13 +44,17 @@
 namespace {
 
 constexpr int kMembers = 100000;
+constexpr int kStoredTransits = 2000000;
 constexpr int kBusPort = 9;
 const char* const kMarker = "download-v1";
+const char* const kFilledMarker = "download-filled-v1";
 const QByteArray kFetch = "01000001S";
 const QDateTime kNow(QDate(2024, 3, 15), QTime(10, 0));
 
 std::unique_ptr<LettoriSimulati> reader;
-QString databaseFile;
+QString emptyFile;    // the members alone
+QString filledFile;   // the members and kStoredTransits passages
+QString databaseFile; // the one the main connection is open on
 
 void fillMembers(const QSqlDatabase& d) {
     QSqlQuery member = bench::prepared(d, QStringLiteral("INSERT INTO Anagrafica (CodiceVisivo, Cognome, "
@@ -63,6 +69,37 @@ void fillMembers(const QSqlDatabase& d) {
     }
 }
 
+// A club's passages over the ten years up to the day before the download: member m's badge, name
+// and number, a few hundred passages a day.
+void fillMembersAndTransits(const QSqlDatabase& d) {
+    fillMembers(d);
+    QSqlQuery transit = bench::prepared(
+        d, QStringLiteral("INSERT INTO Transiti (Data, Ora, Cognome, Nome, Codice, NumeroBadge, "
+                          "PosizioneLettore, nota) VALUES (?, ?, ?, ?, ?, ?, 'Ingresso', ' ')"));
+    const QDate first = kNow.date().addDays(-1 - (kStoredTransits - 1) / 570);
+    for (int n = 0; n < kStoredTransits; ++n) {
+        const int m = static_cast<int>(static_cast<qint64>(n) * 7919 % kMembers);
+        transit.addBindValue(first.addDays(n / 570).toString(Qt::ISODate));
+        transit.addBindValue(QStringLiteral("%1:%2")
+                                 .arg(7 + n % 14, 2, 10, QLatin1Char('0'))
+                                 .arg(n % 60, 2, 10, QLatin1Char('0')));
+        transit.addBindValue(QStringLiteral("Socio%1").arg(m));
+        transit.addBindValue(QStringLiteral("Nome%1").arg(m));
+        transit.addBindValue(m + 1);
+        transit.addBindValue(QStringLiteral("%1").arg(m % 10000, 4, 10, QLatin1Char('0')));
+        if (!transit.exec())
+            qFatal("transit row refused");
+    }
+}
+
+// The main connection on `file`, opened again only when it stands on another one.
+void useDatabase(const QString& file) {
+    if (databaseFile == file)
+        return;
+    platform::openDatabase(QLatin1String(common::kMainConnection), file, common::mainMigrations());
+    databaseFile = file;
+}
+
 // The reader's memory: passage i has badge i % 1000, 08:mm on 07/03, mm from i / 1000.
 void loadReader(int passages) {
     std::vector<LettoriSimulati::Risposta> answers;
@@ -75,24 +112,46 @@ void loadReader(int passages) {
     reader->copione(kFetch, std::move(answers));
 }
 
-int storedRows() {
-    return platform::scalar(bench::db(), QStringLiteral("SELECT COUNT(*) FROM Transiti")).toInt();
+// The file of the run (the second argument: the passages already stored, 0 or kStoredTransits) and
+// the last key stored before it.
+qint64 prepareRun(const benchmark::State& state) {
+    useDatabase(state.range(1) == 0 ? emptyFile : filledFile);
+    return platform::scalar(bench::db(), QStringLiteral("SELECT COALESCE(MAX(indice), 0) FROM Transiti"))
+        .toLongLong();
+}
+
+void removeDownloaded(qint64 last) {
+    platform::exec(bench::db(), QStringLiteral("DELETE FROM Transiti WHERE indice > ?"), {last});
+}
+
+qint64 downloadedRows(qint64 last) {
+    return platform::scalar(bench::db(), QStringLiteral("SELECT COUNT(*) FROM Transiti WHERE indice > ?"),
+                            {last})
+        .toLongLong();
 }
 
 void BM_Download(benchmark::State& state) {
     const int passages = static_cast<int>(state.range(0));
+    const qint64 last = prepareRun(state);
     for (auto _ : state) {
         state.PauseTiming();
-        platform::exec(bench::db(), QStringLiteral("DELETE FROM Transiti"));
+        removeDownloaded(last);
         loadReader(passages);
         state.ResumeTiming();
         readers::ScaricaTransiti(readers::impianto(), {1});
     }
-    if (storedRows() != passages)
+    if (downloadedRows(last) != passages)
         state.SkipWithError("rows missing");
+    removeDownloaded(last);
     state.counters["rows"] = passages;
 }
-BENCHMARK(BM_Download)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Download)
+    ->ArgNames({"passages", "stored"})
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({10000, kStoredTransits})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // ---- the same work written straight
 
@@ -154,6 +213,8 @@ class PlainStatements {
 public:
     explicit PlainStatements(const QString& file) {
         sqlite3_open_v2(file.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+        // Each commit made durable as the program's connections make it.
+        sqlite3_exec(m_db, "PRAGMA synchronous = EXTRA", nullptr, nullptr, nullptr);
         m_begin = prepare("BEGIN");
         m_commit = prepare("COMMIT");
         m_member = prepare("SELECT Cognome, Nome, CodiceVisivo FROM Anagrafica WHERE NumeroBadge = ? "
@@ -238,22 +299,26 @@ void plainDownload(PlainLine& line, PlainStatements& sql) {
 
 void BM_Download_PlainExchangesAndStatements(benchmark::State& state) {
     const int passages = static_cast<int>(state.range(0));
+    const qint64 last = prepareRun(state);
     PlainLine line(platform::SerialLine::deviceForPort(kBusPort));
     PlainStatements sql(databaseFile);
     for (auto _ : state) {
         state.PauseTiming();
-        platform::exec(bench::db(), QStringLiteral("DELETE FROM Transiti"));
+        removeDownloaded(last);
         loadReader(passages);
         state.ResumeTiming();
         plainDownload(line, sql);
     }
-    if (storedRows() != passages)
+    if (downloadedRows(last) != passages)
         state.SkipWithError("rows missing");
+    removeDownloaded(last);
     state.counters["rows"] = passages;
 }
 BENCHMARK(BM_Download_PlainExchangesAndStatements)
-    ->Arg(1000)
-    ->Arg(10000)
+    ->ArgNames({"passages", "stored"})
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({10000, kStoredTransits})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
@@ -265,16 +330,21 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const QString root = qEnvironmentVariable("RIDEVO_BENCH_DATA");
-    const QString dataFolder =
-        QDir(root.isEmpty() ? QStringLiteral(BENCH_DATA_DIR) : root).filePath("download");
-    bench::generateOnce(dataFolder, kMarker, fillMembers);
+    const QDir data(root.isEmpty() ? QStringLiteral(BENCH_DATA_DIR) : root);
+    bench::generateOnce(data.filePath("download"), kMarker, fillMembers);
+    bench::generateOnce(data.filePath("download-filled"), kFilledMarker, fillMembersAndTransits);
 
     QTemporaryDir work(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/download-XXXXXX")
                                                                  : QString());
     const QString name = QString::fromLatin1(common::kMainDatabaseFileName);
-    databaseFile = QDir(work.path()).filePath(name);
-    if (!QFile::copy(QDir(dataFolder).filePath(name), databaseFile))
-        qFatal("cannot copy the members");
+    const QDir copies(work.path());
+    copies.mkdir(QStringLiteral("filled"));
+    emptyFile = copies.filePath(name);
+    filledFile = copies.filePath(QStringLiteral("filled/") + name);
+    if (!QFile::copy(data.filePath(QStringLiteral("download/") + name), emptyFile) ||
+        !QFile::copy(data.filePath(QStringLiteral("download-filled/") + name), filledFile))
+        qFatal("cannot copy the databases");
+    databaseFile = emptyFile; // where openDesk opens the main connection
 
     bench::BenchDialogs boxes;
     platform::setDialogs(&boxes);

@@ -12,7 +12,8 @@
 // shows an empty QWidget after the same QApplication set-up. Peak memory is
 // the child's VmHWM on the stress data beside the same child on an empty database.
 // BM_Start_* time from main() to the first paint, offscreen; the start as the desk feels it is the
-// whole process under X beside the bare window started the same way, in pairs:
+// whole process under X beside an empty window in a program that links Qt Widgets alone
+// (bench_bare_window), started the same way, in pairs:
 // scripts/bench-start.sh build-rel/bin/bench_members "$RIDEVO_BENCH_DATA".
 #include "app/FrmTrelossa.h"
 #include "app/Startup.h"

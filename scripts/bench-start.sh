@@ -1,11 +1,25 @@
 #!/usr/bin/env bash
 # The start as the desk feels it: the whole process, from exec to exit right after the members'
-# card is first painted, under an X server (Xvfb), paired with a bare Qt window (an empty QWidget
-# after the same QApplication set-up) started the same way. Each round runs both, in alternating
-# order; the medians and their ratio are printed.
+# card is first painted, under an X server (Xvfb), paired with an empty Qt Widgets window in a program
+# of its own, started the same way. Each round runs both, in alternating order; the medians, and the
+# median of the rounds' ratios, are printed.
+#
+# What each side loads:
+#   start  bench_members --child start: the program's start as main() runs it (the main window's
+#          load on the stress data until the members' card is painted, the splash's ticks run at
+#          once). It links every library of the program (Qt Core, Gui, Widgets, Sql, Network,
+#          SerialPort, PrintSupport, Charts and Multimedia, with the OpenGL and DBus modules they
+#          bring, and SQLite) and Google Benchmark; at run time it loads the X platform plugin, the
+#          GTK platform theme, the SQLite driver and the GIF, ICO and JPEG image plugins.
+#   bare   bench_bare_window: an empty 800 x 600 QWidget after the same QApplication set-up, left at
+#          its first paint. It links Qt Widgets alone (with Qt Gui, Core and DBus); at run time it
+#          loads the X platform plugin and the GTK platform theme.
+# What separates them is what any program of the desk's size pays (loading and relocating the Qt
+# modules it links) and the start's own work: the database files opened and first read, the main
+# window and the card built and painted.
 #
 # Usage: scripts/bench-start.sh BENCH_MEMBERS DATA_FOLDER [ROUNDS] [CPUS]
-#   BENCH_MEMBERS  the bench_members executable of a Release build (it runs the children)
+#   BENCH_MEMBERS  the bench_members executable of a Release build (bench_bare_window beside it)
 #   DATA_FOLDER    the folder of the stress database (RIDEVO_BENCH_DATA; bench_members makes it)
 #   ROUNDS         pairs to run (default 20); CPUS: the cores to pin to (default 2,3)
 set -euo pipefail
@@ -13,6 +27,8 @@ bench="$1"
 data="$2"
 rounds="${3:-20}"
 cpus="${4:-2,3}"
+bare="$(dirname "$bench")/bench_bare_window"
+[[ -x "$bare" ]] || { echo "no $bare: build the target bench_bare_window" >&2; exit 1; }
 
 work="$(mktemp -d)"
 trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -23,30 +39,38 @@ Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 sleep 1
 
-# Milliseconds of one whole child process.
-run() {
+# Microseconds of one whole process.
+timed() {
     local start end
     start=$(date +%s%N)
-    DISPLAY="$display" QT_QPA_PLATFORM=xcb taskset -c "$cpus" "$bench" --child "$1" --folder "$work" >/dev/null
+    DISPLAY="$display" QT_QPA_PLATFORM=xcb taskset -c "$cpus" "$@" >/dev/null 2>&1
     end=$(date +%s%N)
     echo $(((end - start) / 1000))
+}
+run() {
+    case "$1" in
+    start) timed "$bench" --child start --folder "$work" ;;
+    bare) timed "$bare" ;;
+    esac
 }
 
 run start >/dev/null # the first start reads the files into the cache
 run bare >/dev/null
 for ((i = 0; i < rounds; i++)); do
     if ((i % 2 == 0)); then
-        echo "start $(run start)" >>"$work/times"
-        echo "bare $(run bare)" >>"$work/times"
+        s=$(run start)
+        b=$(run bare)
     else
-        echo "bare $(run bare)" >>"$work/times"
-        echo "start $(run start)" >>"$work/times"
+        b=$(run bare)
+        s=$(run start)
     fi
+    echo "$s $b" >>"$work/times"
 done
 
-median() { grep "^$1 " "$work/times" | cut -d' ' -f2 | sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
-start=$(median start)
-bare=$(median bare)
-awk -v s="$start" -v b="$bare" -v n="$rounds" 'BEGIN {
-    printf "whole process to the card painted: %.1f ms, bare Qt window: %.1f ms, ratio %.2fx (median of %d pairs)\n",
-        s / 1000, b / 1000, s / b, n }'
+median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+start=$(cut -d' ' -f1 "$work/times" | median)
+bare=$(cut -d' ' -f2 "$work/times" | median)
+ratio=$(awk '{printf "%.4f\n", $1 / $2}' "$work/times" | median)
+awk -v s="$start" -v b="$bare" -v r="$ratio" -v n="$rounds" 'BEGIN {
+    printf "whole process to the card painted: %.1f ms, empty Qt Widgets window alone: %.1f ms, " \
+        "ratio of the medians %.2fx, median ratio of the pairs %.2fx (%d pairs)\n", s / 1000, b / 1000, s / b, r, n }'

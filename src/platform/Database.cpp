@@ -267,6 +267,9 @@ QSqlDatabase openDatabase(const QString& connectionName, const QString& filePath
     // SQLite opens lazily: a file that is not a database only shows it at the first read.
     int version = 0;
     try {
+        // The rollback journal's deletion is the commit itself: the folder is synced after it too, or a
+        // power cut just after a payment was reported saved can take it back, receipt number and all.
+        exec(db, QStringLiteral("PRAGMA synchronous = EXTRA"));
         version = schemaVersion(db);
     } catch (const DatabaseError& e) {
         throw openFailed(e.description());

@@ -1,5 +1,7 @@
 #include "DirectRead.h"
+#include "Database.h"
 
+#include <QSqlError>
 #include <QSqlResult>
 #include <QString>
 
@@ -167,6 +169,29 @@ Walk walk(QSqlQuery& prepared, const QVariantList& params, const std::function<v
     sqlite3_reset(s); // no read left open on the file
     walked.done = true;
     return walked;
+}
+
+bool write(QSqlQuery& prepared, const QVariantList& params) {
+    sqlite3_stmt* s = engineStatement(prepared);
+    if (!s || sqlite3_stmt_readonly(s) || sqlite3_column_count(s) != 0 ||
+        sqlite3_bind_parameter_count(s) != params.size())
+        return false;
+    prepared.finish();
+    sqlite3_reset(s);
+    for (int i = 0; i < params.size(); ++i)
+        if (!bindAsDriver(s, i + 1, params[i]))
+            return false;
+    const int result = sqlite3_step(s);
+    if (result == SQLITE_DONE) {
+        sqlite3_reset(s);
+        return true;
+    }
+    // The failure as the driver words it: the engine's message and code.
+    const QSqlError error(QStringLiteral("Unable to fetch row"),
+                          QString(static_cast<const QChar*>(sqlite3_errmsg16(sqlite3_db_handle(s)))),
+                          QSqlError::ConnectionError, QString::number(result));
+    sqlite3_reset(s);
+    throw statementFailure(error, prepared.lastQuery(), true);
 }
 
 QByteArray shapeOf(const QSqlQuery& ran) {

@@ -1,7 +1,8 @@
 #pragma once
 // The rows of a select the driver keeps prepared, read straight from the engine. The driver builds a
 // statement's fields again at every run and copies each value twice; a card reruns the same few
-// statements at every move. Read here, each value is the one the driver would give.
+// statements at every move. Read here, each value is the one the driver would give. A statement that
+// writes a row at a time runs here alike, its values bound as the driver binds them.
 #include "Database.h"
 
 #include <QByteArray>
@@ -44,6 +45,13 @@ struct Walk {
     size_t handed = 0;
 };
 Walk walk(QSqlQuery& prepared, const QVariantList& params, const std::function<void(const RowView&)>& each);
+
+// Runs the prepared statement that writes (it reads no rows) to its end, with the values bound as the
+// driver binds them: a loop writing a row at a time pays the driver's building of each run otherwise.
+// False, nothing run, when the driver must run it itself: a value it binds its own way, a statement
+// that reads rows, one the connection has finalized. Throws DatabaseError as the driver's run would
+// when the engine refuses it (the engine has undone the failed statement).
+bool write(QSqlQuery& prepared, const QVariantList& params);
 
 // The shape of a query the driver has just run (see Rows::shape): the driver's fields are the same
 // for runs of the same shape.

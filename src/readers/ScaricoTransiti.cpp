@@ -5,6 +5,7 @@
 #include "common/Schema.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "platform/DirectRead.h"
 #include "platform/NumberedError.h"
 #include "platform/Values.h"
 
@@ -43,7 +44,33 @@ void passoSemplice(const Impianto& impianto, const QByteArray& comando, const st
     }
 }
 
-// The statements of the fetch, prepared once for the whole run.
+// A number in `cifre` digits, zeros in front, written from `dove` on.
+void scriviCifre(QChar* dove, int valore, int cifre) {
+    for (int i = cifre - 1; i >= 0; --i, valore /= 10)
+        dove[i] = QLatin1Char(static_cast<char>('0' + valore % 10));
+}
+
+// The stored texts of a passage's day ("yyyy-MM-dd") and time ("HH:mm"), written digit by digit: a
+// download writes one of each for every passage, and a format read at every row costs more than the
+// row's own statements.
+QString testoData(const QDate& data) {
+    QString testo(10, QLatin1Char('-'));
+    scriviCifre(testo.data(), data.year(), 4);
+    scriviCifre(testo.data() + 5, data.month(), 2);
+    scriviCifre(testo.data() + 8, data.day(), 2);
+    return testo;
+}
+
+QString testoOra(int ora, int minuto) {
+    QString testo(5, QLatin1Char(':'));
+    scriviCifre(testo.data(), ora, 2);
+    scriviCifre(testo.data() + 3, minuto, 2);
+    return testo;
+}
+
+// The statements of the fetch, prepared once for the whole run and stepped straight through the engine
+// (through the driver only when a value needs it): the driver's building of every run would cost the
+// download more than the row's own look-up and insert.
 class ScritturaTransiti {
 public:
     explicit ScritturaTransiti(const QSqlDatabase& db) : m_socio(db), m_riga(db) {
@@ -59,30 +86,39 @@ public:
         const QDate data(annoTransito(r.mese, r.giorno, r.ora, r.minuto, adesso), r.mese, r.giorno);
         if (!data.isValid() || r.ora > 23 || r.minuto > 59)
             throw platform::NumberedError(13, QStringLiteral("Data o ora del passaggio non valida"));
-        m_socio.addBindValue(r.badge);
-        esegui(m_socio);
-        // No holder: Null names (stored empty by the statement) and no Codice.
-        QVariant cognome, nome, codice;
-        if (m_socio.next()) {
-            cognome = m_socio.value(0);
-            nome = m_socio.value(1);
-            codice = m_socio.value(2);
-        }
-        m_socio.finish();
-        for (const QVariant& v : {QVariant(r.badge), cognome, nome, codice, QVariant(posizione),
-                                  QVariant(data.toString(Qt::ISODate)),
-                                  QVariant(QTime(r.ora, r.minuto).toString(QStringLiteral("HH:mm")))})
-            m_riga.addBindValue(v);
-        esegui(m_riga);
+        const QVariant badge(r.badge);
+        QVariantList titolare = socio(badge);
+        titolare.resize(3); // no holder: Null names (stored empty by the statement) and no Codice
+        const QVariantList riga{badge,
+                                titolare[0],
+                                titolare[1],
+                                titolare[2],
+                                QVariant(posizione),
+                                QVariant(testoData(data)),
+                                QVariant(testoOra(r.ora, r.minuto))};
+        if (!platform::direct::write(m_riga, riga))
+            esegui(m_riga, riga);
     }
 
 private:
+    // Surname, name and visible number of the badge's holder; nothing without one.
+    QVariantList socio(const QVariant& badge) {
+        if (const auto letto = platform::direct::read(m_socio, {badge}, 1))
+            return letto->rows.empty() ? QVariantList() : letto->rows.front().second;
+        esegui(m_socio, {badge});
+        QVariantList valori;
+        if (m_socio.next())
+            valori = {m_socio.value(0), m_socio.value(1), m_socio.value(2)};
+        m_socio.finish();
+        return valori;
+    }
     void prepara(QSqlQuery& q, const QString& sql) {
+        q.setForwardOnly(true);
         if (!q.prepare(sql))
             throw platform::statementFailure(q.lastError(), sql, true);
     }
-    static void esegui(QSqlQuery& q) {
-        if (!q.exec())
+    static void esegui(QSqlQuery& q, const QVariantList& valori) {
+        if (!platform::execAgain(q, valori))
             throw platform::statementFailure(q.lastError(), q.lastQuery(), true);
     }
     QSqlQuery m_socio;

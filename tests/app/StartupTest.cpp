@@ -154,6 +154,17 @@ TEST_F(StartupTest, FreshStartCreatesTheDatabaseAndFillsTheWindow) {
     EXPECT_TRUE(w->control("Picture3")->isHidden());
 }
 
+// A payment reported saved stays saved through a power cut: both files the start opens sync the
+// journal's deletion, the commit itself, as well.
+TEST_F(StartupTest, TheStartsDatabasesKeepEveryCommitThroughAPowerCut) {
+    load();
+    for (const char* connection : {common::kMainConnection, common::kReportsConnection}) {
+        const QSqlDatabase db = QSqlDatabase::database(QString::fromLatin1(connection), false);
+        ASSERT_TRUE(db.isOpen()) << connection;
+        EXPECT_EQ(platform::scalar(db, "PRAGMA synchronous").toInt(), 3) << connection;
+    }
+}
+
 // From the removable-disk folder on, a failing step is skipped without a message.
 TEST_F(StartupTest, UnopenableDatabaseIsReportedAndPassedOver) {
     writeFile("blocco", "not a folder");

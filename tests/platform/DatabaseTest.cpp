@@ -1,10 +1,13 @@
 #include "platform/Database.h"
 #include "ErrorNumber.h"
 #include "Fixture.h"
+#include "platform/DirectRead.h"
 
+#include <QDate>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <functional>
 
 using platform::DatabaseError;
 using platform::Migration;
@@ -74,6 +77,16 @@ TEST_F(DatabaseTest, UnopenableFilesFailWithOpenFailed) {
         EXPECT_EQ(errorNumber<DatabaseError>([&] { platform::openDatabase(kDbConn, p, kTwoSteps); }),
                   dberr::OpenFailed)
             << p.toStdString();
+}
+
+// The journal's deletion is the commit: every opening syncs the folder after it as well, of a new
+// file and of one already at the last version alike.
+TEST_F(DatabaseTest, EveryOpeningKeepsItsCommitsThroughAPowerCut) {
+    for (const char* opening : {"new", "existing"}) {
+        const QSqlDatabase db = open();
+        EXPECT_EQ(platform::scalar(db, "PRAGMA synchronous").toInt(), 3) << opening;
+        platform::closeDatabase(kDbConn);
+    }
 }
 
 TEST_F(DatabaseTest, PreparedStatementRunsAgainWithNewValues) {
@@ -175,6 +188,36 @@ TEST_F(DatabaseTest, RefusedRowsAndBadStatementsHaveTheirOwnNumbers) {
                   [&] { platform::exec(db, "INSERT INTO Soci (Nome) VALUES (?)", {QVariant()}); }),
               dberr::Constraint);
     EXPECT_EQ(errorNumber<DatabaseError>([&] { platform::exec(db, "SELEC 1"); }), dberr::StatementFailed);
+}
+
+// A row written straight through the engine lands as the driver writes it and is refused with the
+// driver's number and words; a value or a statement the driver handles its own way is left to it.
+TEST_F(DatabaseTest, RowsWrittenStraightThroughTheEngine) {
+    const QSqlDatabase db = open();
+    const QString sql = "INSERT INTO Soci (Id, Nome, Credito) VALUES (?, ?, ?)";
+    QSqlQuery insert(db);
+    ASSERT_TRUE(insert.prepare(sql));
+    EXPECT_TRUE(platform::direct::write(insert, {2, "Bruno", QVariant()}));
+    EXPECT_EQ(platform::scalar(db, "SELECT Nome FROM Soci WHERE Id = 2 AND Credito IS NULL").toString(),
+              "Bruno");
+
+    const auto failure = [](const std::function<void()>& run) {
+        try {
+            run();
+        } catch (const DatabaseError& e) {
+            return std::pair(e.number(), e.description());
+        }
+        return std::pair(0, QString());
+    };
+    const auto straight = failure([&] { platform::direct::write(insert, {1, "Doppio", 1.0}); });
+    EXPECT_EQ(straight.first, dberr::Constraint);
+    EXPECT_EQ(straight, failure([&] { platform::exec(db, sql, {1, "Doppio", 1.0}); }));
+
+    EXPECT_FALSE(platform::direct::write(insert, {3, "Carla", QDate(2024, 1, 1)}));
+    QSqlQuery select(db);
+    ASSERT_TRUE(select.prepare("SELECT Nome FROM Soci WHERE Id = ?"));
+    EXPECT_FALSE(platform::direct::write(select, {1}));
+    EXPECT_EQ(count(db), 2);
 }
 
 // The operator reads the operation and the engine's reason; the statement stays in the log.
