@@ -130,6 +130,16 @@ qint64 downloadedRows(qint64 last) {
         .toLongLong();
 }
 
+// Both sides at the same sizes: passages downloaded, and passages the table already holds.
+void sizes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"passages", "stored"})
+        ->Args({1000, 0})
+        ->Args({10000, 0})
+        ->Args({10000, kStoredTransits})
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+}
+
 void BM_Download(benchmark::State& state) {
     const int passages = static_cast<int>(state.range(0));
     const qint64 last = prepareRun(state);
@@ -145,13 +155,7 @@ void BM_Download(benchmark::State& state) {
     removeDownloaded(last);
     state.counters["rows"] = passages;
 }
-BENCHMARK(BM_Download)
-    ->ArgNames({"passages", "stored"})
-    ->Args({1000, 0})
-    ->Args({10000, 0})
-    ->Args({10000, kStoredTransits})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+BENCHMARK(BM_Download)->Apply(sizes);
 
 // ---- the same work written straight
 
@@ -314,13 +318,7 @@ void BM_Download_PlainExchangesAndStatements(benchmark::State& state) {
     removeDownloaded(last);
     state.counters["rows"] = passages;
 }
-BENCHMARK(BM_Download_PlainExchangesAndStatements)
-    ->ArgNames({"passages", "stored"})
-    ->Args({1000, 0})
-    ->Args({10000, 0})
-    ->Args({10000, kStoredTransits})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+BENCHMARK(BM_Download_PlainExchangesAndStatements)->Apply(sizes);
 
 } // namespace
 

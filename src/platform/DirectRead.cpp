@@ -143,17 +143,30 @@ std::optional<Rows> read(QSqlQuery& prepared, const QVariantList& params, size_t
     return read;
 }
 
-Walk walk(QSqlQuery& prepared, const QVariantList& params, const std::function<void(const RowView&)>& each) {
-    Walk walked;
+namespace {
+
+// The engine's statement behind the prepared query, reset and bound as the driver binds, when it
+// reads rows (`reads`) or writes without reading any, as asked; nullptr when the driver must run it.
+sqlite3_stmt* boundStatement(QSqlQuery& prepared, const QVariantList& params, bool reads) {
     sqlite3_stmt* s = engineStatement(prepared);
-    if (!s || !sqlite3_stmt_readonly(s) || sqlite3_column_count(s) == 0 ||
+    if (!s || (sqlite3_stmt_readonly(s) != 0) != reads || (sqlite3_column_count(s) != 0) != reads ||
         sqlite3_bind_parameter_count(s) != params.size())
-        return walked;
+        return nullptr;
     prepared.finish();
     sqlite3_reset(s);
     for (int i = 0; i < params.size(); ++i)
         if (!bindAsDriver(s, i + 1, params[i]))
-            return walked;
+            return nullptr;
+    return s;
+}
+
+} // namespace
+
+Walk walk(QSqlQuery& prepared, const QVariantList& params, const std::function<void(const RowView&)>& each) {
+    Walk walked;
+    sqlite3_stmt* s = boundStatement(prepared, params, true);
+    if (!s)
+        return walked;
     const RowView row(s);
     for (;;) {
         const int result = sqlite3_step(s);
@@ -172,15 +185,9 @@ Walk walk(QSqlQuery& prepared, const QVariantList& params, const std::function<v
 }
 
 bool write(QSqlQuery& prepared, const QVariantList& params) {
-    sqlite3_stmt* s = engineStatement(prepared);
-    if (!s || sqlite3_stmt_readonly(s) || sqlite3_column_count(s) != 0 ||
-        sqlite3_bind_parameter_count(s) != params.size())
+    sqlite3_stmt* s = boundStatement(prepared, params, false);
+    if (!s)
         return false;
-    prepared.finish();
-    sqlite3_reset(s);
-    for (int i = 0; i < params.size(); ++i)
-        if (!bindAsDriver(s, i + 1, params[i]))
-            return false;
     const int result = sqlite3_step(s);
     if (result == SQLITE_DONE) {
         sqlite3_reset(s);
