@@ -29,6 +29,29 @@ void removeWithCompanions(const QString& path) {
         QFile::remove(path + QLatin1String(suffix));
 }
 
+// A program stopped in the middle of a write (killed, or the power cut) leaves the write's journal
+// beside the file, and perhaps part of the write in the file. The engine puts the file back as it was
+// before that write at the first opening that may write; a read-only check cannot, and would find the
+// file unreadable. So a journal left behind is played back first, on a connection of its own; if that
+// fails, the check that follows says why.
+void rollBackInterruptedWrite(const QString& databasePath, int busyTimeoutMs) {
+    if (QFileInfo(databasePath + QStringLiteral("-journal")).size() <= 0)
+        return;
+    const QString name = QStringLiteral("ripristino-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(databasePath);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
+        if (db.open()) {
+            QSqlQuery schema(db);
+            schema.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+            schema.finish();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
 } // namespace
 
 QString newDatabasePath(const QString& databasePath) {
@@ -116,33 +139,6 @@ QString missingDatabaseQuestion(const QString& databasePath) {
                           "Rispondendo No il programma termina.")
         .arg(QDir::toNativeSeparators(databasePath));
 }
-
-namespace {
-
-// A program stopped in the middle of a write (killed, or the power cut) leaves the write's journal
-// beside the file, and perhaps part of the write in the file. The engine puts the file back as it was
-// before that write at the first opening that may write; a read-only check cannot, and would find the
-// file unreadable. So a journal left behind is played back first, on a connection of its own; if that
-// fails, the check that follows says why.
-void rollBackInterruptedWrite(const QString& databasePath, int busyTimeoutMs) {
-    if (QFileInfo(databasePath + QStringLiteral("-journal")).size() <= 0)
-        return;
-    const QString name = QStringLiteral("ripristino-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(databasePath);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
-        if (db.open()) {
-            QSqlQuery schema(db);
-            schema.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-            schema.finish();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-}
-
-} // namespace
 
 std::optional<QString> databaseProblem(const QString& databasePath, int busyTimeoutMs) {
     const QFileInfo file(databasePath);

@@ -96,20 +96,29 @@ int columnNamed(sqlite3_stmt* statement, const char* name) {
     return -1;
 }
 
+// The engine's statement behind the prepared query, reset and bound as the driver binds, when it
+// reads rows (`reads`) or writes without reading any, as asked; nullptr when the driver must run it.
+sqlite3_stmt* boundStatement(QSqlQuery& prepared, const QVariantList& params, bool reads) {
+    sqlite3_stmt* s = engineStatement(prepared);
+    if (!s || (sqlite3_stmt_readonly(s) != 0) != reads || (sqlite3_column_count(s) != 0) != reads ||
+        sqlite3_bind_parameter_count(s) != params.size())
+        return nullptr;
+    prepared.finish(); // as a run through the driver begins
+    sqlite3_reset(s);
+    for (int i = 0; i < params.size(); ++i)
+        if (!bindAsDriver(s, i + 1, params[i]))
+            return nullptr;
+    return s;
+}
+
 } // namespace
 
 std::optional<Rows> read(QSqlQuery& prepared, const QVariantList& params, size_t maxRows, Key key,
                          bool shape) {
-    sqlite3_stmt* s = engineStatement(prepared);
-    if (!s || !sqlite3_stmt_readonly(s) || sqlite3_column_count(s) == 0 ||
-        sqlite3_bind_parameter_count(s) != params.size())
-        return std::nullopt; // not a select, or the driver's own message for a count that differs
-    // As a run through the driver begins.
-    prepared.finish();
-    sqlite3_reset(s);
-    for (int i = 0; i < params.size(); ++i)
-        if (!bindAsDriver(s, i + 1, params[i]))
-            return std::nullopt;
+    // Not a select, or the driver's own message for a count that differs: the driver runs it.
+    sqlite3_stmt* s = boundStatement(prepared, params, true);
+    if (!s)
+        return std::nullopt;
     const QSql::NumericalPrecisionPolicy precision = prepared.numericalPrecisionPolicy();
     const int columns = sqlite3_column_count(s);
     Rows read;
@@ -142,25 +151,6 @@ std::optional<Rows> read(QSqlQuery& prepared, const QVariantList& params, size_t
     sqlite3_reset(s); // no read left open on the file
     return read;
 }
-
-namespace {
-
-// The engine's statement behind the prepared query, reset and bound as the driver binds, when it
-// reads rows (`reads`) or writes without reading any, as asked; nullptr when the driver must run it.
-sqlite3_stmt* boundStatement(QSqlQuery& prepared, const QVariantList& params, bool reads) {
-    sqlite3_stmt* s = engineStatement(prepared);
-    if (!s || (sqlite3_stmt_readonly(s) != 0) != reads || (sqlite3_column_count(s) != 0) != reads ||
-        sqlite3_bind_parameter_count(s) != params.size())
-        return nullptr;
-    prepared.finish();
-    sqlite3_reset(s);
-    for (int i = 0; i < params.size(); ++i)
-        if (!bindAsDriver(s, i + 1, params[i]))
-            return nullptr;
-    return s;
-}
-
-} // namespace
 
 Walk walk(QSqlQuery& prepared, const QVariantList& params, const std::function<void(const RowView&)>& each) {
     Walk walked;
