@@ -19,6 +19,7 @@
 #include "readers/SceltaLettore.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +27,7 @@
 #include <QFontMetricsF>
 #include <QFrame>
 #include <QImage>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
@@ -167,6 +169,19 @@ QImage splashImage(int widthTwips, int heightTwips) {
     return image;
 }
 
+// An image read from memory, which has the image library load every format plugin it has to try
+// it; once loaded, they stay loaded for every later image or icon.
+void loadImageFormats() {
+    QByteArray png;
+    {
+        QBuffer out(&png);
+        out.open(QIODevice::WriteOnly);
+        QImage(1, 1, QImage::Format_ARGB32).save(&out, "PNG");
+    }
+    QBuffer in(&png);
+    QImageReader(&in).format();
+}
+
 QPixmap plainPixmap(int widthTwips, int heightTwips, QColor colour) {
     QPixmap pixmap = twipsPixmap(widthTwips, heightTwips);
     pixmap.fill(colour);
@@ -204,7 +219,10 @@ FrmTrelossa::FrmTrelossa()
       // The system's font list takes several milliseconds to read, and the first text drawn waits for
       // it; the two pictures with text take about as long again. Both are done on a thread of their own
       // while the load opens the databases, and the pictures taken over when the splash first moves.
+      // So are the image format plugins, which the first icon (the card's menu bar) would otherwise
+      // load on the windows' thread.
       m_preparation([this] {
+          loadImageFormats();
           QFontDatabase::families();
           m_splashImage = splashImage(6000, 3810);
           m_logoImage = logoImage(2700, 570);
@@ -489,6 +507,9 @@ void FrmTrelossa::startSequence() {
     m_picture3->move(
         platform::twipsToPixels((widthTwips() - platform::pixelsToTwips(m_picture3->width())) / 2),
         m_picture3->y());
+    // Centred before it is first shown, so that it opens where it stays instead of being moved there
+    // once on screen (the activation centres it again, as at every activation).
+    common::CentraForm(*this);
 
     // The member register opens once the window has finished loading.
     QTimer::singleShot(0, this, [this] { attempt([this] { m_dataAnagrafica->refresh(); }); });

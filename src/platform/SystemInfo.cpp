@@ -51,11 +51,13 @@ SingleStartLock::Result SingleStartLock::acquire(const QString& lockFilePath) {
         ::close(fd);
         return why == EWOULDBLOCK ? Result::HeldByAnother : Result::CannotWrite;
     }
-    // The holder's process id, for whoever looks at the file; the lock itself is what counts.
+    // The holder's process id, for whoever looks at the file; the lock itself is what counts. Written
+    // over the last holder's and then cut to its length: emptying the file first would free its block
+    // and take a new one at every start.
     const QByteArray pid = QByteArray::number(static_cast<qint64>(::getpid())) + '\n';
-    if (::ftruncate(fd, 0) == 0) {
-        const auto written = ::write(fd, pid.constData(), static_cast<size_t>(pid.size()));
-        Q_UNUSED(written); // the lock holds without the note
+    if (::pwrite(fd, pid.constData(), static_cast<size_t>(pid.size()), 0) == pid.size()) {
+        const int cut = ::ftruncate(fd, pid.size());
+        Q_UNUSED(cut); // the lock holds without the note
     }
     m_fd = fd;
     return Result::Acquired;

@@ -453,7 +453,11 @@ TEST_F(StartupTest, SplashSlidesTheLogoThenOpensTheMembersCard) {
     // The console's line indicator is coloured once, when the card is first on screen.
     const auto lineColoured = std::make_shared<int>(0);
     FrmTrelossa::setLineStateHandler([lineColoured] { ++*lineColoured; });
+    // Loaded, the window already stands where the activation centres it: it opens there (give or
+    // take its frame, which the window system adds once it is shown).
+    const QPoint loadedAt = w->pos();
     platform::Forms::show(FrmTrelossa::kName);
+    EXPECT_LE((w->pos() - loadedAt).manhattanLength(), 8) << loadedAt.x() << "," << loadedAt.y();
     auto* timer1 = w->findChild<QTimer*>("Timer1");
     EXPECT_TRUE(timer1->isActive());
     EXPECT_TRUE(w->findChild<QTimer*>("Timer2")->isActive());
@@ -1064,6 +1068,10 @@ TEST_F(StartupTest, LockLeftBehindNeverBlocksAStart) {
         }
         platform::SingleStartLock next;
         EXPECT_EQ(next.acquire(lockPath), Result::Acquired);
+        // The file names the new holder alone, whatever the last one left in it.
+        QFile note(lockPath);
+        ASSERT_TRUE(note.open(QIODevice::ReadOnly));
+        EXPECT_EQ(note.readAll(), QByteArray::number(::getpid()) + '\n');
     }
 }
 
