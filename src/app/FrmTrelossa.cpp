@@ -514,7 +514,7 @@ void FrmTrelossa::startSequence() {
     // The member register opens once the window has finished loading.
     QTimer::singleShot(0, this, [this] { attempt([this] { m_dataAnagrafica->refresh(); }); });
 
-    // Every page of the register read in the background, after the start's own questions.
+    // Every page of the register read in the background, once the start is over.
     if (mainOpen)
         startIntegrityCheck(settings.PercorsoDBPrincipale);
 }
@@ -527,7 +527,7 @@ void FrmTrelossa::startIntegrityCheck(const QString& databasePath) {
                 platform::msgBox(damagedDatabaseMessage(path, reason), platform::Buttons::Ok,
                                  platform::Icon::Critical);
             });
-    m_integrityCheck->start();
+    QTimer::singleShot(kIntegrityCheckDelayMs, m_integrityCheck, &platform::IntegrityCheck::start);
 }
 
 void FrmTrelossa::reconcileNumbering() {

@@ -27,6 +27,9 @@ public:
     static constexpr const char* kName = common::kFinestraPrincipale;
     // The logo's slide is paced so the splash stays about two seconds on screen.
     static constexpr int kSplashStepMs = 9;
+    // The background check of the register starts once the splash is over and the card built: read
+    // while the windows are being built and painted, it takes the machine from them.
+    static constexpr int kIntegrityCheckDelayMs = 3000;
 
     FrmTrelossa();
     ~FrmTrelossa() override;

@@ -838,9 +838,11 @@ TEST_F(StartCaseTest, DamageDeepInTheFileIsReportedByTheBackgroundCheck) {
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(mainOpen());
     ASSERT_NE(w->integrityCheck(), nullptr);
+    // Not during the start: the check begins once the start is over, and finds the damage then.
     w->integrityCheck()->wait();
     QCoreApplication::processEvents();
-    EXPECT_EQ(dialogs.pending(), 0);
+    EXPECT_EQ(dialogs.pending(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs.pending() == 0; }, 10000));
     EXPECT_EQ(dialogs.messages().back().icon, platform::Icon::Critical);
     EXPECT_EQ(bytesOf(db), bytes);
 }
