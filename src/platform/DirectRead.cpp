@@ -111,6 +111,16 @@ sqlite3_stmt* boundStatement(QSqlQuery& prepared, const QVariantList& params, bo
     return s;
 }
 
+// Steps through the statement's rows, handing each to `row` until it returns false, and resets the
+// statement; false when the engine refused a row.
+template <class Row> bool stepRows(sqlite3_stmt* s, Row&& row) {
+    int result = SQLITE_ROW;
+    while ((result = sqlite3_step(s)) == SQLITE_ROW && row()) {
+    }
+    sqlite3_reset(s); // no read left open on the file
+    return result == SQLITE_ROW || result == SQLITE_DONE;
+}
+
 } // namespace
 
 std::optional<Rows> read(QSqlQuery& prepared, const QVariantList& params, size_t maxRows, Key key,
@@ -123,17 +133,10 @@ std::optional<Rows> read(QSqlQuery& prepared, const QVariantList& params, size_t
     const int columns = sqlite3_column_count(s);
     Rows read;
     read.keyColumn = key.name ? columnNamed(s, key.name) : key.column;
-    for (;;) {
-        const int result = sqlite3_step(s);
-        if (result == SQLITE_DONE)
-            break;
-        if (result != SQLITE_ROW) {
-            sqlite3_reset(s);
-            return std::nullopt;
-        }
+    const bool stepped = stepRows(s, [&] {
         if (read.rows.size() == maxRows) {
             read.more = true;
-            break;
+            return false;
         }
         if (shape && read.rows.empty())
             read.shape = shapeNow(s, true);
@@ -145,10 +148,12 @@ std::optional<Rows> read(QSqlQuery& prepared, const QVariantList& params, size_t
         const qint64 rowKey =
             read.keyColumn >= 0 ? columnAsDriver(s, read.keyColumn, precision).toLongLong() : 0;
         read.rows.emplace_back(rowKey, std::move(values));
-    }
+        return true;
+    });
+    if (!stepped)
+        return std::nullopt;
     if (shape && read.rows.empty())
         read.shape = shapeNow(s, false);
-    sqlite3_reset(s); // no read left open on the file
     return read;
 }
 
@@ -158,19 +163,11 @@ Walk walk(QSqlQuery& prepared, const QVariantList& params, const std::function<v
     if (!s)
         return walked;
     const RowView row(s);
-    for (;;) {
-        const int result = sqlite3_step(s);
-        if (result == SQLITE_DONE)
-            break;
-        if (result != SQLITE_ROW) {
-            sqlite3_reset(s);
-            return walked;
-        }
+    walked.done = stepRows(s, [&] {
         each(row);
         ++walked.handed;
-    }
-    sqlite3_reset(s); // no read left open on the file
-    walked.done = true;
+        return true;
+    });
     return walked;
 }
 
