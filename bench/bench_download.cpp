@@ -327,6 +327,21 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    // The flags first: "--help" ends here, before any data is made or any line opened.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char repetitions[] = "--benchmark_repetitions=5";
+    const auto given = [&](const char* flag) {
+        return std::any_of(args.begin(), args.end(),
+                           [&](const char* a) { return std::strncmp(a, flag, std::strlen(flag)) == 0; });
+    };
+    if (!given("--benchmark_enable_random_interleaving"))
+        args.insert(args.begin() + 1, interleave);
+    if (!given("--benchmark_repetitions"))
+        args.insert(args.begin() + 1, repetitions);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+
     const QString root = qEnvironmentVariable("RIDEVO_BENCH_DATA");
     const QDir data(root.isEmpty() ? QStringLiteral(BENCH_DATA_DIR) : root);
     bench::generateOnce(data.filePath("download"), kMarker, fillMembers);
@@ -362,19 +377,6 @@ int main(int argc, char** argv) {
     if (readers::apriBus(kBusPort))
         qFatal("cannot open the bus");
 
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char repetitions[] = "--benchmark_repetitions=5";
-    const auto given = [&](const char* flag) {
-        return std::any_of(args.begin(), args.end(),
-                           [&](const char* a) { return std::strncmp(a, flag, std::strlen(flag)) == 0; });
-    };
-    if (!given("--benchmark_enable_random_interleaving"))
-        args.insert(args.begin() + 1, interleave);
-    if (!given("--benchmark_repetitions"))
-        args.insert(args.begin() + 1, repetitions);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
