@@ -2,7 +2,8 @@
 # The start as the desk feels it: the whole process, from exec to exit right after the members'
 # card is first painted, under an X server (Xvfb), paired with an empty Qt Widgets window in a program
 # of its own, started the same way. Each round runs both, in alternating order; the medians, and the
-# median of the rounds' ratios, are printed.
+# median of the rounds' ratios, are printed. Each side exits 0 only once its window has been painted:
+# a round counts only when both runs did, and the rounds dropped are counted and printed.
 #
 # What each side loads:
 #   start  bench_members --child start: the program's start as main() runs it (the main window's
@@ -39,13 +40,13 @@ Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 sleep 1
 
-# Microseconds of one whole process.
+# Microseconds of one whole process, or "failed" when it did not paint its window and exit 0.
 timed() {
-    local start end
+    local start end status=0
     start=$(date +%s%N)
-    DISPLAY="$display" QT_QPA_PLATFORM=xcb taskset -c "$cpus" "$@" >/dev/null 2>&1
+    DISPLAY="$display" QT_QPA_PLATFORM=xcb taskset -c "$cpus" "$@" >/dev/null 2>&1 || status=$?
     end=$(date +%s%N)
-    echo $(((end - start) / 1000))
+    if ((status == 0)); then echo $(((end - start) / 1000)); else echo failed; fi
 }
 run() {
     case "$1" in
@@ -56,6 +57,8 @@ run() {
 
 run start >/dev/null # the first start reads the files into the cache
 run bare >/dev/null
+dropped=0
+: >"$work/times"
 for ((i = 0; i < rounds; i++)); do
     if ((i % 2 == 0)); then
         s=$(run start)
@@ -64,13 +67,23 @@ for ((i = 0; i < rounds; i++)); do
         b=$(run bare)
         s=$(run start)
     fi
+    if [[ "$s" == failed || "$b" == failed ]]; then
+        dropped=$((dropped + 1))
+        continue
+    fi
     echo "$s $b" >>"$work/times"
 done
+counted=$((rounds - dropped))
+if ((counted == 0)); then
+    echo "no round counted: every one of the $rounds rounds had a run that did not paint or exit 0" >&2
+    exit 1
+fi
 
 median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 start=$(cut -d' ' -f1 "$work/times" | median)
 bare=$(cut -d' ' -f2 "$work/times" | median)
 ratio=$(awk '{printf "%.4f\n", $1 / $2}' "$work/times" | median)
-awk -v s="$start" -v b="$bare" -v r="$ratio" -v n="$rounds" 'BEGIN {
+awk -v s="$start" -v b="$bare" -v r="$ratio" -v n="$counted" -v d="$dropped" 'BEGIN {
     printf "whole process to the card painted: %.1f ms, empty Qt Widgets window alone: %.1f ms, " \
-        "ratio of the medians %.2fx, median ratio of the pairs %.2fx (%d pairs)\n", s / 1000, b / 1000, s / b, r, n }'
+        "ratio of the medians %.2fx, median ratio of the pairs %.2fx (%d pairs; %d dropped: a run did " \
+        "not paint or exit 0)\n", s / 1000, b / 1000, s / b, r, n, d }'
