@@ -1,15 +1,32 @@
 #include "CodiciCarta.h"
 
 #include "platform/ProfileFile.h"
+#include "platform/Values.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QHash>
 #include <QMessageAuthenticationCode>
 #include <algorithm>
 
 namespace cards {
 
 namespace {
+
+// The keys of the section, as the record's names in upper camel case.
+constexpr std::array<const char*, 6> kChiavi = {"PasswordInizialeTipo1",
+                                                "PasswordInizialeTipo2",
+                                                "RipristinoTipo1",
+                                                "ByteFissoTipo2",
+                                                "CampoFisso",
+                                                "Chiave"};
+
+QString elencoChiavi() {
+    QStringList nomi;
+    for (const char* chiave : kChiavi)
+        nomi << QLatin1String(chiave);
+    return nomi.join(QStringLiteral(", "));
+}
 
 bool esadecimale(const QString& testo, int cifre) {
     if (testo.size() != cifre)
@@ -67,21 +84,64 @@ std::optional<CodiciCarta> leggiCodiciCarta(const QString& fileImpostazioni, QSt
         return rifiuta(QStringLiteral("Nel file delle impostazioni %1 la riga \"%2\" non è un'intestazione "
                                       "di sezione valida: i codici della carta non sono disponibili.")
                            .arg(percorso, riga));
-    // The line is not shown: a key whose "=" is missing holds a code.
-    if (const int riga = file.strayLine(sezione))
-        return rifiuta(QStringLiteral("Nel file delle impostazioni %1 la riga %2 della sezione [%3] non è né "
-                                      "un'impostazione (chiave=valore) né un commento: i codici della carta "
-                                      "non sono disponibili.")
-                           .arg(percorso)
-                           .arg(riga)
-                           .arg(sezione));
+    // The section is read whole, as its codes are the site's or none. A second header, a line that
+    // gives nothing, a key that is none of the section's (a name misspelt, or with an invisible
+    // character in it), a key given twice and a value that does not fit are refused by the line's
+    // number; the line is not shown, as a key whose "=" is missing holds a code.
+    QHash<QString, QString> valori; // by the key's name as kChiavi spells it
+    QHash<QString, int> righe;
+    int intestazione = 0;
+    int rigaDifettosa = 0;
+    QString difetto;
+    file.readSection(sezione, [&](const platform::ProfileContents::SectionLine& riga) {
+        using Riga = platform::ProfileContents::SectionLine;
+        const auto ferma = [&](const QString& cosa) {
+            rigaDifettosa = riga.number;
+            difetto = cosa;
+            return false;
+        };
+        if (riga.kind == Riga::Header) {
+            if (intestazione)
+                return ferma(QStringLiteral("apre di nuovo la sezione [%1], già aperta alla riga %2")
+                                 .arg(sezione, QString::number(intestazione)));
+            intestazione = riga.number;
+            return true;
+        }
+        if (riga.kind == Riga::Other)
+            return ferma(QStringLiteral("della sezione [%1] non è né un'impostazione (chiave=valore) né un "
+                                        "commento")
+                             .arg(sezione));
+        const auto nota = std::find_if(kChiavi.cbegin(), kChiavi.cend(), [&](const char* chiave) {
+            return platform::sameName(riga.name, QLatin1String(chiave));
+        });
+        if (nota == kChiavi.cend())
+            return ferma(QStringLiteral("della sezione [%1] dà un'impostazione che la sezione non ha, forse "
+                                        "un nome scritto male o con un carattere invisibile (le sue sono %2)")
+                             .arg(sezione, elencoChiavi()));
+        const QString nome = QLatin1String(*nota);
+        if (const int prima = righe.value(nome))
+            return ferma(
+                QStringLiteral("della sezione [%1] dà di nuovo l'impostazione %2, già data alla riga %3")
+                    .arg(sezione, nome, QString::number(prima)));
+        if (riga.value.size() > platform::kMaxProfileValueLength)
+            return ferma(QStringLiteral("della sezione [%1] dà a %2 un valore più lungo di %3 caratteri")
+                             .arg(sezione, nome, QString::number(platform::kMaxProfileValueLength)));
+        righe.insert(nome, riga.number);
+        valori.insert(nome, riga.value);
+        return true;
+    });
+    if (rigaDifettosa)
+        return rifiuta(
+            QStringLiteral("Nel file delle impostazioni %1 la riga %2 %3: i codici della carta non "
+                           "sono disponibili.")
+                .arg(percorso, QString::number(rigaDifettosa), difetto));
 
     CodiciCarta c;
     QString sbagliata; // the first key whose value does not fit, and what it should hold
     QString attesa;
     // The value of a key that is there and not empty, else nothing (the factory value stays).
     const auto letto = [&](const char* chiave) -> std::optional<QString> {
-        const QString v = file.value(sezione, QLatin1String(chiave));
+        const QString v = valori.value(QLatin1String(chiave));
         return v.isEmpty() ? std::nullopt : std::optional<QString>(v);
     };
     const auto segnala = [&](const char* chiave, const QString& cosa) {

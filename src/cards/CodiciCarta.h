@@ -24,12 +24,16 @@ struct CodiciCarta {
 // The settings file's section for them; keys as the record's names in upper camel case.
 inline constexpr const char* kSezioneCodici = "CodiciCarta";
 // The codes as the settings file gives them: a missing file, a file without the section, and a key
-// missing or left empty keep the factory values. Nothing, with the reason for the operator in
-// `errore`, when the file is there but cannot be read, when a line names the section without being
-// its header ("[CodiciCarta" without its "]", "[[CodiciCarta]", "(CodiciCarta)", a no-break space
-// before the "["), when a line of the section is neither a key, a comment nor blank ("Chiave abc"),
-// or when a key holds a value that does not fit: the factory codes in place of the site's would
-// have every card refuse its password, each refusal costing one of the card's tries.
+// missing or left empty keep the factory values. The section is read whole, not as the first of its
+// name with the first of each key. Nothing, with the reason for the operator in `errore`, when the
+// file is there but cannot be read, when a line names the section without being its header
+// ("[CodiciCarta" without its "]", "[[CodiciCarta]", "(CodiciCarta)", full-width brackets, a
+// no-break space before the "["), when the section's header is there twice, when a line of the
+// section is neither a key, a comment nor blank ("Chiave abc"), when a key is none of the six
+// (names compared without regard to case: "Chaive", an invisible character in the name) or is
+// given twice (an empty copy too), or when a key holds a value that does not fit (longer than 255
+// characters included): the factory codes in place of the site's would have every card refuse its
+// password, each refusal costing one of the card's tries.
 std::optional<CodiciCarta> leggiCodiciCarta(const QString& fileImpostazioni, QString* errore);
 
 // PasswordCartaDerivata from card bytes 062, 063, 064, 03A, 03B, 0AD, 0AE (that order): two bytes.

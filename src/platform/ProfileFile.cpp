@@ -15,8 +15,6 @@ namespace platform {
 
 namespace {
 
-constexpr int kMaxValueLength = 255;
-
 // Windows-1252 from 0x80 to 0x9F. The five bytes the code page leaves undefined map to the control
 // characters of the same number, so every byte still reads and writes back unchanged.
 constexpr std::array<char16_t, 32> kWindows1252High = {
@@ -178,11 +176,14 @@ const char* headerClose(const char* data, const Extent& line, qsizetype first) {
 bool isFiller(QChar c) {
     return c.isSpace() || c.category() == QChar::Other_Format;
 }
+// The brackets, and their full-width forms an input method types.
 bool isOpening(QChar c) {
-    return c == u'[' || c == u'(' || c == u'{' || c == u'<';
+    return c == u'[' || c == u'(' || c == u'{' || c == u'<' || c == u'\uFF3B' || c == u'\uFF08' ||
+           c == u'\uFF5B' || c == u'\uFF1C';
 }
 bool isClosing(QChar c) {
-    return c == u']' || c == u')' || c == u'}' || c == u'>';
+    return c == u']' || c == u')' || c == u'}' || c == u'>' || c == u'\uFF3D' || c == u'\uFF09' ||
+           c == u'\uFF5D' || c == u'\uFF1E';
 }
 
 // The name with fillers and opening marks before it, fillers and closing marks after it removed.
@@ -412,25 +413,37 @@ QString ProfileContents::brokenHeader(const QString& section) const {
     return {};
 }
 
-int ProfileContents::strayLine(const QString& section) const {
-    const qint32 s = find(m_sections, -1, section);
-    if (s < 0)
-        return 0;
-    const Span body = m_sections.entries[static_cast<size_t>(s)].value;
+void ProfileContents::readSection(const QString& section,
+                                  const std::function<bool(const SectionLine&)>& take) const {
+    const QString wanted = section.trimmed();
     const char* data = m_bytes.constData();
+    const qsizetype size = m_bytes.size();
+    bool inside = false;
     int number = 1;
-    for (qsizetype start = m_bom ? kBom.size() : 0; start < body.start; ++number)
-        start = lineAt(data, start, m_bytes.size()).next;
-    const qsizetype end = body.start + body.length;
-    for (qsizetype start = body.start; start < end; ++number) {
-        const Extent e = lineAt(data, start, end);
+    for (qsizetype start = m_bom ? kBom.size() : 0; start < size; ++number) {
+        const Extent e = lineAt(data, start, size);
         start = e.next;
-        // A line of blanks of other kinds (a no-break space a copy leaves) is a blank line too.
-        if (read(e.start, e.end).kind == Reading::Other &&
-            !decoded(trimmed(e.start, e.end)).trimmed().isEmpty())
-            return number;
+        const Reading r = read(e.start, e.end);
+        SectionLine line;
+        line.number = number;
+        if (r.kind == Reading::Header) {
+            // Named as find() names a section.
+            inside = platform::sameName(decoded(r.name).trimmed(), wanted);
+            if (!inside)
+                continue;
+            line.kind = SectionLine::Header;
+        } else if (!inside || r.kind == Reading::Blank || r.kind == Reading::Comment) {
+            continue;
+        } else if (r.kind == Reading::Key) {
+            line.kind = SectionLine::Key;
+            line.name = decoded(r.name).trimmed();
+            line.value = valueText(r.value);
+        } else if (decoded(trimmed(e.start, e.end)).trimmed().isEmpty()) {
+            continue;
+        }
+        if (!take(line))
+            return;
     }
-    return 0;
 }
 
 bool ProfileContents::sameName(Span a, Span b) const {
@@ -498,10 +511,14 @@ QString ProfileContents::value(const QString& section, const QString& key,
     const qint32 k = find(m_keys, s, key);
     if (k < 0)
         return defaultValue;
-    QString value = decoded(m_keys.entries[static_cast<size_t>(k)].value).trimmed();
+    return valueText(m_keys.entries[static_cast<size_t>(k)].value).left(kMaxProfileValueLength);
+}
+
+QString ProfileContents::valueText(Span span) const {
+    QString value = decoded(span).trimmed();
     if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
         value = value.mid(1, value.size() - 2);
-    return value.left(kMaxValueLength);
+    return value;
 }
 
 ProfileFile::ProfileFile(QString path) : m_path(std::move(path)) {}

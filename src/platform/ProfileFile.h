@@ -17,9 +17,13 @@
 // Windows-1252 (a new or plain ASCII file too).
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace platform {
+
+// The longest value a key holds; a longer one is cut when read.
+inline constexpr int kMaxProfileValueLength = 255;
 
 enum class ProfileEncoding { Utf8, Utf8WithBom, Windows1252 };
 
@@ -38,13 +42,24 @@ public:
     // As ProfileFile::read.
     QString value(const QString& section, const QString& key, const QString& defaultValue = {}) const;
     // The first line that names the section without being its header, its blanks removed: a
-    // bracket missing or one too many ("[Name", "Name]", "[[Name]"), other brackets ("(Name)"),
-    // text before the bracket (a no-break space), or the name alone. A null string when there is
-    // none.
+    // bracket missing or one too many ("[Name", "Name]", "[[Name]"), other brackets ("(Name)",
+    // full-width ones), text before the bracket (a no-break space), or the name alone. A null string
+    // when there is none.
     QString brokenHeader(const QString& section) const;
-    // The number (from 1) of the first line of the section, the first of that name, that gives
-    // nothing: neither a key, a comment nor blank (a key whose "=" is missing). 0 when there is none.
-    int strayLine(const QString& section) const;
+
+    // A line of a section as read, for a loader that reads every header of a section and every line
+    // under them, where value() reads the first section of a name and the first key of a name in it.
+    struct SectionLine {
+        enum Kind { Header, Key, Other } kind = Other;
+        int number = 0; // from 1
+        QString name;   // a key's, its blanks removed
+        QString value;  // a key's, as value() gives it but never cut
+    };
+    // Hands `take`, in the file's order, every header of the section and, under each, every key and
+    // every line that gives nothing (neither a key, a comment nor blank: a key whose "=" is missing),
+    // until `take` returns false. A line of blanks of other kinds (a no-break space a copy leaves) is
+    // a blank line.
+    void readSection(const QString& section, const std::function<bool(const SectionLine&)>& take) const;
 
 private:
     friend class ProfileFile;
@@ -78,6 +93,8 @@ private:
     Reading read(qsizetype start, qsizetype end) const;
     // The text of a span, decoded as the line holding it is.
     QString decoded(Span span) const;
+    // A key's value: its blanks and one pair of enclosing quotes removed, not cut.
+    QString valueText(Span span) const;
     bool sameName(Span a, Span b) const;
     // The entry of that section and name, or -1.
     qint32 find(const Table& table, qint32 section, const QString& name) const;

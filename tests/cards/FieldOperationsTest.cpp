@@ -6,6 +6,7 @@
 #include "cards/GateChip.h"
 #include "cards/OperazioniChip.h"
 #include "common/Settings.h"
+#include "platform/ProfileFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -425,4 +426,104 @@ TEST_F(CardCodesTest, DamagedSettingsStopTheCodesMissingOnesKeepTheDefaults) {
     QString errore;
     EXPECT_FALSE(leggiCodiciCarta(file, &errore));
     EXPECT_TRUE(errore.contains(QStringLiteral("non può essere letto"))) << errore.toStdString();
+}
+
+// The section is the program's own and read whole: what would leave a code of the site unread (a
+// second header, a key given twice or unknown, a value cut short) stops the codes by its line, as a
+// line that gives nothing does. The other sections keep their reading.
+TEST_F(CardCodesTest, TheSectionIsReadWholeOrNotAtAll) {
+    const QByteArray lunga(256, 'k');
+    const QByteArray accentata = QByteArray("\xC3\xA8").repeated(200); // 400 bytes, 200 characters
+    const QByteArray altre = "[Impostazioni]\r\nCodiceChip=C904\r\nCodiceChip=\r\nChaive=1\r\nNome=" + lunga +
+                             "\r\n[Impostazioni]\r\nCodiceChip=AB12\r\n";
+    const struct {
+        const char* name;
+        QByteArray content;
+        const char* error;   // what the reason says; nullptr: the codes are read
+        QByteArray chiave{}; // the key read; empty: the factory one
+        const char* tipo1 = "FFFF";
+    } cases[] = {
+        {"an empty section above the one holding the codes",
+         "[CodiciCarta]\r\n\r\n[CodiciCarta]\r\nChiave=segreto-42\r\n",
+         "la riga 3 apre di nuovo la sezione [CodiciCarta], già aperta alla riga 1"},
+        {"a second header in other case, after another section",
+         "[CodiciCarta]\nPasswordInizialeTipo1=AB12\n[Impostazioni]\nChip=Si\n"
+         " [ codicicarta ]\nChiave=segreto\n",
+         "la riga 5 apre di nuovo la sezione [CodiciCarta], già aperta alla riga 1"},
+        {"a key given twice, the first copy empty", "[CodiciCarta]\r\nChiave=\r\nChiave=segreto-42\r\n",
+         "la riga 3 della sezione [CodiciCarta] dà di nuovo l'impostazione Chiave, già data alla riga 2"},
+        {"a key given twice in other case",
+         "[CodiciCarta]\r\n; sito\r\nChiave=segreto-1\r\nCHIAVE = segreto-2\r\n",
+         "la riga 4 della sezione [CodiciCarta] dà di nuovo l'impostazione Chiave, già data alla riga 3"},
+        {"a zero-width space before the name",
+         "[CodiciCarta]\r\n\xE2\x80\x8B"
+         "Chiave=segreto\r\n",
+         "la riga 2 della sezione [CodiciCarta] dà un'impostazione che la sezione non ha"},
+        {"a word joiner before the name", "[CodiciCarta]\n\xE2\x81\xA0PasswordInizialeTipo1=AB12\n",
+         "la riga 2 della sezione [CodiciCarta] dà un'impostazione che la sezione non ha"},
+        {"a left-to-right mark before the name",
+         "[CodiciCarta]\r\nPasswordInizialeTipo1=AB12\r\n\xE2\x80\x8E"
+         "Chiave=segreto\r\n",
+         "la riga 3 della sezione [CodiciCarta] dà un'impostazione che la sezione non ha"},
+        {"a soft hyphen inside the name, utf-8",
+         "[CodiciCarta]\r\nChi\xC2\xAD"
+         "ave=segreto\r\n",
+         "la riga 2 della sezione [CodiciCarta] dà un'impostazione che la sezione non ha"},
+        {"a soft hyphen inside the name, 8-bit",
+         "[CodiciCarta]\r\nChi\xAD"
+         "ave=segreto-\xE8\r\n",
+         "la riga 2 della sezione [CodiciCarta] dà un'impostazione che la sezione non ha"},
+        {"a byte-order mark after the name", "[CodiciCarta]\r\nChiave\xEF\xBB\xBF=segreto\r\n",
+         "la riga 2 della sezione [CodiciCarta] dà un'impostazione che la sezione non ha"},
+        {"a misspelt key", "[CodiciCarta]\r\nChaive=segreto\r\n",
+         "la riga 2 della sezione [CodiciCarta] dà un'impostazione che la sezione non ha, forse un nome "
+         "scritto male o con un carattere invisibile (le sue sono PasswordInizialeTipo1, "
+         "PasswordInizialeTipo2, RipristinoTipo1, ByteFissoTipo2, CampoFisso, "
+         "Chiave)"},
+        {"full-width brackets",
+         "\xEF\xBC\xBB"
+         "CodiciCarta\xEF\xBC\xBD\r\nChiave=segreto\r\n",
+         "la riga \"\xEF\xBC\xBB"
+         "CodiciCarta\xEF\xBC\xBD\" non è un'intestazione di sezione valida"},
+        {"a full-width closing bracket",
+         "[Impostazioni]\nChip=Si\n[CodiciCarta\xEF\xBC\xBD\nChiave=segreto\n",
+         "la riga \"[CodiciCarta\xEF\xBC\xBD\" non è un'intestazione"},
+        {"a key of 256 characters", "[CodiciCarta]\r\nChiave=" + lunga + "\r\n",
+         "la riga 2 della sezione [CodiciCarta] dà a Chiave un valore più lungo di 255 caratteri"},
+        {"keys missing or left empty keep the factory values",
+         "[CodiciCarta]\r\nPasswordInizialeTipo1=\r\n; Chiave=vecchia\r\nCampoFisso=\r\n", nullptr},
+        {"names in any case", "[codicicarta]\r\npasswordinizialetipo1 = ab12\r\nCHIAVE=\"segreto\"\r\n",
+         nullptr, "segreto", "AB12"},
+        {"a key of 255 characters inside quotes, read whole",
+         "[CodiciCarta]\r\nChiave=\"" + QByteArray(255, 'k') + "\"\r\n", nullptr, QByteArray(255, 'k')},
+        {"a key of 200 accented letters", "[CodiciCarta]\nChiave=" + accentata + "\n", nullptr, accentata},
+        {"other sections given twice, with keys twice, unknown or long",
+         altre + "[CodiciCarta]\r\nChiave=segreto\r\n", nullptr, "segreto"},
+    };
+    const QString file = common::settingsFilePath();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(QStringLiteral("RidevoRereruza.ini"), c.content);
+        QString errore;
+        const auto codici = leggiCodiciCarta(file, &errore);
+        if (!c.error) {
+            ASSERT_TRUE(codici) << errore.toStdString();
+            EXPECT_EQ(codici->passwordInizialeTipo1, QLatin1String(c.tipo1));
+            EXPECT_EQ(codici->chiave, c.chiave.isEmpty() ? CodiciCarta().chiave : c.chiave);
+            EXPECT_EQ(codici->campoFisso, CodiciCarta().campoFisso);
+            continue;
+        }
+        EXPECT_FALSE(codici);
+        EXPECT_TRUE(errore.contains(QString::fromUtf8(c.error))) << errore.toStdString();
+        EXPECT_TRUE(errore.endsWith(QStringLiteral("i codici della carta non sono disponibili. Correggere il "
+                                                   "file prima di usare la carta.")))
+            << errore.toStdString();
+        EXPECT_FALSE(errore.contains(QStringLiteral("segreto"))) << errore.toStdString();
+    }
+    // The other sections read as before: the first of a section, the first of a key, a long value cut.
+    writeFile(QStringLiteral("RidevoRereruza.ini"), altre);
+    const auto letto = platform::ProfileContents::load(file);
+    EXPECT_EQ(letto.value(QStringLiteral("Impostazioni"), QStringLiteral("CodiceChip")),
+              QStringLiteral("C904"));
+    EXPECT_EQ(letto.value(QStringLiteral("Impostazioni"), QStringLiteral("Nome")), QString(255, u'k'));
 }
