@@ -181,15 +181,14 @@ void forEachRow(const QSqlDatabase& db, const QString& sql, const QVariantList& 
     query.setForwardOnly(true);
     if (!query.prepare(sql))
         throw statementFailure(query.lastError(), sql, false);
-    const direct::Walk walked = direct::walk(query, params, each);
-    if (walked.done)
+    if (direct::walk(query, params, each))
         return;
+    // No row was handed over: the driver runs it, and reports a failure as it always has.
     if (!execAgain(query, params))
         throw statementFailure(query.lastError(), sql, true);
     const RowView row(query);
-    for (size_t n = 0; query.next(); ++n)
-        if (n >= walked.handed)
-            each(row);
+    while (query.next())
+        each(row);
     if (query.lastError().isValid())
         throw statementFailure(query.lastError(), sql, true);
 }

@@ -85,26 +85,33 @@ private:
 };
 
 // A row of forEachRow where it stands, read before the next one comes; a value read is good until
-// the next read on the row.
+// the next read on the row. Every cell reads as the driver gives it, whichever way the row came: a
+// REAL as a whole number rounded, text that is not all a number as 0, a REAL as text in its shortest
+// form, text the engine holds as bytes of no valid UTF-8 with the driver's replacements.
 class RowView {
 public:
-    explicit RowView(sqlite3_stmt* statement) : m_statement(statement) {}
+    RowView(sqlite3_stmt* statement, QSql::NumericalPrecisionPolicy precision)
+        : m_statement(statement), m_precision(precision) {}
     explicit RowView(const QSqlQuery& query) : m_query(&query) {}
     bool isNull(int column) const;
     qint64 integer(int column) const;
-    // The value as text in UTF-8, as the engine hands text over; empty for null.
+    // The value as text in UTF-8; empty for null.
     QByteArrayView utf8(int column) const;
 
 private:
+    QVariant driverValue(int column) const; // the cell as the driver hands it over
+
     sqlite3_stmt* m_statement = nullptr;
+    QSql::NumericalPrecisionPolicy m_precision = QSql::LowPrecisionDouble;
     const QSqlQuery* m_query = nullptr;
     mutable QByteArray m_text; // the driver's value, converted
 };
 // Reads the rows of a select once, front to back, handing each to `each` where it stands: nothing
 // is copied for rows read once (a walk of a whole table judging every row). The rows come straight
-// from the engine, bound as the driver binds; what the driver must run itself (a value it binds
-// its own way, a failure midway) it runs, handing over only the rows not handed yet, and reports a
-// failure as exec() does. Throws DatabaseError.
+// from the engine, bound as the driver binds; a select the driver must run itself (a value it binds
+// its own way) it runs, as it does one the engine stops before its first row. A select stopped
+// after rows were handed over fails there, as exec() reports a failure: run again, it would read
+// the file at another moment, whose rows need not be the ones already handed. Throws DatabaseError.
 void forEachRow(const QSqlDatabase& db, const QString& sql, const QVariantList& params,
                 const std::function<void(const RowView&)>& each);
 

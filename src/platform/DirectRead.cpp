@@ -111,14 +111,32 @@ sqlite3_stmt* boundStatement(QSqlQuery& prepared, const QVariantList& params, bo
     return s;
 }
 
+// The engine's failure of the statement's last step, worded as the driver words it: the engine's
+// message and code.
+QSqlError engineFailure(sqlite3_stmt* s, int result) {
+    return QSqlError(QStringLiteral("Unable to fetch row"),
+                     QString(static_cast<const QChar*>(sqlite3_errmsg16(sqlite3_db_handle(s)))),
+                     QSqlError::ConnectionError, QString::number(result));
+}
+
 // Steps through the statement's rows, handing each to `row` until it returns false, and resets the
-// statement; false when the engine refused a row.
-template <class Row> bool stepRows(sqlite3_stmt* s, Row&& row) {
+// statement; the engine's failure when it refused a row.
+template <class Row> std::optional<QSqlError> stepRows(sqlite3_stmt* s, Row&& row) {
     int result = SQLITE_ROW;
     while ((result = sqlite3_step(s)) == SQLITE_ROW && row()) {
     }
+    std::optional<QSqlError> failure;
+    if (result != SQLITE_ROW && result != SQLITE_DONE)
+        failure = engineFailure(s, result);
     sqlite3_reset(s); // no read left open on the file
-    return result == SQLITE_ROW || result == SQLITE_DONE;
+    return failure;
+}
+
+bool isAscii(QByteArrayView text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -133,7 +151,7 @@ std::optional<Rows> read(QSqlQuery& prepared, const QVariantList& params, size_t
     const int columns = sqlite3_column_count(s);
     Rows read;
     read.keyColumn = key.name ? columnNamed(s, key.name) : key.column;
-    const bool stepped = stepRows(s, [&] {
+    const std::optional<QSqlError> failure = stepRows(s, [&] {
         if (read.rows.size() == maxRows) {
             read.more = true;
             return false;
@@ -150,25 +168,27 @@ std::optional<Rows> read(QSqlQuery& prepared, const QVariantList& params, size_t
         read.rows.emplace_back(rowKey, std::move(values));
         return true;
     });
-    if (!stepped)
+    if (failure)
         return std::nullopt;
     if (shape && read.rows.empty())
         read.shape = shapeNow(s, false);
     return read;
 }
 
-Walk walk(QSqlQuery& prepared, const QVariantList& params, const std::function<void(const RowView&)>& each) {
-    Walk walked;
+bool walk(QSqlQuery& prepared, const QVariantList& params, const std::function<void(const RowView&)>& each) {
     sqlite3_stmt* s = boundStatement(prepared, params, true);
     if (!s)
-        return walked;
-    const RowView row(s);
-    walked.done = stepRows(s, [&] {
+        return false;
+    const RowView row(s, prepared.numericalPrecisionPolicy());
+    bool handed = false;
+    const std::optional<QSqlError> failure = stepRows(s, [&] {
         each(row);
-        ++walked.handed;
+        handed = true;
         return true;
     });
-    return walked;
+    if (failure && handed)
+        throw statementFailure(*failure, prepared.lastQuery(), true);
+    return !failure;
 }
 
 bool write(QSqlQuery& prepared, const QVariantList& params) {
@@ -180,10 +200,7 @@ bool write(QSqlQuery& prepared, const QVariantList& params) {
         sqlite3_reset(s);
         return true;
     }
-    // The failure as the driver words it: the engine's message and code.
-    const QSqlError error(QStringLiteral("Unable to fetch row"),
-                          QString(static_cast<const QChar*>(sqlite3_errmsg16(sqlite3_db_handle(s)))),
-                          QSqlError::ConnectionError, QString::number(result));
+    const QSqlError error = engineFailure(s, result);
     sqlite3_reset(s);
     throw statementFailure(error, prepared.lastQuery(), true);
 }
@@ -201,15 +218,30 @@ bool RowView::isNull(int column) const {
     return m_statement ? sqlite3_column_type(m_statement, column) == SQLITE_NULL : m_query->isNull(column);
 }
 
+QVariant RowView::driverValue(int column) const {
+    return m_statement ? direct::columnAsDriver(m_statement, column, m_precision) : m_query->value(column);
+}
+
 qint64 RowView::integer(int column) const {
-    return m_statement ? sqlite3_column_int64(m_statement, column) : m_query->value(column).toLongLong();
+    // A whole number is the same from the engine; any other value converts as the driver's does.
+    if (m_statement && sqlite3_column_type(m_statement, column) == SQLITE_INTEGER)
+        return sqlite3_column_int64(m_statement, column);
+    return driverValue(column).toLongLong();
 }
 
 QByteArrayView RowView::utf8(int column) const {
-    if (m_statement)
-        return QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column)),
-                              sqlite3_column_bytes(m_statement, column));
-    m_text = m_query->value(column).toString().toUtf8();
+    if (m_statement) {
+        // A whole number, a null and plain ASCII text read the same straight from the engine; a REAL,
+        // other text and a blob are converted as the driver converts them.
+        const int type = sqlite3_column_type(m_statement, column);
+        if (type == SQLITE_INTEGER || type == SQLITE_NULL || type == SQLITE_TEXT) {
+            const QByteArrayView text(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column)),
+                                      sqlite3_column_bytes(m_statement, column));
+            if (type != SQLITE_TEXT || direct::isAscii(text))
+                return text;
+        }
+    }
+    m_text = driverValue(column).toString().toUtf8();
     return m_text;
 }
 

@@ -38,13 +38,10 @@ std::optional<Rows> read(QSqlQuery& prepared, const QVariantList& params, size_t
                          Key key = {}, bool shape = false);
 
 // Runs the prepared select as read() does and hands each row to `each` as it is stepped, keeping
-// none. Done when every row was handed over; otherwise the driver must run it (as for read()), and
-// `handed` rows went over before the engine stopped.
-struct Walk {
-    bool done = false;
-    size_t handed = 0;
-};
-Walk walk(QSqlQuery& prepared, const QVariantList& params, const std::function<void(const RowView&)>& each);
+// none. True when every row was handed over; false, no row handed, when the driver must run it (as
+// for read()). Throws DatabaseError as the driver's run would when the engine stops after rows were
+// handed over.
+bool walk(QSqlQuery& prepared, const QVariantList& params, const std::function<void(const RowView&)>& each);
 
 // Runs the prepared statement that writes (it reads no rows) to its end, with the values bound as the
 // driver binds them: a loop writing a row at a time pays the driver's building of each run otherwise.

@@ -8,6 +8,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <functional>
+#include <utility>
+
+#include <sqlite3.h>
 
 using platform::DatabaseError;
 using platform::Migration;
@@ -23,6 +26,100 @@ const std::vector<Migration> kTwoSteps{
       "INSERT INTO Soci VALUES (1, 'Anna')"}},
     {2, {"ALTER TABLE Soci ADD COLUMN Credito REAL"}},
 };
+
+// The register on a share another desk writes to as well. One read of a page can be dropped, as a
+// share drops a read, and another desk's work can be let in at the moment the connections reading
+// through the share take the file again.
+namespace share {
+
+// The file system under the share, found before the share is ever registered.
+sqlite3_vfs* local() {
+    static sqlite3_vfs* const found = sqlite3_vfs_find(nullptr);
+    return found;
+}
+
+sqlite3_int64 dropReadAt = -1;      // the register's offset whose next read fails
+std::function<void()> beforeTaking; // run once, just before the register is next taken to read
+
+struct File {
+    sqlite3_file base;
+    sqlite3_file* under; // the local file, in the memory right after this one
+    bool main;           // the register itself, not a journal
+};
+
+sqlite3_file* under(sqlite3_file* f) {
+    return reinterpret_cast<File*>(f)->under;
+}
+
+int read(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
+    if (reinterpret_cast<File*>(f)->main && offset == dropReadAt) {
+        dropReadAt = -1;
+        return SQLITE_IOERR_READ;
+    }
+    return under(f)->pMethods->xRead(under(f), buffer, amount, offset);
+}
+
+int lock(sqlite3_file* f, int level) {
+    if (reinterpret_cast<File*>(f)->main && level == SQLITE_LOCK_SHARED && beforeTaking)
+        std::exchange(beforeTaking, nullptr)();
+    return under(f)->pMethods->xLock(under(f), level);
+}
+
+const sqlite3_io_methods methods = {
+    1,
+    [](sqlite3_file* f) { return under(f)->pMethods->xClose(under(f)); },
+    read,
+    [](sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
+        return under(f)->pMethods->xWrite(under(f), data, amount, offset);
+    },
+    [](sqlite3_file* f, sqlite3_int64 size) { return under(f)->pMethods->xTruncate(under(f), size); },
+    [](sqlite3_file* f, int flags) { return under(f)->pMethods->xSync(under(f), flags); },
+    [](sqlite3_file* f, sqlite3_int64* size) { return under(f)->pMethods->xFileSize(under(f), size); },
+    lock,
+    [](sqlite3_file* f, int level) { return under(f)->pMethods->xUnlock(under(f), level); },
+    [](sqlite3_file* f, int* out) { return under(f)->pMethods->xCheckReservedLock(under(f), out); },
+    [](sqlite3_file* f, int op, void* arg) { return under(f)->pMethods->xFileControl(under(f), op, arg); },
+    [](sqlite3_file* f) { return under(f)->pMethods->xSectorSize(under(f)); },
+    [](sqlite3_file* f) { return under(f)->pMethods->xDeviceCharacteristics(under(f)); },
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr};
+
+int open(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
+    File* file = reinterpret_cast<File*>(f);
+    file->under = reinterpret_cast<sqlite3_file*>(file + 1);
+    file->main = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+    const int result = local()->xOpen(local(), name, file->under, flags, outFlags);
+    file->base.pMethods = result == SQLITE_OK ? &methods : nullptr;
+    return result;
+}
+
+// Opens the register through the share, as the program opens it.
+QSqlDatabase openThrough(const QString& connectionName, const QString& filePath) {
+    static sqlite3_vfs vfs = [] {
+        sqlite3_vfs made = *local();
+        made.zName = "share";
+        made.szOsFile = static_cast<int>(sizeof(File)) + local()->szOsFile;
+        made.xOpen = open;
+        made.pNext = nullptr;
+        return made;
+    }();
+    sqlite3_vfs_register(&vfs, 1); // the default while the connection is opened
+    QSqlDatabase db;
+    try {
+        db = platform::openDatabase(connectionName, filePath, kTwoSteps);
+    } catch (...) {
+        sqlite3_vfs_register(local(), 1);
+        throw;
+    }
+    sqlite3_vfs_register(local(), 1);
+    return db;
+}
+
+} // namespace share
 
 } // namespace
 
@@ -135,8 +232,8 @@ TEST_F(DatabaseTest, KeptStatementsLeaveNoReadOpenAndFollowTheConnection) {
 }
 
 // A walk hands every row once, in order, whichever way it is read: straight from the engine, through
-// the driver for a value only the driver binds, and when the engine fails midway (the rows handed
-// before the failure are not handed again, and the failure is reported as any statement's).
+// the driver for a value only the driver binds, and when the engine fails midway (the rows before
+// the failure handed once, and the failure reported as any statement's).
 TEST_F(DatabaseTest, AWalkHandsEachRowOnceWhicheverWayItIsRead) {
     const QSqlDatabase db = open();
     platform::exec(db, "INSERT INTO Soci (Id, Nome, Credito) VALUES (2, 'Bruno', 7.5), (3, 'Città', NULL)");
@@ -168,6 +265,145 @@ TEST_F(DatabaseTest, AWalkHandsEachRowOnceWhicheverWayItIsRead) {
               dberr::StatementFailed);
     EXPECT_EQ(handed, (QStringList{"Anna", "Bruno"}));
     EXPECT_EQ(errorNumber<DatabaseError>([&] { walk("SELEC 1", {}); }), dberr::StatementFailed);
+}
+
+// Every cell reads as the driver gives it, whichever way the walk goes: straight from the engine, or
+// through the driver for a value only the driver binds.
+TEST_F(DatabaseTest, AWalkReadsEveryCellAsTheDriverGivesIt) {
+    const QSqlDatabase db = open();
+    platform::exec(db, "CREATE TABLE Celle (Id INTEGER PRIMARY KEY, Valore)");
+    const char* const cells[] = {
+        // stored as REAL
+        "7.9", "-7.5", "45.0", "0.1", "1e20", "1e19", "-2.5e-7",
+        // as text
+        "'12abc'", "'7.9'", "' 12 '", "'9223372036854775808'", "''", "'2024-05-10'", "'Città'",
+        "CAST(x'43697474e0' AS TEXT)", "CAST(x'efbfbe' AS TEXT)", "CAST(x'610062' AS TEXT)",
+        // as integer, null and blob
+        "9223372036854775807", "-9223372036854775808", "0", "NULL", "x'3132'", "x'ff41'", "x''"};
+    for (const char* cell : cells)
+        platform::exec(db, QStringLiteral("INSERT INTO Celle (Valore) VALUES (%1)").arg(QLatin1String(cell)));
+
+    // Each cell read as text, as a whole number, then as text again.
+    struct Read {
+        bool null;
+        QByteArray text;
+        qint64 integer;
+        QByteArray textAgain;
+    };
+    std::vector<Read> driver;
+    QSqlQuery query(db);
+    ASSERT_TRUE(query.exec("SELECT Valore FROM Celle ORDER BY Id"));
+    while (query.next()) {
+        const QByteArray text = query.value(0).toString().toUtf8();
+        driver.push_back({query.isNull(0), text, query.value(0).toLongLong(), text});
+    }
+    ASSERT_EQ(driver.size(), std::size(cells));
+
+    const struct {
+        const char* path;
+        const char* sql;
+        QVariantList params;
+    } paths[] = {
+        {"straight from the engine", "SELECT Valore FROM Celle WHERE Id > ? ORDER BY Id", {0}},
+        {"through the driver",
+         "SELECT Valore FROM Celle WHERE ? IS NOT NULL ORDER BY Id",
+         {QDate(2024, 5, 10)}},
+    };
+    for (const auto& p : paths) {
+        std::vector<Read> walked;
+        platform::forEachRow(db, p.sql, p.params, [&walked](const platform::RowView& r) {
+            Read read{r.isNull(0), r.utf8(0).toByteArray(), 0, {}};
+            read.integer = r.integer(0);
+            read.textAgain = r.utf8(0).toByteArray();
+            walked.push_back(read);
+        });
+        ASSERT_EQ(walked.size(), driver.size()) << p.path;
+        for (size_t i = 0; i < walked.size(); ++i) {
+            EXPECT_EQ(walked[i].null, driver[i].null) << p.path << ": " << cells[i];
+            EXPECT_EQ(walked[i].integer, driver[i].integer) << p.path << ": " << cells[i];
+            EXPECT_EQ(walked[i].text, driver[i].text) << p.path << ": " << cells[i];
+            EXPECT_EQ(walked[i].textAgain, driver[i].textAgain) << p.path << ": " << cells[i];
+        }
+    }
+}
+
+// A walk the file stops part way fails there, each row before the failure handed once. Run again,
+// the select would read the register at another moment: a member another desk added in between
+// would push a row already handed over into the count of the rows to skip, and it would come twice.
+TEST_F(DatabaseTest, AWalkStoppedPartWayFailsAtOnce) {
+    const auto marker = [](int id) { return QStringLiteral("Socio %1;").arg(id, 3, 10, QLatin1Char('0')); };
+    {
+        const QSqlDatabase db = open();
+        platform::Transaction unit(db);
+        for (int id = 2; id <= 150; ++id)
+            platform::exec(db, "INSERT INTO Soci (Id, Nome) VALUES (?, ?)",
+                           {id, marker(id) + QString(300, QLatin1Char('.'))});
+        unit.commit();
+    }
+    platform::closeDatabase(kDbConn);
+    const QString file = path("archivio.db");
+    QByteArray bytes;
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        bytes = f.readAll();
+    }
+    const int pageSize = (static_cast<uchar>(bytes[16]) << 8) | static_cast<uchar>(bytes[17]);
+    const auto pageOf = [&](int id) { return bytes.indexOf(marker(id).toUtf8()) / pageSize; };
+    // The page of member 120, far from the first leaf another desk writes to; the members of the
+    // pages before it are read before the walk comes to it.
+    const qsizetype page = pageOf(120);
+    QList<qint64> before{1};
+    for (int id = 2; pageOf(id) < page; ++id)
+        before << id;
+    ASSERT_GT(before.size(), 20);
+
+    const struct {
+        const char* failure;
+        bool damaged;       // the page is damaged on disk; otherwise the share drops its read once
+        const char* reason; // part of the engine's reason
+    } cases[] = {{"a page damaged on disk", true, "malformed"}, {"a read the share drops", false, "I/O"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failure);
+        QByteArray onDisk = bytes;
+        if (c.damaged)
+            for (qsizetype i = page * pageSize; i < (page + 1) * pageSize; ++i)
+                onDisk[i] = static_cast<char>(0x5A ^ (i & 0xFF));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(onDisk);
+        }
+        QList<qint64> handed;
+        QString reason;
+        {
+            const QSqlDatabase desk = share::openThrough(QStringLiteral("cassa"), file);
+            const QSqlDatabase other = platform::openDatabase(QStringLiteral("altra cassa"), file, kTwoSteps);
+            if (!c.damaged)
+                share::dropReadAt = page * pageSize;
+            try {
+                platform::forEachRow(
+                    desk, "SELECT Id FROM Soci ORDER BY Id", {}, [&](const platform::RowView& r) {
+                        handed << r.integer(0);
+                        // Another desk waits to add a member ahead of all; it writes once the file is free.
+                        if (handed.size() == 1)
+                            share::beforeTaking = [&other] {
+                                platform::exec(other, "INSERT INTO Soci (Id, Nome) VALUES (0, 'Zeno')");
+                            };
+                    });
+                ADD_FAILURE() << "the walk went to the end";
+            } catch (const DatabaseError& e) {
+                EXPECT_EQ(e.number(), dberr::StatementFailed);
+                reason = e.description();
+            }
+            share::beforeTaking = nullptr;
+            share::dropReadAt = -1;
+        }
+        platform::closeDatabase(QStringLiteral("cassa"));
+        platform::closeDatabase(QStringLiteral("altra cassa"));
+        EXPECT_EQ(handed, before);
+        EXPECT_TRUE(reason.contains(QLatin1String(c.reason))) << reason.toStdString();
+    }
 }
 
 TEST_F(DatabaseTest, ValuesAreBoundNeverSpliced) {
