@@ -1,5 +1,6 @@
 #include "Printer.h"
 
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
@@ -82,27 +83,41 @@ double PdfPrintDevice::lineHeight() {
     return QFontMetricsF(QFont(), &writer).lineSpacing() * 1440.0 / writer.resolution();
 }
 
-bool endPdf(QPainter& painter, QSaveFile& file) {
-    // The last bytes flushed before the commit, which reports a failed write but not a failed flush;
-    // a file not committed is discarded.
-    return painter.end() && file.flush() && file.commit();
+bool writeWholePdf(const QString& path, const std::function<void(QPdfWriter&)>& setUp,
+                   const std::function<void(QPainter&, QPdfWriter&)>& draw) {
+    // A file write stopped part way by a full disk returns the bytes it wrote and sets no error, and
+    // the PDF writer takes no notice of what its writes return: so the document is drawn in memory
+    // and reaches the file in one write whose count is checked.
+    QByteArray pdf;
+    {
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        setUp(writer);
+        QPainter painter;
+        if (!painter.begin(&writer))
+            return false;
+        draw(painter, writer);
+        if (!painter.end())
+            return false;
+    }
+    // Unbuffered, so the count is what reached the file; a file not committed is discarded.
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(pdf) == pdf.size() &&
+           file.commit();
 }
 
 void PdfPrintDevice::sendPage(const std::vector<PrintedText>& texts) {
-    const auto failed = [this] {
-        return PrinterError(printerr::SendFailed, QStringLiteral("Impossibile scrivere il file ") + m_path);
-    };
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw failed();
-    QPdfWriter writer(&file);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        throw failed();
-    paintPrintedTexts(painter, writer.resolution(), texts);
-    if (!endPdf(painter, file))
-        throw failed();
+    const bool written = writeWholePdf(
+        m_path,
+        [](QPdfWriter& writer) {
+            writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+        },
+        [&texts](QPainter& painter, QPdfWriter& writer) {
+            paintPrintedTexts(painter, writer.resolution(), texts);
+        });
+    if (!written)
+        throw PrinterError(printerr::SendFailed, QStringLiteral("Impossibile scrivere il file ") + m_path);
 }
 
 void setPrintDevice(PrintDevice* device) {

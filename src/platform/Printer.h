@@ -12,10 +12,11 @@
 #include "NumberedError.h"
 
 #include <QString>
+#include <functional>
 #include <vector>
 
-class QSaveFile;
 class QPainter;
+class QPdfWriter;
 
 namespace platform {
 
@@ -99,10 +100,13 @@ private:
     QString m_path;
 };
 
-// Ends the painter of a PDF writer that draws into `file` and puts the file in place of any earlier
-// one: false, the earlier file left as it was, when any byte was not written (a full disk), which
-// QPainter::end() on a PDF writer never reports.
-bool endPdf(QPainter& painter, QSaveFile& file);
+// Draws a PDF and puts it at `path` in place of any earlier file, whole or not at all: false, the
+// earlier file left as it was and nothing left beside it, when the painter cannot draw on the writer
+// or any byte is not written (a full disk, a file-size limit). `setUp` readies the writer before the
+// painter begins on it (pages, resolution, title); `draw` paints with the painter open on the writer,
+// and what it throws leaves the file as it was too.
+bool writeWholePdf(const QString& path, const std::function<void(QPdfWriter&)>& setUp,
+                   const std::function<void(QPainter&, QPdfWriter&)>& draw);
 
 // Draws a page's texts with an open painter on a device of `dpi` dots to the inch, each text's top
 // at its y (the painter's origin being the printable area's).

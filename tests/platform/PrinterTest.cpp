@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -67,22 +68,40 @@ TEST(Printer, AnInterruptedDocumentSendsNothing) {
 }
 
 // A page the disk had no room for is a failure, not a file reported written, and the file written
-// before it is still there whole.
+// before it is still there whole and alone, wherever the writing stops: before its first byte, part
+// way through one of its writes, or one byte before its end.
 TEST(Printer, APdfCutShortByAFullDiskIsAFailureAndKeepsTheEarlierFile) {
     QTemporaryDir dir;
     const QString file = QDir(dir.path()).filePath(QStringLiteral("ricevuta.pdf"));
     platform::PdfPrintDevice pdf(file);
-    pdf.sendPage({{0, 0, QStringLiteral("prima ricevuta")}});
-    const QByteArray before = contents(file);
-    ASSERT_TRUE(before.startsWith("%PDF-"));
-    try {
-        const FileSizeLimit full(64);
-        ASSERT_TRUE(full.set());
-        pdf.sendPage({{0, 0, QStringLiteral("seconda ricevuta")}});
-        ADD_FAILURE() << "a page cut short was reported written";
-    } catch (const platform::PrinterError& e) {
-        EXPECT_EQ(e.description(), QStringLiteral("Impossibile scrivere il file ") + file);
+    // A day of receipts on one page: the PDF writer sends its text in one piece larger than a file's
+    // own buffer, which goes to the disk at once, and a cut in it sets no error on the file.
+    std::vector<PrintedText> receipts;
+    for (int i = 0; i < 1000; ++i)
+        receipts.push_back(
+            {(i % 7) * 300.0, (i % 60) * riga,
+             QStringLiteral("Ricevuta %1 Rossi Mario Palestra euro %2,00 àèìòù").arg(i).arg(i % 97)});
+    pdf.sendPage(receipts);
+    const auto whole = rlim_t(QFileInfo(file).size());
+
+    enum Outcome { ReportedWritten, Refused, OtherMessage };
+    for (const FileCut& c : cutsOf(whole)) {
+        SCOPED_TRACE(c.name);
+        pdf.sendPage({{0, 0, QStringLiteral("prima ricevuta")}});
+        const QByteArray before = contents(file);
+        ASSERT_TRUE(before.startsWith("%PDF-"));
+        const int outcome = inChildLimitedTo(c.limit, [&] {
+            try {
+                pdf.sendPage(receipts);
+                return ReportedWritten;
+            } catch (const platform::PrinterError& e) {
+                return e.description() == QStringLiteral("Impossibile scrivere il file ") + file
+                           ? Refused
+                           : OtherMessage;
+            }
+        });
+        EXPECT_EQ(outcome, Refused);
+        EXPECT_TRUE(contents(file) == before) << "the earlier file was replaced";
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("ricevuta.pdf")});
     }
-    EXPECT_EQ(contents(file), before);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("ricevuta.pdf")});
 }

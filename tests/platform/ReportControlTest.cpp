@@ -5,6 +5,8 @@
 #include "Fixture.h"
 #include "Reference.h"
 #include "platform/Forms.h"
+#include "platform/report/ReportData.h"
+#include "platform/report/ReportDocument.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -373,6 +375,40 @@ TEST_F(ReportControlTest, EveryFailureHasItsNumber) {
     }
     // A template only reads: the work table is as it was.
     EXPECT_EQ(fileHash(data), before);
+}
+
+// A report's PDF cut short by a full disk, wherever the writing stops, is a failure with its number,
+// and the file written before it stays as it was, with nothing left beside it. Surnames in many
+// alphabets make the PDF carry a large font, which the PDF writer sends in one piece.
+TEST_F(ReportControlTest, APdfCutShortAnywhereIsAFailureAndKeepsTheEarlierFile) {
+    QList<Payment> payments;
+    QString letters; // Latin with its accents, Greek and Cyrillic
+    for (const auto& [first, last] : {std::pair{0xC0, 0x17F}, {0x391, 0x3C9}, {0x410, 0x44F}})
+        for (int u = first; u <= last; ++u)
+            letters += QChar(u);
+    for (int i = 0; i < 200; ++i) {
+        QString surname;
+        for (int k = 0; k < 10; ++k)
+            surname += letters.at((i * 10 + k) % letters.size());
+        payments.push_back({"2024-03-01", surname, "Anna", 1, 3, i % 2 ? "Mensile" : "Annuale", 10 + i});
+    }
+    writeDataFile(path("stranieri.mdb"), payments);
+    const report::ReportTemplate t = report::loadTemplate(path("pagamenti.rpt"));
+    const report::ReportDocument document =
+        report::ReportDocument::build(t, report::readRows(path("stranieri.mdb"), t, {}, "stranieri"), {});
+    document.writePdf(path("out.pdf"), {});
+    const auto whole = rlim_t(QFileInfo(path("out.pdf")).size());
+
+    for (const FileCut& c : cutsOf(whole)) {
+        SCOPED_TRACE(c.name);
+        report.run(); // the earlier file: the fixture's report
+        const QByteArray before = fileHash(path("out.pdf"));
+        const int refused = inChildLimitedTo(
+            c.limit, [&] { return errorOf([&] { document.writePdf(path("out.pdf"), {}); }) == 511; });
+        EXPECT_EQ(refused, 1) << "reported written, or refused with another number";
+        EXPECT_TRUE(fileHash(path("out.pdf")) == before) << "the earlier file was replaced";
+        EXPECT_EQ(QDir(folder.path()).entryList({"out.pdf*"}, QDir::Files), QStringList{"out.pdf"});
+    }
 }
 
 TEST_F(ReportControlTest, BadSettingsAreRefusedWhenMade) {

@@ -13,7 +13,6 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QValueAxis>
 #include <algorithm>
 #include <map>
@@ -275,23 +274,17 @@ void ReportDocument::paintChart(QPainter& painter, const QRectF& rect) const {
 }
 
 void ReportDocument::writePdf(const QString& path, const QString& documentTitle) const {
-    const auto failed = [&path] {
-        return ReportError(ReportErrorKind::OutputFailed,
-                           QStringLiteral("Impossibile scrivere il file %1").arg(path));
-    };
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw failed();
-    QPdfWriter writer(&file);
-    writer.setResolution(600);
-    writer.setPageLayout(pageLayout());
-    writer.setTitle(documentTitle.isEmpty() ? m_title : documentTitle);
-    QPainter painter;
-    if (!painter.begin(&writer))
-        throw failed();
-    paint(painter, writer);
-    if (!endPdf(painter, file))
-        throw failed();
+    const bool written = writeWholePdf(
+        path,
+        [&](QPdfWriter& writer) {
+            writer.setResolution(600);
+            writer.setPageLayout(pageLayout());
+            writer.setTitle(documentTitle.isEmpty() ? m_title : documentTitle);
+        },
+        [this](QPainter& painter, QPdfWriter& writer) { paint(painter, writer); });
+    if (!written)
+        throw ReportError(ReportErrorKind::OutputFailed,
+                          QStringLiteral("Impossibile scrivere il file %1").arg(path));
 }
 
 } // namespace platform::report
