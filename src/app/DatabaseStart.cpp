@@ -181,12 +181,6 @@ std::optional<QString> databaseProblem(const QString& databasePath, int busyTime
     return std::nullopt;
 }
 
-QString damagedDatabaseMessage(const QString& databasePath, const QString& reason) {
-    return QStringLiteral("Il database %1 risulta danneggiato: %2.\n"
-                          "Il file non è stato modificato: chiudere il programma e ripristinarne una copia.")
-        .arg(QDir::toNativeSeparators(databasePath), reason);
-}
-
 QString unusableDatabaseMessage(const QString& databasePath, const QString& reason) {
     return QStringLiteral("Impossibile aprire il database %1: %2.\n"
                           "Il programma prosegue senza questo database; il file non è stato modificato.")

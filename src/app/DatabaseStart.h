@@ -60,9 +60,6 @@ Creation createMainDatabase(const QString& databasePath, const std::vector<platf
 // holding it is waited for up to busyTimeoutMs. An empty file counts as truncated.
 std::optional<QString> databaseProblem(const QString& databasePath, int busyTimeoutMs = kStartBusyTimeoutMs);
 
-// The message of the background check that found the open database damaged.
-QString damagedDatabaseMessage(const QString& databasePath, const QString& reason);
-
 // The message naming the file and the reason.
 QString unusableDatabaseMessage(const QString& databasePath, const QString& reason);
 

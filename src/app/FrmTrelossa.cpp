@@ -5,6 +5,7 @@
 #include "Startup.h"
 #include "cards/Form18.h"
 #include "cards/RicaricheSospese.h"
+#include "common/DatabaseDamage.h"
 #include "common/Helpers.h"
 #include "common/ProgramContext.h"
 #include "common/Schema.h"
@@ -524,8 +525,7 @@ void FrmTrelossa::startIntegrityCheck(const QString& databasePath) {
     m_integrityCheck = new platform::IntegrityCheck(databasePath, kStartBusyTimeoutMs, this);
     connect(m_integrityCheck, &platform::IntegrityCheck::damaged, this,
             [](const QString& path, const QString& reason) {
-                platform::msgBox(damagedDatabaseMessage(path, reason), platform::Buttons::Ok,
-                                 platform::Icon::Critical);
+                common::reportDamagedDatabase(platform::dialogs(), path, reason);
             });
     QTimer::singleShot(kIntegrityCheckDelayMs, m_integrityCheck, &platform::IntegrityCheck::start);
 }

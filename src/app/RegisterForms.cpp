@@ -13,6 +13,7 @@
 #include "payments/FrmPagaQuote.h"
 #include "payments/FrmPagamentiRateizzati.h"
 #include "payments/FrmViewPagamenti.h"
+#include "platform/Application.h"
 #include "queries/Form17.h"
 #include "queries/FrmDisabilitaUtenti.h"
 #include "readers/BusLettori.h"
@@ -58,6 +59,7 @@ void registerForms() {
 void resetProgram() {
     platform::Forms::reset();
     common::programma().reset();
+    platform::forgetReportedFailures();
     activities::azzeraPianificazione();
     cards::azzeraStatoCarte();
     readers::azzeraStatoLettori();

@@ -1,6 +1,7 @@
 // The program: the main window's load runs the whole start.
 #include "FrmTrelossa.h"
 #include "Startup.h"
+#include "platform/Application.h"
 #include "platform/SystemInfo.h"
 
 #include <QApplication>
@@ -11,7 +12,7 @@
 
 int main(int argc, char** argv) {
     platform::keepFreedMemory();
-    QApplication application(argc, argv);
+    platform::Application application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("RidevoRereruza"));
     QApplication::setApplicationVersion(app::programVersion());
 

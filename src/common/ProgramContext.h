@@ -9,6 +9,7 @@
 #include "Settings.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <map>
 
@@ -39,6 +40,8 @@ struct ProgramContext {
     platform::VersionRecord VersioneSistema;
     bool BeepAttivo = true;
     bool SuonoAttivo = false;
+    // The database files the operator has been told are damaged (common/DatabaseDamage.h).
+    QStringList databaseDanneggiatiSegnalati;
 
     // Installed by the readers: the unlock of reader n and the colouring of the console's line
     // indicator. Unset, the calls do nothing.

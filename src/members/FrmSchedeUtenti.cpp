@@ -6,6 +6,7 @@
 #include "Form24.h"
 #include "MemberRecord.h"
 #include "MemberSearch.h"
+#include "common/DatabaseDamage.h"
 #include "common/Helpers.h"
 #include "common/MainWindow.h"
 #include "common/MemberState.h"
@@ -603,8 +604,7 @@ void FrmSchedeUtenti::onLoad() {
 
     rinfrescaSenzaErrori(m_dati->DataAnaDefault());
     AggiornaListeAbbonamenti();
-    rinfrescaSenzaErrori(m_dati->DataAnagrafica()); // its reposition loads the first member
-    consulta();
+    leggiRegistro();
     common::CentraForm(*this);
 }
 
@@ -759,6 +759,23 @@ void FrmSchedeUtenti::consulta() {
     applicaModo(modo);
     if (modo == ModoScheda::Vuota)
         PulisciScheda();
+}
+
+void FrmSchedeUtenti::leggiRegistro() {
+    try {
+        m_dati->DataAnagrafica().refresh(); // its reposition loads the first member
+        consulta();
+        return;
+    } catch (const platform::DatabaseError& e) {
+        // Damage the start's check did not reach (it reads one page of each table) is told; any other
+        // failure is passed over as the card's load passes over every failing step (a register the
+        // start refused has no open connection, and the start has said why).
+        if (!e.damage().isEmpty())
+            common::reportDamagedDatabase(platform::dialogs(),
+                                          common::ImpostazioniProgramma.PercorsoDBPrincipale, e.damage());
+    }
+    applicaModo(ModoScheda::Vuota);
+    PulisciScheda();
 }
 
 // ---- The member record --------------------------------------------------------------------------
@@ -963,8 +980,7 @@ void FrmSchedeUtenti::nuovoIscritto() {
 }
 
 void FrmSchedeUtenti::annullaIscrizione() {
-    rinfrescaSenzaErrori(m_dati->DataAnagrafica()); // its reposition loads the first member
-    consulta();
+    leggiRegistro();
 }
 
 void FrmSchedeUtenti::annullaModifica() {

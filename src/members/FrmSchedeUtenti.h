@@ -152,6 +152,9 @@ private:
     void applicaModo(ModoScheda modo);
     // Back to browsing: the member shown, or a cleared card when the register is empty.
     void consulta();
+    // The register read again from its first member, then browsed (consulta). A register that cannot
+    // be read leaves the card cleared, as an empty one; the operator is told when it is damaged.
+    void leggiRegistro();
     void avvisaBadgeAssegnato();
     // A failed operation in the "Errore" manner: the operation in words, then the reason.
     void riportaErrore(const QString& operazione, const QString& motivo);

@@ -15,15 +15,28 @@ namespace platform {
 
 namespace {
 
-// SQLite's primary result codes for a refused row: a violated constraint, a datatype mismatch.
+// SQLite's primary result codes for a refused row (a violated constraint, a datatype mismatch) and
+// for a damaged file (a page that does not read as the database's, a file that is no database).
 constexpr int kSqliteConstraint = 19;
 constexpr int kSqliteMismatch = 20;
+constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteNotADatabase = 26;
 
-bool isRefusal(const QSqlError& error) {
+// The driver may report an extended code; its low byte is the primary one.
+int primaryCode(const QSqlError& error) {
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok);
-    // The driver may report an extended code; its low byte is the primary one.
-    return ok && ((code & 0xff) == kSqliteConstraint || (code & 0xff) == kSqliteMismatch);
+    return ok ? code & 0xff : -1;
+}
+
+bool isRefusal(const QSqlError& error) {
+    const int code = primaryCode(error);
+    return code == kSqliteConstraint || code == kSqliteMismatch;
+}
+
+bool isDamage(const QSqlError& error) {
+    const int code = primaryCode(error);
+    return code == kSqliteCorrupt || code == kSqliteNotADatabase;
 }
 
 QString driverText(const QSqlError& error) {
@@ -72,14 +85,16 @@ DatabaseError statementFailure(const QSqlError& error, const QString& sql, bool 
     // The operator sees the engine's reason; the statement itself goes to the log only.
     const QString reason = driverText(error);
     qWarning().noquote() << "database:" << reason << "--" << sql;
+    const QString damage = isDamage(error) ? reason : QString();
     if (!prepared)
         return DatabaseError(dberr::StatementFailed,
-                             QStringLiteral("Il database non ha accettato la richiesta: %1").arg(reason));
+                             QStringLiteral("Il database non ha accettato la richiesta: %1").arg(reason),
+                             damage);
     if (isRefusal(error))
         return DatabaseError(dberr::Constraint,
                              QStringLiteral("Il database ha rifiutato i dati: %1").arg(reason));
     return DatabaseError(dberr::StatementFailed,
-                         QStringLiteral("Il database non ha eseguito la richiesta: %1").arg(reason));
+                         QStringLiteral("Il database non ha eseguito la richiesta: %1").arg(reason), damage);
 }
 
 namespace {

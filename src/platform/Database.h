@@ -44,7 +44,14 @@ inline constexpr int UnknownTable = 111;      // the database has no such table
 
 class DatabaseError : public NumberedError {
 public:
-    using NumberedError::NumberedError;
+    DatabaseError(int number, const QString& description, const QString& damage = {})
+        : NumberedError(number, description), m_damage(damage) {}
+    // The engine's words when it found the file damaged (a page that does not read as one of the
+    // database's, or a file that is no database); empty for any other failure.
+    const QString& damage() const { return m_damage; }
+
+private:
+    QString m_damage;
 };
 
 // Opens (or creates) the file under the connection name and brings its schema up to the last
@@ -58,7 +65,8 @@ int schemaVersion(const QSqlDatabase& db);
 // Runs one statement with bound parameters (positional "?" placeholders). Throws DatabaseError.
 QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {});
 // The failure of a statement the engine would not prepare (`prepared` false) or run: the engine's
-// reason for the operator, the statement written to the log only.
+// reason for the operator (kept as damage() when the engine found the file damaged), the statement
+// written to the log only.
 DatabaseError statementFailure(const QSqlError& error, const QString& sql, bool prepared);
 // The same for a select whose rows are read once, front to back: the driver keeps no copy of them.
 QSqlQuery execForwardOnly(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {});

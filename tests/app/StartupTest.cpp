@@ -4,6 +4,7 @@
 #include "app/DatabaseStart.h"
 #include "app/FrmTrelossa.h"
 #include "app/ReceiptStart.h"
+#include "common/DatabaseDamage.h"
 #include "common/ProcessState.h"
 #include "common/Schema.h"
 #include "common/Settings.h"
@@ -833,7 +834,7 @@ TEST_F(StartCaseTest, DamageDeepInTheFileIsReportedByTheBackgroundCheck) {
     const std::optional<QString> reason = platform::quickCheckProblem(db, 0);
     ASSERT_TRUE(reason.has_value());
 
-    dialogs.expectMessage(app::damagedDatabaseMessage(db, *reason));
+    dialogs.expectMessage(common::damagedDatabaseMessage(db, *reason));
     FrmTrelossa* w = load();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(mainOpen());

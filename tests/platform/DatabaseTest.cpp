@@ -426,6 +426,48 @@ TEST_F(DatabaseTest, RefusedRowsAndBadStatementsHaveTheirOwnNumbers) {
     EXPECT_EQ(errorNumber<DatabaseError>([&] { platform::exec(db, "SELEC 1"); }), dberr::StatementFailed);
 }
 
+// Only a file the engine finds damaged is called damaged: a refused row or a bad statement is not.
+TEST_F(DatabaseTest, OnlyADamagedFileCarriesTheEnginesWordsForTheDamage) {
+    {
+        const QSqlDatabase db = open();
+        platform::Transaction unit(db);
+        for (int i = 2; i <= 500; ++i)
+            platform::exec(db, "INSERT INTO Soci (Id, Nome) VALUES (?, ?)",
+                           {i, QString(60, QChar('a' + i % 26))});
+        unit.commit();
+    }
+    platform::closeDatabase(kDbConn);
+    {
+        // The file's last page, a leaf of the table, zeroed.
+        QFile file(path("archivio.db"));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const qint64 pageSize = 4096;
+        ASSERT_EQ(file.size() % pageSize, 0);
+        ASSERT_TRUE(file.seek(file.size() - pageSize));
+        ASSERT_EQ(file.write(QByteArray(pageSize, '\0')), pageSize);
+    }
+    const QSqlDatabase db = open();
+    const struct {
+        const char* name;
+        std::function<void()> action;
+        QString damage;
+    } cases[] = {
+        {"damaged page", [&] { platform::scalar(db, "SELECT sum(length(Nome)) FROM Soci"); },
+         "database disk image is malformed"},
+        {"refused row", [&] { platform::exec(db, "INSERT INTO Soci (Id, Nome) VALUES (1, 'Doppio')"); }, ""},
+        {"bad statement", [&] { platform::exec(db, "SELEC 1"); }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.action();
+            ADD_FAILURE() << "no failure";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.damage(), c.damage);
+        }
+    }
+}
+
 // A row written straight through the engine lands as the driver writes it and is refused with the
 // driver's number and words; a value or a statement the driver handles its own way is left to it.
 TEST_F(DatabaseTest, RowsWrittenStraightThroughTheEngine) {

@@ -1,0 +1,21 @@
+#pragma once
+// The program's application object. An exception that escapes an event handler (a click, a key, a
+// paint, a timer, a queued call) would end the program once it reached the event loop; here it stops
+// at the handler and is reported to the operator in the "Errore" manner: the number and description,
+// and the step (the window, the control and what was being handled). A failure that comes back
+// without the operator doing anything (a paint, a timer, a refresh) is reported the first time only,
+// and no report opens while another is on the screen.
+#include <QApplication>
+
+namespace platform {
+
+class Application : public QApplication {
+public:
+    Application(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// Forgets the failures reported so far, as at the program's start.
+void forgetReportedFailures();
+
+} // namespace platform
