@@ -50,6 +50,10 @@ TEST_F(DateBoxTypingTest, TypedDigitsFillTheBoxFromItsStart) {
         {"mnuDisabilitanonfreq",
          "FrmDisabilitaUtenti",
          nullptr,
+         {{Way::WindowOpens, "MskDataScadenza", "10052024", "10/05/2024"}}},
+        {"mnuDisabilitanonfreq",
+         "FrmDisabilitaUtenti",
+         nullptr,
          {{Way::Click, "MskDataScadenza", "10052024", "10/05/2024"}}},
         // The list windows select the whole date on entering it: typing replaces it.
         {"MnuNumAbbonamenti",
