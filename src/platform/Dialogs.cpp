@@ -77,10 +77,11 @@ void inFront(QDialog& box) {
 
 // The box is at least as wide as its whole title needs in a title bar: the title in the bold face
 // title bars use, beside a window menu, minimise, maximise and close button, each as wide as the
-// bar is high, and a margin; never wider than a message box can be on its screen.
-void wideForTitle(QMessageBox& box) {
-    auto* grid = qobject_cast<QGridLayout*>(box.layout());
-    if (!grid)
+// bar is high, and a margin; never wider than a message box can be on its screen. The message box
+// lays its parts out on a grid, the input box in a column.
+void wideForTitle(QDialog& box) {
+    QLayout* layout = box.layout();
+    if (!layout)
         return;
     QFont bold = box.font();
     bold.setBold(true);
@@ -89,11 +90,14 @@ void wideForTitle(QMessageBox& box) {
     if (const QScreen* screen = box.screen()) {
         const int screenWidth = screen->availableGeometry().width();
         const int widest = screenWidth <= 1024 ? screenWidth : qMin(screenWidth - 480, 1000);
-        const QMargins m = grid->contentsMargins();
+        const QMargins m = layout->contentsMargins();
         width = qMin(width, widest - m.left() - m.right());
     }
-    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
-                  grid->columnCount());
+    auto* spacer = new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    if (auto* grid = qobject_cast<QGridLayout*>(layout))
+        grid->addItem(spacer, grid->rowCount(), 0, 1, grid->columnCount());
+    else
+        layout->addItem(spacer);
 }
 
 } // namespace
@@ -141,6 +145,7 @@ std::optional<QString> WidgetDialogs::input(const InputRequest& request) {
     box.setTextValue(request.defaultText);
     box.setOkButtonText(QStringLiteral("OK"));
     box.setCancelButtonText(QStringLiteral("Annulla"));
+    wideForTitle(box);
     const ArrowWhileAsking freccia;
     if (box.exec() != QDialog::Accepted)
         return std::nullopt;

@@ -9,16 +9,41 @@ MaskedBox::MaskedBox(const QString& mask, QWidget* parent, Entry entry) : QLineE
     setInputMask(mask);
 }
 
-int MaskedBox::firstBlank() const {
-    // The blank's character follows the mask's first ";", a space when none is given; no separator
-    // of the box's masks is that character.
+bool MaskedBox::isSeparator(int index) const {
+    // The mask's text before its ";": every character stands for one place of the text, except the
+    // case and blank switches; a backslash makes the next character a separator.
+    static const QString placeCharacters = QStringLiteral("AaNnXx90DdHhBb#");
+    static const QString switches = QStringLiteral("<>!");
+    const QString mask = inputMask().section(QLatin1Char(';'), 0, 0);
+    int place = 0;
+    for (qsizetype i = 0; i < mask.size(); ++i) {
+        const QChar c = mask.at(i);
+        if (switches.contains(c))
+            continue;
+        bool separator = !placeCharacters.contains(c);
+        if (c == QLatin1Char('\\') && i + 1 < mask.size()) {
+            ++i;
+            separator = true;
+        }
+        if (place == index)
+            return separator;
+        ++place;
+    }
+    return false;
+}
+
+QChar MaskedBox::blankCharacter() const {
+    // It follows the mask's first ";", a space when none is given; no separator of the box's masks
+    // is that character.
     const QString mask = inputMask();
-    if (mask.isEmpty())
-        return -1;
     const qsizetype delimiter = mask.indexOf(QLatin1Char(';'));
-    const QChar blank =
-        delimiter >= 0 && delimiter + 1 < mask.size() ? mask.at(delimiter + 1) : QLatin1Char(' ');
-    return static_cast<int>(displayText().indexOf(blank));
+    return delimiter >= 0 && delimiter + 1 < mask.size() ? mask.at(delimiter + 1) : QLatin1Char(' ');
+}
+
+int MaskedBox::firstBlank() const {
+    if (inputMask().isEmpty())
+        return -1;
+    return static_cast<int>(displayText().indexOf(blankCharacter()));
 }
 
 void MaskedBox::enter() {
@@ -66,15 +91,35 @@ void MaskedBox::mousePressEvent(QMouseEvent* e) {
     QLineEdit::mousePressEvent(e);
     if (e->button() != Qt::LeftButton || (e->modifiers() & Qt::ShiftModifier))
         return;
-    if (m_clickEntering) {
-        enter();
+    if (m_clickEntering && m_entry == Entry::SelectAll) {
+        selectAll();
         return;
     }
-    // In the box already: a click on a filled place leaves the caret there, one past the places
-    // filled takes it back to the first blank.
+    // The same whether the click brings the focus in or the box has it already.
+    placeCaretAt(e->position().toPoint());
+}
+
+void MaskedBox::placeCaretAt(const QPoint& at) {
+    if (inputMask().isEmpty())
+        return;
+    // The place under the point, each place's edges found from the font, from where the caret the
+    // line edit has just put down stands.
+    const QString shown = displayText();
+    const QFontMetrics metrics = fontMetrics();
+    const int textLeft = cursorRect().center().x() - metrics.horizontalAdvance(shown.left(cursorPosition()));
+    int place = 0;
+    while (place < shown.size() && textLeft + metrics.horizontalAdvance(shown.left(place + 1)) <= at.x())
+        ++place;
+    // A separator stands for the place after it.
+    while (place < shown.size() && isSeparator(place))
+        ++place;
     const int blank = firstBlank();
-    if (blank >= 0 && cursorPosition() > blank)
+    if (place >= shown.size())
+        setCursorPosition(blank >= 0 ? blank : 0);
+    else if (shown.at(place) == blankCharacter())
         setCursorPosition(blank);
+    else
+        setCursorPosition(place);
 }
 
 void MaskedBox::mouseReleaseEvent(QMouseEvent* e) {

@@ -46,6 +46,8 @@ FrmDisabilitaUtenti::FrmDisabilitaUtenti() : platform::Form(QString::fromLatin1(
 
 void FrmDisabilitaUtenti::onLoad() {
     common::CentraForm(*this);
+    // The window opens on the date, which the operator types before the button can run.
+    m_data->setFocus();
 }
 
 void FrmDisabilitaUtenti::CmdDisabilitaScaduti_Click() {

@@ -34,18 +34,6 @@ protected:
         QApplication::processEvents();
         return box;
     }
-    // A click on the box where the caret goes to `position`, as the box places it.
-    void clickAt(MaskedBox* box, int position) const {
-        const int y = box->height() / 2;
-        for (int x = 0; x < box->width(); ++x) {
-            if (box->cursorPositionAt(QPoint(x, y)) == position) {
-                testsupport::clickOnWindow(window.get(), box->mapToGlobal(QPoint(x, y)));
-                return;
-            }
-        }
-        ADD_FAILURE() << "no point of the box puts the caret at " << position;
-    }
-
     std::unique_ptr<QWidget> window;
 };
 
@@ -86,12 +74,15 @@ TEST_F(MaskedBoxTest, AClickInTheBoxLeavesTheCaretOnAFilledPlaceOrTakesItToTheFi
         {"01/12/2026", 3, "0", "01/02/2026"},
         {"01/1", 1, "5", "05/1/"},
         {"01/1", 8, "2", "01/12/"},
+        // A separator stands for the place after it, or for the first blank when that is blank.
+        {"01/12/2026", 2, "0", "01/02/2026"},
+        {"01/1", 5, "2", "01/12/"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text + std::string(" at ") + std::to_string(c.clicked));
         MaskedBox* box = show("99/99/9999;_", c.text);
         QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
-        clickAt(box, c.clicked);
+        testsupport::clickOnPlace(box, c.clicked);
         typeOnWindow(window.get(), QLatin1String(c.keys));
         EXPECT_EQ(box->text().toStdString(), c.typed);
     }
@@ -100,7 +91,7 @@ TEST_F(MaskedBoxTest, AClickInTheBoxLeavesTheCaretOnAFilledPlaceOrTakesItToTheFi
 TEST_F(MaskedBoxTest, BackFromAnotherWindowTheCaretStaysWhereItWas) {
     MaskedBox* box = show("99/99/9999;_", "01/12/2026");
     QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
-    clickAt(box, 3);
+    testsupport::clickOnPlace(box, 3);
     QWidget other;
     other.show();
     other.activateWindow();

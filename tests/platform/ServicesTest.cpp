@@ -72,13 +72,18 @@ TEST_F(ServicesTest, TheRealMessageBoxSpeaksItalianAndReturnsThePressedButton) {
     EXPECT_EQ(closed, Answer::No);
 }
 
-TEST_F(ServicesTest, TheRealMessageBoxIsWideEnoughForItsWholeTitle) {
+TEST_F(ServicesTest, TheRealMessageAndInputBoxesAreWideEnoughForTheirWholeTitle) {
     platform::WidgetDialogs real;
-    const auto shownWidth = [&](const QString& text, const QString& title) {
+    // The width the box opens at, a message box or an input box with a short text under the title.
+    const auto shownWidth = [&](bool input, const QString& text, const QString& title) {
         int width = 0;
         whenModalOpens(
             [&] {
-                return real.message({text, Buttons::YesNo, Icon::None, 1, title});
+                if (input)
+                    real.input({text, title, {}});
+                else
+                    real.message({text, Buttons::YesNo, Icon::None, 1, title});
+                return 0;
             },
             [&](QWidget* box) {
                 width = box->width();
@@ -86,18 +91,23 @@ TEST_F(ServicesTest, TheRealMessageBoxIsWideEnoughForItsWholeTitle) {
             });
         return width;
     };
-    // A short question under a longer title: the title, in the bold face title bars use, beside the
-    // title bar's minimise, maximise and close buttons.
+    // The title, in the bold face title bars use, beside the title bar's minimise, maximise and
+    // close buttons; the input box's title is the program's.
     QMessageBox probe;
     QFont bold = probe.font();
     bold.setBold(true);
     const int buttonWidth = probe.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &probe);
     const QString title = platform::programTitle();
-    EXPECT_GE(shownWidth(QStringLiteral("Stampare ricevuta ?"), title),
-              QFontMetrics(bold).horizontalAdvance(title) + 3 * buttonWidth);
+    const int needed = QFontMetrics(bold).horizontalAdvance(title) + 3 * buttonWidth;
+    EXPECT_GE(shownWidth(false, QStringLiteral("Stampare ricevuta ?"), title), needed);
+    EXPECT_GE(shownWidth(true, QStringLiteral("Inserire numero ricevuta iniziale"), {}), needed);
     // A title longer than the screen is wide makes the box no wider than the screen.
     const int screenWidth = QGuiApplication::primaryScreen()->availableGeometry().width();
-    EXPECT_LE(shownWidth(QStringLiteral("Confermi?"), QString(400, QLatin1Char('M'))), screenWidth);
+    for (const bool input : {false, true}) {
+        SCOPED_TRACE(input ? "input box" : "message box");
+        EXPECT_LE(shownWidth(input, QStringLiteral("Confermi?"), QString(400, QLatin1Char('M'))),
+                  screenWidth);
+    }
 }
 
 TEST_F(ServicesTest, TheRealInputBoxGivesTheTextOrNothingWhenCancelled) {

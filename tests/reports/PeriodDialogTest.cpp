@@ -131,8 +131,8 @@ TEST_F(PeriodDialogTest, TheChartWithoutDatesIsRefusedAndTheDialogStays) {
     keepPdf(QStringLiteral("grafico_1"));
 }
 
-// The period typed as the operator types it: right after the dialog opens on "da", and after a click
-// at a box's centre, the box empty or preset.
+// The period typed as the operator types it: right after the dialog opens on "da", after a click at
+// the centre of "da" empty, and after a click past a box's last place, the box empty or preset.
 TEST_F(PeriodDialogTest, TypedDatesGoIntoTheBoxesFromTheirStart) {
     seedPayments();
     openCard();
@@ -153,12 +153,12 @@ TEST_F(PeriodDialogTest, TypedDatesGoIntoTheBoxesFromTheirStart) {
         if (c.clickOnDa)
             testsupport::clickOnWindow(box("MaskEdBox1"));
         testsupport::typeOnWindow(dialog(), QStringLiteral("01012005"));
-        testsupport::clickOnWindow(box("MaskEdBox2"));
+        testsupport::clickOnPlace(box("MaskEdBox2"), 10);
         testsupport::typeOnWindow(dialog(), QStringLiteral("31032005"));
         EXPECT_EQ(box("MaskEdBox1")->text().toStdString(), "01/01/2005");
         EXPECT_EQ(box("MaskEdBox2")->text().toStdString(), "31/03/2005");
         // Back into the whole date: typing writes over it.
-        testsupport::clickOnWindow(box("MaskEdBox1"));
+        testsupport::clickOnPlace(box("MaskEdBox1"), 10);
         testsupport::typeOnWindow(dialog(), QStringLiteral("01032005"));
         EXPECT_EQ(box("MaskEdBox1")->text().toStdString(), "01/03/2005");
         testsupport::clickOnWindow(dialog()->control(QStringLiteral("Command1")));

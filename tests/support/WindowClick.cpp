@@ -1,6 +1,7 @@
 #include "WindowClick.h"
 
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -33,6 +34,22 @@ void clickOnWindow(QWidget* window, const QPoint& globalPoint) {
     // The activation and whatever it passes on arrive over a few rounds of events.
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
+}
+
+void clickOnPlace(QLineEdit* box, int place) {
+    const QString shown = box->displayText();
+    const QFontMetrics metrics = box->fontMetrics();
+    const int caretX = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    const int textLeft = caretX - metrics.horizontalAdvance(shown.left(box->cursorPosition()));
+    const int x = place < shown.size() ? textLeft + metrics.horizontalAdvance(shown.left(place)) +
+                                             metrics.horizontalAdvance(shown.at(place)) / 2
+                                       : (textLeft + metrics.horizontalAdvance(shown) + box->width()) / 2;
+    const QPoint at(x, box->height() / 2);
+    if (!box->rect().contains(at)) {
+        ADD_FAILURE() << "the place " << place << " is outside the box";
+        return;
+    }
+    clickOnWindow(box->window(), box->mapToGlobal(at));
 }
 
 } // namespace testsupport
