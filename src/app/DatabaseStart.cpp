@@ -4,12 +4,20 @@
 #include "platform/SystemInfo.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QThread>
 #include <QUuid>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace app {
 
@@ -52,11 +60,117 @@ void rollBackInterruptedWrite(const QString& databasePath, int busyTimeoutMs) {
     QSqlDatabase::removeDatabase(name);
 }
 
-} // namespace
+// ---- The making of the main database ------------------------------------------------------------
 
-QString newDatabasePath(const QString& databasePath) {
+// An advisory lock on a lock file, held by the open file: the system drops it when the process ends,
+// however it ends. Whoever holds the lock may remove the file, so once the lock is taken the name
+// must still lead to the file locked; otherwise the name is opened and locked again.
+class FileLock {
+public:
+    FileLock() = default;
+    ~FileLock() { release(); }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // Takes the lock, trying again for up to `waitMs` while another holds it. `createNew`: the file
+    // must not be there yet. False when another holds it or the file cannot be opened, `why` saying so.
+    // Opened for reading only: a lock file made by another desk's user may be locked all the same.
+    bool take(const QString& path, bool createNew, int waitMs, QString* why = nullptr) {
+        release();
+        const QByteArray name = QFile::encodeName(path);
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            const int fd =
+                ::open(name.constData(), O_RDONLY | O_CREAT | O_CLOEXEC | (createNew ? O_EXCL : 0), 0644);
+            if (fd < 0) {
+                if (why)
+                    *why = QString::fromLocal8Bit(std::strerror(errno));
+                return false;
+            }
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                struct stat held {};
+                struct stat named {};
+                if (::fstat(fd, &held) == 0 && ::stat(name.constData(), &named) == 0 &&
+                    held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+                    m_fd = fd;
+                    m_path = name;
+                    return true;
+                }
+                ::close(fd); // removed by its last holder meanwhile
+                continue;
+            }
+            const int busy = errno;
+            ::close(fd);
+            if (busy != EWOULDBLOCK || waited.elapsed() >= waitMs) {
+                if (why)
+                    *why = QString::fromLocal8Bit(std::strerror(busy));
+                return false;
+            }
+            QThread::msleep(10);
+        }
+    }
+
+    // Removes the lock file, still held, and lets the lock go.
+    void removeAndRelease() {
+        if (m_fd >= 0)
+            ::unlink(m_path.constData());
+        release();
+    }
+
+    void release() {
+        if (m_fd < 0)
+            return;
+        ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+    QByteArray m_path;
+};
+
+const QLatin1String kLockSuffix(".lck");
+
+// A new main database is made under "<path>.new-<mark>", its lock beside it.
+QString newDatabasePrefix(const QString& databasePath) {
     return databasePath + QStringLiteral(".new");
 }
+
+// Removes what earlier makings of the main database left beside its place (their file, its
+// journal, their lock), each making's only while no start holds its lock; `own` is this making's.
+void removeLeftovers(const QString& databasePath, const QString& own) {
+    const QDir folder = QFileInfo(databasePath).absoluteDir();
+    const QString ownPath = QFileInfo(own).absoluteFilePath();
+    const QString prefix = QFileInfo(newDatabasePrefix(databasePath)).fileName();
+    QStringList made;
+    for (QString name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!name.startsWith(prefix))
+            continue;
+        for (const QLatin1String suffix :
+             {kLockSuffix, QLatin1String("-journal"), QLatin1String("-wal"), QLatin1String("-shm")}) {
+            if (name.endsWith(suffix)) {
+                name.chop(suffix.size());
+                break;
+            }
+        }
+        // Only names the makings give: the fixed one of earlier versions, or one with a mark.
+        if ((name == prefix || name.startsWith(prefix + QLatin1Char('-'))) && !made.contains(name))
+            made << name;
+    }
+    for (const QString& name : made) {
+        const QString path = folder.filePath(name);
+        if (path == ownPath)
+            continue;
+        FileLock lock;
+        if (!lock.take(path + kLockSuffix, false, 0))
+            continue; // a start is making it
+        removeWithCompanions(path);
+        lock.removeAndRelease();
+    }
+}
+
+} // namespace
 
 Creation createMainDatabase(const QString& databasePath, const std::vector<platform::Migration>& migrations,
                             const QVariantMap& receiptRow, const std::function<void(CreationStep)>& after) {
@@ -64,8 +178,29 @@ Creation createMainDatabase(const QString& databasePath, const std::vector<platf
         if (after)
             after(step);
     };
-    const QString made = newDatabasePath(databasePath);
-    removeWithCompanions(made);
+    const auto cannotMake = [&](const QString& why) {
+        return platform::DatabaseError(
+            platform::dberr::OpenFailed,
+            QStringLiteral("Impossibile creare il database '%1': %2").arg(databasePath, why));
+    };
+    // This start's own file, its lock taken before the file is made and held until it is in place
+    // or gone.
+    FileLock mine;
+    QString made;
+    QString why;
+    for (int tries = 0;; ++tries) {
+        made = newDatabasePrefix(databasePath) + QLatin1Char('-') +
+               QUuid::createUuid().toString(QUuid::Id128).left(12);
+        if (mine.take(made + kLockSuffix, true, 0, &why))
+            break;
+        if (tries == 3 || !QFileInfo::exists(made + kLockSuffix))
+            throw cannotMake(why);
+    }
+    const auto forget = [&] {
+        removeWithCompanions(made);
+        mine.removeAndRelease();
+    };
+    removeLeftovers(databasePath, made);
     done(CreationStep::LeftoverRemoved);
 
     const QString name = QStringLiteral("creazione-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -101,24 +236,32 @@ Creation createMainDatabase(const QString& databasePath, const std::vector<platf
         done(CreationStep::Closed);
     } catch (...) {
         platform::closeDatabase(name);
-        removeWithCompanions(made);
+        forget();
         throw;
     }
 
-    // A journal left beside a missing database belongs to no database any more: the engine would play
-    // it back into the new file at its first opening and cut it short.
+    // Into place one making at a time. A journal left beside a missing database belongs to no
+    // database any more (the engine would play it back into the new file at its first opening and
+    // cut it short); once a making has put its file in place, a journal there is a desk's writing.
+    FileLock place;
+    if (!place.take(databasePath + kLockSuffix, false, kStartBusyTimeoutMs, &why)) {
+        forget();
+        throw cannotMake(why);
+    }
     if (const QFileInfo there(databasePath); !there.exists() && !there.isSymLink())
         for (const char* suffix : kCompanionSuffixes)
             QFile::remove(databasePath + QLatin1String(suffix));
-    QString why;
-    if (!platform::moveFileWithoutReplacing(made, databasePath, &why)) {
-        removeWithCompanions(made);
-        if (const QFileInfo there(databasePath); there.exists() || there.isSymLink())
+    const bool moved = platform::moveFileWithoutReplacing(made, databasePath, &why);
+    const QFileInfo there(databasePath);
+    const bool taken = there.exists() || there.isSymLink();
+    place.removeAndRelease();
+    if (!moved) {
+        forget();
+        if (taken)
             return Creation::FoundThere;
-        throw platform::DatabaseError(
-            platform::dberr::OpenFailed,
-            QStringLiteral("Impossibile creare il database '%1': %2").arg(databasePath, why));
+        throw cannotMake(why);
     }
+    mine.removeAndRelease();
     done(CreationStep::InPlace);
     return Creation::Made;
 }

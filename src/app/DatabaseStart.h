@@ -27,12 +27,9 @@ MissingDatabase missingMainDatabase(const QString& databasePath, bool settingsFi
 // The question asked then; "No" ends the program.
 QString missingDatabaseQuestion(const QString& databasePath);
 
-// A new main database is made beside its place under this name, and renamed into place once whole.
-QString newDatabasePath(const QString& databasePath);
-
 // The steps of making a new main database, in order.
 enum class CreationStep {
-    LeftoverRemoved, // a file left under the new database's name by an earlier start is gone
+    LeftoverRemoved, // the files of earlier makings that ended before they were done are gone
     Built,           // the schema and the receipt row are written, not yet committed
     Committed,
     Closed,
@@ -45,10 +42,13 @@ enum class Creation {
 };
 
 // Makes the main database whole or not at all. The schema and the receipt row (field values over
-// the schema's single row of Varie) are written in one committed transaction to a file of its own
-// beside the path (newDatabasePath, a leftover of that name removed first), which is closed and then
-// renamed to the path, never over a file that is there. Killed at any moment, the making leaves at
-// most that file behind and no main database; the next start makes it again. Throws
+// the schema's single row of Varie) are written in one committed transaction to a file of this
+// start's own beside the path ("<path>.new-<this start's mark>"), locked while it is made, which is
+// closed and then renamed to the path, never over a file that is there. Several desks may make it at
+// once in a shared folder: each makes its own file, the first renamed in wins, and the others find
+// it there. The files of a start that ended before its making did (killed, or the power cut) are
+// removed by the next making, each only once no start holds its lock; so is a journal left beside
+// the missing path, under the lock every making holds to put its file in place. Throws
 // platform::DatabaseError when the file cannot be made; `after`, when given, is called after each step.
 Creation createMainDatabase(const QString& databasePath, const std::vector<platform::Migration>& migrations,
                             const QVariantMap& receiptRow,
