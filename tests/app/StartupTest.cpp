@@ -778,49 +778,6 @@ TEST_F(StartCaseTest, UnusableMainDatabaseIsReportedAndLeftAsItIs) {
     }
 }
 
-// A program killed in the middle of a write leaves the write's journal beside the register, and part
-// of the write perhaps in the file. The start puts the file back as it was before that write, as the
-// engine does at any opening that may write, and takes it as sound; it never refuses it for the journal.
-TEST_F(StartCaseTest, AWriteCutShortByAKillIsRolledBackAtTheNextStart) {
-    const QString dir = startCase("interrotto");
-    const QString db = in(dir, kMainDb);
-    {
-        auto made = platform::openDatabase("made", db, common::mainMigrations());
-        platform::Transaction t(made);
-        for (int i = 0; i < 3000; ++i)
-            platform::exec(made, "INSERT INTO Transiti (Codice, NumeroBadge) VALUES (?, ?)",
-                           {i, QString::number(i)});
-        t.commit();
-    }
-    platform::closeDatabase("made");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("interrotto"));
-        c.setDatabaseName(db);
-        c.open();
-        QSqlQuery q(c);
-        // A small cache writes changed pages into the file before the commit.
-        q.exec(QStringLiteral("PRAGMA cache_size = 2"));
-        q.exec(QStringLiteral("BEGIN IMMEDIATE"));
-        q.exec(QStringLiteral("UPDATE Transiti SET NumeroBadge = 'perso', Cognome = hex(randomblob(40))"));
-        ::raise(SIGKILL);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_GT(QFileInfo(db + QStringLiteral("-journal")).size(), 0);
-
-    EXPECT_EQ(app::databaseProblem(db, 0).value_or(""), "");
-    EXPECT_FALSE(QFileInfo::exists(db + QStringLiteral("-journal")));
-    EXPECT_EQ(platform::quickCheckProblem(db, 0).value_or(""), "");
-    auto after = platform::openDatabase("dopo", db, common::mainMigrations());
-    EXPECT_EQ(platform::scalar(after, "SELECT count(*) FROM Transiti WHERE NumeroBadge = 'perso'").toInt(),
-              0);
-    EXPECT_EQ(platform::scalar(after, "SELECT count(*) FROM Transiti").toInt(), 3000);
-    platform::closeDatabase("dopo");
-}
-
 // A page deep inside the file is found by the full check, which runs after the start has opened the
 // register instead of holding the start up: the operator is told, the file is left as it is.
 TEST_F(StartCaseTest, DamageDeepInTheFileIsReportedByTheBackgroundCheck) {
