@@ -27,12 +27,9 @@ MissingDatabase missingMainDatabase(const QString& databasePath, bool settingsFi
 // The question asked then; "No" ends the program.
 QString missingDatabaseQuestion(const QString& databasePath);
 
-// A new main database is made beside its place under this name, and renamed into place once whole.
-QString newDatabasePath(const QString& databasePath);
-
 // The steps of making a new main database, in order.
 enum class CreationStep {
-    LeftoverRemoved, // a file left under the new database's name by an earlier start is gone
+    LeftoverRemoved, // the files of earlier makings that ended before they were done are gone
     Built,           // the schema and the receipt row are written, not yet committed
     Committed,
     Closed,
@@ -45,23 +42,84 @@ enum class Creation {
 };
 
 // Makes the main database whole or not at all. The schema and the receipt row (field values over
-// the schema's single row of Varie) are written in one committed transaction to a file of its own
-// beside the path (newDatabasePath, a leftover of that name removed first), which is closed and then
-// renamed to the path, never over a file that is there. Killed at any moment, the making leaves at
-// most that file behind and no main database; the next start makes it again. Throws
+// the schema's single row of Varie) are written in one committed transaction to a file of this
+// start's own beside the path ("<path>.new-<this start's mark>"), locked while it is made, which is
+// closed and then renamed to the path, never over a file that is there. Several desks may make it at
+// once in a shared folder: each makes its own file, the first renamed in wins, and the others find
+// it there. The files of a start that ended before its making did (killed, or the power cut) are
+// removed by the next making, each only once no start holds its lock; so is a journal left beside
+// the missing path, under the lock every making holds to put its file in place. Throws
 // platform::DatabaseError when the file cannot be made; `after`, when given, is called after each step.
 Creation createMainDatabase(const QString& databasePath, const std::vector<platform::Migration>& migrations,
                             const QVariantMap& receiptRow,
                             const std::function<void(CreationStep)>& after = {});
 
+// Which database a file is. The main register is only ever made beside its place and renamed in
+// whole; the reports database is made in place when missing or empty.
+enum class DatabaseRole { Main, Reports };
+
+// Why a journal left beside a database cannot be that database's.
+enum class ForeignJournal {
+    NotAJournal,  // its header is not a journal's
+    NotADatabase, // the database has no header a journal could be checked against
+    Creation,     // the journal of a database being made (original size 0), beside a main register
+    PageSize,     // its pages are not the size of the database's
+    OtherVersion, // its first page is of another version of the file (change counter)
+    Unreadable,   // it cannot be read
+};
+
+// What the start did about the journal a write cut short (a program killed, the power cut) leaves
+// beside a database.
+struct JournalOutcome {
+    bool playedBack = false;  // the write was undone: the file is as before it
+    bool fileChanged = false; // the database is no longer as it was found
+    // The copy of the database as it was found, kept beside it before the playback, its journal's
+    // copy beside it under the engine's name (copyPath + "-journal"); empty when nothing was played
+    // back and the database was not changed.
+    QString copyPath;
+    std::optional<QString> refusal; // why the database is not to be opened, the journal named
+};
+
+// Puts the database back as it was before a write cut short, as the engine does at the first
+// opening that may write, but only with a journal that can be the file's. Only a journal the engine
+// takes as hot is looked at: one a writer still holds, or whose header was never completed (first
+// bytes zero), is left alone. A journal that cannot be the file's is refused, and neither file is
+// changed: its header must be a journal's, its page size the file's, a page 1 it holds must carry
+// the file's change counter or the one before, and beside the main register its original size must
+// not be 0 (beside the reports database, made in place, it may be, and the file need not have a
+// database's header yet). Before a playback a copy of the database and of its journal is kept (copyPath: one,
+// a later playback's replacing it); without that copy nothing is played back. After a playback, a main
+// register without tables is refused. Another program holding the file is waited for up to
+// busyTimeoutMs.
+JournalOutcome settleLeftJournal(const QString& databasePath, DatabaseRole role,
+                                 int busyTimeoutMs = kStartBusyTimeoutMs);
+
+// Where the copy of a database is kept before its journal is played back.
+QString journalCopyPath(const QString& databasePath);
+
+// Why a journal was refused, naming it; neither file was changed.
+QString foreignJournalReason(const QString& journalPath, ForeignJournal why);
+// Why a journal that may be the file's was not played back: its copy could not be kept.
+QString uncopiedJournalReason(const QString& journalPath, const QString& copyPath,
+                              const QString& systemReason);
+// Why a main register is refused after its journal was played back.
+QString emptiedRegisterReason();
+
+// The message told once, at the start that undid a write cut short: where the copy is.
+QString rolledBackMessage(const QString& databasePath, const QString& copyPath);
+
 // Why the file cannot be used, in the engine's words, or nothing when it opens and its schema and
 // the first page of each table read (the full check of every page runs in the background after
-// the start: platform::IntegrityCheck). The file is opened read-only and never changed; another program
-// holding it is waited for up to busyTimeoutMs. An empty file counts as truncated.
+// the start: platform::IntegrityCheck). The file is opened read-only and never changed (so a journal
+// left to play back makes it unreadable: settleLeftJournal comes first); another program holding it
+// is waited for up to busyTimeoutMs. An empty file counts as truncated.
 std::optional<QString> databaseProblem(const QString& databasePath, int busyTimeoutMs = kStartBusyTimeoutMs);
 
-// The message naming the file and the reason.
-QString unusableDatabaseMessage(const QString& databasePath, const QString& reason);
+// The message naming the file and the reason, and saying whether the start changed the file: an
+// empty `copyPath` says it did not; otherwise a write cut short was undone in it at this start and
+// the copy of the file as it was found is there.
+QString unusableDatabaseMessage(const QString& databasePath, const QString& reason,
+                                const QString& copyPath = {});
 
 // The message for a program folder where the single-start lock cannot be written.
 QString unwritableFolderMessage(const QString& folder);

@@ -51,17 +51,35 @@ template <class Step> void attempt(Step&& step) {
     }
 }
 
-// A database file the start may open: one to be made, or one that passes the engine's check. The
-// operator is told about any other, which stays as it is.
-bool usableDatabase(const QString& path, bool toBeMade) {
-    if (toBeMade)
+// A database file the start may open: one to be made, or one that passes the engine's check once the
+// journal a write cut short left beside it is played back or refused. The operator is told about any
+// other, and whether the start changed it, and once about a write undone. `madeWhenEmpty`: a file
+// missing or empty is made (the playback of its making empties it). `changedCopy` receives the copy
+// kept of a file the start changed, or nothing.
+bool usableDatabase(const QString& path, DatabaseRole role, bool madeWhenEmpty,
+                    QString* changedCopy = nullptr) {
+    const auto toBeMade = [&] {
+        const QFileInfo file(path);
+        return madeWhenEmpty && (!file.exists() || (file.isFile() && file.size() == 0));
+    };
+    if (toBeMade())
         return true;
-    const auto problem = databaseProblem(path);
-    if (!problem)
-        return true;
-    platform::msgBox(unusableDatabaseMessage(path, *problem), platform::Buttons::Ok,
-                     platform::Icon::Critical);
-    return false;
+    const JournalOutcome journal = settleLeftJournal(path, role);
+    const QString copy = journal.fileChanged ? journal.copyPath : QString();
+    if (changedCopy)
+        *changedCopy = copy;
+    std::optional<QString> problem = journal.refusal;
+    if (!problem && !toBeMade())
+        problem = databaseProblem(path);
+    if (problem) {
+        platform::msgBox(unusableDatabaseMessage(path, *problem, copy), platform::Buttons::Ok,
+                         platform::Icon::Critical);
+        return false;
+    }
+    if (journal.playedBack)
+        platform::msgBox(rolledBackMessage(path, journal.copyPath), platform::Buttons::Ok,
+                         platform::Icon::Information);
+    return true;
 }
 
 constexpr QRgb kBlue = 0x0000FF;
@@ -414,6 +432,7 @@ void FrmTrelossa::startSequence() {
     bool mainOpen = false;
     bool mainMade = plan != MissingDatabase::None;
     bool mainFailed = false;
+    QString mainCopy; // the copy of the main database kept when the start changed it
     if (mainMade) {
         // Made whole beside its place, with the receipt row from the settings (loaded only later), and
         // then opened as any other: a start cut short leaves no half-made database behind.
@@ -431,15 +450,17 @@ void FrmTrelossa::startSequence() {
             }
         });
     }
-    if (!mainFailed && usableDatabase(settings.PercorsoDBPrincipale, mainMade)) {
+    if (!mainFailed &&
+        (mainMade || usableDatabase(settings.PercorsoDBPrincipale, DatabaseRole::Main, false, &mainCopy))) {
         attempt([&] {
             try {
                 platform::openDatabase(QString::fromLatin1(common::kMainConnection),
                                        settings.PercorsoDBPrincipale, common::mainMigrations());
                 mainOpen = true;
             } catch (const platform::DatabaseError& e) {
-                platform::msgBox(unusableDatabaseMessage(settings.PercorsoDBPrincipale, e.description()),
-                                 platform::Buttons::Ok, platform::Icon::Critical);
+                platform::msgBox(
+                    unusableDatabaseMessage(settings.PercorsoDBPrincipale, e.description(), mainCopy),
+                    platform::Buttons::Ok, platform::Icon::Critical);
             }
         });
     }
@@ -465,9 +486,7 @@ void FrmTrelossa::startSequence() {
         }
     }
     // The reports database only holds work tables: made when missing or empty, reported when unusable.
-    const QFileInfo reports(settings.PercorsoDBReport);
-    if (usableDatabase(settings.PercorsoDBReport,
-                       !reports.exists() || (reports.isFile() && reports.size() == 0))) {
+    if (usableDatabase(settings.PercorsoDBReport, DatabaseRole::Reports, true)) {
         attempt([&] {
             platform::openDatabase(QString::fromLatin1(common::kReportsConnection), settings.PercorsoDBReport,
                                    common::reportsMigrations());

@@ -20,14 +20,18 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 #include <csignal>
+#include <cstdio>
 #include <deque>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <optional>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -639,6 +643,15 @@ protected:
         const QString name = QString::fromLatin1(common::kMainConnection);
         return QSqlDatabase::contains(name) && QSqlDatabase::database(name, false).isOpen();
     }
+    // The files a making of the main database keeps beside its place while it works.
+    static QStringList madeBeside(const QString& db) {
+        const QString prefix = QFileInfo(db).fileName() + QStringLiteral(".new");
+        QStringList made;
+        for (const QString& name : QFileInfo(db).absoluteDir().entryList(QDir::Files | QDir::Hidden))
+            if (name.startsWith(prefix))
+                made << name;
+        return made;
+    }
     // The numbering question asked when no Varie row can be read.
     void expectNumberingQuestion() {
         dialogs.expectMessage(
@@ -764,49 +777,6 @@ TEST_F(StartCaseTest, UnusableMainDatabaseIsReportedAndLeftAsItIs) {
             QSqlDatabase::removeDatabase(lockerName);
         }
     }
-}
-
-// A program killed in the middle of a write leaves the write's journal beside the register, and part
-// of the write perhaps in the file. The start puts the file back as it was before that write, as the
-// engine does at any opening that may write, and takes it as sound; it never refuses it for the journal.
-TEST_F(StartCaseTest, AWriteCutShortByAKillIsRolledBackAtTheNextStart) {
-    const QString dir = startCase("interrotto");
-    const QString db = in(dir, kMainDb);
-    {
-        auto made = platform::openDatabase("made", db, common::mainMigrations());
-        platform::Transaction t(made);
-        for (int i = 0; i < 3000; ++i)
-            platform::exec(made, "INSERT INTO Transiti (Codice, NumeroBadge) VALUES (?, ?)",
-                           {i, QString::number(i)});
-        t.commit();
-    }
-    platform::closeDatabase("made");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("interrotto"));
-        c.setDatabaseName(db);
-        c.open();
-        QSqlQuery q(c);
-        // A small cache writes changed pages into the file before the commit.
-        q.exec(QStringLiteral("PRAGMA cache_size = 2"));
-        q.exec(QStringLiteral("BEGIN IMMEDIATE"));
-        q.exec(QStringLiteral("UPDATE Transiti SET NumeroBadge = 'perso', Cognome = hex(randomblob(40))"));
-        ::raise(SIGKILL);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_GT(QFileInfo(db + QStringLiteral("-journal")).size(), 0);
-
-    EXPECT_EQ(app::databaseProblem(db, 0).value_or(""), "");
-    EXPECT_FALSE(QFileInfo::exists(db + QStringLiteral("-journal")));
-    EXPECT_EQ(platform::quickCheckProblem(db, 0).value_or(""), "");
-    auto after = platform::openDatabase("dopo", db, common::mainMigrations());
-    EXPECT_EQ(platform::scalar(after, "SELECT count(*) FROM Transiti WHERE NumeroBadge = 'perso'").toInt(),
-              0);
-    EXPECT_EQ(platform::scalar(after, "SELECT count(*) FROM Transiti").toInt(), 3000);
-    platform::closeDatabase("dopo");
 }
 
 // A page deep inside the file is found by the full check, which runs after the start has opened the
@@ -975,7 +945,7 @@ TEST_F(StartCaseTest, AMainDatabaseMadeIsWholeOrAbsentWhereverItsMakingIsKilled)
                                                    ImpostazioniProgramma.InizioRicevute, 2024)
                       .numero,
                   "57/2024");
-        EXPECT_FALSE(QFileInfo::exists(app::newDatabasePath(db)));
+        EXPECT_EQ(madeBeside(db), QStringList());
     }
 }
 
@@ -992,7 +962,128 @@ TEST_F(StartCaseTest, ANewDatabaseNeverReplacesAFileThatTookItsPlace) {
         });
     EXPECT_EQ(made, app::Creation::FoundThere);
     EXPECT_EQ(bytesOf(db), other);
-    EXPECT_FALSE(QFileInfo::exists(app::newDatabasePath(db)));
+    EXPECT_EQ(madeBeside(db), QStringList());
+}
+
+namespace {
+
+// A desk's start making the main database in a process of its own (the test run again with
+// kDeskChild naming the file, the step to wait at and the first receipt number): it writes each
+// step it is past on its output, waits at the step named for a line on its input, and ends writing
+// whether its file went in place.
+const char* const kDeskChild = "RIDEVO_CREAZIONE_BANCO";
+
+class Desk {
+public:
+    Desk(const QString& db, app::CreationStep waitAt, int firstReceipt) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(kDeskChild),
+                   QStringLiteral("%1\n%2\n%3").arg(db).arg(int(waitAt)).arg(firstReceipt));
+        m_process.setProcessEnvironment(env);
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--gtest_filter=StartCaseTest.TwoDesksMakingTheRegisterAtOnce*")});
+    }
+    ~Desk() {
+        if (m_process.state() != QProcess::NotRunning)
+            kill();
+    }
+    Desk(const Desk&) = delete;
+    Desk& operator=(const Desk&) = delete;
+
+    // Whether the desk wrote `line`, waiting for it.
+    bool wrote(const QByteArray& line) {
+        while (!m_output.contains(line + '\n')) {
+            if (!m_process.waitForReadyRead(60000))
+                return false;
+            m_output += m_process.readAllStandardOutput();
+        }
+        return true;
+    }
+    bool past(app::CreationStep step) { return wrote("passo " + QByteArray::number(int(step))); }
+    void goOn() { m_process.write("\n"); }
+    void kill() {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+};
+
+// The first receipt number of the register in place, read without changing it.
+int firstReceiptOf(const QString& db) {
+    platform::ReadOnlyConnection c(QStringLiteral("primo-numero"), db);
+    if (!c.open())
+        return -1;
+    return platform::scalar(c.db(), "SELECT InizioRicevute FROM Varie").toInt();
+}
+
+} // namespace
+
+// Two desks starting for the first time on one shared folder make the register at once: each makes
+// a file of its own, the first one whole goes in place, and a desk's file is never removed or moved
+// in by another while it is being made. A desk that ends before its making did leaves its file,
+// removed by a later making once no start holds it.
+TEST_F(StartCaseTest, TwoDesksMakingTheRegisterAtOnceNeverTakeEachOthersFile) {
+    if (const QString child = qEnvironmentVariable(kDeskChild); !child.isEmpty()) {
+        const QStringList parts = child.split(QLatin1Char('\n'));
+        const auto waitAt = static_cast<app::CreationStep>(parts.value(1).toInt());
+        const auto made = app::createMainDatabase(parts.value(0), common::mainMigrations(),
+                                                  app::newDatabaseReceiptRow(parts.value(2).toInt(), 2024),
+                                                  [waitAt](app::CreationStep step) {
+                                                      std::printf("passo %d\n", int(step));
+                                                      std::fflush(stdout);
+                                                      if (step == waitAt) {
+                                                          std::string line;
+                                                          std::getline(std::cin, line);
+                                                      }
+                                                  });
+        std::printf("%s\n", made == app::Creation::Made ? "in posto" : "trovato");
+        std::fflush(stdout);
+        return;
+    }
+    using S = app::CreationStep;
+    const struct {
+        const char* name;
+        bool secondKilled; // the second desk killed while it makes its file; otherwise it goes on
+    } cases[] = {{"second desk killed", true}, {"second desk going on", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = startCase(QString::fromLatin1(c.name).replace(' ', '-'));
+        const QString db = in(dir, kMainDb);
+        Desk first(db, S::Built, 11);
+        ASSERT_TRUE(first.past(S::Built));
+        Desk second(db, S::Built, 22);
+        ASSERT_TRUE(second.past(S::Built));
+        // Two files being made, each under its own name and lock.
+        EXPECT_EQ(madeBeside(db).filter(QRegularExpression("\\.new-[0-9a-f]+$")).size(), 2);
+
+        first.goOn();
+        ASSERT_TRUE(first.wrote("in posto"));
+        EXPECT_EQ(app::databaseProblem(db, 0).value_or(""), "");
+        EXPECT_EQ(firstReceiptOf(db), 11);
+
+        // A third start's making meanwhile finds the register there, and leaves the second desk's
+        // file alone while the desk holds it.
+        EXPECT_EQ(app::createMainDatabase(db, common::mainMigrations(), app::newDatabaseReceiptRow(33, 2024)),
+                  app::Creation::FoundThere);
+        EXPECT_EQ(madeBeside(db).filter(QRegularExpression("\\.new-[0-9a-f]+$")).size(), 1);
+        if (c.secondKilled) {
+            second.kill();
+            EXPECT_FALSE(madeBeside(db).isEmpty());
+            EXPECT_EQ(
+                app::createMainDatabase(db, common::mainMigrations(), app::newDatabaseReceiptRow(44, 2024)),
+                app::Creation::FoundThere);
+        } else {
+            second.goOn();
+            EXPECT_TRUE(second.wrote("trovato"));
+        }
+        EXPECT_EQ(madeBeside(db), QStringList());
+        EXPECT_EQ(firstReceiptOf(db), 11);
+        EXPECT_EQ(app::databaseProblem(db, 0).value_or(""), "");
+    }
 }
 
 // A start of an earlier version killed while it made the database in place leaves the engine's
