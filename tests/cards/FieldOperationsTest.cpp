@@ -347,6 +347,30 @@ TEST_F(FieldOperationsTest, CodesComeFromTheSettings) {
 // site's codes would refuse them, each refusal costing one of its tries.
 class CardCodesTest : public Fixture {};
 
+// Reads the card codes from the settings file: read, with the first card type's password and the key
+// expected (an empty key: the factory one), or refused with a reason that names the file and the
+// fault (`error`) and shows no code. The reason, if any.
+QString expectCodes(const QString& file, const char* error, const char* tipo1,
+                    const QByteArray& chiave = {}) {
+    QString errore;
+    const auto codici = leggiCodiciCarta(file, &errore);
+    if (!error) {
+        EXPECT_TRUE(codici) << errore.toStdString();
+        if (codici) {
+            EXPECT_EQ(codici->passwordInizialeTipo1, QLatin1String(tipo1));
+            EXPECT_EQ(codici->chiave, chiave.isEmpty() ? CodiciCarta().chiave : chiave);
+            EXPECT_EQ(codici->campoFisso, CodiciCarta().campoFisso);
+        }
+        return errore;
+    }
+    EXPECT_FALSE(codici);
+    EXPECT_TRUE(errore.contains(QString::fromUtf8(error))) << errore.toStdString();
+    EXPECT_TRUE(errore.endsWith(QStringLiteral("Correggere il file prima di usare la carta.")));
+    EXPECT_FALSE(errore.contains(QStringLiteral("segreto"))) << errore.toStdString();
+    EXPECT_TRUE(errore.contains(QDir::toNativeSeparators(file))) << errore.toStdString();
+    return errore;
+}
+
 TEST_F(CardCodesTest, DamagedSettingsStopTheCodesMissingOnesKeepTheDefaults) {
     const struct {
         const char* name;
@@ -406,19 +430,7 @@ TEST_F(CardCodesTest, DamagedSettingsStopTheCodesMissingOnesKeepTheDefaults) {
         QFile::remove(file);
         if (!c.content.isNull())
             writeFile(QStringLiteral("RidevoRereruza.ini"), c.content);
-        QString errore;
-        const auto codici = leggiCodiciCarta(file, &errore);
-        if (!c.error) {
-            ASSERT_TRUE(codici) << errore.toStdString();
-            EXPECT_EQ(codici->passwordInizialeTipo1, QLatin1String(c.tipo1));
-            EXPECT_EQ(codici->chiave, CodiciCarta().chiave);
-            continue;
-        }
-        EXPECT_FALSE(codici);
-        EXPECT_TRUE(errore.contains(QString::fromUtf8(c.error))) << errore.toStdString();
-        EXPECT_TRUE(errore.endsWith(QStringLiteral("Correggere il file prima di usare la carta.")));
-        EXPECT_FALSE(errore.contains(QStringLiteral("segreto"))) << errore.toStdString();
-        EXPECT_TRUE(errore.contains(QDir::toNativeSeparators(file))) << errore.toStdString();
+        expectCodes(file, c.error, c.tipo1);
     }
     // A file that is there but cannot be read: a folder in its place.
     QFile::remove(file);
@@ -504,21 +516,13 @@ TEST_F(CardCodesTest, TheSectionIsReadWholeOrNotAtAll) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(QStringLiteral("RidevoRereruza.ini"), c.content);
-        QString errore;
-        const auto codici = leggiCodiciCarta(file, &errore);
-        if (!c.error) {
-            ASSERT_TRUE(codici) << errore.toStdString();
-            EXPECT_EQ(codici->passwordInizialeTipo1, QLatin1String(c.tipo1));
-            EXPECT_EQ(codici->chiave, c.chiave.isEmpty() ? CodiciCarta().chiave : c.chiave);
-            EXPECT_EQ(codici->campoFisso, CodiciCarta().campoFisso);
-            continue;
+        const QString errore = expectCodes(file, c.error, c.tipo1, c.chiave);
+        if (c.error) {
+            EXPECT_TRUE(
+                errore.endsWith(QStringLiteral("i codici della carta non sono disponibili. Correggere "
+                                               "il file prima di usare la carta.")))
+                << errore.toStdString();
         }
-        EXPECT_FALSE(codici);
-        EXPECT_TRUE(errore.contains(QString::fromUtf8(c.error))) << errore.toStdString();
-        EXPECT_TRUE(errore.endsWith(QStringLiteral("i codici della carta non sono disponibili. Correggere il "
-                                                   "file prima di usare la carta.")))
-            << errore.toStdString();
-        EXPECT_FALSE(errore.contains(QStringLiteral("segreto"))) << errore.toStdString();
     }
     // The other sections read as before: the first of a section, the first of a key, a long value cut.
     writeFile(QStringLiteral("RidevoRereruza.ini"), altre);
