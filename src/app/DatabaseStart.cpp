@@ -6,21 +6,15 @@
 #include <QByteArrayView>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
-#include <QThread>
 #include <QUuid>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace app {
 
@@ -297,74 +291,6 @@ bool holdsTables(const QString& databasePath, int busyTimeoutMs) {
 
 // ---- The making of the main database ------------------------------------------------------------
 
-// An advisory lock on a lock file, held by the open file: the system drops it when the process ends,
-// however it ends. Whoever holds the lock may remove the file, so once the lock is taken the name
-// must still lead to the file locked; otherwise the name is opened and locked again.
-class FileLock {
-public:
-    FileLock() = default;
-    ~FileLock() { release(); }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-
-    // Takes the lock, trying again for up to `waitMs` while another holds it. `createNew`: the file
-    // must not be there yet. False when another holds it or the file cannot be opened, `why` saying so.
-    // Opened for reading only: a lock file made by another desk's user may be locked all the same.
-    bool take(const QString& path, bool createNew, int waitMs, QString* why = nullptr) {
-        release();
-        const QByteArray name = QFile::encodeName(path);
-        QElapsedTimer waited;
-        waited.start();
-        for (;;) {
-            const int fd =
-                ::open(name.constData(), O_RDONLY | O_CREAT | O_CLOEXEC | (createNew ? O_EXCL : 0), 0644);
-            if (fd < 0) {
-                if (why)
-                    *why = QString::fromLocal8Bit(std::strerror(errno));
-                return false;
-            }
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-                struct stat held {};
-                struct stat named {};
-                if (::fstat(fd, &held) == 0 && ::stat(name.constData(), &named) == 0 &&
-                    held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
-                    m_fd = fd;
-                    m_path = name;
-                    return true;
-                }
-                ::close(fd); // removed by its last holder meanwhile
-                continue;
-            }
-            const int busy = errno;
-            ::close(fd);
-            if (busy != EWOULDBLOCK || waited.elapsed() >= waitMs) {
-                if (why)
-                    *why = QString::fromLocal8Bit(std::strerror(busy));
-                return false;
-            }
-            QThread::msleep(10);
-        }
-    }
-
-    // Removes the lock file, still held, and lets the lock go.
-    void removeAndRelease() {
-        if (m_fd >= 0)
-            ::unlink(m_path.constData());
-        release();
-    }
-
-    void release() {
-        if (m_fd < 0)
-            return;
-        ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd = -1;
-    QByteArray m_path;
-};
-
 const QLatin1String kLockSuffix(".lck");
 
 // A new main database is made under "<path>.new-<mark>", its lock beside it.
@@ -397,7 +323,7 @@ void removeLeftovers(const QString& databasePath, const QString& own) {
         const QString path = folder.filePath(name);
         if (path == ownPath)
             continue;
-        FileLock lock;
+        platform::FileLock lock;
         if (!lock.take(path + kLockSuffix, false, 0))
             continue; // a start is making it
         removeWithCompanions(path);
@@ -420,7 +346,7 @@ Creation createMainDatabase(const QString& databasePath, const std::vector<platf
     };
     // This start's own file, its lock taken before the file is made and held until it is in place
     // or gone.
-    FileLock mine;
+    platform::FileLock mine;
     QString made;
     QString why;
     for (int tries = 0;; ++tries) {
@@ -478,7 +404,7 @@ Creation createMainDatabase(const QString& databasePath, const std::vector<platf
     // Into place one making at a time. A journal left beside a missing database belongs to no
     // database any more (the engine would play it back into the new file at its first opening and
     // cut it short); once a making has put its file in place, a journal there is a desk's writing.
-    FileLock place;
+    platform::FileLock place;
     if (!place.take(databasePath + kLockSuffix, false, kStartBusyTimeoutMs, &why)) {
         forget();
         throw cannotMake(why);

@@ -18,45 +18,43 @@ namespace {
 QSet<QString> reportedFailures;
 bool reportPending = false;
 
-// What the operator does: each act is answered, however often the same failure follows it.
+// What was being handled, in the step's words, and whether it is an act of the operator's: each act
+// is answered, however often the same failure follows it.
+struct Handled {
+    QEvent::Type type;
+    const char* words;
+    bool act;
+};
+constexpr Handled kHandled[] = {
+    {QEvent::MouseButtonPress, "clic", true},
+    {QEvent::MouseButtonRelease, "clic", true},
+    {QEvent::MouseButtonDblClick, "clic", true},
+    {QEvent::KeyPress, "tasto", true},
+    {QEvent::KeyRelease, "tasto", true},
+    {QEvent::Shortcut, "tasto", true},
+    {QEvent::Close, "chiusura", true},
+    {QEvent::Paint, "disegno", false},
+    {QEvent::Timer, "timer", false},
+    {QEvent::MetaCall, "aggiornamento", false},
+    {QEvent::Show, "apertura", false},
+};
+
+const Handled* handledAs(QEvent::Type type) {
+    for (const Handled& h : kHandled)
+        if (h.type == type)
+            return &h;
+    return nullptr;
+}
+
 bool operatorAct(QEvent::Type type) {
-    switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::Shortcut:
-    case QEvent::Close:
-        return true;
-    default:
-        return false;
-    }
+    const Handled* h = handledAs(type);
+    return h && h->act;
 }
 
 QString whatWasHandled(QEvent::Type type) {
-    switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-        return QStringLiteral("clic");
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::Shortcut:
-        return QStringLiteral("tasto");
-    case QEvent::Paint:
-        return QStringLiteral("disegno");
-    case QEvent::Timer:
-        return QStringLiteral("timer");
-    case QEvent::MetaCall:
-        return QStringLiteral("aggiornamento");
-    case QEvent::Show:
-        return QStringLiteral("apertura");
-    case QEvent::Close:
-        return QStringLiteral("chiusura");
-    default:
-        return QStringLiteral("evento %1").arg(static_cast<int>(type));
-    }
+    if (const Handled* h = handledAs(type))
+        return QString::fromLatin1(h->words);
+    return QStringLiteral("evento %1").arg(static_cast<int>(type));
 }
 
 // The window holding the receiver (the nearest widget up its parents), and the receiver's own name.

@@ -2,9 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QOperatingSystemVersion>
 #include <QSysInfo>
+#include <QThread>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,13 +15,32 @@
 #include <malloc.h>
 #endif
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
 
 namespace {
+
 QString folder;
+
+// Opens the file (made when missing) and takes its advisory lock without waiting: the descriptor, or
+// -1 with the system's reason in `error` (EWOULDBLOCK: another holds the lock).
+int openLocked(const QByteArray& path, int flags, int* error) {
+    const int fd = ::open(path.constData(), flags | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        *error = errno;
+        return -1;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        *error = errno;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
+
+} // namespace
 
 QString programFolder() {
     if (folder.isEmpty())
@@ -42,15 +63,10 @@ SingleStartLock::~SingleStartLock() {
 
 SingleStartLock::Result SingleStartLock::acquire(const QString& lockFilePath) {
     release();
-    const QByteArray path = QFile::encodeName(lockFilePath);
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    int why = 0;
+    const int fd = openLocked(QFile::encodeName(lockFilePath), O_RDWR, &why);
     if (fd < 0)
-        return Result::CannotWrite;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int why = errno;
-        ::close(fd);
         return why == EWOULDBLOCK ? Result::HeldByAnother : Result::CannotWrite;
-    }
     // The holder's process id, for whoever looks at the file; the lock itself is what counts. Written
     // over the last holder's and then cut to its length: emptying the file first would free its block
     // and take a new one at every start.
@@ -67,6 +83,52 @@ void SingleStartLock::release() {
     if (m_fd < 0)
         return;
     ::flock(m_fd, LOCK_UN);
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+FileLock::~FileLock() {
+    release();
+}
+
+bool FileLock::take(const QString& path, bool createNew, int waitMs, QString* why) {
+    release();
+    const QByteArray name = QFile::encodeName(path);
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        int error = 0;
+        const int fd = openLocked(name, O_RDONLY | (createNew ? O_EXCL : 0), &error);
+        if (fd >= 0) {
+            struct stat held {};
+            struct stat named {};
+            if (::fstat(fd, &held) == 0 && ::stat(name.constData(), &named) == 0 &&
+                held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+                m_fd = fd;
+                m_path = name;
+                return true;
+            }
+            ::close(fd); // removed by its last holder meanwhile
+            continue;
+        }
+        if (error != EWOULDBLOCK || waited.elapsed() >= waitMs) {
+            if (why)
+                *why = QString::fromLocal8Bit(std::strerror(error));
+            return false;
+        }
+        QThread::msleep(10);
+    }
+}
+
+void FileLock::removeAndRelease() {
+    if (m_fd >= 0)
+        ::unlink(m_path.constData());
+    release();
+}
+
+void FileLock::release() {
+    if (m_fd < 0)
+        return;
     ::close(m_fd);
     m_fd = -1;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// What the program asks of the operating system: its folder, a single-start lock, the version, how
-// the memory it frees is kept, a file moved into place.
+// What the program asks of the operating system: its folder, a single-start lock, the locks of files
+// several starts share, the version, how the memory it frees is kept, a file moved into place.
+#include <QByteArray>
 #include <QString>
 
 namespace platform {
@@ -28,6 +29,29 @@ public:
 
 private:
     int m_fd = -1;
+};
+
+// An advisory lock on a lock file, as the single-start lock's, for files several starts may share:
+// the system drops it when the process ends, however it ends. Whoever holds the lock may remove the
+// file, so once the lock is taken the name must still lead to the file locked; otherwise the name is
+// opened and locked again.
+class FileLock {
+public:
+    FileLock() = default;
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    // Takes the lock, trying again for up to `waitMs` while another holds it. `createNew`: the file
+    // must not be there yet. False when another holds it or the file cannot be opened, `why` saying
+    // so. Opened for reading only: a lock file made by another desk's user may be locked all the same.
+    bool take(const QString& path, bool createNew, int waitMs, QString* why = nullptr);
+    // Removes the lock file, still held, and lets the lock go.
+    void removeAndRelease();
+    void release();
+
+private:
+    int m_fd = -1;
+    QByteArray m_path;
 };
 
 // The operating system's version record.

@@ -41,12 +41,9 @@ template <class Write> int inChildLimitedTo(rlim_t bytes, Write write) {
     if (child < 0)
         return -1;
     if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        getrlimit(RLIMIT_FSIZE, &limit);
-        limit.rlim_cur = bytes;
+        const FileSizeLimit limit(bytes);
         int result = 255;
-        if (setrlimit(RLIMIT_FSIZE, &limit) == 0) {
+        if (limit.set()) {
             try {
                 result = write();
             } catch (...) {
