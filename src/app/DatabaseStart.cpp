@@ -1,20 +1,19 @@
 #include "DatabaseStart.h"
 
 #include "platform/Database.h"
+#include "platform/DatabaseFiles.h"
+#include "platform/IntegrityCheck.h"
 #include "platform/SystemInfo.h"
 
 #include <QByteArrayView>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QUuid>
-#include <cerrno>
-#include <cstring>
 
 namespace app {
 
@@ -48,6 +47,8 @@ constexpr int kReadOnlyCode = 8;
 // file, and the journal's header was completed. Asked of a read-only connection, which refuses to
 // read rather than play it back.
 bool hotJournal(const QString& databasePath, int busyTimeoutMs) {
+    if (QFileInfo(journalPathOf(databasePath)).size() <= 0)
+        return false;
     const QString name = QStringLiteral("giornale-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     platform::ReadOnlyConnection connection(name, databasePath, busyTimeoutMs);
     if (!connection.open())
@@ -60,197 +61,54 @@ bool hotJournal(const QString& databasePath, int busyTimeoutMs) {
     return number && (code & 0xFF) == kReadOnlyCode;
 }
 
-quint32 bigEndian32(const char* bytes) {
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
-    return (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | quint32(b[3]);
-}
-
-constexpr char kJournalMagic[] = {'\xd9', '\xd5', '\x05', '\xf9', '\x20', '\xa1', '\x63', '\xd7'};
-constexpr qint64 kJournalHeaderBytes = 28;
-constexpr char kDatabaseMagic[] = "SQLite format 3"; // and its terminating zero
-
-bool powerOfTwoBetween(quint32 value, quint32 least, quint32 most) {
-    return value >= least && value <= most && (value & (value - 1)) == 0;
-}
-
-bool startsWithJournalMagic(const QByteArray& header) {
-    return header.size() >= kJournalHeaderBytes &&
-           header.startsWith(QByteArrayView(kJournalMagic, sizeof kJournalMagic));
-}
-
-// What a journal is checked against: the database's header and its page 1.
-struct DatabaseHeader {
-    quint32 pageSize = 0;
-    quint32 changeCounter = 0;
-    quint32 pageCount = 0;       // the number of pages, as the last write left it,
-    bool pageCountValid = false; // when that write wrote it (its mark is the change counter)
-    QByteArray firstPage;
-};
-
-std::optional<DatabaseHeader> readDatabaseHeader(const QString& databasePath) {
-    QFile file(databasePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray header = file.read(100);
-    if (header.size() < 100 || !header.startsWith(QByteArrayView(kDatabaseMagic, sizeof kDatabaseMagic)))
-        return std::nullopt;
-    const auto* b = reinterpret_cast<const unsigned char*>(header.constData());
-    const quint32 stored = (quint32(b[16]) << 8) | quint32(b[17]);
-    DatabaseHeader result;
-    result.pageSize = stored == 1 ? 65536 : stored; // 65536 does not fit the two bytes
-    result.changeCounter = bigEndian32(header.constData() + 24);
-    result.pageCount = bigEndian32(header.constData() + 28);
-    result.pageCountValid =
-        result.pageCount > 0 && bigEndian32(header.constData() + 92) == result.changeCounter;
-    if (!powerOfTwoBetween(result.pageSize, 512, 65536))
-        return std::nullopt;
-    result.firstPage = header + file.read(result.pageSize - 100);
-    return result;
-}
-
-// The engine's checksum of a page in the journal: the segment's nonce plus every 200th byte,
-// counted back from the page's end.
-quint32 pageChecksum(quint32 nonce, QByteArrayView page) {
-    quint32 sum = nonce;
-    for (qsizetype i = page.size() - 200; i > 0; i -= 200)
-        sum += static_cast<unsigned char>(page[i]);
-    return sum;
-}
-
-// Page 1 as the journal holds it, when it holds it among the pages the engine plays back: segment
-// after segment, each a header at a sector's start and its pages (its number, its content before
-// the write, a checksum), up to the first page whose checksum fails.
-std::optional<QByteArray> firstPage(QFile& journal, QByteArray header, quint32 sectorSize, quint32 pageSize) {
-    const qint64 size = journal.size();
-    const qint64 recordBytes = qint64(pageSize) + 8;
-    qint64 segment = 0;
-    for (;;) {
-        const quint32 declared = bigEndian32(header.constData() + 8);
-        const quint32 nonce = bigEndian32(header.constData() + 12);
-        qint64 offset = segment + sectorSize;
-        // All ones: a journal written without syncing, whose pages run to its end.
-        const qint64 records = declared == 0xFFFFFFFFu ? (size - offset) / recordBytes : qint64(declared);
-        for (qint64 n = 0; n < records; ++n, offset += recordBytes) {
-            if (!journal.seek(offset))
-                return std::nullopt;
-            const QByteArray record = journal.read(recordBytes);
-            if (record.size() < recordBytes)
-                return std::nullopt; // the engine stops there
-            const quint32 pageNumber = bigEndian32(record.constData());
-            const QByteArrayView page(record.constData() + 4, pageSize);
-            if (pageNumber == 0 ||
-                pageChecksum(nonce, page) != bigEndian32(record.constData() + 4 + pageSize))
-                return std::nullopt; // nor is anything played back from here on
-            if (pageNumber == 1)
-                return page.toByteArray();
-        }
-        // The next segment's header begins at the next sector.
-        segment = (offset + sectorSize - 1) / sectorSize * sectorSize;
-        if (segment + sectorSize > size || !journal.seek(segment))
-            return std::nullopt;
-        header = journal.read(kJournalHeaderBytes);
-        if (!startsWithJournalMagic(header))
-            return std::nullopt;
-    }
-}
-
 // Whether the journal can be the database's; nothing when it can.
 std::optional<ForeignJournal> foreignJournal(const QString& databasePath, const QString& journalPath,
                                              DatabaseRole role) {
     QFile journal(journalPath);
     if (!journal.open(QIODevice::ReadOnly))
         return ForeignJournal::Unreadable;
-    const QByteArray header = journal.read(kJournalHeaderBytes);
-    if (!startsWithJournalMagic(header))
-        return ForeignJournal::NotAJournal;
-    const quint32 sectorSize = bigEndian32(header.constData() + 20);
-    const quint32 pageSize = bigEndian32(header.constData() + 24);
-    if (!powerOfTwoBetween(sectorSize, 32, 65536) || !powerOfTwoBetween(pageSize, 512, 65536))
+    const auto read = [&journal](qint64 offset, qint64 length) {
+        return journal.seek(offset) ? journal.read(length) : QByteArray();
+    };
+    const std::optional<platform::JournalHeader> header =
+        platform::readJournalHeader(read(0, platform::kJournalHeaderBytes));
+    if (!header)
         return ForeignJournal::NotAJournal;
     // The number of pages the file had before the write: none for a database being made.
-    const bool creation = bigEndian32(header.constData() + 16) == 0;
+    const bool creation = header->originalPages == 0;
     if (creation && role == DatabaseRole::Main)
         return ForeignJournal::Creation;
-    const std::optional<DatabaseHeader> database = readDatabaseHeader(databasePath);
+    QFile file(databasePath);
+    const QByteArray page1 = file.open(QIODevice::ReadOnly) ? file.read(header->pageSize) : QByteArray();
+    const std::optional<platform::DatabaseHeader> database = platform::readDatabaseHeader(page1);
     if (!database) {
         // A making cut short before the file's first page was written: the playback empties it.
         if (creation)
             return std::nullopt;
         return ForeignJournal::NotADatabase;
     }
-    if (pageSize != database->pageSize)
+    if (header->pageSize != database->pageSize)
         return ForeignJournal::PageSize;
     if (creation)
         return std::nullopt; // it holds no page
 
     // Page 1 in the journal is the file's as the write began. The write moves the change counter on
     // it on by one when it writes page 1 into the file; until then the file's page 1 is that one to
-    // the byte. Where the journal holds no page 1, the file's is as the write found it, and so is the
-    // number of pages its header gives, the number the journal took before the write.
-    const std::optional<QByteArray> before = firstPage(journal, header, sectorSize, pageSize);
-    if (!before) {
-        if (database->pageCountValid && database->pageCount != bigEndian32(header.constData() + 16))
-            return ForeignJournal::OtherVersion;
+    // the byte. A journal without page 1 shows nothing of the file it was written on: the program's
+    // writes never leave one hot beside a file with pages (none reaches the file before its commit,
+    // which journals page 1 first). Beside the reports database, which holds only work tables, the
+    // full check of the result decides.
+    const std::optional<platform::JournalPage> before = platform::journalFirstPage(read);
+    if (!before)
+        return role == DatabaseRole::Main ? std::optional(ForeignJournal::NoFirstPage) : std::nullopt;
+    const std::optional<platform::DatabaseHeader> was = platform::readDatabaseHeader(before->content);
+    if (!was)
+        return ForeignJournal::OtherVersion;
+    if (was->changeCounter + 1 == database->changeCounter)
         return std::nullopt;
-    }
-    const quint32 counter = bigEndian32(before->constData() + 24);
-    if (counter + 1 == database->changeCounter)
-        return std::nullopt;
-    if (counter != database->changeCounter || *before != database->firstPage)
+    if (was->changeCounter != database->changeCounter || before->content != page1)
         return ForeignJournal::OtherVersion;
     return std::nullopt;
-}
-
-// A file copied whole to `to`, replacing what was there only once the copy is complete and on the
-// disk; the digest of what was copied in `digest`. Every byte is counted: a write cut short fails
-// the copy.
-bool copyWhole(const QString& from, const QString& to, QByteArray* digest, QString* why) {
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly)) {
-        *why = source.errorString();
-        return false;
-    }
-    QSaveFile target(to);
-    target.setDirectWriteFallback(false);
-    if (!target.open(QIODevice::WriteOnly)) {
-        *why = target.errorString();
-        return false;
-    }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    for (;;) {
-        const QByteArray chunk = source.read(1 << 20);
-        if (chunk.isEmpty()) {
-            if (source.error() == QFileDevice::NoError)
-                break;
-            *why = source.errorString();
-            target.cancelWriting();
-            return false;
-        }
-        hash.addData(chunk);
-        if (target.write(chunk) != chunk.size()) {
-            *why = target.error() != QFileDevice::NoError ? target.errorString()
-                                                          : QString::fromLocal8Bit(std::strerror(ENOSPC));
-            target.cancelWriting();
-            return false;
-        }
-    }
-    if (!target.commit()) {
-        *why = target.errorString();
-        return false;
-    }
-    if (digest)
-        *digest = hash.result();
-    return true;
-}
-
-QByteArray digestOf(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        return {};
-    return hash.result();
 }
 
 // The engine plays the journal back at the first read on a connection that may write. Nothing when
@@ -289,9 +147,132 @@ bool holdsTables(const QString& databasePath, int busyTimeoutMs) {
     return tables.value(0).toInt() > 0;
 }
 
-// ---- The making of the main database ------------------------------------------------------------
+// Where the journal is first played back, into a copy of the file and its journal as found.
+QString trialPath(const QString& databasePath) {
+    return databasePath + QStringLiteral(".prova-del-ripristino");
+}
 
+// The lock of the main register's place: a making puts its file in place under it, and a start
+// settles a journal beside the file under it.
 const QLatin1String kLockSuffix(".lck");
+
+QString placeLockPath(const QString& databasePath) {
+    return databasePath + kLockSuffix;
+}
+
+// Why the engine did not play a journal back, when it gives no reason of its own.
+constexpr QLatin1String kNotApplied("il motore non l'ha applicato");
+
+QString notPlayedBackReason(const QString& journalPath, const QString& engineReason) {
+    return QStringLiteral("il giornale %1 lasciato da una scrittura interrotta non si è potuto applicare: %2")
+        .arg(QDir::toNativeSeparators(journalPath), engineReason);
+}
+
+// The settling of a journal already under the place lock, the journal still there.
+JournalOutcome settleLocked(const QString& databasePath, DatabaseRole role, int busyTimeoutMs,
+                            const std::function<void(SettleStep)>& done) {
+    JournalOutcome outcome;
+    const QString journal = journalPathOf(databasePath);
+    if (const auto why = foreignJournal(databasePath, journal, role)) {
+        // A journal gone meanwhile was played back by a desk that holds the file open.
+        if (*why != ForeignJournal::Unreadable || QFileInfo::exists(journal))
+            outcome.refusal = foreignJournalReason(journal, *why);
+        return outcome;
+    }
+    // The file as found and its journal, kept before the engine changes either.
+    const QString copy = journalCopyPath(databasePath);
+    QByteArray before;
+    QString why;
+    if (!platform::copyWholeFile(databasePath, copy, &before, &why)) {
+        outcome.refusal = uncopiedJournalReason(journal, copy, why);
+        return outcome;
+    }
+    if (!platform::copyWholeFile(journal, journalPathOf(copy), nullptr, &why)) {
+        removeWithCompanions(copy); // half a copy is none
+        outcome.refusal = uncopiedJournalReason(journal, copy, why);
+        return outcome;
+    }
+    done(SettleStep::Copied);
+
+    // The journal played back first into a scratch pair, whose result must pass the full check
+    // before the file itself is touched: a journal that only seems the file's would otherwise be
+    // found out once the file it was played into is damaged.
+    const QString trial = trialPath(databasePath);
+    const auto forgetCopy = [&] { removeWithCompanions(copy); };
+    if (!platform::copyWholeFile(copy, trial, nullptr, &why) ||
+        !platform::copyWholeFile(journalPathOf(copy), journalPathOf(trial), nullptr, &why)) {
+        removeWithCompanions(trial);
+        forgetCopy();
+        outcome.refusal = uncopiedJournalReason(journal, trial, why);
+        return outcome;
+    }
+    std::optional<QString> failure = playBack(trial, busyTimeoutMs);
+    if (!failure && QFileInfo(journalPathOf(trial)).size() > 0)
+        failure = QString(kNotApplied);
+    if (!failure)
+        if (const auto finding = platform::fullCheckProblem(trial, busyTimeoutMs))
+            outcome.finding = *finding;
+    QByteArray tried;
+    if (!failure && outcome.finding.isEmpty())
+        tried = platform::fileDigest(trial);
+    removeWithCompanions(trial);
+    done(SettleStep::Tried);
+    if (failure) {
+        forgetCopy();
+        outcome.refusal = notPlayedBackReason(journal, *failure);
+        return outcome;
+    }
+    if (!outcome.finding.isEmpty()) {
+        if (role == DatabaseRole::Main) {
+            forgetCopy();
+            outcome.refusal = failedCheckReason(journal, outcome.finding);
+            return outcome;
+        }
+        // The reports database holds only work tables, made again empty; a report never waits for
+        // a hand edit. The pair as found stays in the copy.
+        removeWithCompanions(databasePath);
+        outcome.remade = outcome.fileChanged = true;
+        outcome.copyPath = copy;
+        return outcome;
+    }
+
+    failure = playBack(databasePath, busyTimeoutMs);
+    const QByteArray after = platform::fileDigest(databasePath);
+    outcome.fileChanged = after != before;
+    if (QFileInfo(journal).size() > 0) {
+        // Not played back: the engine's reason, and whether the file was changed all the same (the
+        // copy is kept only then).
+        if (outcome.fileChanged)
+            outcome.copyPath = copy;
+        else
+            forgetCopy();
+        outcome.refusal = notPlayedBackReason(journal, failure.value_or(QString(kNotApplied)));
+        return outcome;
+    }
+    done(SettleStep::PlayedBack);
+    outcome.playedBack = true;
+    outcome.copyPath = copy;
+    // The file changed between its copy and its playback (a desk already running wrote in it): the
+    // check passed by the scratch copy says nothing of it.
+    if (after != tried)
+        if (const auto finding = platform::fullCheckProblem(databasePath, busyTimeoutMs))
+            outcome.finding = *finding;
+    if (!outcome.finding.isEmpty()) {
+        if (role == DatabaseRole::Main) {
+            outcome.refusal = damagedAfterPlaybackReason(outcome.finding);
+        } else {
+            removeWithCompanions(databasePath);
+            outcome.remade = true;
+            outcome.playedBack = false;
+        }
+        return outcome;
+    }
+    if (role == DatabaseRole::Main && !holdsTables(databasePath, busyTimeoutMs))
+        outcome.refusal = emptiedRegisterReason();
+    return outcome;
+}
+
+// ---- The making of the main database ------------------------------------------------------------
 
 // A new main database is made under "<path>.new-<mark>", its lock beside it.
 QString newDatabasePrefix(const QString& databasePath) {
@@ -329,9 +310,21 @@ void removeLeftovers(const QString& databasePath, const QString& own) {
         removeWithCompanions(path);
         lock.removeAndRelease();
     }
+    // The scratch copy of a settling that ended before it was done; a settling holds the place lock.
+    if (const QString trial = trialPath(databasePath); QFileInfo::exists(trial)) {
+        platform::FileLock lock;
+        if (lock.take(placeLockPath(databasePath), false, 0)) {
+            removeWithCompanions(trial);
+            lock.removeAndRelease();
+        }
+    }
 }
 
 } // namespace
+
+void removeMakingLeftovers(const QString& databasePath) {
+    removeLeftovers(databasePath, QString());
+}
 
 Creation createMainDatabase(const QString& databasePath, const std::vector<platform::Migration>& migrations,
                             const QVariantMap& receiptRow, const std::function<void(CreationStep)>& after) {
@@ -405,7 +398,7 @@ Creation createMainDatabase(const QString& databasePath, const std::vector<platf
     // database any more (the engine would play it back into the new file at its first opening and
     // cut it short); once a making has put its file in place, a journal there is a desk's writing.
     platform::FileLock place;
-    if (!place.take(databasePath + kLockSuffix, false, kStartBusyTimeoutMs, &why)) {
+    if (!place.take(placeLockPath(databasePath), false, kStartBusyTimeoutMs, &why)) {
         forget();
         throw cannotMake(why);
     }
@@ -427,56 +420,67 @@ Creation createMainDatabase(const QString& databasePath, const std::vector<platf
     return Creation::Made;
 }
 
-JournalOutcome settleLeftJournal(const QString& databasePath, DatabaseRole role, int busyTimeoutMs) {
-    JournalOutcome outcome;
+JournalOutcome settleLeftJournal(const QString& databasePath, DatabaseRole role, int busyTimeoutMs,
+                                 int lockWaitMs, const std::function<void(SettleStep)>& after) {
+    const auto done = [&](SettleStep step) {
+        if (after)
+            after(step);
+    };
+    if (!hotJournal(databasePath, busyTimeoutMs))
+        return {}; // no lock taken: a start on a read-only folder opens as ever
+    done(SettleStep::Seen);
+    // One start at a time: two desks started together after a power cut would otherwise replace each
+    // other's copy and play one journal back twice.
     const QString journal = journalPathOf(databasePath);
-    if (QFileInfo(journal).size() <= 0 || !hotJournal(databasePath, busyTimeoutMs))
-        return outcome;
-    if (const auto why = foreignJournal(databasePath, journal, role)) {
-        // A journal gone meanwhile was played back by another desk's start.
-        if (*why != ForeignJournal::Unreadable || QFileInfo::exists(journal))
-            outcome.refusal = foreignJournalReason(journal, *why);
-        return outcome;
-    }
-    // The file as found and its journal, kept before the engine changes either.
-    const QString copy = journalCopyPath(databasePath);
-    QByteArray before;
+    platform::FileLock lock;
     QString why;
-    if (!copyWhole(databasePath, copy, &before, &why)) {
-        outcome.refusal = uncopiedJournalReason(journal, copy, why);
+    bool heldElsewhere = false;
+    if (!lock.take(placeLockPath(databasePath), false, lockWaitMs, &why, &heldElsewhere)) {
+        JournalOutcome outcome;
+        outcome.refusal = heldElsewhere ? settledElsewhereReason(journal)
+                                        : unlockableJournalReason(journal, placeLockPath(databasePath), why);
         return outcome;
     }
-    if (!copyWhole(journal, journalPathOf(copy), nullptr, &why)) {
-        removeWithCompanions(copy); // half a copy is none
-        outcome.refusal = uncopiedJournalReason(journal, copy, why);
-        return outcome;
-    }
-    const std::optional<QString> failure = playBack(databasePath, busyTimeoutMs);
-    outcome.fileChanged = digestOf(databasePath) != before;
-    if (QFileInfo(journal).size() > 0) {
-        // Not played back: the engine's reason, and whether the file was changed all the same (the
-        // copy is kept only then).
-        if (outcome.fileChanged)
-            outcome.copyPath = copy;
-        else
-            removeWithCompanions(copy);
-        outcome.refusal =
-            QStringLiteral("il giornale %1 lasciato da una scrittura interrotta non si è potuto "
-                           "applicare: %2")
-                .arg(QDir::toNativeSeparators(journal),
-                     failure.value_or(QStringLiteral("il motore non l'ha applicato")));
-        return outcome;
-    }
-    outcome.playedBack = true;
-    outcome.copyPath = copy;
-    if (role == DatabaseRole::Main && !holdsTables(databasePath, busyTimeoutMs))
-        outcome.refusal = emptiedRegisterReason();
-    return outcome;
+    const auto unlock = qScopeGuard([&] { lock.removeAndRelease(); });
+    // Looked at again: the desk that held the lock may have settled it.
+    if (!hotJournal(databasePath, busyTimeoutMs))
+        return {};
+    done(SettleStep::Locked);
+    return settleLocked(databasePath, role, busyTimeoutMs, done);
+}
+
+bool journalBeside(const QString& databasePath) {
+    return QFileInfo(journalPathOf(databasePath)).size() > 0;
 }
 
 QString journalCopyPath(const QString& databasePath) {
     return databasePath + QStringLiteral(".prima-del-ripristino");
 }
+
+bool certainlyAnotherFiles(ForeignJournal why) {
+    switch (why) {
+    case ForeignJournal::NotAJournal:
+    case ForeignJournal::Creation:
+    case ForeignJournal::PageSize:
+    case ForeignJournal::OtherVersion:
+        return true;
+    case ForeignJournal::NotADatabase:
+    case ForeignJournal::NoFirstPage:
+    case ForeignJournal::Unreadable:
+        return false;
+    }
+    return false;
+}
+
+namespace {
+
+// What the operator is told to do about a journal that may be the file's own: the file may be half
+// written, and the journal is then its only way back.
+const QString kUncertainJournalAdvice = QStringLiteral(
+    "il file potrebbe essere scritto a metà: va ripristinato da una copia, oppure file e giornale vanno "
+    "conservati così come sono per chi cura il sistema");
+
+} // namespace
 
 QString foreignJournalReason(const QString& journalPath, ForeignJournal why) {
     QString detail;
@@ -496,38 +500,98 @@ QString foreignJournalReason(const QString& journalPath, ForeignJournal why) {
     case ForeignJournal::OtherVersion:
         detail = QStringLiteral("è stato scritto su un altro file, o su un'altra versione di questo");
         break;
+    case ForeignJournal::NoFirstPage:
+        detail = QStringLiteral("non contiene la prima pagina del file");
+        break;
     case ForeignJournal::Unreadable:
         detail = QStringLiteral("non si può leggere");
         break;
     }
-    return QStringLiteral("accanto al file c'è il giornale di una scrittura interrotta, %1, che non può "
-                          "essere di questo database (%2); non è stato applicato né modificato, e va tolto "
-                          "perché il database si possa aprire")
-        .arg(QDir::toNativeSeparators(journalPath), detail);
+    if (certainlyAnotherFiles(why))
+        return QStringLiteral("accanto al file c'è il giornale di una scrittura interrotta, %1, che non può "
+                              "essere di questo database (%2); non è stato applicato né modificato, e va "
+                              "tolto perché il database si possa aprire")
+            .arg(QDir::toNativeSeparators(journalPath), detail);
+    return QStringLiteral("accanto al file c'è il giornale di una scrittura interrotta, %1, che non si può "
+                          "riconoscere come di questo database (%2); non è stato applicato né modificato, "
+                          "e %3")
+        .arg(QDir::toNativeSeparators(journalPath), detail, kUncertainJournalAdvice);
 }
+
+namespace {
+
+// Why a journal that may be the file's was not played back: what the start could not do first
+// (`step`, naming its file), with the system's reason.
+QString unsettledJournalReason(const QString& journalPath, const QString& step, const QString& systemReason) {
+    return QStringLiteral(
+               "accanto al file c'è il giornale di una scrittura interrotta, %1, da applicare prima "
+               "di aprire il database, ma non è stato possibile %2 (%3); il giornale non è stato "
+               "applicato né modificato")
+        .arg(QDir::toNativeSeparators(journalPath), step, systemReason);
+}
+
+} // namespace
 
 QString uncopiedJournalReason(const QString& journalPath, const QString& copyPath,
                               const QString& systemReason) {
+    return unsettledJournalReason(
+        journalPath, QStringLiteral("tenerne prima una copia in %1").arg(QDir::toNativeSeparators(copyPath)),
+        systemReason);
+}
+
+QString unlockableJournalReason(const QString& journalPath, const QString& lockPath,
+                                const QString& systemReason) {
+    return unsettledJournalReason(
+        journalPath,
+        QStringLiteral("creare il blocco %1 che lo riserva a una postazione alla volta")
+            .arg(QDir::toNativeSeparators(lockPath)),
+        systemReason);
+}
+
+QString settledElsewhereReason(const QString& journalPath) {
     return QStringLiteral(
-               "accanto al file c'è il giornale di una scrittura interrotta, %1, da applicare prima "
-               "di aprire il database, ma non è stato possibile tenerne prima una copia in %2 (%3); "
-               "il giornale non è stato applicato né modificato")
-        .arg(QDir::toNativeSeparators(journalPath), QDir::toNativeSeparators(copyPath), systemReason);
+               "un'altra postazione sta riportando il database com'era prima della scrittura interrotta "
+               "lasciata nel giornale %1, e non ha ancora finito; riavviare il programma quando avrà finito")
+        .arg(QDir::toNativeSeparators(journalPath));
+}
+
+QString failedCheckReason(const QString& journalPath, const QString& finding) {
+    return QStringLiteral(
+               "accanto al file c'è il giornale di una scrittura interrotta, %1, ma applicato a una copia "
+               "di prova ha dato un database che non supera la verifica di integrità (%2); il giornale non "
+               "è stato applicato al file, file e giornale sono come sono stati trovati, e %3")
+        .arg(QDir::toNativeSeparators(journalPath), finding, kUncertainJournalAdvice);
 }
 
 QString emptiedRegisterReason() {
     return QStringLiteral("annullata la scrittura interrotta, il database non contiene più nessuna tabella");
 }
 
+QString damagedAfterPlaybackReason(const QString& finding) {
+    return QStringLiteral(
+               "annullata la scrittura interrotta, il database non supera la verifica di integrità (%1)")
+        .arg(finding);
+}
+
 QString rolledBackMessage(const QString& databasePath, const QString& copyPath) {
     return QStringLiteral(
                "Il database %1 era rimasto a metà di una scrittura interrotta (il programma o il "
-               "computer si erano fermati durante una registrazione): la scrittura è stata annullata "
-               "e il database è tornato com'era prima di essa.\n"
+               "computer si erano fermati durante una registrazione): la scrittura è stata annullata, "
+               "il database è tornato com'era prima di essa e ha superato la verifica di integrità.\n"
                "Una copia del database e del suo giornale, com'erano prima dell'annullamento, è stata "
                "tenuta in %2 e %3.")
         .arg(QDir::toNativeSeparators(databasePath), QDir::toNativeSeparators(copyPath),
              QDir::toNativeSeparators(journalPathOf(copyPath)));
+}
+
+QString remadeReportsMessage(const QString& databasePath, const QString& copyPath, const QString& finding) {
+    return QStringLiteral(
+               "Il database dei report %1 era rimasto a metà di una scrittura interrotta, e il suo giornale "
+               "%2 non lo riporta a un database integro (%3): il database, che contiene solo tabelle di "
+               "lavoro, è stato creato di nuovo vuoto.\n"
+               "Una copia del database e del suo giornale, com'erano, è stata tenuta in %4 e %5.")
+        .arg(QDir::toNativeSeparators(databasePath), QDir::toNativeSeparators(journalPathOf(databasePath)),
+             finding, QDir::toNativeSeparators(copyPath), QDir::toNativeSeparators(journalPathOf(copyPath)));
 }
 
 MissingDatabase missingMainDatabase(const QString& databasePath, bool settingsFileExists) {

@@ -17,6 +17,7 @@
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/SystemInfo.h"
+#include "platform/WaitCursor.h"
 #include "readers/SceltaLettore.h"
 
 #include <QAction>
@@ -64,7 +65,15 @@ bool usableDatabase(const QString& path, DatabaseRole role, bool madeWhenEmpty,
     };
     if (toBeMade())
         return true;
-    const JournalOutcome journal = settleLeftJournal(path, role);
+    JournalOutcome journal;
+    {
+        // A journal is copied, played back on a scratch copy and checked page by page before the file
+        // is touched: on a large register that takes a while, as does another desk's doing it.
+        std::optional<platform::WaitCursor> busy;
+        if (journalBeside(path))
+            busy.emplace();
+        journal = settleLeftJournal(path, role);
+    }
     const QString copy = journal.fileChanged ? journal.copyPath : QString();
     if (changedCopy)
         *changedCopy = copy;
@@ -76,7 +85,10 @@ bool usableDatabase(const QString& path, DatabaseRole role, bool madeWhenEmpty,
                          platform::Icon::Critical);
         return false;
     }
-    if (journal.playedBack)
+    if (journal.remade)
+        platform::msgBox(remadeReportsMessage(path, journal.copyPath, journal.finding), platform::Buttons::Ok,
+                         platform::Icon::Exclamation);
+    else if (journal.playedBack)
         platform::msgBox(rolledBackMessage(path, journal.copyPath), platform::Buttons::Ok,
                          platform::Icon::Information);
     return true;
@@ -429,6 +441,10 @@ void FrmTrelossa::startSequence() {
         endProgram(0);
         return;
     }
+    // What makings of the register that ended before they were done left beside it goes at every
+    // start, not only at the next making: once a register is in place there is none.
+    if (plan == MissingDatabase::None)
+        attempt([&] { removeMakingLeftovers(settings.PercorsoDBPrincipale); });
     bool mainOpen = false;
     bool mainMade = plan != MissingDatabase::None;
     bool mainFailed = false;
@@ -519,7 +535,9 @@ void FrmTrelossa::startSequence() {
     for (int i = 0; i < 4; ++i)
         attempt([&] { m_dataRicevute->setValue(QStringLiteral("riga%1IntRicevuta").arg(i + 1), header[i]); });
 
-    reconcileNumbering();
+    // The receipt numbering is the register's: with none open there is nothing to reconcile.
+    if (mainOpen)
+        reconcileNumbering();
 
     attempt([&] { m_dataRicevute->update(); });
     attempt([] { cards::avvisaRicaricheSospese(platform::dialogs(), common::mainDatabase(false)); });

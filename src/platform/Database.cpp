@@ -284,6 +284,15 @@ QSqlDatabase openDatabase(const QString& connectionName, const QString& filePath
         // The rollback journal's deletion is the commit itself: the folder is synced after it too, or a
         // power cut just after a payment was reported saved can take it back, receipt number and all.
         exec(db, QStringLiteral("PRAGMA synchronous = EXTRA"));
+        // No page reaches the file before the commit, and the commit journals page 1 (its change
+        // counter) before it writes any: every journal a write of this program leaves hot holds the
+        // page 1 the file had, which is how the next start tells the file's own journal from another
+        // version's. The engine passes over a pragma it does not know, so the setting is read back.
+        exec(db, QStringLiteral("PRAGMA cache_spill = OFF"));
+        if (scalar(db, QStringLiteral("PRAGMA cache_spill")).toInt() != 0)
+            throw DatabaseError(
+                dberr::OpenFailed,
+                QStringLiteral("il motore non tiene le pagine in memoria fino al salvataggio"));
         version = schemaVersion(db);
     } catch (const DatabaseError& e) {
         throw openFailed(e.description());

@@ -55,7 +55,9 @@ private:
 };
 
 // Opens (or creates) the file under the connection name and brings its schema up to the last
-// migration. Throws DatabaseError when the file cannot be opened or a migration fails (the file is
+// migration. Every write through the connection (and into a file attached to it) keeps the pages it
+// changes in memory until its commit, and a commit is on the disk, the folder synced, before it is
+// reported. Throws DatabaseError when the file cannot be opened or a migration fails (the file is
 // then left at its previous version).
 QSqlDatabase openDatabase(const QString& connectionName, const QString& filePath,
                           const std::vector<Migration>& migrations);

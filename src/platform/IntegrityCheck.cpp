@@ -37,8 +37,10 @@ sqlite3* handleOf(const QSqlDatabase& db) {
     return *static_cast<sqlite3* const*>(handle.constData());
 }
 
-std::optional<QString> runQuickCheck(const QString& databasePath, int busyTimeoutMs,
-                                     IntegrityCheck::Shared* shared) {
+// `pragma`: the quick check, or the full one that also compares every index with its table.
+std::optional<QString> runCheck(const QString& databasePath, int busyTimeoutMs,
+                                IntegrityCheck::Shared* shared,
+                                const QString& pragma = QStringLiteral("PRAGMA quick_check")) {
     const QString name = QStringLiteral("integrita-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     ReadOnlyConnection connection(name, databasePath, busyTimeoutMs);
     if (!connection.open())
@@ -53,7 +55,7 @@ std::optional<QString> runQuickCheck(const QString& databasePath, int busyTimeou
     {
         QSqlQuery check(connection.db());
         check.setForwardOnly(true);
-        if (!check.exec(QStringLiteral("PRAGMA quick_check"))) {
+        if (!check.exec(pragma)) {
             problem = engineReason(check.lastError());
         } else {
             QStringList findings;
@@ -79,7 +81,11 @@ std::optional<QString> runQuickCheck(const QString& databasePath, int busyTimeou
 } // namespace
 
 std::optional<QString> quickCheckProblem(const QString& databasePath, int busyTimeoutMs) {
-    return runQuickCheck(databasePath, busyTimeoutMs, nullptr);
+    return runCheck(databasePath, busyTimeoutMs, nullptr);
+}
+
+std::optional<QString> fullCheckProblem(const QString& databasePath, int busyTimeoutMs) {
+    return runCheck(databasePath, busyTimeoutMs, nullptr, QStringLiteral("PRAGMA integrity_check"));
 }
 
 IntegrityCheck::IntegrityCheck(const QString& databasePath, int busyTimeoutMs, QObject* parent)
@@ -100,7 +106,7 @@ void IntegrityCheck::start() {
     if (m_thread)
         return;
     m_thread.reset(QThread::create([this, shared = m_shared, path = m_path, timeout = m_busyTimeoutMs] {
-        const std::optional<QString> problem = runQuickCheck(path, timeout, shared.get());
+        const std::optional<QString> problem = runCheck(path, timeout, shared.get());
         if (problem) {
             // Queued to the owner's thread; the owner waits for this thread before it goes.
             QMetaObject::invokeMethod(

@@ -13,6 +13,9 @@ namespace platform {
 // What the engine's quick check finds wrong with the file (at most three findings), or nothing when
 // it passes. Blocking: the thread's work, usable alone.
 std::optional<QString> quickCheckProblem(const QString& databasePath, int busyTimeoutMs);
+// The same with the engine's full check, which also finds an index that disagrees with its table
+// (a row missing from it, one it holds twice): what a file given back its pages from elsewhere shows.
+std::optional<QString> fullCheckProblem(const QString& databasePath, int busyTimeoutMs);
 
 class IntegrityCheck : public QObject {
     Q_OBJECT

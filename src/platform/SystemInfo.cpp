@@ -1,10 +1,12 @@
 #include "SystemInfo.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QOperatingSystemVersion>
+#include <QSaveFile>
 #include <QSysInfo>
 #include <QThread>
 #include <cerrno>
@@ -24,16 +26,64 @@ namespace {
 
 QString folder;
 
-// Opens the file (made when missing) and takes its advisory lock without waiting: the descriptor, or
-// -1 with the system's reason in `error` (EWOULDBLOCK: another holds the lock).
-int openLocked(const QByteArray& path, int flags, int* error) {
-    const int fd = ::open(path.constData(), flags | O_CREAT | O_CLOEXEC, 0644);
+// How a lock file is opened: for reading and writing, or for reading only where writing is not
+// allowed (a lock file made by a desk running as another user, EACCES; a read-only file system,
+// EROFS). Writing is asked for first wherever it may be: where the locks are byte-range locks
+// underneath, as on a folder shared over NFS, an exclusive lock on a file opened for reading only
+// is refused (EBADF).
+enum class Access { Write, WriteElseRead };
+
+int openForLock(const char* path, int flags, Access access) {
+    const int fd = ::open(path, O_RDWR | flags | O_CLOEXEC, 0644);
+    if (fd >= 0 || access != Access::WriteElseRead || (errno != EACCES && errno != EROFS))
+        return fd;
+    return ::open(path, O_RDONLY | flags | O_CLOEXEC, 0644);
+}
+
+// Opens the lock file, made when missing (`createNew`: it must be missing). `made` says whether this
+// opening made it: only then may a failure remove it. Without O_EXCL an opening cannot tell, so an
+// existing file is opened as it is and a missing one made with O_EXCL; a file made by another start
+// in between is opened again.
+int openLockFile(const char* path, bool createNew, Access access, bool* made) {
+    *made = false;
+    for (;;) {
+        if (!createNew) {
+            const int fd = openForLock(path, 0, access);
+            if (fd >= 0 || errno != ENOENT)
+                return fd;
+        }
+        const int fd = openForLock(path, O_CREAT | O_EXCL, access);
+        if (fd >= 0) {
+            *made = true;
+            return fd;
+        }
+        if (createNew || errno != EEXIST)
+            return -1;
+    }
+}
+
+// Opens the lock file (made when missing, or only made: `createNew`) and takes its advisory lock
+// without waiting: the descriptor, or -1 with the system's reason in `error` (EWOULDBLOCK: another
+// holds the lock). A lock refused for another reason leaves no file this call made: a start that
+// cannot lock on a folder would otherwise leave a lock file there at every try. One refused because
+// another holds it leaves the file alone, as does any failure with a file this call found.
+int openLocked(const QByteArray& path, bool createNew, Access access, int* error) {
+    bool made = false;
+    const int fd = openLockFile(path.constData(), createNew, access, &made);
     if (fd < 0) {
         *error = errno;
         return -1;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         *error = errno;
+        // Only while the name still leads to the file made here: one made again under the name
+        // meanwhile is another start's.
+        struct stat opened {};
+        struct stat named {};
+        if (made && *error != EWOULDBLOCK && ::fstat(fd, &opened) == 0 &&
+            ::stat(path.constData(), &named) == 0 && opened.st_dev == named.st_dev &&
+            opened.st_ino == named.st_ino)
+            ::unlink(path.constData());
         ::close(fd);
         return -1;
     }
@@ -64,7 +114,8 @@ SingleStartLock::~SingleStartLock() {
 SingleStartLock::Result SingleStartLock::acquire(const QString& lockFilePath) {
     release();
     int why = 0;
-    const int fd = openLocked(QFile::encodeName(lockFilePath), O_RDWR, &why);
+    // Written to: the holder's note goes in the file.
+    const int fd = openLocked(QFile::encodeName(lockFilePath), false, Access::Write, &why);
     if (fd < 0)
         return why == EWOULDBLOCK ? Result::HeldByAnother : Result::CannotWrite;
     // The holder's process id, for whoever looks at the file; the lock itself is what counts. Written
@@ -91,14 +142,16 @@ FileLock::~FileLock() {
     release();
 }
 
-bool FileLock::take(const QString& path, bool createNew, int waitMs, QString* why) {
+bool FileLock::take(const QString& path, bool createNew, int waitMs, QString* why, bool* heldElsewhere) {
     release();
+    if (heldElsewhere)
+        *heldElsewhere = false;
     const QByteArray name = QFile::encodeName(path);
     QElapsedTimer waited;
     waited.start();
     for (;;) {
         int error = 0;
-        const int fd = openLocked(name, O_RDONLY | (createNew ? O_EXCL : 0), &error);
+        const int fd = openLocked(name, createNew, Access::WriteElseRead, &error);
         if (fd >= 0) {
             struct stat held {};
             struct stat named {};
@@ -114,6 +167,8 @@ bool FileLock::take(const QString& path, bool createNew, int waitMs, QString* wh
         if (error != EWOULDBLOCK || waited.elapsed() >= waitMs) {
             if (why)
                 *why = QString::fromLocal8Bit(std::strerror(error));
+            if (heldElsewhere)
+                *heldElsewhere = error == EWOULDBLOCK;
             return false;
         }
         QThread::msleep(10);
@@ -165,6 +220,55 @@ bool moveFileWithoutReplacing(const QString& from, const QString& to, QString* e
     if (result != 0 && error)
         *error = QString::fromLocal8Bit(std::strerror(errno));
     return result == 0;
+}
+
+bool copyWholeFile(const QString& from, const QString& to, QByteArray* digest, QString* why) {
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly)) {
+        *why = source.errorString();
+        return false;
+    }
+    QSaveFile target(to);
+    target.setDirectWriteFallback(false);
+    if (!target.open(QIODevice::WriteOnly)) {
+        *why = target.errorString();
+        return false;
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (;;) {
+        const QByteArray chunk = source.read(1 << 20);
+        if (chunk.isEmpty()) {
+            if (source.error() == QFileDevice::NoError)
+                break;
+            *why = source.errorString();
+            target.cancelWriting();
+            return false;
+        }
+        hash.addData(chunk);
+        if (target.write(chunk) != chunk.size()) {
+            *why = target.error() != QFileDevice::NoError ? target.errorString()
+                                                          : QString::fromLocal8Bit(std::strerror(ENOSPC));
+            target.cancelWriting();
+            return false;
+        }
+    }
+    if (!target.commit()) {
+        *why = target.errorString();
+        return false;
+    }
+    if (digest)
+        *digest = hash.result();
+    return true;
+}
+
+QByteArray fileDigest(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return {};
+    return hash.result();
 }
 
 } // namespace platform

@@ -42,9 +42,16 @@ public:
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
     // Takes the lock, trying again for up to `waitMs` while another holds it. `createNew`: the file
-    // must not be there yet. False when another holds it or the file cannot be opened, `why` saying
-    // so. Opened for reading only: a lock file made by another desk's user may be locked all the same.
-    bool take(const QString& path, bool createNew, int waitMs, QString* why = nullptr);
+    // must not be there yet. False when another holds it, the file cannot be opened or the lock is
+    // refused, `why` saying so; a file this call made for a lock it could not take is removed again,
+    // one another holds or this call found never is. Opened for reading and writing: on a folder
+    // shared over NFS an exclusive lock is refused on a file opened for reading only. For reading
+    // only where writing is not allowed (a lock file made by another desk's user, a read-only file
+    // system): a local lock holds all the same.
+    // `heldElsewhere`, when given, tells a lock another holds past the wait from one that cannot be
+    // had at all.
+    bool take(const QString& path, bool createNew, int waitMs, QString* why = nullptr,
+              bool* heldElsewhere = nullptr);
     // Removes the lock file, still held, and lets the lock go.
     void removeAndRelease();
     void release();
@@ -75,5 +82,14 @@ void keepFreedMemory();
 // name: an existing file is never replaced. Both names in the same folder. False when it did not
 // happen, with the system's reason in `error`.
 bool moveFileWithoutReplacing(const QString& from, const QString& to, QString* error = nullptr);
+
+// Copies the file `from` whole to `to`, replacing what was there only once the copy is complete and
+// on the disk; the SHA-256 digest of what was copied in `digest` when given. Every byte is counted: a
+// write cut short (a full disk) fails the copy and leaves `to` as it was. False with the system's
+// reason in `why`.
+bool copyWholeFile(const QString& from, const QString& to, QByteArray* digest, QString* why);
+
+// The SHA-256 digest of the file's bytes; empty when it cannot be read.
+QByteArray fileDigest(const QString& path);
 
 } // namespace platform

@@ -1,3 +1,5 @@
+#include "ChildDesk.h"
+#include "EffectiveUser.h"
 #include "Fixture.h"
 #include "app/DatabaseStart.h"
 #include "app/FrmTrelossa.h"
@@ -5,6 +7,8 @@
 #include "common/Schema.h"
 #include "common/Settings.h"
 #include "platform/Database.h"
+#include "platform/DatabaseFiles.h"
+#include "platform/IntegrityCheck.h"
 #include "platform/SystemInfo.h"
 
 #include <QDir>
@@ -14,8 +18,12 @@
 #include <QSqlQuery>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <optional>
+#include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -82,9 +90,21 @@ void makeRegister(const QString& db, int members, int commits, int pageSize = 0)
     platform::closeDatabase("registro");
 }
 
-// A write in a process of its own, killed before its commit: the statements run in one unit over a
-// cache so small that their pages spill into the file, as a large write's do.
-void killWriteMidway(const QString& db, const QStringList& statements) {
+// A reports database with 3,000 rows in a work table that has an index.
+void makeReports(const QString& db) {
+    {
+        auto made = platform::openDatabase("report", db, common::reportsMigrations());
+        platform::exec(made, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                             "INSERT INTO ReportsIngressiAppoggio (Cognome, Nome, CodiceCliente) "
+                             "SELECT 'Rossi ' || i, 'Mario', i FROM n");
+    }
+    platform::closeDatabase("report");
+}
+
+// A write in a process of its own, killed before its commit, on a plain connection (another tool's,
+// or an earlier build's): the statements run in one unit over a cache so small that their pages
+// spill into the file, as a large write's do.
+void killWriteMidway(const QString& db, const QStringList& statements, int cacheSize = 2) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -92,7 +112,7 @@ void killWriteMidway(const QString& db, const QStringList& statements) {
         c.setDatabaseName(db);
         c.open();
         QSqlQuery q(c);
-        q.exec(QStringLiteral("PRAGMA cache_size = 2"));
+        q.exec(QStringLiteral("PRAGMA cache_size = %1").arg(cacheSize));
         q.exec(QStringLiteral("BEGIN IMMEDIATE"));
         for (const QString& statement : statements)
             q.exec(statement);
@@ -102,6 +122,91 @@ void killWriteMidway(const QString& db, const QStringList& statements) {
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
     ASSERT_GT(QFileInfo(journalOf(db)).size(), 0);
+}
+
+// Where the program's own write is stopped.
+enum class Kill {
+    BeforeCommit, // its statements run, the commit not yet asked for
+    InCommit,     // the commit has written page 1 and stops at the first page it adds to the file
+};
+
+// The program's own large write, through the program's opening, in a process of its own that is
+// killed as `when` says. The cache is as small as the earlier build's spilling writer's: only the
+// opening keeps the pages in memory. Inside the commit the process dies the way a power cut or a kill
+// leaves it: no file may grow past the register's size, so the first page the commit adds to the
+// file ends it (SIGXFSZ) after the pages it overwrites in place, page 1 first, are written.
+void killProgramWrite(const QString& db, const QStringList& statements, Kill when) {
+    const qint64 size = QFileInfo(db).size();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        try {
+            const QSqlDatabase c =
+                platform::openDatabase(QStringLiteral("banco"), db, common::mainMigrations());
+            platform::exec(c, QStringLiteral("PRAGMA cache_size = 5"));
+            platform::Transaction unit(c);
+            for (const QString& statement : statements)
+                platform::exec(c, statement);
+            if (when == Kill::BeforeCommit)
+                ::raise(SIGKILL);
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            std::signal(SIGXFSZ, SIG_DFL);
+            const rlimit limit{static_cast<rlim_t>(size), static_cast<rlim_t>(size)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            unit.commit();
+        } catch (...) {
+        }
+        ::_exit(3); // not killed where it was meant to be
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(WTERMSIG(status), when == Kill::BeforeCommit ? SIGKILL : SIGXFSZ);
+    ASSERT_GT(QFileInfo(journalOf(db)).size(), 0);
+}
+
+// Whether the engine takes the journal as one to play back (its header completed), and whether
+// page 1 is among the pages it would play back.
+bool hot(const QByteArray& journal) {
+    return !journal.isEmpty() && journal.at(0) != '\0';
+}
+bool holdsFirstPage(const QByteArray& journal) {
+    return platform::journalFirstPage(journal).has_value();
+}
+quint32 bigEndianAt(const QByteArray& bytes, qsizetype at) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData() + at);
+    return (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | quint32(b[3]);
+}
+
+// What the engine's full check says of the file.
+QString integrityOf(const QString& db) {
+    platform::ReadOnlyConnection c(QStringLiteral("integrita"), db);
+    if (!c.open())
+        return QStringLiteral("non si apre");
+    return platform::scalar(c.db(), "PRAGMA integrity_check").toString();
+}
+
+// What playing the journal back into the file gives, as the engine's full check finds it: played
+// back on a scratch pair by a plain connection, the pair itself untouched.
+std::optional<QString> afterPlayback(const QString& db, const QString& scratchFolder) {
+    const QString scratch = QDir(scratchFolder).filePath(QStringLiteral("prova.mdb"));
+    QFile::remove(scratch);
+    QFile::remove(journalOf(scratch));
+    EXPECT_TRUE(QFile::copy(db, scratch));
+    EXPECT_TRUE(QFile::copy(journalOf(db), journalOf(scratch)));
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("prova"));
+        c.setDatabaseName(scratch);
+        EXPECT_TRUE(c.open());
+        QSqlQuery(c).exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("prova"));
+    EXPECT_FALSE(QFileInfo::exists(journalOf(scratch)));
+    const auto finding = platform::fullCheckProblem(scratch, 0);
+    QFile::remove(scratch);
+    return finding;
 }
 
 // The journal of a write another connection holds open, taken as it stands; the write is then
@@ -148,7 +253,8 @@ bool connectionOpen(const char* name) {
     return QSqlDatabase::contains(n) && QSqlDatabase::database(n, false).isOpen();
 }
 
-// The start run as an ordinary user, where a folder's permissions hold (tests may run as root).
+// The start run as an ordinary user, where a folder's permissions hold (tests may run as root): the
+// tree made the user's, the process run as that user.
 class OrdinaryUser {
 public:
     explicit OrdinaryUser(const QString& tree, const QString& testFolder) {
@@ -160,22 +266,13 @@ public:
         m_ok = ::chown(QFile::encodeName(tree).constData(), kNobody, kNobody) == 0;
         while (it.hasNext())
             m_ok = ::chown(QFile::encodeName(it.next()).constData(), kNobody, kNobody) == 0 && m_ok;
-        m_ok = m_ok && ::setegid(kNobody) == 0 && ::seteuid(kNobody) == 0;
-        m_dropped = true;
+        m_user.emplace(kNobody);
+        m_ok = m_ok && m_user->ok();
     }
-    ~OrdinaryUser() {
-        if (m_dropped) {
-            [[maybe_unused]] const int user = ::seteuid(0);
-            [[maybe_unused]] const int group = ::setegid(0);
-        }
-    }
-    OrdinaryUser(const OrdinaryUser&) = delete;
-    OrdinaryUser& operator=(const OrdinaryUser&) = delete;
     bool ok() const { return m_ok; }
 
 private:
-    static constexpr uid_t kNobody = 65534;
-    bool m_dropped = false;
+    std::optional<EffectiveUser> m_user;
     bool m_ok = true;
 };
 
@@ -215,13 +312,6 @@ protected:
         platform::setProgramFolder(dir);
     }
 
-    void expectNumberingQuestion() {
-        dialogs.expectMessage(
-            "Richiesta modifica numero inizio ricevute per l' anno in corso a 1. Ciò provocherà mancato "
-            "utilizzo delle numerazioni da 1 a 0. Modifica confermata ? ",
-            Answer::No);
-    }
-
     FrmTrelossa* load() { return platform::Forms::load<FrmTrelossa>(FrmTrelossa::kName); }
 };
 
@@ -229,7 +319,7 @@ protected:
 
 TEST_F(LeftJournalTest, OnlyAJournalThatCanBeTheFilesOwnIsPlayedBack) {
     enum class Left {
-        KilledWrite,          // a write on the register killed midway
+        KilledWrite,          // a spilling write on the register killed midway (page 1 journalled)
         KilledRewrite,        // the same, a write that rewrites pages in place and changes no page 1
         Creation,             // the journal of a database being made, copied beside the register
         OtherRegister,        // the journal of a write on another register
@@ -241,27 +331,32 @@ TEST_F(LeftJournalTest, OnlyAJournalThatCanBeTheFilesOwnIsPlayedBack) {
         ReadOnlyFolder,       // a write killed midway, in a folder the user cannot write
         UndoneMaking,         // the making in place of an empty file killed midway
         ReportsMaking,        // the reports database's making in place killed midway
+        ReportsRewrite,       // a spilling write on the reports database killed midway, no page 1
     };
-    enum class Then { PlayedBack, Refused, RefusedUncopied, LeftAlone, Emptied, ReportsPlayedBack };
+    enum class Then { PlayedBack, Refused, RefusedUnlocked, LeftAlone, Emptied, ReportsPlayedBack };
     using F = app::ForeignJournal;
     const struct {
         const char* name;
         Left left;
         Then then;
-        F why; // for Refused
+        F why;          // for Refused
+        bool firstPage; // the journal holds page 1 (where it is the main register's)
     } cases[] = {
-        {"own write killed midway", Left::KilledWrite, Then::PlayedBack, {}},
-        {"own rewrite killed midway", Left::KilledRewrite, Then::PlayedBack, {}},
-        {"creation journal", Left::Creation, Then::Refused, F::Creation},
-        {"another register's journal", Left::OtherRegister, Then::Refused, F::OtherVersion},
-        {"another register growing", Left::OtherRegisterGrowing, Then::Refused, F::OtherVersion},
-        {"another register rewritten", Left::OtherRegisterRewrite, Then::Refused, F::OtherVersion},
-        {"larger pages", Left::LargerPages, Then::Refused, F::PageSize},
-        {"backup over a crash", Left::BackupOverCrash, Then::Refused, F::OtherVersion},
-        {"header never completed", Left::HeaderNeverCompleted, Then::LeftAlone, {}},
-        {"read-only folder", Left::ReadOnlyFolder, Then::RefusedUncopied, {}},
-        {"undone making", Left::UndoneMaking, Then::Emptied, {}},
-        {"reports making killed", Left::ReportsMaking, Then::ReportsPlayedBack, {}},
+        {"spilling write killed midway", Left::KilledWrite, Then::PlayedBack, {}, true},
+        // Nothing in it shows which file it was written on: the program's own writes never leave one.
+        {"spilling rewrite killed midway", Left::KilledRewrite, Then::Refused, F::NoFirstPage, false},
+        {"creation journal", Left::Creation, Then::Refused, F::Creation, false},
+        {"another register's journal", Left::OtherRegister, Then::Refused, F::OtherVersion, true},
+        {"another register growing", Left::OtherRegisterGrowing, Then::Refused, F::OtherVersion, true},
+        {"another register rewritten", Left::OtherRegisterRewrite, Then::Refused, F::NoFirstPage, false},
+        {"larger pages", Left::LargerPages, Then::Refused, F::PageSize, true},
+        // A later copy's journal, page 1 and all.
+        {"backup over a crash", Left::BackupOverCrash, Then::Refused, F::OtherVersion, true},
+        {"header never completed", Left::HeaderNeverCompleted, Then::LeftAlone, {}, false},
+        {"read-only folder", Left::ReadOnlyFolder, Then::RefusedUnlocked, {}, true},
+        {"undone making", Left::UndoneMaking, Then::Emptied, {}, true},
+        {"reports making killed", Left::ReportsMaking, Then::ReportsPlayedBack, {}, false},
+        {"reports rewrite killed", Left::ReportsRewrite, Then::ReportsPlayedBack, {}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -294,6 +389,9 @@ TEST_F(LeftJournalTest, OnlyAJournalThatCanBeTheFilesOwnIsPlayedBack) {
             killWriteMidway(db, statementsOf(common::mainMigrations()));
         } else if (c.left == Left::BackupOverCrash) {
             makeRegister(db, kMembers, 3);
+        } else if (c.left == Left::ReportsRewrite) {
+            makeRegister(db, kMembers, 1);
+            makeReports(reports);
         } else {
             makeRegister(db, kMembers, 1);
         }
@@ -346,6 +444,9 @@ TEST_F(LeftJournalTest, OnlyAJournalThatCanBeTheFilesOwnIsPlayedBack) {
         case Left::ReportsMaking:
             killWriteMidway(reports, statementsOf(common::reportsMigrations()));
             break;
+        case Left::ReportsRewrite:
+            killWriteMidway(reports, {"UPDATE ReportsIngressiAppoggio SET Nome = 'Luigi'"});
+            break;
         }
         const QString copy = app::journalCopyPath(db);
         const QString reportsCopy = app::journalCopyPath(reports);
@@ -353,8 +454,14 @@ TEST_F(LeftJournalTest, OnlyAJournalThatCanBeTheFilesOwnIsPlayedBack) {
         const QByteArray journal = contentOf(journalOf(db));
         const QByteArray reportsFile = contentOf(reports);
         const QByteArray reportsJournal = contentOf(journalOf(reports));
-        if (c.left != Left::HeaderNeverCompleted && c.left != Left::ReportsMaking) {
-            ASSERT_NE(journal.left(1), QByteArray(1, '\0')); // a header the engine takes as complete
+        if (c.left != Left::HeaderNeverCompleted && c.left != Left::ReportsMaking &&
+            c.left != Left::ReportsRewrite) {
+            ASSERT_TRUE(hot(journal)); // a header the engine takes as complete
+            EXPECT_EQ(holdsFirstPage(journal), c.firstPage);
+        }
+        if (c.left == Left::ReportsRewrite) {
+            ASSERT_TRUE(hot(reportsJournal));
+            ASSERT_FALSE(holdsFirstPage(reportsJournal));
         }
 
         switch (c.then) {
@@ -364,17 +471,14 @@ TEST_F(LeftJournalTest, OnlyAJournalThatCanBeTheFilesOwnIsPlayedBack) {
         case Then::Refused:
             dialogs.expectMessage(
                 app::unusableDatabaseMessage(db, app::foreignJournalReason(journalOf(db), c.why)));
-            expectNumberingQuestion();
             break;
-        case Then::RefusedUncopied:
+        case Then::RefusedUnlocked:
             dialogs.expectMessage(app::unusableDatabaseMessage(
-                db, app::uncopiedJournalReason(journalOf(db), copy,
-                                               QString::fromLocal8Bit(std::strerror(EACCES)))));
-            expectNumberingQuestion();
+                db, app::unlockableJournalReason(journalOf(db), db + ".lck",
+                                                 QString::fromLocal8Bit(std::strerror(EACCES)))));
             break;
         case Then::Emptied:
             dialogs.expectMessage(app::unusableDatabaseMessage(db, app::emptiedRegisterReason(), copy));
-            expectNumberingQuestion();
             break;
         case Then::ReportsPlayedBack:
             dialogs.expectMessage(app::rolledBackMessage(reports, reportsCopy));
@@ -393,16 +497,18 @@ TEST_F(LeftJournalTest, OnlyAJournalThatCanBeTheFilesOwnIsPlayedBack) {
         ::chmod(QFile::encodeName(data).constData(), 0755);
         EXPECT_EQ(dialogs.pending(), 0);
         const bool refused =
-            c.then == Then::Refused || c.then == Then::RefusedUncopied || c.then == Then::Emptied;
+            c.then == Then::Refused || c.then == Then::RefusedUnlocked || c.then == Then::Emptied;
         EXPECT_EQ(connectionOpen(common::kMainConnection), !refused);
 
-        if (c.then == Then::Refused || c.then == Then::RefusedUncopied) {
-            // Neither file touched, no copy made; the journal taken away, every row is there.
+        if (c.then == Then::Refused || c.then == Then::RefusedUnlocked) {
+            // Neither file touched, no copy made, no lock left; where the journal is certainly
+            // another file's, every row is there once it is taken away.
             EXPECT_EQ(contentOf(db), file);
             EXPECT_EQ(contentOf(journalOf(db)), journal);
             EXPECT_FALSE(QFileInfo::exists(copy));
-            if (c.then == Then::RefusedUncopied)
-                continue; // the journal is the register's own: without it the file is half-written
+            EXPECT_FALSE(QFileInfo::exists(db + ".lck"));
+            if (c.then == Then::RefusedUnlocked || !app::certainlyAnotherFiles(c.why))
+                continue; // it may be the register's own: without it the file may be half-written
             QFile::remove(journalOf(db));
             EXPECT_EQ(rowsOf(db, "Anagrafica"), kMembers);
             EXPECT_EQ(rowsOf(db, "Pagamenti_1"), kMembers);
@@ -436,6 +542,14 @@ TEST_F(LeftJournalTest, OnlyAJournalThatCanBeTheFilesOwnIsPlayedBack) {
             EXPECT_EQ(contentOf(reportsCopy), reportsFile);
             EXPECT_EQ(contentOf(journalOf(reportsCopy)), reportsJournal);
             EXPECT_FALSE(QFileInfo::exists(copy));
+            if (c.left == Left::ReportsRewrite) {
+                EXPECT_EQ(integrityOf(reports), "ok");
+                EXPECT_EQ(
+                    platform::scalar(QSqlDatabase::database(QLatin1String(common::kReportsConnection)),
+                                     "SELECT count(*) FROM ReportsIngressiAppoggio WHERE Nome = 'Mario'")
+                        .toInt(),
+                    3000);
+            }
         }
         if (c.then == Then::LeftAlone) {
             EXPECT_FALSE(QFileInfo::exists(copy));
@@ -446,5 +560,367 @@ TEST_F(LeftJournalTest, OnlyAJournalThatCanBeTheFilesOwnIsPlayedBack) {
             load();
             EXPECT_TRUE(dialogs.messages().empty());
         }
+    }
+}
+
+namespace {
+
+// A large write of the program's: every payment renamed and 3,000 transits of 600 characters added.
+// The program's own large write that rewrites rows in place and then adds a few pages: page 1 is
+// journalled once its first page is added, after every member's page.
+const QStringList kRenameAndAdd = {
+    "UPDATE Anagrafica SET Nome = 'Luigi'",
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+    "INSERT INTO Transiti (Codice, NumeroBadge) SELECT i, hex(randomblob(300)) FROM n",
+};
+
+const QStringList kLargeWrite = {
+    "UPDATE Pagamenti_1 SET Cognome = Cognome || 'x'",
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+    "INSERT INTO Transiti (Codice, NumeroBadge) SELECT i, hex(randomblob(300)) FROM n",
+};
+
+quint32 changeCounterOf(const QByteArray& page1) {
+    return bigEndianAt(page1, 24);
+}
+
+} // namespace
+
+// The program's own write keeps every page in memory until its commit, and the commit journals page 1
+// before it writes any page: killed before the commit, it leaves the file as it was and a journal the
+// engine ignores; killed inside it, a journal holding page 1, which the start plays back. Damaged
+// until page 1 is lost, that journal shows nothing of the file and is refused.
+TEST_F(LeftJournalTest, TheProgramsOwnWriteLeavesAJournalThatShowsItsFile) {
+    enum class Damage { None, FlippedByte, CutInHalf };
+    enum class Then { LeftAlone, PlayedBack, Refused };
+    const struct {
+        const char* name;
+        Kill when;
+        Damage damage;
+        Then then;
+    } cases[] = {
+        {"killed before its commit", Kill::BeforeCommit, Damage::None, Then::LeftAlone},
+        {"killed inside its commit", Kill::InCommit, Damage::None, Then::PlayedBack},
+        {"its journal with a byte flipped", Kill::InCommit, Damage::FlippedByte, Then::Refused},
+        {"its journal cut in half", Kill::InCommit, Damage::CutInHalf, Then::Refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = caseFolder(QString::fromLatin1(c.name).replace(' ', '-'));
+        const QString db = QDir(dir).filePath(QStringLiteral("dati/") + kRegisterName);
+        makeRegister(db, kMembers, 1);
+        const QByteArray before = contentOf(db);
+        killProgramWrite(db, kRenameAndAdd, c.when);
+        QByteArray journal = contentOf(journalOf(db));
+        if (c.when == Kill::BeforeCommit) {
+            // Nothing reached the file, and the journal's header was never completed.
+            ASSERT_FALSE(hot(journal));
+            ASSERT_EQ(contentOf(db), before);
+        } else {
+            // The commit wrote page 1 and stopped part way: the file is half written.
+            ASSERT_TRUE(hot(journal));
+            const auto page1 = platform::journalFirstPage(journal);
+            ASSERT_TRUE(page1.has_value());
+            ASSERT_EQ(changeCounterOf(page1->content) + 1, changeCounterOf(contentOf(db)));
+            ASSERT_NE(contentOf(db).left(before.size()), before);
+            if (c.damage == Damage::FlippedByte) {
+                // A byte of page 1's record the checksum counts: the engine stops at it.
+                const qsizetype at = page1->offset + page1->content.size() - 200;
+                journal[at] = static_cast<char>(journal[at] ^ 0x5A);
+            } else if (c.damage == Damage::CutInHalf) {
+                journal.truncate(journal.size() / 2);
+            }
+            writeContent(journalOf(db), journal);
+            ASSERT_TRUE(hot(journal));
+            ASSERT_EQ(holdsFirstPage(journal), c.damage == Damage::None);
+        }
+        const QByteArray file = contentOf(db);
+        const QString copy = app::journalCopyPath(db);
+        if (c.then == Then::PlayedBack)
+            dialogs.expectMessage(app::rolledBackMessage(db, copy));
+        if (c.then == Then::Refused)
+            dialogs.expectMessage(app::unusableDatabaseMessage(
+                db, app::foreignJournalReason(journalOf(db), app::ForeignJournal::NoFirstPage)));
+        load();
+        EXPECT_EQ(dialogs.pending(), 0);
+        EXPECT_EQ(connectionOpen(common::kMainConnection), c.then != Then::Refused);
+        EXPECT_FALSE(QFileInfo::exists(db + ".prova-del-ripristino"));
+        EXPECT_FALSE(QFileInfo::exists(db + ".lck"));
+        if (c.then == Then::Refused) {
+            EXPECT_EQ(contentOf(db), file);
+            EXPECT_EQ(contentOf(journalOf(db)), journal);
+            EXPECT_FALSE(QFileInfo::exists(copy));
+            continue;
+        }
+        EXPECT_EQ(QFileInfo::exists(copy), c.then == Then::PlayedBack);
+        if (c.then == Then::PlayedBack) {
+            EXPECT_EQ(contentOf(copy), file);
+            EXPECT_EQ(contentOf(journalOf(copy)), journal);
+        }
+        // Every row committed before the write is there, as it was, and nothing of the write.
+        platform::closeDatabase(QString::fromLatin1(common::kMainConnection));
+        EXPECT_EQ(integrityOf(db), "ok");
+        platform::ReadOnlyConnection check(QStringLiteral("verifica"), db);
+        ASSERT_TRUE(check.open());
+        EXPECT_EQ(
+            platform::scalar(check.db(), "SELECT count(*) FROM Anagrafica WHERE Nome = 'Mario'").toInt(),
+            kMembers);
+        EXPECT_EQ(platform::scalar(check.db(), "SELECT count(*) FROM Transiti").toInt(), 0);
+    }
+}
+
+// A backup copied back over the register, the journal of a later version's write beside it: a write
+// large enough to spill before its commit, on a plain connection, journals no page 1 until the commit.
+// Played back, it would mix the later version's pages into the backup; it is refused, both files as
+// found, and the backup is whole without it.
+TEST_F(LeftJournalTest, AJournalWithoutItsFirstPageIsNeverPlayedBackIntoTheRegister) {
+    enum class Later { PaymentsAhead, MembersRenamed };
+    const struct {
+        const char* name;
+        Later later;
+        int members;
+    } cases[] = {
+        {"payments ahead of the backup", Later::PaymentsAhead, 40},
+        {"members renamed since the backup", Later::MembersRenamed, kMembers},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = caseFolder(QString::fromLatin1(c.name).replace(' ', '-'));
+        const QString db = QDir(dir).filePath(QStringLiteral("dati/") + kRegisterName);
+        makeRegister(db, c.members, 1);
+        const QByteArray backup = contentOf(db);
+        {
+            auto later = platform::openDatabase("dopo", db, common::mainMigrations());
+            if (c.later == Later::PaymentsAhead) {
+                for (int i = 0; i < 5; ++i)
+                    platform::exec(later,
+                                   "INSERT INTO Pagamenti_1 (Codice, Cognome, Data, Importo) "
+                                   "VALUES (?, 'Bianchi', '2024-03-02', 50)",
+                                   {i + 1});
+            } else {
+                platform::exec(later, "UPDATE Anagrafica SET Nome = 'Maria'");
+            }
+        }
+        platform::closeDatabase("dopo");
+        if (c.later == Later::PaymentsAhead)
+            killWriteMidway(db, kLargeWrite, 5);
+        else
+            killWriteMidway(db, {"UPDATE Anagrafica SET Nome = 'Paola'"}, 2);
+        writeContent(db, backup);
+        const QByteArray journal = contentOf(journalOf(db));
+        // The hard case: a hot journal with no page 1, of a file as long as the backup.
+        ASSERT_TRUE(hot(journal));
+        ASSERT_FALSE(holdsFirstPage(journal));
+        const auto header = platform::readJournalHeader(journal);
+        ASSERT_TRUE(header.has_value());
+        EXPECT_EQ(qint64(header->originalPages) * header->pageSize, backup.size());
+        if (c.later == Later::PaymentsAhead) {
+            // Played back, the receipts' index loses the later payments' rows.
+            EXPECT_TRUE(afterPlayback(db, dir).has_value());
+        }
+
+        dialogs.expectMessage(app::unusableDatabaseMessage(
+            db, app::foreignJournalReason(journalOf(db), app::ForeignJournal::NoFirstPage)));
+        load();
+        EXPECT_EQ(dialogs.pending(), 0);
+        EXPECT_FALSE(connectionOpen(common::kMainConnection));
+        EXPECT_EQ(contentOf(db), backup);
+        EXPECT_EQ(contentOf(journalOf(db)), journal);
+        EXPECT_FALSE(QFileInfo::exists(app::journalCopyPath(db)));
+
+        // The backup is whole without the journal.
+        QFile::remove(journalOf(db));
+        EXPECT_EQ(integrityOf(db), "ok");
+        EXPECT_EQ(rowsOf(db, "Pagamenti_1"), c.members);
+        platform::ReadOnlyConnection check(QStringLiteral("verifica"), db);
+        ASSERT_TRUE(check.open());
+        EXPECT_EQ(
+            platform::scalar(check.db(), "SELECT count(*) FROM Anagrafica WHERE Nome = 'Mario'").toInt(),
+            c.members);
+    }
+}
+
+// A journal that passes every check of whose file it is can still put the file back damaged (here
+// the register's own journal beside a copy one commit ahead). Played back first into a scratch copy,
+// it fails the engine's full check: the register is refused with both files as found; the reports
+// database, holding only work tables, is made again.
+TEST_F(LeftJournalTest, APlaybackThatFailsTheFullCheckNeverReachesTheFile) {
+    const struct {
+        const char* name;
+        app::DatabaseRole role;
+    } cases[] = {{"register", app::DatabaseRole::Main}, {"reports database", app::DatabaseRole::Reports}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = caseFolder(QString::fromLatin1(c.name).replace(' ', '-'));
+        const QString register_ = QDir(dir).filePath(QStringLiteral("dati/") + kRegisterName);
+        makeRegister(register_, kMembers, 1);
+        const bool main = c.role == app::DatabaseRole::Main;
+        const QString db = main ? register_ : QDir(dir).filePath(QStringLiteral("ReportsRidevoRereruza.mdb"));
+        if (main) {
+            // The register's journal from a commit cut short, beside the register as it was with
+            // another write committed since (its change counter one ahead).
+            const QByteArray was = contentOf(db);
+            killProgramWrite(db, kLargeWrite, Kill::InCommit);
+            const QByteArray journal = contentOf(journalOf(db));
+            QFile::remove(journalOf(db));
+            writeContent(db, was);
+            {
+                auto later = platform::openDatabase("dopo", db, common::mainMigrations());
+                platform::exec(later, "DELETE FROM Pagamenti_1 WHERE Codice % 2 = 0");
+            }
+            platform::closeDatabase("dopo");
+            writeContent(journalOf(db), journal);
+            const auto page1 = platform::journalFirstPage(journal);
+            ASSERT_TRUE(page1.has_value());
+            ASSERT_EQ(changeCounterOf(page1->content) + 1, changeCounterOf(contentOf(db)));
+        } else {
+            // The reports database's backup, and the journal of a later version's spilling write
+            // that rewrites its rows in place (no page 1), the later version's first rows deleted.
+            makeReports(db);
+            const QByteArray backup = contentOf(db);
+            {
+                auto later = platform::openDatabase("report", db, common::reportsMigrations());
+                platform::exec(later, "DELETE FROM ReportsIngressiAppoggio WHERE CodiceCliente <= 20");
+            }
+            platform::closeDatabase("report");
+            killWriteMidway(
+                db, {"UPDATE ReportsIngressiAppoggio SET Cognome = 'Verdi' || substr(Cognome, 6)"}, 5);
+            writeContent(db, backup);
+            ASSERT_FALSE(holdsFirstPage(contentOf(journalOf(db))));
+        }
+        const QByteArray file = contentOf(db);
+        const QByteArray journal = contentOf(journalOf(db));
+        ASSERT_TRUE(hot(journal));
+        const std::optional<QString> finding = afterPlayback(db, dir);
+        ASSERT_TRUE(finding.has_value());
+
+        const QString copy = app::journalCopyPath(db);
+        if (main)
+            dialogs.expectMessage(
+                app::unusableDatabaseMessage(db, app::failedCheckReason(journalOf(db), *finding)));
+        else
+            dialogs.expectMessage(app::remadeReportsMessage(db, copy, *finding));
+        load();
+        EXPECT_EQ(dialogs.pending(), 0);
+        EXPECT_FALSE(QFileInfo::exists(db + ".prova-del-ripristino"));
+        EXPECT_FALSE(QFileInfo::exists(db + ".lck"));
+        EXPECT_EQ(connectionOpen(common::kMainConnection), !main);
+        EXPECT_TRUE(connectionOpen(common::kReportsConnection));
+        if (main) {
+            EXPECT_EQ(contentOf(db), file);
+            EXPECT_EQ(contentOf(journalOf(db)), journal);
+            EXPECT_FALSE(QFileInfo::exists(copy));
+            continue;
+        }
+        // Made again, empty and whole; the pair as found kept.
+        EXPECT_EQ(contentOf(copy), file);
+        EXPECT_EQ(contentOf(journalOf(copy)), journal);
+        EXPECT_FALSE(QFileInfo::exists(journalOf(db)));
+        EXPECT_EQ(platform::scalar(QSqlDatabase::database(QLatin1String(common::kReportsConnection)),
+                                   "SELECT count(*) FROM ReportsIngressiAppoggio")
+                      .toInt(),
+                  0);
+        platform::closeDatabase(QString::fromLatin1(common::kReportsConnection));
+        EXPECT_EQ(integrityOf(db), "ok");
+    }
+}
+
+namespace {
+
+// A desk's start settling the register's journal in a process of its own (the test run again with
+// kSettleChild naming the file, the step to wait at, or -1, and how long to wait for the lock): it
+// writes each step it is past on its output, waits at the step named for a line on its input, and
+// ends writing the outcome: "esito <played back> <refusal>".
+const char* const kSettleChild = "RIDEVO_RIPRISTINO_BANCO";
+
+class SettlingDesk : public ChildDesk {
+public:
+    SettlingDesk(const QString& db, int waitAt, int lockWaitMs)
+        : ChildDesk(kSettleChild, QStringLiteral("%1\n%2\n%3").arg(db).arg(waitAt).arg(lockWaitMs),
+                    QStringLiteral("LeftJournalTest.TwoDesksSettleOneJournal*")) {}
+    bool past(app::SettleStep step, int waitMs = 60000) {
+        return wrote("passo " + QByteArray::number(int(step)) + '\n', waitMs);
+    }
+    // The outcome line, once the desk has ended.
+    QString outcome() { return line("esito "); }
+};
+
+} // namespace
+
+// Two desks started together after a power cut find one journal beside the shared register: one
+// settles it under the register's lock while the other waits, then finds it settled; a desk that
+// waits past its time goes on without the register; a desk killed while it settles lets the other
+// settle it whole.
+TEST_F(LeftJournalTest, TwoDesksSettleOneJournalOneAtATime) {
+    if (const QString child = qEnvironmentVariable(kSettleChild); !child.isEmpty()) {
+        const QStringList parts = child.split(QLatin1Char('\n'));
+        const int waitAt = parts.value(1).toInt();
+        const app::JournalOutcome outcome =
+            app::settleLeftJournal(parts.value(0), app::DatabaseRole::Main, app::kStartBusyTimeoutMs,
+                                   parts.value(2).toInt(), [waitAt](app::SettleStep step) {
+                                       std::printf("passo %d\n", int(step));
+                                       std::fflush(stdout);
+                                       if (int(step) == waitAt) {
+                                           std::string line;
+                                           std::getline(std::cin, line);
+                                       }
+                                   });
+        std::printf("esito %d %s\n", outcome.playedBack ? 1 : 0,
+                    qPrintable(outcome.refusal.value_or(QString())));
+        std::fflush(stdout);
+        return;
+    }
+    using S = app::SettleStep;
+    enum class Second { Waits, GivesUp, SettlesAfterAKill };
+    const struct {
+        const char* name;
+        Second second;
+    } cases[] = {
+        {"second desk waits", Second::Waits},
+        {"second desk gives up", Second::GivesUp},
+        {"first desk killed", Second::SettlesAfterAKill},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = caseFolder(QString::fromLatin1(c.name).replace(' ', '-'));
+        const QString db = QDir(dir).filePath(QStringLiteral("dati/") + kRegisterName);
+        makeRegister(db, kMembers, 1);
+        killProgramWrite(db, kLargeWrite, Kill::InCommit);
+        const QByteArray file = contentOf(db);
+        const QByteArray journal = contentOf(journalOf(db));
+        ASSERT_TRUE(holdsFirstPage(journal));
+        const QString copy = app::journalCopyPath(db);
+
+        SettlingDesk first(db, int(S::Copied), 60000);
+        ASSERT_TRUE(first.past(S::Copied));
+        SettlingDesk second(db, -1, c.second == Second::GivesUp ? 300 : 60000);
+        ASSERT_TRUE(second.past(S::Seen));
+        if (c.second == Second::GivesUp) {
+            EXPECT_EQ(second.outcome(), "esito 0 " + app::settledElsewhereReason(journalOf(db)));
+            first.goOn();
+            EXPECT_EQ(first.outcome(), "esito 1 ");
+        } else {
+            // The second desk waits for the lock while the first holds it.
+            EXPECT_FALSE(second.past(S::Locked, 500));
+            if (c.second == Second::Waits) {
+                first.goOn();
+                EXPECT_EQ(first.outcome(), "esito 1 ");
+                // The journal settled meanwhile: nothing left to do.
+                EXPECT_EQ(second.outcome(), "esito 0 ");
+                EXPECT_FALSE(second.past(S::Locked, 0));
+            } else {
+                first.kill();
+                EXPECT_EQ(second.outcome(), "esito 1 ");
+            }
+        }
+        // Played back once, whole; the copy is the pair as found, never a torn one.
+        EXPECT_FALSE(QFileInfo::exists(journalOf(db)));
+        EXPECT_EQ(contentOf(copy), file);
+        EXPECT_EQ(contentOf(journalOf(copy)), journal);
+        EXPECT_FALSE(QFileInfo::exists(db + ".prova-del-ripristino"));
+        EXPECT_FALSE(QFileInfo::exists(db + ".lck"));
+        EXPECT_EQ(integrityOf(db), "ok");
+        EXPECT_EQ(rowsOf(db, "Pagamenti_1"), kMembers);
+        EXPECT_EQ(rowsOf(db, "Transiti"), 0);
     }
 }

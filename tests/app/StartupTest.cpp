@@ -1,4 +1,5 @@
 #include "app/Startup.h"
+#include "ChildDesk.h"
 #include "Fixture.h"
 #include "WindowClick.h"
 #include "app/DatabaseStart.h"
@@ -176,11 +177,7 @@ TEST_F(StartupTest, UnopenableDatabaseIsReportedAndPassedOver) {
     writeIni("[Server]\nDirDB=" + path("blocco").toUtf8() + "\n[Impostazioni]\nChip=Si\n");
     dialogs.expectMessage(
         app::unusableDatabaseMessage(QDir(path("blocco")).filePath(kMainDb), "il file non esiste"));
-    // No Varie row to read: the question still comes, as for an earlier year, and changes nothing.
-    dialogs.expectMessage(
-        "Richiesta modifica numero inizio ricevute per l' anno in corso a 1. Ciò provocherà mancato "
-        "utilizzo delle numerazioni da 1 a 0. Modifica confermata ? ",
-        Answer::No);
+    // No register open: no numbering of its to reconcile, so no question about it.
     FrmTrelossa* w = load();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(ImpostazioniProgramma.Chip);
@@ -652,13 +649,6 @@ protected:
                 made << name;
         return made;
     }
-    // The numbering question asked when no Varie row can be read.
-    void expectNumberingQuestion() {
-        dialogs.expectMessage(
-            "Richiesta modifica numero inizio ricevute per l' anno in corso a 1. Ciò provocherà mancato "
-            "utilizzo delle numerazioni da 1 a 0. Modifica confermata ? ",
-            Answer::No);
-    }
 };
 
 } // namespace
@@ -762,7 +752,6 @@ TEST_F(StartCaseTest, UnusableMainDatabaseIsReportedAndLeftAsItIs) {
             c.reason ? QString::fromUtf8(c.reason) : app::databaseProblem(db, 0).value_or("");
         ASSERT_FALSE(reason.isEmpty());
         dialogs.expectMessage(app::unusableDatabaseMessage(db, reason));
-        expectNumberingQuestion();
         FrmTrelossa* w = load();
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(ends, 0); // the start goes on
@@ -973,43 +962,12 @@ namespace {
 // whether its file went in place.
 const char* const kDeskChild = "RIDEVO_CREAZIONE_BANCO";
 
-class Desk {
+class Desk : public ChildDesk {
 public:
-    Desk(const QString& db, app::CreationStep waitAt, int firstReceipt) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QLatin1String(kDeskChild),
-                   QStringLiteral("%1\n%2\n%3").arg(db).arg(int(waitAt)).arg(firstReceipt));
-        m_process.setProcessEnvironment(env);
-        m_process.setStandardErrorFile(QProcess::nullDevice());
-        m_process.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--gtest_filter=StartCaseTest.TwoDesksMakingTheRegisterAtOnce*")});
-    }
-    ~Desk() {
-        if (m_process.state() != QProcess::NotRunning)
-            kill();
-    }
-    Desk(const Desk&) = delete;
-    Desk& operator=(const Desk&) = delete;
-
-    // Whether the desk wrote `line`, waiting for it.
-    bool wrote(const QByteArray& line) {
-        while (!m_output.contains(line + '\n')) {
-            if (!m_process.waitForReadyRead(60000))
-                return false;
-            m_output += m_process.readAllStandardOutput();
-        }
-        return true;
-    }
-    bool past(app::CreationStep step) { return wrote("passo " + QByteArray::number(int(step))); }
-    void goOn() { m_process.write("\n"); }
-    void kill() {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_output;
+    Desk(const QString& db, app::CreationStep waitAt, int firstReceipt)
+        : ChildDesk(kDeskChild, QStringLiteral("%1\n%2\n%3").arg(db).arg(int(waitAt)).arg(firstReceipt),
+                    QStringLiteral("StartCaseTest.TwoDesksMakingTheRegisterAtOnce*")) {}
+    bool past(app::CreationStep step) { return wrote("passo " + QByteArray::number(int(step)) + '\n'); }
 };
 
 // The first receipt number of the register in place, read without changing it.
@@ -1025,7 +983,7 @@ int firstReceiptOf(const QString& db) {
 // Two desks starting for the first time on one shared folder make the register at once: each makes
 // a file of its own, the first one whole goes in place, and a desk's file is never removed or moved
 // in by another while it is being made. A desk that ends before its making did leaves its file,
-// removed by a later making once no start holds it.
+// removed by a later start once no start holds it, whether that start makes the register or finds it.
 TEST_F(StartCaseTest, TwoDesksMakingTheRegisterAtOnceNeverTakeEachOthersFile) {
     if (const QString child = qEnvironmentVariable(kDeskChild); !child.isEmpty()) {
         const QStringList parts = child.split(QLatin1Char('\n'));
@@ -1061,7 +1019,7 @@ TEST_F(StartCaseTest, TwoDesksMakingTheRegisterAtOnceNeverTakeEachOthersFile) {
         EXPECT_EQ(madeBeside(db).filter(QRegularExpression("\\.new-[0-9a-f]+$")).size(), 2);
 
         first.goOn();
-        ASSERT_TRUE(first.wrote("in posto"));
+        ASSERT_TRUE(first.wrote("in posto\n"));
         EXPECT_EQ(app::databaseProblem(db, 0).value_or(""), "");
         EXPECT_EQ(firstReceiptOf(db), 11);
 
@@ -1073,12 +1031,14 @@ TEST_F(StartCaseTest, TwoDesksMakingTheRegisterAtOnceNeverTakeEachOthersFile) {
         if (c.secondKilled) {
             second.kill();
             EXPECT_FALSE(madeBeside(db).isEmpty());
-            EXPECT_EQ(
-                app::createMainDatabase(db, common::mainMigrations(), app::newDatabaseReceiptRow(44, 2024)),
-                app::Creation::FoundThere);
+            // The next start finds the register in place, and removes what the killed making left.
+            write(common::settingsFilePath(), "[Impostazioni]\nInizioRicevute=11\n");
+            load();
+            EXPECT_EQ(dialogs.pending(), 0);
+            EXPECT_TRUE(mainOpen());
         } else {
             second.goOn();
-            EXPECT_TRUE(second.wrote("trovato"));
+            EXPECT_TRUE(second.wrote("trovato\n"));
         }
         EXPECT_EQ(madeBeside(db), QStringList());
         EXPECT_EQ(firstReceiptOf(db), 11);
@@ -1093,16 +1053,22 @@ TEST_F(StartCaseTest, AJournalLeftBesideAMissingDatabaseDoesNotReachTheNewOne) {
     const QString dir = startCase("journal");
     const QString db = in(dir, kMainDb);
     {
-        // A writer's journal, taken while its changes spill into the file.
-        auto other = platform::openDatabase("other", in(dir, "other.mdb"), {});
+        // A writer's journal, taken while its changes spill into the file (a plain connection: the
+        // program's own keep every page until the commit).
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
+        other.setDatabaseName(in(dir, "other.mdb"));
+        ASSERT_TRUE(other.open());
         platform::exec(other, "PRAGMA cache_size = 2");
-        platform::Transaction unit(other);
+        platform::exec(other, "BEGIN");
         platform::exec(other, "CREATE TABLE t (a TEXT)");
         for (int i = 0; i < 400; ++i)
             platform::exec(other, "INSERT INTO t VALUES (?)", {QString(200, QLatin1Char('x'))});
         ASSERT_TRUE(QFile::copy(in(dir, "other.mdb-journal"), db + "-journal"));
+        ASSERT_NE(bytesOf(db + "-journal").left(1), QByteArray(1, '\0')); // one the engine would play back
+        platform::exec(other, "ROLLBACK");
+        other.close();
     }
-    platform::closeDatabase("other");
+    QSqlDatabase::removeDatabase("other");
 
     load();
     EXPECT_EQ(dialogs.messages().size(), 0u);

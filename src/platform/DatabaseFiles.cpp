@@ -1,0 +1,113 @@
+#include "DatabaseFiles.h"
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+quint32 bigEndian32(const char* bytes) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    return (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | quint32(b[3]);
+}
+
+constexpr char kJournalMagic[] = {'\xd9', '\xd5', '\x05', '\xf9', '\x20', '\xa1', '\x63', '\xd7'};
+constexpr char kDatabaseMagic[] = "SQLite format 3"; // and its terminating zero
+
+bool powerOfTwoBetween(quint32 value, quint32 least, quint32 most) {
+    return value >= least && value <= most && (value & (value - 1)) == 0;
+}
+
+bool startsWithJournalMagic(QByteArrayView bytes) {
+    return bytes.size() >= kJournalHeaderBytes &&
+           bytes.startsWith(QByteArrayView(kJournalMagic, sizeof kJournalMagic));
+}
+
+// The engine's checksum of a page in the journal: the segment's nonce plus every 200th byte,
+// counted back from the page's end.
+quint32 pageChecksum(quint32 nonce, QByteArrayView page) {
+    quint32 sum = nonce;
+    for (qsizetype i = page.size() - 200; i > 0; i -= 200)
+        sum += static_cast<unsigned char>(page[i]);
+    return sum;
+}
+
+} // namespace
+
+std::optional<JournalHeader> readJournalHeader(QByteArrayView journal) {
+    if (!startsWithJournalMagic(journal))
+        return std::nullopt;
+    JournalHeader header;
+    header.records = bigEndian32(journal.data() + 8);
+    header.nonce = bigEndian32(journal.data() + 12);
+    header.originalPages = bigEndian32(journal.data() + 16);
+    header.sectorSize = bigEndian32(journal.data() + 20);
+    header.pageSize = bigEndian32(journal.data() + 24);
+    if (!powerOfTwoBetween(header.sectorSize, 32, 65536) || !powerOfTwoBetween(header.pageSize, 512, 65536))
+        return std::nullopt;
+    return header;
+}
+
+std::optional<JournalPage> journalFirstPage(const ReadBytes& read) {
+    const QByteArray head = read(0, kJournalHeaderBytes);
+    const std::optional<JournalHeader> first = readJournalHeader(head);
+    // A file being made had no page 1 to keep: the engine plays back no page of its journal.
+    if (!first || first->originalPages == 0)
+        return std::nullopt;
+    // The sector and page sizes are the first header's for the whole journal.
+    const qint64 sectorSize = first->sectorSize;
+    const qint64 pageSize = first->pageSize;
+    const qint64 recordBytes = pageSize + 8;
+    // The page holding the bytes the engine locks on is never written; the engine stops at it.
+    const quint32 lockingPage = quint32(0x40000000 / pageSize) + 1;
+    qint64 segment = 0;
+    JournalHeader header = *first;
+    for (;;) {
+        qint64 offset = segment + sectorSize;
+        for (qint64 n = 0; header.records == 0xFFFFFFFFu || n < qint64(header.records);
+             ++n, offset += recordBytes) {
+            const QByteArray record = read(offset, recordBytes);
+            // All ones: a journal written without syncing, whose records run to its end.
+            if (record.size() < recordBytes)
+                return std::nullopt; // the engine stops there
+            const quint32 pageNumber = bigEndian32(record.constData());
+            const QByteArrayView page(record.constData() + 4, pageSize);
+            if (pageNumber == 0 || pageNumber == lockingPage ||
+                pageChecksum(header.nonce, page) != bigEndian32(record.constData() + 4 + pageSize))
+                return std::nullopt; // nor is anything played back from here on
+            if (pageNumber == 1)
+                return JournalPage{offset + 4, page.toByteArray()};
+        }
+        // The next segment's header begins at the next sector.
+        segment = (offset + sectorSize - 1) / sectorSize * sectorSize;
+        const QByteArray next = read(segment, kJournalHeaderBytes);
+        if (!startsWithJournalMagic(next))
+            return std::nullopt;
+        header.records = bigEndian32(next.constData() + 8);
+        header.nonce = bigEndian32(next.constData() + 12);
+    }
+}
+
+std::optional<JournalPage> journalFirstPage(QByteArrayView journal) {
+    return journalFirstPage([journal](qint64 offset, qint64 length) {
+        if (offset >= journal.size())
+            return QByteArray();
+        return journal.sliced(offset, std::min(length, journal.size() - offset)).toByteArray();
+    });
+}
+
+std::optional<DatabaseHeader> readDatabaseHeader(QByteArrayView bytes) {
+    if (bytes.size() < kDatabaseHeaderBytes ||
+        !bytes.startsWith(QByteArrayView(kDatabaseMagic, sizeof kDatabaseMagic)))
+        return std::nullopt;
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    const quint32 stored = (quint32(b[16]) << 8) | quint32(b[17]);
+    DatabaseHeader header;
+    header.pageSize = stored == 1 ? 65536 : stored; // 65536 does not fit the two bytes
+    header.changeCounter = bigEndian32(bytes.data() + 24);
+    if (!powerOfTwoBetween(header.pageSize, 512, 65536))
+        return std::nullopt;
+    return header;
+}
+
+} // namespace platform

@@ -1,0 +1,127 @@
+#include "EffectiveUser.h"
+#include "Fixture.h"
+#include "NfsLocks.h"
+#include "platform/SystemInfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class FileLockTest : public Fixture {};
+
+// The names of the files in `dir`, in order, between commas.
+std::string lockFilesIn(const QString& dir) {
+    return QDir(dir)
+        .entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)
+        .join(", ")
+        .toStdString();
+}
+
+} // namespace
+
+// On a folder shared over NFS an exclusive lock needs a file opened for writing. A lock file new or
+// found there is locked as on a local folder, and one another holds is refused as another's. Where
+// the server refuses every lock, a lock file made for a lock that could not be taken goes again,
+// while one that was there stays.
+TEST_F(FileLockTest, LocksOnAFolderSharedOverNfs) {
+    if (const QString child = nfs::childCase(); !child.isEmpty()) {
+        const QStringList parts = child.split(QLatin1Char('\n'));
+        const QDir dir(parts.value(0));
+        const bool taken = parts.value(1) == QLatin1String("1");
+        std::printf("%s\n", nfs::probe(dir.path()).constData());
+        const struct {
+            const char* name;
+            bool createNew;
+        } files[] = {{"nuovo.lck", true}, {"mancante.lck", false}, {"esistente.lck", false}};
+        for (const auto& f : files) {
+            SCOPED_TRACE(f.name);
+            const QString lockPath = dir.filePath(QLatin1String(f.name));
+            platform::FileLock lock;
+            QString why;
+            const bool got = lock.take(lockPath, f.createNew, 0, &why);
+            EXPECT_EQ(got, taken) << why.toStdString();
+            if (!got) {
+                EXPECT_FALSE(why.isEmpty());
+                continue;
+            }
+            platform::FileLock another;
+            EXPECT_FALSE(another.take(lockPath, false, 0, &why));
+            EXPECT_EQ(why.toStdString(), std::strerror(EWOULDBLOCK));
+            EXPECT_TRUE(QFile::exists(lockPath));
+            lock.release();
+            EXPECT_TRUE(another.take(lockPath, false, 0, &why)) << why.toStdString();
+        }
+        std::printf("done\n");
+        return;
+    }
+    const struct {
+        const char* name;
+        nfs::Server server;
+        const char* left; // the lock files there after the child
+    } cases[] = {
+        {"server answering", nfs::Server::Answering, "esistente.lck, mancante.lck, nuovo.lck"},
+        {"lock manager down", nfs::Server::LockManagerDown, "esistente.lck"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = path(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-')));
+        ASSERT_TRUE(QDir().mkpath(dir));
+        writeFile(QDir(dir).filePath("esistente.lck"), "another start's\n");
+        const bool taken = c.server == nfs::Server::Answering;
+        const nfs::ChildRun run = nfs::runChild(QStringLiteral("FileLockTest.LocksOnAFolderSharedOverNfs"),
+                                                dir + QLatin1Char('\n') + (taken ? "1" : "0"), c.server);
+        // The child's locks are the ones the case claims before anything else counts.
+        ASSERT_TRUE(run.output.contains(nfs::probeLine(c.server) + '\n')) << run.output.toStdString();
+        EXPECT_TRUE(run.ended && run.exitCode == 0) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains("\ndone\n")) << run.output.toStdString();
+        EXPECT_EQ(lockFilesIn(dir), c.left);
+        QFile found(QDir(dir).filePath("esistente.lck"));
+        ASSERT_TRUE(found.open(QIODevice::ReadOnly));
+        EXPECT_EQ(found.readAll(), "another start's\n");
+    }
+}
+
+// A lock file made by a desk running as another user cannot be opened for writing here: it is
+// opened for reading only and locked all the same on a local folder, and it stays while another
+// opening's lock is refused.
+TEST_F(FileLockTest, ALockFileNotOursToWriteIsLockedForReading) {
+    const QString lockPath = path("altrui.lck");
+    const QByteArray name = QFile::encodeName(lockPath);
+    writeFile("altrui.lck", "");
+    std::optional<EffectiveUser> user;
+    if (::geteuid() == 0) {
+        // Root writes any file: the lock is taken as another user, the file still root's.
+        ASSERT_EQ(::chmod(name.constData(), 0644), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0711), 0);
+        user.emplace(kNobody);
+        ASSERT_TRUE(user->ok());
+    } else {
+        ASSERT_EQ(::chmod(name.constData(), 0444), 0);
+    }
+    // The case is the one it claims: writing is refused.
+    if (const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC); fd >= 0) {
+        ::close(fd);
+        GTEST_SKIP() << "this user may write every file: a lock file not ours to write cannot be made";
+    }
+    ASSERT_EQ(errno, EACCES);
+
+    platform::FileLock held;
+    QString why;
+    EXPECT_TRUE(held.take(lockPath, false, 0, &why)) << why.toStdString();
+    user.reset();
+    platform::FileLock another;
+    EXPECT_FALSE(another.take(lockPath, false, 0, &why));
+    EXPECT_EQ(why.toStdString(), std::strerror(EWOULDBLOCK));
+    EXPECT_TRUE(QFile::exists(lockPath));
+    held.release();
+    EXPECT_TRUE(another.take(lockPath, false, 0, &why)) << why.toStdString();
+}

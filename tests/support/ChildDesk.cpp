@@ -1,0 +1,53 @@
+#include "ChildDesk.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcessEnvironment>
+
+ChildDesk::ChildDesk(const char* variable, const QString& value, const QString& test) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(variable), value);
+    m_process.setProcessEnvironment(env);
+    m_process.setStandardErrorFile(QProcess::nullDevice());
+    m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + test});
+}
+
+ChildDesk::~ChildDesk() {
+    if (m_process.state() != QProcess::NotRunning)
+        kill();
+}
+
+qsizetype ChildDesk::lineAt(const QByteArray& start) const {
+    if (m_output.startsWith(start))
+        return 0;
+    const qsizetype at = m_output.indexOf('\n' + start);
+    return at < 0 ? -1 : at + 1;
+}
+
+bool ChildDesk::wrote(const QByteArray& start, int waitMs) {
+    return !line(start, waitMs).isNull();
+}
+
+QString ChildDesk::line(const QByteArray& start, int waitMs) {
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        if (const qsizetype at = lineAt(start); at >= 0) {
+            if (const qsizetype end = m_output.indexOf('\n', at); end >= 0)
+                return QString::fromUtf8(m_output.mid(at, end - at));
+        }
+        const int left = waitMs - int(waited.elapsed());
+        if (left <= 0 || !m_process.waitForReadyRead(left))
+            return {};
+        m_output += m_process.readAllStandardOutput();
+    }
+}
+
+void ChildDesk::goOn() {
+    m_process.write("\n");
+}
+
+void ChildDesk::kill() {
+    m_process.kill();
+    m_process.waitForFinished();
+}
