@@ -28,7 +28,7 @@ struct ReportsFile {
     void open() {
         platform::openDatabase(QLatin1String(common::kReportsConnection),
                                dir.filePath(QStringLiteral("ReportsRidevoRereruza.mdb")),
-                               common::reportsMigrations());
+                               common::reportsMigrations(), platform::Spill::WorkTables);
     }
     ~ReportsFile() { platform::closeDatabase(QLatin1String(common::kReportsConnection)); }
 };

@@ -81,7 +81,7 @@ void openDesk(const QString& dataFolder, const QString& programFolder) {
     platform::openDatabase(
         QLatin1String(common::kReportsConnection),
         QDir(programFolder).filePath(QString::fromLatin1(common::kReportsDatabaseFileName)),
-        common::reportsMigrations());
+        common::reportsMigrations(), platform::Spill::WorkTables);
     app::registerForms();
 }
 

@@ -505,7 +505,7 @@ void FrmTrelossa::startSequence() {
     if (usableDatabase(settings.PercorsoDBReport, DatabaseRole::Reports, true)) {
         attempt([&] {
             platform::openDatabase(QString::fromLatin1(common::kReportsConnection), settings.PercorsoDBReport,
-                                   common::reportsMigrations());
+                                   common::reportsMigrations(), platform::Spill::WorkTables);
         });
     }
 

@@ -259,8 +259,26 @@ int schemaVersion(const QSqlDatabase& db) {
     return scalar(db, QStringLiteral("PRAGMA user_version")).toInt();
 }
 
+namespace {
+
+// The engine spills a file's pages once more of them than this are held: never. (The connection's
+// own switch, PRAGMA cache_spill = OFF, would hold every attached file's pages as well.)
+constexpr int kNeverSpill = 2147483647;
+
+// The pages a write changes in `schema` kept in memory until the commit. The engine passes over a
+// setting it does not take without a word, so the setting is read back.
+void keepPagesUntilCommit(const QSqlDatabase& db, const QString& schema) {
+    // A pragma takes no bound parameter; the schema name comes from the program.
+    exec(db, QStringLiteral("PRAGMA %1.cache_spill = %2").arg(schema).arg(kNeverSpill));
+    if (scalar(db, QStringLiteral("PRAGMA %1.cache_spill").arg(schema)).toLongLong() != kNeverSpill)
+        throw DatabaseError(dberr::OpenFailed,
+                            QStringLiteral("il motore non tiene le pagine in memoria fino al salvataggio"));
+}
+
+} // namespace
+
 QSqlDatabase openDatabase(const QString& connectionName, const QString& filePath,
-                          const std::vector<Migration>& migrations) {
+                          const std::vector<Migration>& migrations, Spill spill) {
     QSqlDatabase db = QSqlDatabase::contains(connectionName)
                           ? QSqlDatabase::database(connectionName, false)
                           : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
@@ -287,12 +305,9 @@ QSqlDatabase openDatabase(const QString& connectionName, const QString& filePath
         // No page reaches the file before the commit, and the commit journals page 1 (its change
         // counter) before it writes any: every journal a write of this program leaves hot holds the
         // page 1 the file had, which is how the next start tells the file's own journal from another
-        // version's. The engine passes over a pragma it does not know, so the setting is read back.
-        exec(db, QStringLiteral("PRAGMA cache_spill = OFF"));
-        if (scalar(db, QStringLiteral("PRAGMA cache_spill")).toInt() != 0)
-            throw DatabaseError(
-                dberr::OpenFailed,
-                QStringLiteral("il motore non tiene le pagine in memoria fino al salvataggio"));
+        // version's.
+        if (spill == Spill::Never)
+            keepPagesUntilCommit(db, QStringLiteral("main"));
         version = schemaVersion(db);
     } catch (const DatabaseError& e) {
         throw openFailed(e.description());
@@ -414,6 +429,12 @@ void Transaction::commit() {
 AttachedDatabase::AttachedDatabase(const QSqlDatabase& db, const QString& filePath, const QString& alias)
     : m_db(db), m_alias(alias) {
     exec(m_db, QStringLiteral("ATTACH DATABASE ? AS ") + m_alias, {filePath});
+    try {
+        keepPagesUntilCommit(m_db, m_alias);
+    } catch (const DatabaseError&) {
+        exec(m_db, QStringLiteral("DETACH DATABASE ") + m_alias);
+        throw;
+    }
 }
 
 AttachedDatabase::~AttachedDatabase() {

@@ -54,13 +54,21 @@ private:
     QString m_damage;
 };
 
+// Whether a write may put the pages it changes into the file before its commit, once they outgrow
+// the engine's cache. Never, for a register: a write that puts no page into the file before its
+// commit leaves, when cut short, either the file as it was or a journal holding the file's page 1,
+// by which the next start knows the journal is the file's own. A file of work tables only, rebuilt
+// by each report, may take them: a report over a club's whole history would otherwise hold every
+// page it writes in memory.
+enum class Spill { Never, WorkTables };
+
 // Opens (or creates) the file under the connection name and brings its schema up to the last
-// migration. Every write through the connection (and into a file attached to it) keeps the pages it
-// changes in memory until its commit, and a commit is on the disk, the folder synced, before it is
-// reported. Throws DatabaseError when the file cannot be opened or a migration fails (the file is
-// then left at its previous version).
+// migration. A write keeps the pages it changes as `spill` says (a file attached to the connection
+// never spills: platform::AttachedDatabase), and a commit is on the disk, the folder synced, before
+// it is reported. Throws DatabaseError when the file cannot be opened or a migration fails (the file
+// is then left at its previous version).
 QSqlDatabase openDatabase(const QString& connectionName, const QString& filePath,
-                          const std::vector<Migration>& migrations);
+                          const std::vector<Migration>& migrations, Spill spill = Spill::Never);
 void closeDatabase(const QString& connectionName);
 int schemaVersion(const QSqlDatabase& db);
 
@@ -156,8 +164,9 @@ private:
 
 // Another database file attached to a connection under `alias` for the life of the object, so one
 // statement can copy between the two files; detached however the work ends. The file name is
-// bound, never written into the statement. An attach cannot happen inside a transaction: make it
-// before the unit of work. Throws DatabaseError when the file cannot be attached.
+// bound, never written into the statement. A write into the attached file keeps its pages in memory
+// until the commit, as a register's (Spill::Never). An attach cannot happen inside a transaction:
+// make it before the unit of work. Throws DatabaseError when the file cannot be attached.
 class AttachedDatabase {
 public:
     AttachedDatabase(const QSqlDatabase& db, const QString& filePath, const QString& alias);

@@ -101,13 +101,29 @@ void makeReports(const QString& db) {
     platform::closeDatabase("report");
 }
 
+// Runs `write` in a process of its own, which kills itself (SIGKILL) where it stands, its unit of
+// work still open.
+template <class Write> void inKilledChild(Write write) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        try {
+            write();
+        } catch (...) {
+        }
+        ::_exit(3); // not killed where it was meant to be
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(WTERMSIG(status), SIGKILL);
+}
+
 // A write in a process of its own, killed before its commit, on a plain connection (another tool's,
 // or an earlier build's): the statements run in one unit over a cache so small that their pages
 // spill into the file, as a large write's do.
 void killWriteMidway(const QString& db, const QStringList& statements, int cacheSize = 2) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    inKilledChild([&] {
         QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("uccisa"));
         c.setDatabaseName(db);
         c.open();
@@ -117,10 +133,7 @@ void killWriteMidway(const QString& db, const QStringList& statements, int cache
         for (const QString& statement : statements)
             q.exec(statement);
         ::raise(SIGKILL);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    });
     ASSERT_GT(QFileInfo(journalOf(db)).size(), 0);
 }
 
@@ -669,6 +682,62 @@ TEST_F(LeftJournalTest, TheProgramsOwnWriteLeavesAJournalThatShowsItsFile) {
     }
 }
 
+// A large write killed before its commit: the register keeps every page in memory until the commit,
+// whether it is written through its own connection or attached to the reports database's, so it is
+// left as it was, beside a journal the engine ignores. The reports database, work tables only, puts
+// its pages into the file as they outgrow the cache, so that a report over a club's whole history
+// never holds them all in memory.
+TEST_F(LeftJournalTest, OnlyTheReportsDatabaseTakesPagesBeforeTheCommit) {
+    enum class Through { RegistersConnection, AttachedToTheReports, ReportsDatabase };
+    const struct {
+        const char* name;
+        Through through;
+    } cases[] = {
+        {"the register's connection", Through::RegistersConnection},
+        {"the register attached to the reports connection", Through::AttachedToTheReports},
+        {"the reports database", Through::ReportsDatabase},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = caseFolder(QString::fromLatin1(c.name).replace(' ', '-'));
+        const QString db = QDir(dir).filePath(QStringLiteral("dati/") + kRegisterName);
+        const QString reports = QDir(dir).filePath(QStringLiteral("ReportsRidevoRereruza.mdb"));
+        makeRegister(db, kMembers, 1);
+        makeReports(reports);
+        const QString written = c.through == Through::ReportsDatabase ? reports : db;
+        const QByteArray before = contentOf(written);
+        inKilledChild([&] {
+            QSqlDatabase target;
+            std::optional<platform::AttachedDatabase> attached;
+            if (c.through == Through::RegistersConnection) {
+                target = platform::openDatabase("banco", db, common::mainMigrations());
+            } else {
+                target = platform::openDatabase("banco", reports, common::reportsMigrations(),
+                                                platform::Spill::WorkTables);
+                if (c.through == Through::AttachedToTheReports)
+                    attached.emplace(target, db, QStringLiteral("registro"));
+            }
+            // A cache so small that the pages would spill, in the file written.
+            platform::exec(target, c.through == Through::AttachedToTheReports
+                                       ? QStringLiteral("PRAGMA registro.cache_size = 5")
+                                       : QStringLiteral("PRAGMA cache_size = 5"));
+            platform::Transaction unit(target);
+            if (c.through == Through::ReportsDatabase)
+                platform::exec(target, "UPDATE ReportsIngressiAppoggio SET Nome = 'Luigi'");
+            else
+                platform::exec(target, c.through == Through::AttachedToTheReports
+                                           ? "UPDATE registro.Anagrafica SET Nome = 'Luigi'"
+                                           : "UPDATE Anagrafica SET Nome = 'Luigi'");
+            ::raise(SIGKILL);
+        });
+        const QByteArray journal = contentOf(journalOf(written));
+        ASSERT_FALSE(journal.isEmpty());
+        const bool spilled = c.through == Through::ReportsDatabase;
+        EXPECT_EQ(hot(journal), spilled);
+        EXPECT_EQ(contentOf(written) != before, spilled);
+    }
+}
+
 // A backup copied back over the register, the journal of a later version's write beside it: a write
 // large enough to spill before its commit, on a plain connection, journals no page 1 until the commit.
 // Played back, it would mix the later version's pages into the backup; it is refused, both files as
@@ -833,6 +902,9 @@ namespace {
 // ends writing the outcome: "esito <played back> <refusal>".
 const char* const kSettleChild = "RIDEVO_RIPRISTINO_BANCO";
 
+// A small club's register: enough for a journal with page 1 among the pages it plays back.
+constexpr int kDeskMembers = 300;
+
 class SettlingDesk : public ChildDesk {
 public:
     SettlingDesk(const QString& db, int waitAt, int lockWaitMs)
@@ -884,8 +956,8 @@ TEST_F(LeftJournalTest, TwoDesksSettleOneJournalOneAtATime) {
         SCOPED_TRACE(c.name);
         const QString dir = caseFolder(QString::fromLatin1(c.name).replace(' ', '-'));
         const QString db = QDir(dir).filePath(QStringLiteral("dati/") + kRegisterName);
-        makeRegister(db, kMembers, 1);
-        killProgramWrite(db, kLargeWrite, Kill::InCommit);
+        makeRegister(db, kDeskMembers, 1);
+        killProgramWrite(db, kRenameAndAdd, Kill::InCommit);
         const QByteArray file = contentOf(db);
         const QByteArray journal = contentOf(journalOf(db));
         ASSERT_TRUE(holdsFirstPage(journal));
@@ -920,7 +992,7 @@ TEST_F(LeftJournalTest, TwoDesksSettleOneJournalOneAtATime) {
         EXPECT_FALSE(QFileInfo::exists(db + ".prova-del-ripristino"));
         EXPECT_FALSE(QFileInfo::exists(db + ".lck"));
         EXPECT_EQ(integrityOf(db), "ok");
-        EXPECT_EQ(rowsOf(db, "Pagamenti_1"), kMembers);
+        EXPECT_EQ(rowsOf(db, "Pagamenti_1"), kDeskMembers);
         EXPECT_EQ(rowsOf(db, "Transiti"), 0);
     }
 }
