@@ -181,13 +181,12 @@ JournalOutcome settleLocked(const QString& databasePath, DatabaseRole role, int 
     }
     // The file as found and its journal, kept before the engine changes either.
     const QString copy = journalCopyPath(databasePath);
-    QByteArray before;
     QString why;
-    if (!platform::copyWholeFile(databasePath, copy, &before, &why)) {
+    if (!platform::copyWholeFile(databasePath, copy, &why)) {
         outcome.refusal = uncopiedJournalReason(journal, copy, why);
         return outcome;
     }
-    if (!platform::copyWholeFile(journal, journalPathOf(copy), nullptr, &why)) {
+    if (!platform::copyWholeFile(journal, journalPathOf(copy), &why)) {
         removeWithCompanions(copy); // half a copy is none
         outcome.refusal = uncopiedJournalReason(journal, copy, why);
         return outcome;
@@ -198,10 +197,10 @@ JournalOutcome settleLocked(const QString& databasePath, DatabaseRole role, int 
     // before the file itself is touched: a journal that only seems the file's would otherwise be
     // found out once the file it was played into is damaged.
     const QString trial = trialPath(databasePath);
+    const auto forgetTrial = qScopeGuard([&] { removeWithCompanions(trial); });
     const auto forgetCopy = [&] { removeWithCompanions(copy); };
-    if (!platform::copyWholeFile(copy, trial, nullptr, &why) ||
-        !platform::copyWholeFile(journalPathOf(copy), journalPathOf(trial), nullptr, &why)) {
-        removeWithCompanions(trial);
+    if (!platform::copyWholeFile(copy, trial, &why) ||
+        !platform::copyWholeFile(journalPathOf(copy), journalPathOf(trial), &why)) {
         forgetCopy();
         outcome.refusal = uncopiedJournalReason(journal, trial, why);
         return outcome;
@@ -212,10 +211,6 @@ JournalOutcome settleLocked(const QString& databasePath, DatabaseRole role, int 
     if (!failure)
         if (const auto finding = platform::fullCheckProblem(trial, busyTimeoutMs))
             outcome.finding = *finding;
-    QByteArray tried;
-    if (!failure && outcome.finding.isEmpty())
-        tried = platform::fileDigest(trial);
-    removeWithCompanions(trial);
     done(SettleStep::Tried);
     if (failure) {
         forgetCopy();
@@ -237,8 +232,7 @@ JournalOutcome settleLocked(const QString& databasePath, DatabaseRole role, int 
     }
 
     failure = playBack(databasePath, busyTimeoutMs);
-    const QByteArray after = platform::fileDigest(databasePath);
-    outcome.fileChanged = after != before;
+    outcome.fileChanged = !platform::sameFileContent(databasePath, copy);
     if (QFileInfo(journal).size() > 0) {
         // Not played back: the engine's reason, and whether the file was changed all the same (the
         // copy is kept only then).
@@ -254,7 +248,7 @@ JournalOutcome settleLocked(const QString& databasePath, DatabaseRole role, int 
     outcome.copyPath = copy;
     // The file changed between its copy and its playback (a desk already running wrote in it): the
     // check passed by the scratch copy says nothing of it.
-    if (after != tried)
+    if (!platform::sameFileContent(databasePath, trial))
         if (const auto finding = platform::fullCheckProblem(databasePath, busyTimeoutMs))
             outcome.finding = *finding;
     if (!outcome.finding.isEmpty()) {

@@ -82,9 +82,10 @@ enum class SettleStep {
     PlayedBack, // the journal played back into the file
 };
 
-// How long a start waits for another desk's start that is settling the same journal: as long as a
-// copy, a playback on a scratch copy, its full check and the playback into the file take on a large
-// register.
+// How long a start waits for another desk's start that is settling the same journal: the copies, the
+// playback on a scratch copy, its full check and the playback into the file take about 25 s on a
+// register of 470 MB (100,000 members, 1,000,000 payments, 2,000,000 transits) on a local disk, most
+// of it the check; a folder shared over the network reads and writes slower.
 inline constexpr int kSettleWaitMs = 120000;
 
 // What the start did about the journal a write cut short (a program killed, the power cut) leaves

@@ -1,7 +1,6 @@
 #include "SystemInfo.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,6 +18,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -222,7 +222,7 @@ bool moveFileWithoutReplacing(const QString& from, const QString& to, QString* e
     return result == 0;
 }
 
-bool copyWholeFile(const QString& from, const QString& to, QByteArray* digest, QString* why) {
+bool copyWholeFile(const QString& from, const QString& to, QString* why) {
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly)) {
         *why = source.errorString();
@@ -234,7 +234,6 @@ bool copyWholeFile(const QString& from, const QString& to, QByteArray* digest, Q
         *why = target.errorString();
         return false;
     }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
     for (;;) {
         const QByteArray chunk = source.read(1 << 20);
         if (chunk.isEmpty()) {
@@ -244,7 +243,6 @@ bool copyWholeFile(const QString& from, const QString& to, QByteArray* digest, Q
             target.cancelWriting();
             return false;
         }
-        hash.addData(chunk);
         if (target.write(chunk) != chunk.size()) {
             *why = target.error() != QFileDevice::NoError ? target.errorString()
                                                           : QString::fromLocal8Bit(std::strerror(ENOSPC));
@@ -256,19 +254,27 @@ bool copyWholeFile(const QString& from, const QString& to, QByteArray* digest, Q
         *why = target.errorString();
         return false;
     }
-    if (digest)
-        *digest = hash.result();
     return true;
 }
 
-QByteArray fileDigest(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        return {};
-    return hash.result();
+bool sameFileContent(const QString& a, const QString& b) {
+    QFile first(a);
+    QFile second(b);
+    if (!first.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ||
+        !second.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || first.size() != second.size())
+        return false;
+    // Read into the same two buffers all along: a register is read whole.
+    constexpr qint64 kChunk = 4 << 20;
+    std::vector<char> one(kChunk);
+    std::vector<char> other(kChunk);
+    for (;;) {
+        const qint64 read = first.read(one.data(), kChunk);
+        if (read < 0 || second.read(other.data(), read) != read ||
+            std::memcmp(one.data(), other.data(), static_cast<size_t>(read)) != 0)
+            return false;
+        if (read == 0)
+            return second.read(other.data(), 1) == 0;
+    }
 }
 
 } // namespace platform

@@ -84,12 +84,11 @@ void keepFreedMemory();
 bool moveFileWithoutReplacing(const QString& from, const QString& to, QString* error = nullptr);
 
 // Copies the file `from` whole to `to`, replacing what was there only once the copy is complete and
-// on the disk; the SHA-256 digest of what was copied in `digest` when given. Every byte is counted: a
-// write cut short (a full disk) fails the copy and leaves `to` as it was. False with the system's
-// reason in `why`.
-bool copyWholeFile(const QString& from, const QString& to, QByteArray* digest, QString* why);
+// on the disk. Every byte is counted: a write cut short (a full disk) fails the copy and leaves `to`
+// as it was. False with the system's reason in `why`.
+bool copyWholeFile(const QString& from, const QString& to, QString* why);
 
-// The SHA-256 digest of the file's bytes; empty when it cannot be read.
-QByteArray fileDigest(const QString& path);
+// Whether the two files hold the same bytes; false when either cannot be read.
+bool sameFileContent(const QString& a, const QString& b);
 
 } // namespace platform

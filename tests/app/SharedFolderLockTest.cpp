@@ -16,14 +16,6 @@ class SharedFolderLockTest : public Fixture {};
 
 const QString kSharedRegister = QStringLiteral("RidevoRereruza.mdb");
 
-// The names of the files in `dir`, in order, between commas.
-std::string filesInSharedFolder(const QString& dir) {
-    return QDir(dir)
-        .entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)
-        .join(", ")
-        .toStdString();
-}
-
 } // namespace
 
 // A first start on a register folder the desks share over NFS makes the register there, clearing
@@ -68,14 +60,14 @@ TEST_F(SharedFolderLockTest, TheRegisterIsMadeOnAFolderSharedOverNfs) {
         EXPECT_TRUE(run.ended && run.exitCode == 0) << run.output.toStdString();
         if (c.made) {
             EXPECT_TRUE(run.output.contains("\nmade\n")) << run.output.toStdString();
-            EXPECT_EQ(filesInSharedFolder(dir), kSharedRegister.toStdString());
+            EXPECT_EQ(nfs::filesIn(dir), kSharedRegister.toStdString());
             EXPECT_EQ(app::databaseProblem(db, 0).value_or("").toStdString(), "");
         } else {
             EXPECT_TRUE(run.output.contains("\nrefused: Impossibile creare il database"))
                 << run.output.toStdString();
             QStringList found = leftovers;
             found.sort();
-            EXPECT_EQ(filesInSharedFolder(dir), found.join(", ").toStdString());
+            EXPECT_EQ(nfs::filesIn(dir), found.join(", ").toStdString());
         }
     }
 }

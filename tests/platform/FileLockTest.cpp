@@ -18,14 +18,6 @@ namespace {
 
 class FileLockTest : public Fixture {};
 
-// The names of the files in `dir`, in order, between commas.
-std::string lockFilesIn(const QString& dir) {
-    return QDir(dir)
-        .entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)
-        .join(", ")
-        .toStdString();
-}
-
 } // namespace
 
 // On a folder shared over NFS an exclusive lock needs a file opened for writing. A lock file new or
@@ -83,7 +75,7 @@ TEST_F(FileLockTest, LocksOnAFolderSharedOverNfs) {
         ASSERT_TRUE(run.output.contains(nfs::probeLine(c.server) + '\n')) << run.output.toStdString();
         EXPECT_TRUE(run.ended && run.exitCode == 0) << run.output.toStdString();
         EXPECT_TRUE(run.output.contains("\ndone\n")) << run.output.toStdString();
-        EXPECT_EQ(lockFilesIn(dir), c.left);
+        EXPECT_EQ(nfs::filesIn(dir), c.left);
         QFile found(QDir(dir).filePath("esistente.lck"));
         ASSERT_TRUE(found.open(QIODevice::ReadOnly));
         EXPECT_EQ(found.readAll(), "another start's\n");

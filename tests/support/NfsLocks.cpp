@@ -93,6 +93,13 @@ QByteArray probe(const QString& dir) {
                   lockOutcome(QDir(dir).filePath(QStringLiteral("probe-rw")), O_RDWR));
 }
 
+std::string filesIn(const QString& dir) {
+    return QDir(dir)
+        .entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)
+        .join(QStringLiteral(", "))
+        .toStdString();
+}
+
 QByteArray probeLine(Server server) {
     return server == Server::Answering ? lineOf("EBADF", "locked") : lineOf("ENOLCK", "ENOLCK");
 }

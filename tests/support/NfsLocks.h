@@ -4,6 +4,7 @@
 // server runs here; the shim refuses what the Linux NFS client refuses.
 #include <QByteArray>
 #include <QString>
+#include <string>
 
 namespace nfs {
 
@@ -32,5 +33,8 @@ ChildRun runChild(const QString& test, const QString& caseText, Server server);
 QByteArray probe(const QString& dir);
 // The line probe() writes where `server`'s locks are in force.
 QByteArray probeLine(Server server);
+
+// The names of the files in `dir`, in order, between commas: what a child left in a shared folder.
+std::string filesIn(const QString& dir);
 
 } // namespace nfs
