@@ -47,7 +47,7 @@ constexpr int kReadOnlyCode = 8;
 // file, and the journal's header was completed. Asked of a read-only connection, which refuses to
 // read rather than play it back.
 bool hotJournal(const QString& databasePath, int busyTimeoutMs) {
-    if (QFileInfo(journalPathOf(databasePath)).size() <= 0)
+    if (!journalBeside(databasePath))
         return false;
     const QString name = QStringLiteral("giornale-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     platform::ReadOnlyConnection connection(name, databasePath, busyTimeoutMs);
@@ -199,6 +199,14 @@ JournalOutcome settleLocked(const QString& databasePath, DatabaseRole role, int 
     const QString trial = trialPath(databasePath);
     const auto forgetTrial = qScopeGuard([&] { removeWithCompanions(trial); });
     const auto forgetCopy = [&] { removeWithCompanions(copy); };
+    // The reports database holds only work tables, made again empty; a report never waits for a
+    // hand edit. The pair as found stays in the copy.
+    const auto remake = [&] {
+        removeWithCompanions(databasePath);
+        outcome.remade = outcome.fileChanged = true;
+        outcome.playedBack = false;
+        outcome.copyPath = copy;
+    };
     if (!platform::copyWholeFile(copy, trial, &why) ||
         !platform::copyWholeFile(journalPathOf(copy), journalPathOf(trial), &why)) {
         forgetCopy();
@@ -223,11 +231,7 @@ JournalOutcome settleLocked(const QString& databasePath, DatabaseRole role, int 
             outcome.refusal = failedCheckReason(journal, outcome.finding);
             return outcome;
         }
-        // The reports database holds only work tables, made again empty; a report never waits for
-        // a hand edit. The pair as found stays in the copy.
-        removeWithCompanions(databasePath);
-        outcome.remade = outcome.fileChanged = true;
-        outcome.copyPath = copy;
+        remake();
         return outcome;
     }
 
@@ -252,13 +256,10 @@ JournalOutcome settleLocked(const QString& databasePath, DatabaseRole role, int 
         if (const auto finding = platform::fullCheckProblem(databasePath, busyTimeoutMs))
             outcome.finding = *finding;
     if (!outcome.finding.isEmpty()) {
-        if (role == DatabaseRole::Main) {
+        if (role == DatabaseRole::Main)
             outcome.refusal = damagedAfterPlaybackReason(outcome.finding);
-        } else {
-            removeWithCompanions(databasePath);
-            outcome.remade = true;
-            outcome.playedBack = false;
-        }
+        else
+            remake();
         return outcome;
     }
     if (role == DatabaseRole::Main && !holdsTables(databasePath, busyTimeoutMs))

@@ -270,7 +270,8 @@ constexpr int kNeverSpill = 2147483647;
 void keepPagesUntilCommit(const QSqlDatabase& db, const QString& schema) {
     // A pragma takes no bound parameter; the schema name comes from the program.
     exec(db, QStringLiteral("PRAGMA %1.cache_spill = %2").arg(schema).arg(kNeverSpill));
-    if (scalar(db, QStringLiteral("PRAGMA %1.cache_spill").arg(schema)).toLongLong() != kNeverSpill)
+    QSqlQuery setting = execForwardOnly(db, QStringLiteral("PRAGMA %1.cache_spill").arg(schema));
+    if (!setting.next() || setting.value(0).toLongLong() != kNeverSpill)
         throw DatabaseError(dberr::OpenFailed,
                             QStringLiteral("il motore non tiene le pagine in memoria fino al salvataggio"));
 }

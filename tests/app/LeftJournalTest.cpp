@@ -101,9 +101,9 @@ void makeReports(const QString& db) {
     platform::closeDatabase("report");
 }
 
-// Runs `write` in a process of its own, which kills itself (SIGKILL) where it stands, its unit of
-// work still open.
-template <class Write> void inKilledChild(Write write) {
+// Runs `write` in a process of its own, which dies of `signal` where it stands (SIGKILL: it kills
+// itself), its unit of work still open.
+template <class Write> void inKilledChild(Write write, int signal = SIGKILL) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -116,7 +116,7 @@ template <class Write> void inKilledChild(Write write) {
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_EQ(WTERMSIG(status), SIGKILL);
+    ASSERT_EQ(WTERMSIG(status), signal);
 }
 
 // A write in a process of its own, killed before its commit, on a plain connection (another tool's,
@@ -150,10 +150,8 @@ enum class Kill {
 // file ends it (SIGXFSZ) after the pages it overwrites in place, page 1 first, are written.
 void killProgramWrite(const QString& db, const QStringList& statements, Kill when) {
     const qint64 size = QFileInfo(db).size();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        try {
+    inKilledChild(
+        [&] {
             const QSqlDatabase c =
                 platform::openDatabase(QStringLiteral("banco"), db, common::mainMigrations());
             platform::exec(c, QStringLiteral("PRAGMA cache_size = 5"));
@@ -168,14 +166,8 @@ void killProgramWrite(const QString& db, const QStringList& statements, Kill whe
             const rlimit limit{static_cast<rlim_t>(size), static_cast<rlim_t>(size)};
             ::setrlimit(RLIMIT_FSIZE, &limit);
             unit.commit();
-        } catch (...) {
-        }
-        ::_exit(3); // not killed where it was meant to be
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_EQ(WTERMSIG(status), when == Kill::BeforeCommit ? SIGKILL : SIGXFSZ);
+        },
+        when == Kill::BeforeCommit ? SIGKILL : SIGXFSZ);
     ASSERT_GT(QFileInfo(journalOf(db)).size(), 0);
 }
 
@@ -187,17 +179,10 @@ bool hot(const QByteArray& journal) {
 bool holdsFirstPage(const QByteArray& journal) {
     return platform::journalFirstPage(journal).has_value();
 }
-quint32 bigEndianAt(const QByteArray& bytes, qsizetype at) {
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData() + at);
-    return (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | quint32(b[3]);
-}
 
 // What the engine's full check says of the file.
 QString integrityOf(const QString& db) {
-    platform::ReadOnlyConnection c(QStringLiteral("integrita"), db);
-    if (!c.open())
-        return QStringLiteral("non si apre");
-    return platform::scalar(c.db(), "PRAGMA integrity_check").toString();
+    return platform::fullCheckProblem(db, 0).value_or(QStringLiteral("ok"));
 }
 
 // What playing the journal back into the file gives, as the engine's full check finds it: played
@@ -594,7 +579,7 @@ const QStringList kLargeWrite = {
 };
 
 quint32 changeCounterOf(const QByteArray& page1) {
-    return bigEndianAt(page1, 24);
+    return platform::readDatabaseHeader(page1).value_or(platform::DatabaseHeader{}).changeCounter;
 }
 
 } // namespace
@@ -938,7 +923,7 @@ TEST_F(LeftJournalTest, TwoDesksSettleOneJournalOneAtATime) {
                                        }
                                    });
         std::printf("esito %d %s\n", outcome.playedBack ? 1 : 0,
-                    qPrintable(outcome.refusal.value_or(QString())));
+                    outcome.refusal.value_or(QString()).toUtf8().constData());
         std::fflush(stdout);
         return;
     }

@@ -18,6 +18,18 @@ namespace {
 
 class FileLockTest : public Fixture {};
 
+// While `held` holds its lock, another opening is refused as another's and the file stays; once it
+// lets go, the other takes it.
+void expectHeldUntilReleased(platform::FileLock& held, const QString& lockPath) {
+    platform::FileLock another;
+    QString why;
+    EXPECT_FALSE(another.take(lockPath, false, 0, &why));
+    EXPECT_EQ(why.toStdString(), std::strerror(EWOULDBLOCK));
+    EXPECT_TRUE(QFile::exists(lockPath));
+    held.release();
+    EXPECT_TRUE(another.take(lockPath, false, 0, &why)) << why.toStdString();
+}
+
 } // namespace
 
 // On a folder shared over NFS an exclusive lock needs a file opened for writing. A lock file new or
@@ -45,12 +57,7 @@ TEST_F(FileLockTest, LocksOnAFolderSharedOverNfs) {
                 EXPECT_FALSE(why.isEmpty());
                 continue;
             }
-            platform::FileLock another;
-            EXPECT_FALSE(another.take(lockPath, false, 0, &why));
-            EXPECT_EQ(why.toStdString(), std::strerror(EWOULDBLOCK));
-            EXPECT_TRUE(QFile::exists(lockPath));
-            lock.release();
-            EXPECT_TRUE(another.take(lockPath, false, 0, &why)) << why.toStdString();
+            expectHeldUntilReleased(lock, lockPath);
         }
         std::printf("done\n");
         return;
@@ -110,10 +117,5 @@ TEST_F(FileLockTest, ALockFileNotOursToWriteIsLockedForReading) {
     QString why;
     EXPECT_TRUE(held.take(lockPath, false, 0, &why)) << why.toStdString();
     user.reset();
-    platform::FileLock another;
-    EXPECT_FALSE(another.take(lockPath, false, 0, &why));
-    EXPECT_EQ(why.toStdString(), std::strerror(EWOULDBLOCK));
-    EXPECT_TRUE(QFile::exists(lockPath));
-    held.release();
-    EXPECT_TRUE(another.take(lockPath, false, 0, &why)) << why.toStdString();
+    expectHeldUntilReleased(held, lockPath);
 }
