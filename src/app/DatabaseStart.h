@@ -58,111 +58,18 @@ Creation createMainDatabase(const QString& databasePath, const std::vector<platf
 // whole; the reports database is made in place when missing or empty.
 enum class DatabaseRole { Main, Reports };
 
-// Why a journal left beside a database is not played back into it.
-enum class ForeignJournal {
-    NotAJournal,  // its header is not a journal's
-    NotADatabase, // the database has no header a journal could be checked against
-    Creation,     // the journal of a database being made (original size 0), beside a main register
-    PageSize,     // its pages are not the size of the database's
-    OtherVersion, // its first page is of another version of the file (change counter)
-    NoFirstPage,  // beside a main register, it holds no page 1: nothing shows whose it is
-    Unreadable,   // it cannot be read
-};
-
-// Whether the journal is certainly another file's (its removal loses nothing), or only cannot be
-// shown to be this one's (the file may be half written, and the journal its only way back).
-bool certainlyAnotherFiles(ForeignJournal why);
-
-// The steps of settling a journal, in order.
-enum class SettleStep {
-    Seen,       // a journal to play back is there: the lock is asked for next
-    Locked,     // this start holds the register's lock and has seen the journal still there
-    Copied,     // the copy of the file and its journal as found is kept
-    Tried,      // the journal played back into a scratch copy, and that copy checked
-    PlayedBack, // the journal played back into the file
-};
-
-// How long a start waits for another desk's start that is settling the same journal: the copies, the
-// playback on a scratch copy, its full check and the playback into the file take about 25 s on a
-// register of 470 MB (100,000 members, 1,000,000 payments, 2,000,000 transits) on a local disk, most
-// of it the check; a folder shared over the network reads and writes slower.
-inline constexpr int kSettleWaitMs = 120000;
-
-// What the start did about the journal a write cut short (a program killed, the power cut) leaves
-// beside a database.
-struct JournalOutcome {
-    bool playedBack = false;  // the write was undone: the file is as before it
-    bool fileChanged = false; // the database is no longer as it was found
-    // The reports database, which its journal could not put back whole, was taken away with its
-    // journal, to be made again empty.
-    bool remade = false;
-    // The copy of the database as it was found, kept beside it before the playback, its journal's
-    // copy beside it under the engine's name (copyPath + "-journal"); empty when nothing was played
-    // back and the database was not changed.
-    QString copyPath;
-    std::optional<QString> refusal; // why the database is not to be opened, the journal named
-    QString finding;                // what the full check found, when the playback did not pass it
-};
-
-// Puts the database back as it was before a write cut short, as the engine does at the first
-// opening that may write, but only with a journal that can be the file's, and only once the result
-// passes the engine's full check. Only a journal the engine takes as hot is looked at: one a writer
-// still holds, or whose header was never completed (first bytes zero), is left alone, and so is the
-// file, with no lock taken. A journal seen is settled by one start at a time, under the lock of the
-// register's place ("<path>.lck") that the making of a register takes too, waited for up to
-// lockWaitMs; under it the journal is looked at again (another desk may have settled it).
-//
-// A journal that cannot be the file's is refused, and neither file is changed: its header must be a
-// journal's, its page size the file's; beside the main register its original size must not be 0 and
-// it must hold page 1 (every journal this program leaves hot on a file that had pages does), with
-// the file's change counter or the one before, byte for byte the file's page 1 when the counter is
-// the file's. Beside the reports database, made in place, a journal of a file being made is played
-// back (the file need not have a database's header yet), and one without page 1 is played back as
-// well, under the check. Before a playback a copy of the database and of its journal is kept
-// (copyPath: one, a later playback's replacing it); without that copy nothing is played back. The
-// journal is then played back into a scratch copy of the pair, which must pass the full check before
-// the file itself is touched: otherwise the main register is refused with both files as found, and
-// the reports database, holding only work tables, is taken away to be made again. After a playback,
-// a main register without tables is refused. Another program holding the file is waited for up to
-// busyTimeoutMs. `after`, when given, is called after each step.
-JournalOutcome settleLeftJournal(const QString& databasePath, DatabaseRole role,
-                                 int busyTimeoutMs = kStartBusyTimeoutMs, int lockWaitMs = kSettleWaitMs,
-                                 const std::function<void(SettleStep)>& after = {});
-
-// Whether a journal lies beside the database, played back or not: the start shows it is busy then.
-bool journalBeside(const QString& databasePath);
-
-// Where the copy of a database is kept before its journal is played back.
-QString journalCopyPath(const QString& databasePath);
-
-// Why a journal was refused, naming it; neither file was changed.
-QString foreignJournalReason(const QString& journalPath, ForeignJournal why);
-// Why a journal that may be the file's was not played back: its copy could not be kept.
-QString uncopiedJournalReason(const QString& journalPath, const QString& copyPath,
-                              const QString& systemReason);
-// Why a journal was not played back: the lock that keeps its settling to one start could not be made.
-QString unlockableJournalReason(const QString& journalPath, const QString& lockPath,
-                                const QString& systemReason);
-// Why the start goes on without the database: another desk has been settling its journal for longer
-// than the start waits.
-QString settledElsewhereReason(const QString& journalPath);
-// Why a journal was not played back into the main register: played back into a scratch copy, the
-// result did not pass the full check (`finding`); neither file was changed.
-QString failedCheckReason(const QString& journalPath, const QString& finding);
-// Why a main register is refused after its journal was played back.
-QString emptiedRegisterReason();
-// Why a main register is refused after its journal was played back, the result failing the check
-// (the file having changed meanwhile from its scratch copy's).
-QString damagedAfterPlaybackReason(const QString& finding);
-
-// The message told once, at the start that undid a write cut short: where the copy is.
-QString rolledBackMessage(const QString& databasePath, const QString& copyPath);
-// The message told at the start that took the reports database away to be made again.
-QString remadeReportsMessage(const QString& databasePath, const QString& copyPath, const QString& finding);
+// The names of the files the engine and the start keep beside a database.
+QString journalPathOf(const QString& databasePath);
+// The lock of a database's place: a making of the register puts its file in place under it, and a
+// start settles a journal beside the file under it.
+QString placeLockPath(const QString& databasePath);
+// Removes the file and the files the engine keeps beside it while it writes.
+void removeWithCompanions(const QString& path);
 
 // Removes what makings of the main register that ended before they were done (killed, the power
-// cut) left beside its place, and a scratch copy a settling left, each only while no start holds
-// its lock. Every start runs it, whether it makes the register or finds it in place.
+// cut) left beside its place, each only while no start holds its lock, and what settlings cut short
+// left (removeSettlingLeftovers). Every start runs it, whether it makes the register or finds it in
+// place.
 void removeMakingLeftovers(const QString& databasePath);
 
 // Why the file cannot be used, in the engine's words, or nothing when it opens and its schema and
@@ -177,6 +84,11 @@ std::optional<QString> databaseProblem(const QString& databasePath, int busyTime
 // the copy of the file as it was found is there.
 QString unusableDatabaseMessage(const QString& databasePath, const QString& reason,
                                 const QString& copyPath = {});
+
+// Why a lock file that is there could not be locked: the system refused it (on a share over NFS, a
+// lock file this desk may open only for reading, or a lock service that does not answer). Without a
+// path, for a message that names the file already.
+QString unlockableFileReason(const QString& lockPath);
 
 // The message for a program folder where the single-start lock cannot be written.
 QString unwritableFolderMessage(const QString& folder);

@@ -1,7 +1,9 @@
 #include "FrmTrelossa.h"
 
 #include "DatabaseStart.h"
+#include "LeftJournal.h"
 #include "ReceiptStart.h"
+#include "StartWait.h"
 #include "Startup.h"
 #include "cards/Form18.h"
 #include "cards/RicaricheSospese.h"
@@ -17,7 +19,6 @@
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/SystemInfo.h"
-#include "platform/WaitCursor.h"
 #include "readers/SceltaLettore.h"
 
 #include <QAction>
@@ -65,16 +66,11 @@ bool usableDatabase(const QString& path, DatabaseRole role, bool madeWhenEmpty,
     };
     if (toBeMade())
         return true;
-    JournalOutcome journal;
-    {
-        // A journal is copied, played back on a scratch copy and checked page by page before the file
-        // is touched: on a large register that takes a while, as does another desk's doing it.
-        std::optional<platform::WaitCursor> busy;
-        if (journalBeside(path))
-            busy.emplace();
-        journal = settleLeftJournal(path, role);
-    }
-    const QString copy = journal.fileChanged ? journal.copyPath : QString();
+    // A journal is looked at, tried on a scratch copy checked page by page and played back, or another
+    // desk's doing it waited for, under the wait window.
+    const JournalOutcome journal = settleInView(path, role);
+    // A reports database made again was moved aside, not changed in place.
+    const QString copy = journal.fileChanged && !journal.remade ? journal.copyPath : QString();
     if (changedCopy)
         *changedCopy = copy;
     std::optional<QString> problem = journal.refusal;
@@ -86,10 +82,10 @@ bool usableDatabase(const QString& path, DatabaseRole role, bool madeWhenEmpty,
         return false;
     }
     if (journal.remade)
-        platform::msgBox(remadeReportsMessage(path, journal.copyPath, journal.finding), platform::Buttons::Ok,
-                         platform::Icon::Exclamation);
+        platform::msgBox(remadeReportsMessage(path, journal.remadeBecause, journal.copyPath, journal.notKept),
+                         platform::Buttons::Ok, platform::Icon::Exclamation);
     else if (journal.playedBack)
-        platform::msgBox(rolledBackMessage(path, journal.copyPath), platform::Buttons::Ok,
+        platform::msgBox(rolledBackMessage(path, journal.copyPath, role), platform::Buttons::Ok,
                          platform::Icon::Information);
     return true;
 }
@@ -502,12 +498,22 @@ void FrmTrelossa::startSequence() {
         }
     }
     // The reports database only holds work tables: made when missing or empty, reported when unusable.
+    attempt([&] { removeSettlingLeftovers(settings.PercorsoDBReport); });
+    bool reportsOpen = false;
     if (usableDatabase(settings.PercorsoDBReport, DatabaseRole::Reports, true)) {
         attempt([&] {
             platform::openDatabase(QString::fromLatin1(common::kReportsConnection), settings.PercorsoDBReport,
                                    common::reportsMigrations(), platform::Spill::WorkTables);
+            reportsOpen = true;
         });
     }
+    // Whatever asks a database the start went on without is told which file is not open.
+    if (!mainOpen)
+        platform::addUnopenedDatabase(QString::fromLatin1(common::kMainConnection),
+                                      settings.PercorsoDBPrincipale);
+    if (!reportsOpen)
+        platform::addUnopenedDatabase(QString::fromLatin1(common::kReportsConnection),
+                                      settings.PercorsoDBReport);
 
     const struct {
         platform::DataControl* control;

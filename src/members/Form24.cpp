@@ -28,12 +28,20 @@ Form24::Form24(const QString& nome, const QString& testo) : platform::Form(nome)
     etichetta->setStyleSheet(QStringLiteral("color: yellow;"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(etichetta);
-    // Wide enough for a longer text, such as the banner's.
-    setFixedSize(std::max(320, QFontMetrics(f).horizontalAdvance(testo) + 40), 90);
+    adattaAlTesto();
 }
 
 void Form24::impostaTesto(const QString& testo) {
     m_etichetta->setText(testo);
+    adattaAlTesto();
+    common::CentraForm(*this);
+}
+
+void Form24::adattaAlTesto() {
+    // Large enough for a longer text, such as the banner's, or one of several lines.
+    const QRect testo =
+        QFontMetrics(m_etichetta->font()).boundingRect(QRect(), Qt::AlignCenter, m_etichetta->text());
+    setFixedSize(std::max(320, testo.width() + 40), std::max(90, testo.height() + 50));
 }
 
 QString Form24::testo() const {

@@ -12,7 +12,8 @@ class Form24 : public platform::Form {
 public:
     explicit Form24(const QString& nome = QStringLiteral("Form24"),
                     const QString& testo = QStringLiteral("Attendere prego"));
-    // The label's text (Label1), as the callers set it.
+    // The label's text (Label1), as the callers set it, on one line or several: the window takes its
+    // size.
     void impostaTesto(const QString& testo);
     QString testo() const;
 
@@ -20,6 +21,8 @@ protected:
     void onLoad() override;
 
 private:
+    void adattaAlTesto();
+
     QLabel* m_etichetta;
 };
 

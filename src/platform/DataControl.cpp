@@ -4,6 +4,7 @@
 #include "DirectRead.h"
 #include "Values.h"
 
+#include <QDir>
 #include <QLocale>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -404,8 +405,10 @@ QSqlDatabase DataControl::database() const {
     QSqlDatabase db =
         QSqlDatabase::contains(m_connection) ? QSqlDatabase::database(m_connection, false) : QSqlDatabase();
     if (!db.isOpen())
-        throw DatabaseError(dberr::OpenFailed,
-                            QStringLiteral("Il database '%1' non è aperto.").arg(m_connection));
+        throw DatabaseError(dberr::OpenFailed, QStringLiteral("Il database '%1' non è aperto.")
+                                                   .arg(db.databaseName().isEmpty()
+                                                            ? m_connection
+                                                            : QDir::toNativeSeparators(db.databaseName())));
     return db;
 }
 

@@ -2,6 +2,7 @@
 #include "DirectRead.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -50,8 +51,10 @@ struct UnitState {
     bool doomed = false;
 };
 
+// Each thread its own: a connection is used only on the thread that made it, and the start's checks
+// open theirs on a thread of their own.
 QHash<QString, UnitState>& units() {
-    static QHash<QString, UnitState> map;
+    thread_local QHash<QString, UnitState> map;
     return map;
 }
 
@@ -63,14 +66,14 @@ struct CachedStatements {
 };
 
 QHash<QString, CachedStatements>& cachedStatements() {
-    static QHash<QString, CachedStatements> map;
+    thread_local QHash<QString, CachedStatements> map;
     return map;
 }
 
 // The connections this file opens and closes, whose kept statements go with them. A connection made
 // by hand elsewhere can be removed without a word here, and statements kept for it would outlive it.
 QSet<QString>& platformConnections() {
-    static QSet<QString> names;
+    thread_local QSet<QString> names;
     return names;
 }
 
@@ -80,6 +83,10 @@ void forgetConnection(const QString& connectionName) {
 }
 
 } // namespace
+
+QString engineText(const QSqlError& error) {
+    return driverText(error);
+}
 
 DatabaseError statementFailure(const QSqlError& error, const QString& sql, bool prepared) {
     // The operator sees the engine's reason; the statement itself goes to the log only.
@@ -100,9 +107,16 @@ DatabaseError statementFailure(const QSqlError& error, const QString& sql, bool 
 namespace {
 
 void requireOpen(const QSqlDatabase& db) {
-    if (!db.isOpen())
-        throw DatabaseError(dberr::OpenFailed,
-                            QStringLiteral("Il database '%1' non è aperto.").arg(db.connectionName()));
+    if (db.isOpen())
+        return;
+    // A connection never added has no name: the start that went on without a file adds one that
+    // names it (addUnopenedDatabase).
+    const QString file = db.databaseName().isEmpty() ? db.connectionName() : db.databaseName();
+    throw DatabaseError(
+        dberr::OpenFailed,
+        file.isEmpty()
+            ? QStringLiteral("Il database non è aperto.")
+            : QStringLiteral("Il database '%1' non è aperto.").arg(QDir::toNativeSeparators(file)));
 }
 
 QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& params, bool forwardOnly) {
@@ -280,9 +294,13 @@ void keepPagesUntilCommit(const QSqlDatabase& db, const QString& schema) {
 
 QSqlDatabase openDatabase(const QString& connectionName, const QString& filePath,
                           const std::vector<Migration>& migrations, Spill spill) {
+    const QString driver = QStringLiteral("QSQLITE");
+    if (QSqlDatabase::contains(connectionName) &&
+        QSqlDatabase::database(connectionName, false).driverName() != driver)
+        QSqlDatabase::removeDatabase(connectionName); // one that never opens
     QSqlDatabase db = QSqlDatabase::contains(connectionName)
                           ? QSqlDatabase::database(connectionName, false)
-                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+                          : QSqlDatabase::addDatabase(driver, connectionName);
     forgetConnection(connectionName);
     platformConnections().insert(connectionName);
     if (db.isOpen())
@@ -346,6 +364,30 @@ QSqlDatabase openDatabase(const QString& connectionName, const QString& filePath
         throw DatabaseError(dberr::MigrationFailed, e.description());
     }
     return db;
+}
+
+namespace {
+
+// The driver of a connection that never opens.
+class UnopenedDriver : public QSqlDriver {
+public:
+    bool hasFeature(DriverFeature) const override { return false; }
+    bool open(const QString&, const QString&, const QString&, const QString&, int, const QString&) override {
+        setLastError(QSqlError(QStringLiteral("il database non è stato aperto all'avvio"), QString(),
+                               QSqlError::ConnectionError));
+        setOpenError(true);
+        return false;
+    }
+    void close() override {}
+    QSqlResult* createResult() const override { return nullptr; }
+};
+
+} // namespace
+
+void addUnopenedDatabase(const QString& connectionName, const QString& filePath) {
+    closeDatabase(connectionName);
+    QSqlDatabase db = QSqlDatabase::addDatabase(new UnopenedDriver, connectionName);
+    db.setDatabaseName(filePath);
 }
 
 void closeDatabase(const QString& connectionName) {

@@ -70,6 +70,11 @@ enum class Spill { Never, WorkTables };
 QSqlDatabase openDatabase(const QString& connectionName, const QString& filePath,
                           const std::vector<Migration>& migrations, Spill spill = Spill::Never);
 void closeDatabase(const QString& connectionName);
+// Puts under the connection name a connection to `filePath` that never opens: the start went on
+// without the file. Every use finds it not open and names the file; openDatabase replaces it.
+void addUnopenedDatabase(const QString& connectionName, const QString& filePath);
+// The engine's words for a failure, or the driver's when the engine gave none.
+QString engineText(const QSqlError& error);
 int schemaVersion(const QSqlDatabase& db);
 
 // Runs one statement with bound parameters (positional "?" placeholders). Throws DatabaseError.

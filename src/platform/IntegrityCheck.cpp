@@ -25,11 +25,6 @@ namespace {
 // The engine lists every damaged cell; the operator reads the first few.
 constexpr qsizetype kShownLines = 4;
 
-QString engineReason(const QSqlError& error) {
-    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    return text.trimmed();
-}
-
 sqlite3* handleOf(const QSqlDatabase& db) {
     const QVariant handle = db.driver()->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
@@ -44,7 +39,7 @@ std::optional<QString> runCheck(const QString& databasePath, int busyTimeoutMs,
     const QString name = QStringLiteral("integrita-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     ReadOnlyConnection connection(name, databasePath, busyTimeoutMs);
     if (!connection.open())
-        return engineReason(connection.db().lastError());
+        return engineText(connection.db().lastError());
     if (shared) {
         const std::lock_guard lock(shared->mutex);
         if (shared->stopped)
@@ -56,13 +51,13 @@ std::optional<QString> runCheck(const QString& databasePath, int busyTimeoutMs,
         QSqlQuery check(connection.db());
         check.setForwardOnly(true);
         if (!check.exec(pragma)) {
-            problem = engineReason(check.lastError());
+            problem = engineText(check.lastError());
         } else {
             QStringList findings;
             while (check.next() && findings.size() < 3)
                 findings << check.value(0).toString();
             if (check.lastError().isValid())
-                problem = engineReason(check.lastError());
+                problem = engineText(check.lastError());
             else if (findings != QStringList{QStringLiteral("ok")})
                 problem = findings.isEmpty()
                               ? QStringLiteral("verifica del database non riuscita")

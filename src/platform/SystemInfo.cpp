@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QOperatingSystemVersion>
 #include <QSaveFile>
 #include <QSysInfo>
@@ -62,27 +63,56 @@ int openLockFile(const char* path, bool createNew, Access access, bool* made) {
     }
 }
 
+// Gives a lock file just made the permissions and the group of what it guards (`guards`): a file's
+// own, or for a folder (or a file not there, whose folder then counts) the folder's group with write
+// access for it. The mode given to open() is cut by the umask, which would leave a lock file others
+// of the group can open only for reading, and on NFS not lock. A setting the system refuses (a group
+// this user is not in) leaves the file as made: a local lock holds all the same.
+void shareLikeGuarded(int fd, const QByteArray& guards) {
+    if (guards.isEmpty())
+        return;
+    struct stat guarded {};
+    if (::stat(guards.constData(), &guarded) != 0 || !S_ISREG(guarded.st_mode)) {
+        const QFileInfo info(QFile::decodeName(guards));
+        const QByteArray folder =
+            QFile::encodeName(info.isDir() ? info.absoluteFilePath() : info.absolutePath());
+        if (::stat(folder.constData(), &guarded) != 0)
+            return;
+        guarded.st_mode = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH;
+    }
+    [[maybe_unused]] const int group = ::fchown(fd, static_cast<uid_t>(-1), guarded.st_gid);
+    [[maybe_unused]] const int mode = ::fchmod(fd, guarded.st_mode & 0666);
+}
+
 // Opens the lock file (made when missing, or only made: `createNew`) and takes its advisory lock
 // without waiting: the descriptor, or -1 with the system's reason in `error` (EWOULDBLOCK: another
-// holds the lock). A lock refused for another reason leaves no file this call made: a start that
-// cannot lock on a folder would otherwise leave a lock file there at every try. One refused because
-// another holds it leaves the file alone, as does any failure with a file this call found.
-int openLocked(const QByteArray& path, bool createNew, Access access, int* error) {
+// holds the lock) and `opened` saying whether the file was open when it failed. A lock refused for
+// another reason leaves no file this call made: a start that cannot lock on a folder would otherwise
+// leave a lock file there at every try. One refused because another holds it leaves the file alone,
+// as does any failure with a file this call found.
+int openLocked(const QByteArray& path, bool createNew, Access access, int* error, bool* opened = nullptr,
+               const QByteArray& guards = QByteArray()) {
     bool made = false;
+    if (opened)
+        *opened = false;
     const int fd = openLockFile(path.constData(), createNew, access, &made);
     if (fd < 0) {
         *error = errno;
         return -1;
     }
+    if (opened)
+        *opened = true;
+    if (made)
+        shareLikeGuarded(fd, guards);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         *error = errno;
         // Only while the name still leads to the file made here: one made again under the name
         // meanwhile is another start's.
-        struct stat opened {};
+        struct stat held {};
         struct stat named {};
-        if (made && *error != EWOULDBLOCK && ::fstat(fd, &opened) == 0 &&
-            ::stat(path.constData(), &named) == 0 && opened.st_dev == named.st_dev &&
-            opened.st_ino == named.st_ino)
+        if (made && *error != EWOULDBLOCK && ::fstat(fd, &held) == 0 &&
+            ::stat(path.constData(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino)
             ::unlink(path.constData());
         ::close(fd);
         return -1;
@@ -142,16 +172,19 @@ FileLock::~FileLock() {
     release();
 }
 
-bool FileLock::take(const QString& path, bool createNew, int waitMs, QString* why, bool* heldElsewhere) {
+bool FileLock::take(const QString& path, bool createNew, int waitMs, QString* why, Failure* failure,
+                    const QString& guards) {
     release();
-    if (heldElsewhere)
-        *heldElsewhere = false;
+    if (failure)
+        *failure = Failure::None;
     const QByteArray name = QFile::encodeName(path);
+    const QByteArray guarded = guards.isEmpty() ? QByteArray() : QFile::encodeName(guards);
     QElapsedTimer waited;
     waited.start();
     for (;;) {
         int error = 0;
-        const int fd = openLocked(name, createNew, Access::WriteElseRead, &error);
+        bool opened = false;
+        const int fd = openLocked(name, createNew, Access::WriteElseRead, &error, &opened, guarded);
         if (fd >= 0) {
             struct stat held {};
             struct stat named {};
@@ -167,8 +200,10 @@ bool FileLock::take(const QString& path, bool createNew, int waitMs, QString* wh
         if (error != EWOULDBLOCK || waited.elapsed() >= waitMs) {
             if (why)
                 *why = QString::fromLocal8Bit(std::strerror(error));
-            if (heldElsewhere)
-                *heldElsewhere = error == EWOULDBLOCK;
+            if (failure)
+                *failure = error == EWOULDBLOCK ? Failure::HeldElsewhere
+                           : opened             ? Failure::Refused
+                                                : Failure::NotOpened;
             return false;
         }
         QThread::msleep(10);
@@ -220,6 +255,14 @@ bool moveFileWithoutReplacing(const QString& from, const QString& to, QString* e
     if (result != 0 && error)
         *error = QString::fromLocal8Bit(std::strerror(errno));
     return result == 0;
+}
+
+bool replaceFile(const QString& from, const QString& to, QString* why) {
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    if (why)
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
 }
 
 bool copyWholeFile(const QString& from, const QString& to, QString* why) {

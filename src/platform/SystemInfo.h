@@ -37,21 +37,30 @@ private:
 // opened and locked again.
 class FileLock {
 public:
+    // Why a lock was not taken.
+    enum class Failure {
+        None,
+        HeldElsewhere, // another holds it, past the wait
+        NotOpened,     // the file could not be made or opened
+        Refused,       // the file is there and open, but the system refused to lock it
+    };
+
     FileLock() = default;
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
     // Takes the lock, trying again for up to `waitMs` while another holds it. `createNew`: the file
     // must not be there yet. False when another holds it, the file cannot be opened or the lock is
-    // refused, `why` saying so; a file this call made for a lock it could not take is removed again,
-    // one another holds or this call found never is. Opened for reading and writing: on a folder
-    // shared over NFS an exclusive lock is refused on a file opened for reading only. For reading
-    // only where writing is not allowed (a lock file made by another desk's user, a read-only file
-    // system): a local lock holds all the same.
-    // `heldElsewhere`, when given, tells a lock another holds past the wait from one that cannot be
-    // had at all.
+    // refused, `why` saying so in the system's words and `failure` which of these it was; a file this
+    // call made for a lock it could not take is removed again, one another holds or this call found
+    // never is. Opened for reading and writing: on a folder shared over NFS an exclusive lock is
+    // refused on a file opened for reading only. For reading only where writing is not allowed (a
+    // lock file made by another desk's user, a read-only file system): a local lock holds all the same.
+    // `guards`, when given, is what the lock guards: a file this call makes gets the permissions and
+    // the group of that file, or, for a folder (or a file not there), the folder's group and write
+    // access for it, so that every desk that may write what is guarded may lock it too.
     bool take(const QString& path, bool createNew, int waitMs, QString* why = nullptr,
-              bool* heldElsewhere = nullptr);
+              Failure* failure = nullptr, const QString& guards = QString());
     // Removes the lock file, still held, and lets the lock go.
     void removeAndRelease();
     void release();
@@ -82,6 +91,10 @@ void keepFreedMemory();
 // name: an existing file is never replaced. Both names in the same folder. False when it did not
 // happen, with the system's reason in `error`.
 bool moveFileWithoutReplacing(const QString& from, const QString& to, QString* error = nullptr);
+
+// Gives the file `from` the name `to` in one step, replacing what had that name. Both names in the
+// same folder. False when it did not happen, with the system's reason in `why`.
+bool replaceFile(const QString& from, const QString& to, QString* why);
 
 // Copies the file `from` whole to `to`, replacing what was there only once the copy is complete and
 // on the disk. Every byte is counted: a write cut short (a full disk) fails the copy and leaves `to`

@@ -1,26 +1,36 @@
+#include "app/LeftJournal.h"
 #include "ChildDesk.h"
 #include "EffectiveUser.h"
 #include "Fixture.h"
+#include "NfsLocks.h"
+#include "Preload.h"
 #include "app/DatabaseStart.h"
 #include "app/FrmTrelossa.h"
+#include "app/StartWait.h"
 #include "app/Startup.h"
 #include "common/Schema.h"
 #include "common/Settings.h"
+#include "members/Form24.h"
 #include "platform/Database.h"
 #include "platform/DatabaseFiles.h"
 #include "platform/IntegrityCheck.h"
 #include "platform/SystemInfo.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <sys/resource.h>
@@ -55,21 +65,24 @@ QString journalOf(const QString& db) {
     return db + QStringLiteral("-journal");
 }
 
+// An empty database file of `pageSize` bytes a page, for the schema to be written into.
+void makeEmptyWithPages(const QString& db, int pageSize) {
+    {
+        QSqlDatabase plain = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("pagine"));
+        plain.setDatabaseName(db);
+        ASSERT_TRUE(plain.open());
+        platform::exec(plain, QStringLiteral("PRAGMA page_size = %1").arg(pageSize));
+        platform::exec(plain, "CREATE TABLE primo (a)");
+        platform::exec(plain, "DROP TABLE primo");
+        plain.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("pagine"));
+}
+
 // A register of `members` members with a payment each, written in `commits` units.
 void makeRegister(const QString& db, int members, int commits, int pageSize = 0) {
-    if (pageSize > 0) {
-        {
-            QSqlDatabase plain =
-                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("pagine"));
-            plain.setDatabaseName(db);
-            ASSERT_TRUE(plain.open());
-            platform::exec(plain, QStringLiteral("PRAGMA page_size = %1").arg(pageSize));
-            platform::exec(plain, "CREATE TABLE primo (a)");
-            platform::exec(plain, "DROP TABLE primo");
-            plain.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("pagine"));
-    }
+    if (pageSize > 0)
+        makeEmptyWithPages(db, pageSize);
     {
         auto made = platform::openDatabase("registro", db, common::mainMigrations());
         const int each = members / commits;
@@ -91,7 +104,9 @@ void makeRegister(const QString& db, int members, int commits, int pageSize = 0)
 }
 
 // A reports database with 3,000 rows in a work table that has an index.
-void makeReports(const QString& db) {
+void makeReports(const QString& db, int pageSize = 0) {
+    if (pageSize > 0)
+        makeEmptyWithPages(db, pageSize);
     {
         auto made = platform::openDatabase("report", db, common::reportsMigrations());
         platform::exec(made, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
@@ -169,6 +184,21 @@ void killProgramWrite(const QString& db, const QStringList& statements, Kill whe
         },
         when == Kill::BeforeCommit ? SIGKILL : SIGXFSZ);
     ASSERT_GT(QFileInfo(journalOf(db)).size(), 0);
+}
+
+// A change of the register's schema, as a migration makes: tables enough to split the schema's own
+// pages, which adds cells to page 1, and their pages added to the file.
+QStringList schemaChange() {
+    QStringList statements;
+    for (int i = 0; i < 60; ++i)
+        statements << QStringLiteral("CREATE TABLE Nuova%1 (Codice INTEGER PRIMARY KEY, Descrizione TEXT, "
+                                     "Importo REAL, Data TEXT, Note TEXT, Riferimento INTEGER)")
+                          .arg(i);
+    return statements;
+}
+
+quint32 changeCounterOf(const QByteArray& page1) {
+    return platform::readDatabaseHeader(page1).value_or(platform::DatabaseHeader{}).changeCounter;
 }
 
 // Whether the engine takes the journal as one to play back (its header completed), and whether
@@ -252,18 +282,25 @@ bool connectionOpen(const char* name) {
 }
 
 // The start run as an ordinary user, where a folder's permissions hold (tests may run as root): the
-// tree made the user's, the process run as that user.
+// tree made the user's, the process run as that user; `notTheirs`, when given, a file of the tree the
+// user may not read.
 class OrdinaryUser {
 public:
-    explicit OrdinaryUser(const QString& tree, const QString& testFolder) {
-        if (::geteuid() != 0)
+    explicit OrdinaryUser(const QString& tree, const QString& testFolder, const QString& notTheirs = {}) {
+        const QByteArray hidden = QFile::encodeName(notTheirs);
+        if (::geteuid() != 0) {
+            if (!notTheirs.isEmpty())
+                m_ok = ::chmod(hidden.constData(), 0) == 0;
             return;
+        }
         ::chmod(QFile::encodeName(testFolder).constData(), 0711);
         QDirIterator it(tree, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
                         QDirIterator::Subdirectories);
         m_ok = ::chown(QFile::encodeName(tree).constData(), kNobody, kNobody) == 0;
         while (it.hasNext())
             m_ok = ::chown(QFile::encodeName(it.next()).constData(), kNobody, kNobody) == 0 && m_ok;
+        if (!notTheirs.isEmpty())
+            m_ok = ::chown(hidden.constData(), 0, 0) == 0 && ::chmod(hidden.constData(), 0600) == 0 && m_ok;
         m_user.emplace(kNobody);
         m_ok = m_ok && m_user->ok();
     }
@@ -330,6 +367,8 @@ TEST_F(LeftJournalTest, OnlyAJournalThatCanBeTheFilesOwnIsPlayedBack) {
         UndoneMaking,         // the making in place of an empty file killed midway
         ReportsMaking,        // the reports database's making in place killed midway
         ReportsRewrite,       // a spilling write on the reports database killed midway, no page 1
+        TornFirstPage,        // the program's write killed inside a commit that changed the schema, the
+                              // power cut tearing page 1's write: its first sector kept the old bytes
     };
     enum class Then { PlayedBack, Refused, RefusedUnlocked, LeftAlone, Emptied, ReportsPlayedBack };
     using F = app::ForeignJournal;
@@ -345,7 +384,8 @@ TEST_F(LeftJournalTest, OnlyAJournalThatCanBeTheFilesOwnIsPlayedBack) {
         {"spilling rewrite killed midway", Left::KilledRewrite, Then::Refused, F::NoFirstPage, false},
         {"creation journal", Left::Creation, Then::Refused, F::Creation, false},
         {"another register's journal", Left::OtherRegister, Then::Refused, F::OtherVersion, true},
-        {"another register growing", Left::OtherRegisterGrowing, Then::Refused, F::OtherVersion, true},
+        // As many writes behind it as the register: the same change counter, another page 1.
+        {"another register growing", Left::OtherRegisterGrowing, Then::Refused, F::OtherFirstPage, true},
         {"another register rewritten", Left::OtherRegisterRewrite, Then::Refused, F::NoFirstPage, false},
         {"larger pages", Left::LargerPages, Then::Refused, F::PageSize, true},
         // A later copy's journal, page 1 and all.
@@ -355,6 +395,9 @@ TEST_F(LeftJournalTest, OnlyAJournalThatCanBeTheFilesOwnIsPlayedBack) {
         {"undone making", Left::UndoneMaking, Then::Emptied, {}, true},
         {"reports making killed", Left::ReportsMaking, Then::ReportsPlayedBack, {}, false},
         {"reports rewrite killed", Left::ReportsRewrite, Then::ReportsPlayedBack, {}, false},
+        // The file's own, or a copy's: the same change counter, another page 1. Only the journal puts
+        // it back whole, so it is refused but never told to be taken away.
+        {"page 1 torn", Left::TornFirstPage, Then::Refused, F::OtherFirstPage, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -445,6 +488,18 @@ TEST_F(LeftJournalTest, OnlyAJournalThatCanBeTheFilesOwnIsPlayedBack) {
         case Left::ReportsRewrite:
             killWriteMidway(reports, {"UPDATE ReportsIngressiAppoggio SET Nome = 'Luigi'"});
             break;
+        case Left::TornFirstPage: {
+            killProgramWrite(db, schemaChange(), Kill::InCommit);
+            const auto page1 = platform::journalFirstPage(contentOf(journalOf(db)));
+            ASSERT_TRUE(page1.has_value());
+            QByteArray torn = contentOf(db);
+            torn.replace(0, 512, page1->content.left(512));
+            writeContent(db, torn);
+            // The case it claims: the counter the journal's, page 1 another all the same.
+            ASSERT_EQ(changeCounterOf(torn), changeCounterOf(page1->content));
+            ASSERT_NE(torn.left(page1->content.size()), page1->content);
+            break;
+        }
         }
         const QString copy = app::journalCopyPath(db);
         const QString reportsCopy = app::journalCopyPath(reports);
@@ -464,7 +519,7 @@ TEST_F(LeftJournalTest, OnlyAJournalThatCanBeTheFilesOwnIsPlayedBack) {
 
         switch (c.then) {
         case Then::PlayedBack:
-            dialogs.expectMessage(app::rolledBackMessage(db, copy));
+            dialogs.expectMessage(app::rolledBackMessage(db, copy, app::DatabaseRole::Main));
             break;
         case Then::Refused:
             dialogs.expectMessage(
@@ -473,13 +528,14 @@ TEST_F(LeftJournalTest, OnlyAJournalThatCanBeTheFilesOwnIsPlayedBack) {
         case Then::RefusedUnlocked:
             dialogs.expectMessage(app::unusableDatabaseMessage(
                 db, app::unlockableJournalReason(journalOf(db), db + ".lck",
+                                                 platform::FileLock::Failure::NotOpened,
                                                  QString::fromLocal8Bit(std::strerror(EACCES)))));
             break;
         case Then::Emptied:
             dialogs.expectMessage(app::unusableDatabaseMessage(db, app::emptiedRegisterReason(), copy));
             break;
         case Then::ReportsPlayedBack:
-            dialogs.expectMessage(app::rolledBackMessage(reports, reportsCopy));
+            dialogs.expectMessage(app::rolledBackMessage(reports, reportsCopy, app::DatabaseRole::Reports));
             break;
         case Then::LeftAlone:
             break;
@@ -505,6 +561,12 @@ TEST_F(LeftJournalTest, OnlyAJournalThatCanBeTheFilesOwnIsPlayedBack) {
             EXPECT_EQ(contentOf(journalOf(db)), journal);
             EXPECT_FALSE(QFileInfo::exists(copy));
             EXPECT_FALSE(QFileInfo::exists(db + ".lck"));
+            if (c.left == Left::TornFirstPage) {
+                // Played back, the journal gives the file whole; taken away, it leaves it damaged.
+                EXPECT_EQ(afterPlayback(db, dir), std::nullopt);
+                QFile::remove(journalOf(db));
+                EXPECT_NE(integrityOf(db), "ok");
+            }
             if (c.then == Then::RefusedUnlocked || !app::certainlyAnotherFiles(c.why))
                 continue; // it may be the register's own: without it the file may be half-written
             QFile::remove(journalOf(db));
@@ -578,10 +640,6 @@ const QStringList kLargeWrite = {
     "INSERT INTO Transiti (Codice, NumeroBadge) SELECT i, hex(randomblob(300)) FROM n",
 };
 
-quint32 changeCounterOf(const QByteArray& page1) {
-    return platform::readDatabaseHeader(page1).value_or(platform::DatabaseHeader{}).changeCounter;
-}
-
 } // namespace
 
 // The program's own write keeps every page in memory until its commit, and the commit journals page 1
@@ -635,7 +693,7 @@ TEST_F(LeftJournalTest, TheProgramsOwnWriteLeavesAJournalThatShowsItsFile) {
         const QByteArray file = contentOf(db);
         const QString copy = app::journalCopyPath(db);
         if (c.then == Then::PlayedBack)
-            dialogs.expectMessage(app::rolledBackMessage(db, copy));
+            dialogs.expectMessage(app::rolledBackMessage(db, copy, app::DatabaseRole::Main));
         if (c.then == Then::Refused)
             dialogs.expectMessage(app::unusableDatabaseMessage(
                 db, app::foreignJournalReason(journalOf(db), app::ForeignJournal::NoFirstPage)));
@@ -848,12 +906,16 @@ TEST_F(LeftJournalTest, APlaybackThatFailsTheFullCheckNeverReachesTheFile) {
         const std::optional<QString> finding = afterPlayback(db, dir);
         ASSERT_TRUE(finding.has_value());
 
+        // The copy an earlier start kept, and told the operator about.
         const QString copy = app::journalCopyPath(db);
+        writeContent(copy, "an earlier settling's copy of the file");
+        writeContent(journalOf(copy), "and of its journal");
         if (main)
             dialogs.expectMessage(
                 app::unusableDatabaseMessage(db, app::failedCheckReason(journalOf(db), *finding)));
         else
-            dialogs.expectMessage(app::remadeReportsMessage(db, copy, *finding));
+            dialogs.expectMessage(
+                app::remadeReportsMessage(db, app::failedCheckFinding(journalOf(db), *finding), copy, {}));
         load();
         EXPECT_EQ(dialogs.pending(), 0);
         EXPECT_FALSE(QFileInfo::exists(db + ".prova-del-ripristino"));
@@ -861,9 +923,11 @@ TEST_F(LeftJournalTest, APlaybackThatFailsTheFullCheckNeverReachesTheFile) {
         EXPECT_EQ(connectionOpen(common::kMainConnection), !main);
         EXPECT_TRUE(connectionOpen(common::kReportsConnection));
         if (main) {
+            // Nothing was played back: the earlier copy stays as it was.
             EXPECT_EQ(contentOf(db), file);
             EXPECT_EQ(contentOf(journalOf(db)), journal);
-            EXPECT_FALSE(QFileInfo::exists(copy));
+            EXPECT_EQ(contentOf(copy), "an earlier settling's copy of the file");
+            EXPECT_EQ(contentOf(journalOf(copy)), "and of its journal");
             continue;
         }
         // Made again, empty and whole; the pair as found kept.
@@ -881,10 +945,10 @@ TEST_F(LeftJournalTest, APlaybackThatFailsTheFullCheckNeverReachesTheFile) {
 
 namespace {
 
-// A desk's start settling the register's journal in a process of its own (the test run again with
-// kSettleChild naming the file, the step to wait at, or -1, and how long to wait for the lock): it
-// writes each step it is past on its output, waits at the step named for a line on its input, and
-// ends writing the outcome: "esito <played back> <refusal>".
+// A desk's start settling a database's journal in a process of its own (the test run again with
+// kSettleChild naming the file, the step to wait at, or -1, how long to wait for the lock, and whether
+// the file is the reports database): it writes each step it is past on its output, waits at the step
+// named for a line on its input, and ends writing the outcome: "esito <played back> <refusal>".
 const char* const kSettleChild = "RIDEVO_RIPRISTINO_BANCO";
 
 // A small club's register: enough for a journal with page 1 among the pages it plays back.
@@ -892,9 +956,16 @@ constexpr int kDeskMembers = 300;
 
 class SettlingDesk : public ChildDesk {
 public:
-    SettlingDesk(const QString& db, int waitAt, int lockWaitMs)
-        : ChildDesk(kSettleChild, QStringLiteral("%1\n%2\n%3").arg(db).arg(waitAt).arg(lockWaitMs),
-                    QStringLiteral("LeftJournalTest.TwoDesksSettleOneJournal*")) {}
+    SettlingDesk(const QString& db, int waitAt, int lockWaitMs,
+                 app::DatabaseRole role = app::DatabaseRole::Main,
+                 const std::function<void(QProcessEnvironment&)>& prepare = {})
+        : ChildDesk(kSettleChild,
+                    QStringLiteral("%1\n%2\n%3\n%4")
+                        .arg(db)
+                        .arg(waitAt)
+                        .arg(lockWaitMs)
+                        .arg(role == app::DatabaseRole::Reports ? 1 : 0),
+                    QStringLiteral("LeftJournalTest.TwoDesksSettleOneJournal*"), prepare) {}
     bool past(app::SettleStep step, int waitMs = 60000) {
         return wrote("passo " + QByteArray::number(int(step)) + '\n', waitMs);
     }
@@ -912,16 +983,17 @@ TEST_F(LeftJournalTest, TwoDesksSettleOneJournalOneAtATime) {
     if (const QString child = qEnvironmentVariable(kSettleChild); !child.isEmpty()) {
         const QStringList parts = child.split(QLatin1Char('\n'));
         const int waitAt = parts.value(1).toInt();
-        const app::JournalOutcome outcome =
-            app::settleLeftJournal(parts.value(0), app::DatabaseRole::Main, app::kStartBusyTimeoutMs,
-                                   parts.value(2).toInt(), [waitAt](app::SettleStep step) {
-                                       std::printf("passo %d\n", int(step));
-                                       std::fflush(stdout);
-                                       if (int(step) == waitAt) {
-                                           std::string line;
-                                           std::getline(std::cin, line);
-                                       }
-                                   });
+        const app::JournalOutcome outcome = app::settleLeftJournal(
+            parts.value(0),
+            parts.value(3) == QLatin1String("1") ? app::DatabaseRole::Reports : app::DatabaseRole::Main,
+            app::kStartBusyTimeoutMs, parts.value(2).toInt(), [waitAt](app::SettleStep step) {
+                std::printf("passo %d\n", int(step));
+                std::fflush(stdout);
+                if (int(step) == waitAt) {
+                    std::string line;
+                    std::getline(std::cin, line);
+                }
+            });
         std::printf("esito %d %s\n", outcome.playedBack ? 1 : 0,
                     outcome.refusal.value_or(QString()).toUtf8().constData());
         std::fflush(stdout);
@@ -980,4 +1052,337 @@ TEST_F(LeftJournalTest, TwoDesksSettleOneJournalOneAtATime) {
         EXPECT_EQ(rowsOf(db, "Pagamenti_1"), kDeskMembers);
         EXPECT_EQ(rowsOf(db, "Transiti"), 0);
     }
+}
+
+// Beside the reports database, a journal the start would not play back (not a journal, another
+// version's or another page size's, one it cannot read) never waits for a hand edit: the file and its
+// journal are moved aside under the copy's names, in place of an earlier copy, and the database is
+// made again, empty; the operator is told once why.
+TEST_F(LeftJournalTest, AReportsDatabaseNeverWaitsForAHandEdit) {
+    enum class Left { DamagedHeader, OtherVersion, OtherPageSize, Unreadable };
+    using F = app::ForeignJournal;
+    const struct {
+        const char* name;
+        Left left;
+        F why;
+    } cases[] = {
+        {"header damaged", Left::DamagedHeader, F::NotAJournal},
+        {"another version's", Left::OtherVersion, F::OtherVersion},
+        {"another page size", Left::OtherPageSize, F::PageSize},
+        {"unreadable", Left::Unreadable, F::Unreadable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = caseFolder(QString::fromLatin1(c.name).replace(' ', '-').remove('\''));
+        const QString db = QDir(dir).filePath(QStringLiteral("dati/") + kRegisterName);
+        const QString reports = QDir(dir).filePath(QStringLiteral("ReportsRidevoRereruza.mdb"));
+        const QString other = QDir(dir).filePath(QStringLiteral("altro.mdb"));
+        makeRegister(db, kMembers, 1);
+        makeReports(reports);
+        const QString rewrite = "UPDATE ReportsIngressiAppoggio SET Nome = 'Luigi'";
+        // Pages freed: page 1 among those it journals.
+        const QString freeing = "DELETE FROM ReportsIngressiAppoggio WHERE CodiceCliente <= 2000";
+        switch (c.left) {
+        case Left::DamagedHeader: {
+            killWriteMidway(reports, {rewrite}, 5);
+            QByteArray journal = contentOf(journalOf(reports));
+            journal[0] = static_cast<char>(journal[0] ^ 0x5A);
+            writeContent(journalOf(reports), journal);
+            break;
+        }
+        case Left::OtherVersion:
+            makeReports(other);
+            {
+                auto later = platform::openDatabase("dopo", other, common::reportsMigrations());
+                platform::exec(later, "DELETE FROM ReportsIngressiAppoggio WHERE CodiceCliente <= 10");
+            }
+            platform::closeDatabase("dopo");
+            writeContent(journalOf(reports), journalOfHeldWrite(other, {freeing}, 2));
+            ASSERT_TRUE(holdsFirstPage(contentOf(journalOf(reports))));
+            break;
+        case Left::OtherPageSize:
+            makeReports(other, 8192);
+            writeContent(journalOf(reports), journalOfHeldWrite(other, {freeing}, 2));
+            break;
+        case Left::Unreadable:
+            killWriteMidway(reports, {rewrite}, 5);
+            break;
+        }
+        const QByteArray file = contentOf(reports);
+        const QByteArray journal = contentOf(journalOf(reports));
+        ASSERT_TRUE(hot(journal));
+        const QString copy = app::journalCopyPath(reports);
+        writeContent(copy, "an earlier settling's copy of the file");
+        writeContent(journalOf(copy), "and of its journal");
+
+        dialogs.expectMessage(app::remadeReportsMessage(
+            reports, app::foreignJournalFinding(journalOf(reports), c.why), copy, QString()));
+        if (c.left == Left::Unreadable) {
+            OrdinaryUser user(dir, folder.path(), journalOf(reports));
+            ASSERT_TRUE(user.ok());
+            ASSERT_FALSE(QFile(journalOf(reports)).open(QIODevice::ReadOnly)); // the case it claims
+            load();
+        } else {
+            load();
+        }
+        EXPECT_EQ(dialogs.pending(), 0);
+        EXPECT_TRUE(connectionOpen(common::kMainConnection));
+        ASSERT_TRUE(connectionOpen(common::kReportsConnection));
+        EXPECT_EQ(platform::scalar(QSqlDatabase::database(QLatin1String(common::kReportsConnection)),
+                                   "SELECT count(*) FROM ReportsIngressiAppoggio")
+                      .toInt(),
+                  0);
+        // The pair as found is the copy now; nothing else is left beside the database.
+        EXPECT_EQ(contentOf(copy), file);
+        EXPECT_EQ(contentOf(journalOf(copy)), journal);
+        EXPECT_FALSE(QFileInfo::exists(journalOf(reports)));
+        EXPECT_FALSE(QFileInfo::exists(app::trialPath(reports)));
+        EXPECT_FALSE(QFileInfo::exists(reports + ".lck"));
+        // Told once: the next start says nothing.
+        startAgain(dir);
+        load();
+        EXPECT_TRUE(dialogs.messages().empty());
+    }
+}
+
+namespace {
+
+// Whether the wait window is on the screen with `text` under the busy cursor.
+bool waitWindowSays(const QString& text) {
+    const auto* window = platform::Forms::find<members::Form24>(QStringLiteral("Form24"));
+    const QCursor* cursor = QApplication::overrideCursor();
+    return window && window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed() &&
+           window->testo() == text && cursor && cursor->shape() == Qt::WaitCursor;
+}
+
+} // namespace
+
+// A desk starting while another desk settles the journal beside the shared register, holding the
+// lock while it copies, or holding the register itself while it plays the journal back on a slow
+// share: the wait window says so under the busy cursor for as long as this desk waits, and the start
+// then opens the register the other desk put back, with nothing to tell.
+TEST_F(LeftJournalTest, AStartWaitsUnderTheWaitWindowForTheDeskThatSettles) {
+    using S = app::SettleStep;
+    enum class First { CopiesUnderTheLock, PlaysBackOnASlowShare };
+    const struct {
+        const char* name;
+        First first;
+    } cases[] = {
+        {"holding the lock while it copies", First::CopiesUnderTheLock},
+        {"playing the journal back on a slow share", First::PlaysBackOnASlowShare},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = caseFolder(QString::fromLatin1(c.name).replace(' ', '-'));
+        const QString db = QDir(dir).filePath(QStringLiteral("dati/") + kRegisterName);
+        makeRegister(db, kDeskMembers, 1);
+        killProgramWrite(db, kRenameAndAdd, Kill::InCommit);
+        const QString stopped = QDir(dir).filePath(QStringLiteral("ferma"));
+        const QString released = QDir(dir).filePath(QStringLiteral("via"));
+        std::optional<SettlingDesk> first;
+        if (c.first == First::CopiesUnderTheLock) {
+            first.emplace(db, int(S::Copied), 60000);
+            ASSERT_TRUE(first->past(S::Copied));
+        } else {
+            first.emplace(db, -1, 60000, app::DatabaseRole::Main, [&](QProcessEnvironment& env) {
+                env.insert(QStringLiteral("RIDEVO_SCRITTURE_TRATTENUTE"), QFileInfo(db).canonicalFilePath());
+                env.insert(QStringLiteral("RIDEVO_SCRITTURE_FERME"), stopped);
+                env.insert(QStringLiteral("RIDEVO_SCRITTURE_RILASCIATE"), released);
+                preloadShim(env, QStringLiteral(HELD_WRITES_SHIM));
+            });
+            // Inside the playback into the register: the engine holds the file, the desk the lock.
+            ASSERT_TRUE(first->past(S::Kept));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(stopped); }, 60000));
+            ASSERT_TRUE(QFileInfo::exists(journalOf(db)));
+        }
+        const auto letGo = [&] {
+            if (c.first == First::CopiesUnderTheLock)
+                first->goOn();
+            else
+                writeContent(released, "");
+        };
+        bool seen = false;
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!waitWindowSays(app::waitingForDeskWaitText(app::DatabaseRole::Main)))
+                return;
+            watch.stop();
+            seen = true;
+            letGo();
+        });
+        watch.start();
+        load();
+        watch.stop();
+        EXPECT_TRUE(seen);
+        if (!seen)
+            letGo();
+        EXPECT_EQ(first->outcome(), "esito 1 ");
+        EXPECT_EQ(dialogs.pending(), 0);
+        EXPECT_TRUE(connectionOpen(common::kMainConnection));
+        EXPECT_FALSE(platform::Forms::isLoaded(QStringLiteral("Form24")));
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        platform::closeDatabase(QString::fromLatin1(common::kMainConnection));
+        EXPECT_FALSE(QFileInfo::exists(journalOf(db)));
+        EXPECT_EQ(integrityOf(db), "ok");
+        EXPECT_EQ(rowsOf(db, "Pagamenti_1"), kDeskMembers);
+        EXPECT_EQ(rowsOf(db, "Transiti"), 0);
+    }
+}
+
+// The start's own settling runs while the wait window stays up and its events are handled: at every
+// step, the settling waits until the window has been looked at, which only the window's thread can
+// do. The window says what is being done and goes before the box that tells the operator.
+TEST_F(LeftJournalTest, TheWaitWindowStaysUpThroughEveryStepOfTheSettling) {
+    using S = app::SettleStep;
+    const QString dir = caseFolder(QStringLiteral("passi"));
+    const QString db = QDir(dir).filePath(QStringLiteral("dati/") + kRegisterName);
+    makeRegister(db, kDeskMembers, 1);
+    killProgramWrite(db, kRenameAndAdd, Kill::InCommit);
+
+    std::mutex mutex;
+    std::condition_variable looked;
+    std::optional<S> pending;
+    app::setSettleObserver([&](S step) {
+        std::unique_lock lock(mutex);
+        pending = step;
+        looked.wait(lock, [&] { return !pending; });
+    });
+    std::vector<std::pair<S, QString>> seen;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const std::lock_guard lock(mutex);
+        if (!pending)
+            return;
+        const auto* window = platform::Forms::find<members::Form24>(QStringLiteral("Form24"));
+        const QString text = window ? window->testo() : QString();
+        seen.emplace_back(*pending, waitWindowSays(text) ? text : QStringLiteral("(nessuna finestra)"));
+        pending.reset();
+        looked.notify_all();
+    });
+    dialogs.expectMessage(app::rolledBackMessage(db, app::journalCopyPath(db), app::DatabaseRole::Main))
+        .whileOpen([] { EXPECT_FALSE(platform::Forms::isLoaded(QStringLiteral("Form24"))); });
+    watch.start();
+    load();
+    watch.stop();
+    app::setSettleObserver(nullptr);
+    EXPECT_EQ(dialogs.pending(), 0);
+
+    const QString looking = app::lookingWaitText(app::DatabaseRole::Main);
+    const QString settling = app::settlingWaitText(app::DatabaseRole::Main);
+    const std::vector<std::pair<S, QString>> expected = {
+        {S::Seen, looking},   {S::Locked, looking}, {S::Copied, settling},
+        {S::Tried, settling}, {S::Kept, settling},  {S::PlayedBack, settling},
+    };
+    EXPECT_EQ(seen, expected);
+}
+
+// A settling killed after it played the journal back into the file leaves its scratch pair and its
+// lock; on a share without unnamed temporary files, the temporary files of the copies it was writing
+// too. The next start removes them, for the register and the reports database alike, keeping the copy
+// it told the operator about; while another start holds the lock they stay.
+TEST_F(LeftJournalTest, WhatASettlingCutShortLeftGoesAtTheNextStart) {
+    using S = app::SettleStep;
+    const struct {
+        const char* name;
+        app::DatabaseRole role;
+    } cases[] = {{"register", app::DatabaseRole::Main}, {"reports database", app::DatabaseRole::Reports}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = caseFolder(QString::fromLatin1(c.name).replace(' ', '-'));
+        const QString db = QDir(dir).filePath(QStringLiteral("dati/") + kRegisterName);
+        const QString reports = QDir(dir).filePath(QStringLiteral("ReportsRidevoRereruza.mdb"));
+        makeRegister(db, kDeskMembers, 1);
+        makeReports(reports);
+        const bool main = c.role == app::DatabaseRole::Main;
+        const QString target = main ? db : reports;
+        if (main)
+            killProgramWrite(db, kRenameAndAdd, Kill::InCommit);
+        else
+            killWriteMidway(reports, {"UPDATE ReportsIngressiAppoggio SET Nome = 'Luigi'"}, 5);
+        {
+            SettlingDesk desk(target, int(S::PlayedBack), 60000, c.role);
+            ASSERT_TRUE(desk.past(S::PlayedBack));
+            desk.kill();
+        }
+        const QString copy = app::journalCopyPath(target);
+        const QString trial = app::trialPath(target);
+        ASSERT_TRUE(QFileInfo::exists(trial));
+        ASSERT_TRUE(QFileInfo::exists(target + ".lck"));
+        ASSERT_FALSE(QFileInfo::exists(journalOf(target)));
+        const QByteArray keptFile = contentOf(copy);
+        const QByteArray keptJournal = contentOf(journalOf(copy));
+        ASSERT_FALSE(keptJournal.isEmpty());
+        QStringList left = {trial, target + ".lck"};
+        for (const QString& name :
+             {copy + ".Ab12Cd", journalOf(copy) + ".Ef34Gh", trial + ".Ij56Kl", journalOf(trial) + ".Mn78Op",
+              copy + ".nuova", journalOf(copy + ".nuova")}) {
+            writeContent(name, "a copy cut short");
+            left << name;
+        }
+        {
+            platform::FileLock held;
+            ASSERT_TRUE(held.take(target + ".lck", false, 0));
+            app::removeSettlingLeftovers(target);
+            for (const QString& name : left)
+                EXPECT_TRUE(QFileInfo::exists(name)) << name.toStdString();
+        }
+
+        load();
+        EXPECT_EQ(dialogs.pending(), 0);
+        EXPECT_TRUE(connectionOpen(main ? common::kMainConnection : common::kReportsConnection));
+        for (const QString& name : left)
+            EXPECT_FALSE(QFileInfo::exists(name)) << name.toStdString();
+        EXPECT_EQ(contentOf(copy), keptFile);
+        EXPECT_EQ(contentOf(journalOf(copy)), keptJournal);
+    }
+}
+
+// On a share over NFS, a lock file another user's desk made with no write access for this one (an
+// earlier version's, say) cannot be locked here: the settling is refused in words an operator reads,
+// and neither file is changed.
+TEST_F(LeftJournalTest, ALockFileThisDeskCannotLockOnAShareIsToldPlainly) {
+    if (const QString child = nfs::childCase(); !child.isEmpty()) {
+        const EffectiveUser nobody(kNobody);
+        std::printf("%s\n", nfs::probe(QFileInfo(child).path()).constData());
+        const app::JournalOutcome outcome = app::settleLeftJournal(child, app::DatabaseRole::Main);
+        std::printf("esito %d %s\n", outcome.playedBack ? 1 : 0,
+                    outcome.refusal.value_or(QString()).toUtf8().constData());
+        std::fflush(stdout);
+        return;
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's lock file needs a test run as root";
+    const QString dir = path(QStringLiteral("condivisa"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString db = QDir(dir).filePath(kRegisterName);
+    makeRegister(db, kDeskMembers, 1);
+    killProgramWrite(db, kRenameAndAdd, Kill::InCommit);
+    const QString lockFile = db + ".lck";
+    writeContent(lockFile, "");
+    {
+        OrdinaryUser owners(dir, folder.path());
+        ASSERT_TRUE(owners.ok());
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(lockFile).constData(), 0, 0), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(lockFile).constData(), 0644), 0);
+    const QByteArray file = contentOf(db);
+    const QByteArray journal = contentOf(journalOf(db));
+
+    const nfs::ChildRun run =
+        nfs::runChild(QStringLiteral("LeftJournalTest.ALockFileThisDeskCannotLockOnAShareIsToldPlainly"), db,
+                      nfs::Server::Answering);
+    ASSERT_TRUE(run.output.contains(nfs::probeLine(nfs::Server::Answering) + '\n'))
+        << run.output.toStdString();
+    const QByteArray told =
+        "esito 0 " +
+        app::unlockableJournalReason(journalOf(db), lockFile, platform::FileLock::Failure::Refused, {})
+            .toUtf8() +
+        '\n';
+    EXPECT_TRUE(run.output.contains(told)) << run.output.toStdString();
+    EXPECT_EQ(contentOf(db), file);
+    EXPECT_EQ(contentOf(journalOf(db)), journal);
+    EXPECT_FALSE(QFileInfo::exists(app::journalCopyPath(db)));
+    EXPECT_TRUE(QFileInfo::exists(lockFile));
 }

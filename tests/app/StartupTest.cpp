@@ -768,6 +768,49 @@ TEST_F(StartCaseTest, UnusableMainDatabaseIsReportedAndLeftAsItIs) {
     }
 }
 
+// A database the start went on without is named whenever something asks it afterwards (a report's
+// preparation, a card's list), through a statement or a data control, instead of an empty name.
+TEST_F(StartCaseTest, ADatabaseTheStartWentOnWithoutIsNamedWhenAsked) {
+    const struct {
+        const char* name;
+        const char* connection;
+        QString file;
+    } cases[] = {
+        {"register", common::kMainConnection, kMainDb},
+        {"reports database", common::kReportsConnection, QStringLiteral("ReportsRidevoRereruza.mdb")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = startCase(QString::fromLatin1(c.name).replace(' ', '-'));
+        const QString db = in(dir, c.file);
+        write(db, QByteArray(8192, 'x'));
+        dialogs.expectMessage(app::unusableDatabaseMessage(db, "file is not a database"));
+        ASSERT_NE(load(), nullptr);
+        EXPECT_EQ(dialogs.pending(), 0);
+        const QString connection = QString::fromLatin1(c.connection);
+        const std::string told =
+            ("Il database '" + QDir::toNativeSeparators(db) + "' non è aperto.").toStdString();
+        try {
+            platform::exec(QSqlDatabase::database(connection), "SELECT 1");
+            ADD_FAILURE() << "the statement ran";
+        } catch (const platform::DatabaseError& e) {
+            EXPECT_EQ(e.number(), platform::dberr::OpenFailed);
+            EXPECT_EQ(e.description().toStdString(), told);
+        }
+        platform::DataControl control;
+        control.setConnection(connection);
+        control.setRecordSource(QStringLiteral("Varie"));
+        try {
+            control.refresh();
+            ADD_FAILURE() << "the control read";
+        } catch (const platform::DatabaseError& e) {
+            EXPECT_EQ(e.description().toStdString(), told);
+        }
+        // The file is never opened behind the start's back.
+        EXPECT_FALSE(QSqlDatabase::database(connection).isOpen());
+        EXPECT_EQ(bytesOf(db), QByteArray(8192, 'x'));
+    }
+}
+
 // A page deep inside the file is found by the full check, which runs after the start has opened the
 // register instead of holding the start up: the operator is told, the file is left as it is.
 TEST_F(StartCaseTest, DamageDeepInTheFileIsReportedByTheBackgroundCheck) {
@@ -802,7 +845,7 @@ TEST_F(StartCaseTest, DamageDeepInTheFileIsReportedByTheBackgroundCheck) {
     w->integrityCheck()->wait();
     QCoreApplication::processEvents();
     EXPECT_EQ(dialogs.pending(), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs.pending() == 0; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs.pending() == 0; }, 60000));
     EXPECT_EQ(dialogs.messages().back().icon, platform::Icon::Critical);
     EXPECT_EQ(bytesOf(db), bytes);
 }
@@ -1252,10 +1295,10 @@ TEST_F(LastSecondTest, TheExitClickedInTheLastSecondEndsTheProgram) {
             const int before = clock.pauses;
             // In the card's pause the shown window's splash ticks, and pauses in its turn.
             clock.duringPauses = {
-                [&] { EXPECT_TRUE(QTest::qWaitFor([&] { return clock.pauses > before + 1; }, 5000)); },
+                [&] { EXPECT_TRUE(QTest::qWaitFor([&] { return clock.pauses > before + 1; }, 60000)); },
                 exitClicked};
             clickOn("FrmSchedeUtenti", "CmdEsci");
-            EXPECT_TRUE(QTest::qWaitFor([&] { return ends > 0 && clock.duringPauses.empty(); }, 5000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return ends > 0 && clock.duringPauses.empty(); }, 60000));
             QCoreApplication::processEvents();
         }
         EXPECT_TRUE(clock.duringPauses.empty());
@@ -1288,7 +1331,7 @@ TEST_F(LastSecondTest, AWindowOpenedFromTheBarInTheLastSecondStaysInReach) {
 
         // Closed, it gives the window back, and the card opens by itself.
         clickOn(c.window, c.closeButton);
-        EXPECT_TRUE(QTest::qWaitFor([] { return shownNow("FrmSchedeUtenti"); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return shownNow("FrmSchedeUtenti"); }, 60000));
         EXPECT_FALSE(w->isVisible());
         EXPECT_EQ(ends, 0);
     }

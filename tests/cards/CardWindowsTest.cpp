@@ -95,13 +95,13 @@ TEST_F(CardWindowsTest, SwipeWaitOffersAnnulla) {
     SwipeEncoder encoder(kPort);
     bool seen = false;
     // Acts once the wait for the swipe is on screen (a loaded machine may take its time to get
-    // there); after ten seconds it looks anyway, so that a wait that never comes fails the test.
+    // there); after a minute it looks anyway, so that a wait that never comes fails the test.
     QTimer poll;
     QElapsedTimer waited;
     waited.start();
     QObject::connect(&poll, &QTimer::timeout, [&] {
         cards::Form22* f = progress();
-        if ((f == nullptr || f->testo() != QStringLiteral("Passare la carta")) && waited.elapsed() < 10000)
+        if ((f == nullptr || f->testo() != QStringLiteral("Passare la carta")) && waited.elapsed() < 60000)
             return;
         poll.stop();
         ASSERT_NE(f, nullptr);

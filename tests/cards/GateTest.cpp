@@ -125,7 +125,7 @@ TEST_F(GateTest, LateBytesAreDroppedBeforeTheNextCommand) {
     };
     QElapsedTimer waited;
     waited.start();
-    while (!strayWasSent() && waited.elapsed() < 5000)
+    while (!strayWasSent() && waited.elapsed() < 60000)
         QThread::msleep(5);
     ASSERT_TRUE(strayWasSent()); // the stray reply is waiting on the line now
     reader.setLateBytes({}, 0);

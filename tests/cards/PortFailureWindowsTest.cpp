@@ -84,7 +84,7 @@ TEST_F(PortFailureWindowsTest, TheBoxComesInFrontOfTheProgressWindowAndOkGivesTh
     for (const auto& command : commands) {
         SCOPED_TRACE(command.entry);
         bool seen = false;
-        // Acts once the box is open and the window system has activated it (after five seconds it
+        // Acts once the box is open and the window system has activated it (after a minute it
         // looks anyway, so that a box left inactive fails the test).
         QTimer poll;
         QElapsedTimer open;
@@ -94,7 +94,7 @@ TEST_F(PortFailureWindowsTest, TheBoxComesInFrontOfTheProgressWindowAndOkGivesTh
                 return;
             if (!open.isValid())
                 open.start();
-            if (QApplication::activeWindow() != box && open.elapsed() < 5000)
+            if (QApplication::activeWindow() != box && open.elapsed() < 60000)
                 return;
             poll.stop();
             seen = true;

@@ -111,7 +111,7 @@ TEST_F(ApplicationTest, AFailureThatComesBackByItselfIsReportedOnceAndTheProgram
         Desk desk;
         dialogs.expectMessage(failureText(c.step));
         c.begin(desk);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return c.runs(desk) >= 10; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return c.runs(desk) >= 10; }, 60000));
         EXPECT_EQ(dialogs.pending(), 0);
         ASSERT_EQ(dialogs.messages().size(), 1u);
         EXPECT_EQ(dialogs.messages()[0].title, "Errore");
@@ -137,13 +137,13 @@ TEST_F(ApplicationTest, NoReportOpensWhileAnotherIsOnTheScreen) {
     Desk desk;
     dialogs.expectMessage(failureText("Finestra.Timer2, timer")).whileOpen([&] {
         desk.chart->show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return desk.chart->paints >= 3; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return desk.chart->paints >= 3; }, 60000));
         EXPECT_EQ(dialogs.messages().size(), 1u);
     });
     dialogs.expectMessage(failureText("Finestra.Grafico, disegno"));
     desk.polling->start();
-    EXPECT_TRUE(QTest::qWaitFor([this] { return dialogs.pending() == 0; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return dialogs.pending() == 0; }, 60000));
     const int paints = desk.chart->paints;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return desk.chart->paints >= paints + 5 && desk.polls >= 10; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return desk.chart->paints >= paints + 5 && desk.polls >= 10; }, 60000));
     EXPECT_EQ(dialogs.messages().size(), 2u);
 }

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -118,4 +119,58 @@ TEST_F(FileLockTest, ALockFileNotOursToWriteIsLockedForReading) {
     EXPECT_TRUE(held.take(lockPath, false, 0, &why)) << why.toStdString();
     user.reset();
     expectHeldUntilReleased(held, lockPath);
+}
+
+// A lock file made here takes the permissions and the group of what it guards, whatever the umask: a
+// file's own, or for a folder the folder's group with write access for it. Every desk that may write
+// what is guarded may then lock it, on a share over NFS too, where a lock file it could open only for
+// reading could not be locked: left behind by a kill, it stands in no desk's way.
+TEST_F(FileLockTest, ALockFileMadeHereIsLockableByEveryDeskThatMayWriteWhatItGuards) {
+    if (const QString child = nfs::childCase(); !child.isEmpty()) {
+        const EffectiveUser nobody(kNobody);
+        std::printf("%s\n", nfs::probe(QFileInfo(child).path()).constData());
+        platform::FileLock lock;
+        QString why;
+        std::printf("%s\n", lock.take(child, false, 0, &why) ? "locked" : qPrintable("refused: " + why));
+        return;
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user and group need a test run as root";
+    constexpr gid_t kGroup = kNobody; // the desks' group, nobody's own
+    const struct {
+        const char* name;
+        bool folder; // the lock guards the folder (a making), or a file in it (the register)
+    } cases[] = {{"a file", false}, {"a folder", true}};
+    ::chmod(QFile::encodeName(folder.path()).constData(), 0711);
+    const mode_t mask = ::umask(022);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = path(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-')));
+        ASSERT_TRUE(QDir().mkpath(dir));
+        ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0777), 0);
+        const QString guarded = c.folder ? dir : QDir(dir).filePath("registro.mdb");
+        if (!c.folder) {
+            writeFile(guarded, "the register");
+            ASSERT_EQ(::chmod(QFile::encodeName(guarded).constData(), 0664), 0);
+        }
+        ASSERT_EQ(::chown(QFile::encodeName(guarded).constData(), static_cast<uid_t>(-1), kGroup), 0);
+        const QString lockPath = QDir(dir).filePath("registro.mdb.lck");
+        {
+            platform::FileLock lock;
+            QString why;
+            ASSERT_TRUE(lock.take(lockPath, false, 0, &why, nullptr, guarded)) << why.toStdString();
+        } // let go, the file left as a kill leaves it
+        struct stat made {};
+        ASSERT_EQ(::stat(QFile::encodeName(lockPath).constData(), &made), 0);
+        EXPECT_EQ(made.st_mode & 0777, 0664u);
+        EXPECT_EQ(made.st_gid, kGroup);
+
+        const nfs::ChildRun run = nfs::runChild(
+            QStringLiteral("FileLockTest.ALockFileMadeHereIsLockableByEveryDeskThatMayWriteWhatItGuards"),
+            lockPath, nfs::Server::Answering);
+        ASSERT_TRUE(run.output.contains(nfs::probeLine(nfs::Server::Answering) + '\n'))
+            << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains("\nlocked\n")) << run.output.toStdString();
+    }
+    ::umask(mask);
 }

@@ -4,9 +4,12 @@
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
 
-ChildDesk::ChildDesk(const char* variable, const QString& value, const QString& test) {
+ChildDesk::ChildDesk(const char* variable, const QString& value, const QString& test,
+                     const std::function<void(QProcessEnvironment&)>& prepare) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QLatin1String(variable), value);
+    if (prepare)
+        prepare(env);
     m_process.setProcessEnvironment(env);
     m_process.setStandardErrorFile(QProcess::nullDevice());
     m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + test});
@@ -32,6 +35,8 @@ QString ChildDesk::line(const QByteArray& start, int waitMs) {
     QElapsedTimer waited;
     waited.start();
     for (;;) {
+        // What an event loop run meanwhile has taken in already, the child's end included.
+        m_output += m_process.readAllStandardOutput();
         if (const qsizetype at = lineAt(start); at >= 0) {
             if (const qsizetype end = m_output.indexOf('\n', at); end >= 0)
                 return QString::fromUtf8(m_output.mid(at, end - at));
@@ -39,7 +44,6 @@ QString ChildDesk::line(const QByteArray& start, int waitMs) {
         const int left = waitMs - int(waited.elapsed());
         if (left <= 0 || !m_process.waitForReadyRead(left))
             return {};
-        m_output += m_process.readAllStandardOutput();
     }
 }
 

@@ -4,12 +4,16 @@
 // child writes a line for each step it is past, and may wait at a step for a line on its input.
 #include <QByteArray>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
+#include <functional>
 
 class ChildDesk {
 public:
-    // Runs the test `test` ("Suite.Name") with `variable` set to `value`.
-    ChildDesk(const char* variable, const QString& value, const QString& test);
+    // Runs the test `test` ("Suite.Name") with `variable` set to `value`, its environment as `prepare`
+    // leaves it (a shim preloaded, say).
+    ChildDesk(const char* variable, const QString& value, const QString& test,
+              const std::function<void(QProcessEnvironment&)>& prepare = {});
     ~ChildDesk();
     ChildDesk(const ChildDesk&) = delete;
     ChildDesk& operator=(const ChildDesk&) = delete;

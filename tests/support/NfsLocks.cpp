@@ -1,4 +1,5 @@
 #include "NfsLocks.h"
+#include "Preload.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <link.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -18,22 +18,6 @@ namespace {
 
 const char* const kCaseVariable = "RIDEVO_CASO_NFS";
 const char* const kRefusedVariable = "RIDEVO_NFS_BLOCCHI_RIFIUTATI"; // read by the shim
-
-// The AddressSanitizer runtime this process loaded, if any. It must come first among the libraries
-// a process loads, so the child preloads it ahead of the shim.
-QByteArray sanitizerRuntime() {
-    QByteArray found;
-    ::dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* data) {
-            const QByteArray name(info->dlpi_name);
-            if (!name.contains("libasan.so") && !name.contains("libclang_rt.asan"))
-                return 0;
-            *static_cast<QByteArray*>(data) = name;
-            return 1;
-        },
-        &found);
-    return found;
-}
 
 // What an exclusive lock without waiting gives on `path` opened with `access`.
 QByteArray lockOutcome(const QString& path, int access) {
@@ -64,13 +48,7 @@ ChildRun runChild(const QString& test, const QString& caseText, Server server) {
         env.insert(QLatin1String(kRefusedVariable), QStringLiteral("1"));
     else
         env.remove(QLatin1String(kRefusedVariable));
-    QStringList preload;
-    if (const QByteArray runtime = sanitizerRuntime(); !runtime.isEmpty())
-        preload << QFile::decodeName(runtime);
-    preload << QStringLiteral(NFS_FLOCK_SHIM);
-    if (const QString before = env.value(QStringLiteral("LD_PRELOAD")); !before.isEmpty())
-        preload << before;
-    env.insert(QStringLiteral("LD_PRELOAD"), preload.join(QLatin1Char(':')));
+    preloadShim(env, QStringLiteral(NFS_FLOCK_SHIM));
 
     QProcess child;
     child.setProcessEnvironment(env);

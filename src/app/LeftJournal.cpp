@@ -1,0 +1,549 @@
+#include "LeftJournal.h"
+
+#include "platform/Database.h"
+#include "platform/DatabaseFiles.h"
+#include "platform/IntegrityCheck.h"
+#include "platform/SystemInfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QUuid>
+
+namespace app {
+
+namespace {
+
+// What a first look at the file finds beside it.
+enum class Look {
+    Nothing, // no journal, or one a writer holds, or one whose header was never completed
+    Hot,     // a journal the engine would play back at the first read that may write
+    Busy,    // a journal, and the file held by another program longer than the start waits
+};
+
+// The engine refuses a read that finds a journal to play back on a connection that cannot write, as
+// a write to a read-only database; a file held by another connection's write lock it finds busy. The
+// driver hands over the codes without their detail.
+constexpr int kReadOnlyCode = 8;
+constexpr int kBusyCode = 5;
+
+// Whether the engine takes the journal beside the file as one to play back: no writer holds the
+// file, and the journal's header was completed. Asked of a read-only connection, which refuses to
+// read rather than play it back.
+Look lookAtJournal(const QString& databasePath, int busyTimeoutMs) {
+    if (!journalBeside(databasePath))
+        return Look::Nothing;
+    const QString name = QStringLiteral("giornale-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    platform::ReadOnlyConnection connection(name, databasePath, busyTimeoutMs);
+    if (!connection.open())
+        return Look::Nothing;
+    QSqlQuery probe(connection.db());
+    if (probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+        return Look::Nothing;
+    bool number = false;
+    const int code = probe.lastError().nativeErrorCode().toInt(&number) & 0xFF;
+    if (!number)
+        return Look::Nothing;
+    return code == kReadOnlyCode ? Look::Hot : code == kBusyCode ? Look::Busy : Look::Nothing;
+}
+
+// Whether the journal can be the database's; nothing when it can.
+std::optional<ForeignJournal> foreignJournal(const QString& databasePath, const QString& journalPath,
+                                             DatabaseRole role) {
+    QFile journal(journalPath);
+    if (!journal.open(QIODevice::ReadOnly))
+        return ForeignJournal::Unreadable;
+    const auto read = [&journal](qint64 offset, qint64 length) {
+        return journal.seek(offset) ? journal.read(length) : QByteArray();
+    };
+    const std::optional<platform::JournalHeader> header =
+        platform::readJournalHeader(read(0, platform::kJournalHeaderBytes));
+    if (!header)
+        return ForeignJournal::NotAJournal;
+    // The number of pages the file had before the write: none for a database being made.
+    const bool creation = header->originalPages == 0;
+    if (creation && role == DatabaseRole::Main)
+        return ForeignJournal::Creation;
+    QFile file(databasePath);
+    const QByteArray page1 = file.open(QIODevice::ReadOnly) ? file.read(header->pageSize) : QByteArray();
+    const std::optional<platform::DatabaseHeader> database = platform::readDatabaseHeader(page1);
+    if (!database) {
+        // A making cut short before the file's first page was written: the playback empties it.
+        if (creation)
+            return std::nullopt;
+        return ForeignJournal::NotADatabase;
+    }
+    if (header->pageSize != database->pageSize)
+        return ForeignJournal::PageSize;
+    if (creation)
+        return std::nullopt; // it holds no page
+
+    // Page 1 in the journal is the file's as the write began. The write moves the change counter on
+    // it on by one when it writes page 1 into the file; until then the file's page 1 is that one to
+    // the byte. A journal without page 1 shows nothing of the file it was written on: every journal
+    // the program's writes leave hot beside a file with pages holds it (a write journals page 1 before
+    // any page of it reaches the file). Beside the reports database, which holds only work tables, the
+    // full check of the result decides.
+    const std::optional<platform::JournalPage> before = platform::journalFirstPage(read);
+    if (!before)
+        return role == DatabaseRole::Main ? std::optional(ForeignJournal::NoFirstPage) : std::nullopt;
+    const std::optional<platform::DatabaseHeader> was = platform::readDatabaseHeader(before->content);
+    if (!was)
+        return ForeignJournal::OtherVersion;
+    if (was->changeCounter + 1 == database->changeCounter)
+        return std::nullopt;
+    if (was->changeCounter != database->changeCounter)
+        return ForeignJournal::OtherVersion;
+    // The same counter and other bytes: another copy's, or the file's own page 1 torn by a power cut
+    // while the commit wrote it (a schema's change leaves the counter where the sector cut it).
+    if (before->content != page1)
+        return ForeignJournal::OtherFirstPage;
+    return std::nullopt;
+}
+
+// The engine plays the journal back at the first read on a connection that may write. Nothing when
+// the read ran, or the engine's reason.
+std::optional<QString> playBack(const QString& databasePath, int busyTimeoutMs) {
+    const QString name = QStringLiteral("ripristino-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    std::optional<QString> failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(databasePath);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
+        if (!db.open()) {
+            failure = platform::engineText(db.lastError());
+        } else {
+            QSqlQuery schema(db);
+            if (!schema.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+                failure = platform::engineText(schema.lastError());
+            schema.finish();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return failure;
+}
+
+// False only for a file that reads and holds no table.
+bool holdsTables(const QString& databasePath, int busyTimeoutMs) {
+    const QString name = QStringLiteral("tabelle-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    platform::ReadOnlyConnection connection(name, databasePath, busyTimeoutMs);
+    if (!connection.open())
+        return true; // the check that follows says why
+    QSqlQuery tables(connection.db());
+    if (!tables.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'")) ||
+        !tables.next())
+        return true;
+    return tables.value(0).toInt() > 0;
+}
+
+// Why the engine did not play a journal back, when it gives no reason of its own.
+constexpr QLatin1String kNotApplied("il motore non l'ha applicato");
+
+// A copy of the file and its journal being made, before it takes the kept copy's place.
+QString pendingCopyPath(const QString& databasePath) {
+    return journalCopyPath(databasePath) + QStringLiteral(".nuova");
+}
+
+// Keeps a copy of the file and its journal as they are now under the copy's names, replacing the
+// earlier copy only once the new pair is whole: a copy that cannot be made leaves the earlier one as
+// it was. The earlier copy's journal goes first, so that the kept file is never paired with another
+// file's journal.
+bool keepCopy(const QString& databasePath, QString* why) {
+    const QString pending = pendingCopyPath(databasePath);
+    const QString copy = journalCopyPath(databasePath);
+    if (!platform::copyWholeFile(databasePath, pending, why) ||
+        !platform::copyWholeFile(journalPathOf(databasePath), journalPathOf(pending), why)) {
+        removeWithCompanions(pending);
+        return false;
+    }
+    QFile::remove(journalPathOf(copy));
+    if (!platform::replaceFile(pending, copy, why) ||
+        !platform::replaceFile(journalPathOf(pending), journalPathOf(copy), why)) {
+        removeWithCompanions(pending);
+        return false;
+    }
+    return true;
+}
+
+// Moves the file and its journal as found aside under the copy's names, in place of the earlier copy;
+// moved, not copied, so that a journal that cannot be read is kept all the same, and no room is
+// needed. The file goes first: a journal left alone beside no file is removed by the engine when the
+// file is made again.
+bool moveAside(const QString& databasePath, QString* why) {
+    const QString copy = journalCopyPath(databasePath);
+    QFile::remove(journalPathOf(copy));
+    if (!platform::replaceFile(databasePath, copy, why))
+        return false;
+    const QString journal = journalPathOf(databasePath);
+    return !QFileInfo::exists(journal) || platform::replaceFile(journal, journalPathOf(copy), why);
+}
+
+// The settling of a journal already under the place lock, the journal still there.
+JournalOutcome settleLocked(const QString& databasePath, DatabaseRole role, int busyTimeoutMs,
+                            const std::function<void(SettleStep)>& done) {
+    JournalOutcome outcome;
+    const QString journal = journalPathOf(databasePath);
+    const QString copy = journalCopyPath(databasePath);
+    const bool reports = role == DatabaseRole::Reports;
+    // The reports database holds only work tables, made again empty: a report never waits for a hand
+    // edit. `movedAside`: the pair as found is kept by moving it under the copy's names (otherwise it
+    // was kept before the playback, and the file only goes).
+    const auto remake = [&](const QString& because, bool movedAside) {
+        outcome.remade = outcome.fileChanged = true;
+        outcome.playedBack = false;
+        outcome.remadeBecause = because;
+        QString why;
+        if (!movedAside)
+            outcome.copyPath = copy;
+        else if (moveAside(databasePath, &why))
+            outcome.copyPath = copy;
+        else
+            outcome.notKept = why;
+        removeWithCompanions(databasePath);
+        if (QFileInfo::exists(databasePath) || QFileInfo::exists(journal))
+            outcome.refusal = QStringLiteral("non è stato possibile toglierlo per crearlo di nuovo (%1)")
+                                  .arg(outcome.notKept.isEmpty() ? because : outcome.notKept);
+        return outcome;
+    };
+
+    if (const auto why = foreignJournal(databasePath, journal, role)) {
+        // A journal gone meanwhile was played back by a desk that holds the file open.
+        if (*why == ForeignJournal::Unreadable && !QFileInfo::exists(journal))
+            return outcome;
+        if (reports)
+            return remake(foreignJournalFinding(journal, *why), true);
+        outcome.refusal = foreignJournalReason(journal, *why);
+        return outcome;
+    }
+
+    // The journal played back first into a scratch pair made from the file and its journal as found,
+    // whose result must pass the full check before the file itself is touched: a journal that only
+    // seems the file's would otherwise be found out once the file it was played into is damaged.
+    const QString trial = trialPath(databasePath);
+    const auto forgetTrial = qScopeGuard([&] { removeWithCompanions(trial); });
+    QString why;
+    if (!platform::copyWholeFile(databasePath, trial, &why) ||
+        !platform::copyWholeFile(journal, journalPathOf(trial), &why)) {
+        if (reports)
+            return remake(uncopiedJournalReason(journal, trial, why), true);
+        outcome.refusal = uncopiedJournalReason(journal, trial, why);
+        return outcome;
+    }
+    done(SettleStep::Copied);
+    std::optional<QString> failure = playBack(trial, busyTimeoutMs);
+    if (!failure && journalBeside(trial))
+        failure = QString(kNotApplied);
+    std::optional<QString> finding;
+    if (!failure)
+        finding = platform::fullCheckProblem(trial, busyTimeoutMs);
+    done(SettleStep::Tried);
+    if (failure) {
+        if (reports)
+            return remake(notPlayedBackReason(journal, *failure), true);
+        outcome.refusal = notPlayedBackReason(journal, *failure);
+        return outcome;
+    }
+    if (finding) {
+        if (reports)
+            return remake(failedCheckFinding(journal, *finding), true);
+        outcome.refusal = failedCheckReason(journal, *finding);
+        return outcome;
+    }
+
+    // The trial passed: the pair as found is kept, and only then is the file touched.
+    if (!keepCopy(databasePath, &why)) {
+        if (!journalBeside(databasePath))
+            return outcome; // played back meanwhile by a desk that holds the file open
+        if (reports)
+            return remake(uncopiedJournalReason(journal, copy, why), true);
+        outcome.refusal = uncopiedJournalReason(journal, copy, why);
+        return outcome;
+    }
+    done(SettleStep::Kept);
+    failure = playBack(databasePath, busyTimeoutMs);
+    outcome.fileChanged = !platform::sameFileContent(databasePath, copy);
+    if (journalBeside(databasePath)) {
+        // Not played back: the engine's reason, and whether the file was changed all the same (the
+        // copy is named only then; it stays either way, as the copy of the last pair tried).
+        if (outcome.fileChanged)
+            outcome.copyPath = copy;
+        outcome.refusal = notPlayedBackReason(journal, failure.value_or(QString(kNotApplied)));
+        return outcome;
+    }
+    done(SettleStep::PlayedBack);
+    outcome.playedBack = true;
+    outcome.copyPath = copy;
+    // The file changed between its copy and its playback (a desk already running wrote in it): the
+    // check passed by the scratch copy says nothing of it.
+    if (!platform::sameFileContent(databasePath, trial))
+        finding = platform::fullCheckProblem(databasePath, busyTimeoutMs);
+    if (finding) {
+        if (reports)
+            return remake(damagedAfterPlaybackReason(*finding), false);
+        outcome.refusal = damagedAfterPlaybackReason(*finding);
+        return outcome;
+    }
+    if (role == DatabaseRole::Main && !holdsTables(databasePath, busyTimeoutMs))
+        outcome.refusal = emptiedRegisterReason();
+    return outcome;
+}
+
+} // namespace
+
+JournalOutcome settleLeftJournal(const QString& databasePath, DatabaseRole role, int busyTimeoutMs,
+                                 int lockWaitMs, const std::function<void(SettleStep)>& after) {
+    const auto done = [&](SettleStep step) {
+        if (after)
+            after(step);
+    };
+    const Look first = lookAtJournal(databasePath, busyTimeoutMs);
+    if (first == Look::Nothing)
+        return {}; // no lock taken: a start on a read-only folder opens as ever
+    done(SettleStep::Seen);
+    // One start at a time: two desks started together after a power cut would otherwise replace each
+    // other's copy and play one journal back twice. A file busy with a journal beside it is a desk's
+    // work on it: most likely another start playing the journal back, waited for under the lock too.
+    const QString journal = journalPathOf(databasePath);
+    const QString lockPath = placeLockPath(databasePath);
+    platform::FileLock lock;
+    QString why;
+    auto failure = platform::FileLock::Failure::None;
+    bool taken = lock.take(lockPath, false, 0, &why, &failure, databasePath);
+    if (!taken && failure == platform::FileLock::Failure::HeldElsewhere) {
+        done(SettleStep::Waiting);
+        taken = lock.take(lockPath, false, lockWaitMs, &why, &failure, databasePath);
+    }
+    if (!taken) {
+        JournalOutcome outcome;
+        if (failure == platform::FileLock::Failure::HeldElsewhere)
+            outcome.refusal = settledElsewhereReason(journal);
+        else if (first == Look::Hot)
+            outcome.refusal = unlockableJournalReason(journal, lockPath, failure, why);
+        // A busy file on a folder this desk may only read: opened as ever, the engine waiting for it.
+        return outcome;
+    }
+    const auto unlock = qScopeGuard([&] { lock.removeAndRelease(); });
+    // Looked at again: the desk that held the lock may have settled it, and a file busy now is a
+    // running desk's own commit, whose journal is no journal to settle.
+    if (lookAtJournal(databasePath, busyTimeoutMs) != Look::Hot)
+        return {};
+    done(SettleStep::Locked);
+    return settleLocked(databasePath, role, busyTimeoutMs, done);
+}
+
+bool journalBeside(const QString& databasePath) {
+    return QFileInfo(journalPathOf(databasePath)).size() > 0;
+}
+
+QString journalCopyPath(const QString& databasePath) {
+    return databasePath + QStringLiteral(".prima-del-ripristino");
+}
+
+QString trialPath(const QString& databasePath) {
+    return databasePath + QStringLiteral(".prova-del-ripristino");
+}
+
+void removeSettlingLeftovers(const QString& databasePath) {
+    const QFileInfo file(databasePath);
+    const QDir folder = file.absoluteDir();
+    const QString copy = QFileInfo(journalCopyPath(databasePath)).fileName();
+    const QString trial = QFileInfo(trialPath(databasePath)).fileName();
+    const QString lockName = QFileInfo(placeLockPath(databasePath)).fileName();
+    // The kept pair stays; the scratch pair, a copy being made and the temporary files copies write
+    // through (named after the file copied, on a folder without unnamed temporary files) go.
+    QStringList leftovers;
+    bool lockThere = false;
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name == lockName)
+            lockThere = true;
+        else if ((name.startsWith(copy) || name.startsWith(trial)) && name != copy &&
+                 name != copy + QStringLiteral("-journal"))
+            leftovers << name;
+    }
+    if (leftovers.isEmpty() && !lockThere)
+        return;
+    // Only while no start holds the lock: a settling holds it while it writes these.
+    platform::FileLock lock;
+    if (!lock.take(placeLockPath(databasePath), false, 0, nullptr, nullptr, databasePath))
+        return;
+    for (const QString& name : leftovers)
+        QFile::remove(folder.filePath(name));
+    lock.removeAndRelease();
+}
+
+bool certainlyAnotherFiles(ForeignJournal why) {
+    switch (why) {
+    case ForeignJournal::NotAJournal:
+    case ForeignJournal::Creation:
+    case ForeignJournal::PageSize:
+    case ForeignJournal::OtherVersion:
+        return true;
+    case ForeignJournal::NotADatabase:
+    case ForeignJournal::OtherFirstPage:
+    case ForeignJournal::NoFirstPage:
+    case ForeignJournal::Unreadable:
+        return false;
+    }
+    return false;
+}
+
+namespace {
+
+// What the operator is told to do about a journal that may be the file's own: the file may be half
+// written, and the journal is then its only way back. Put back from a copy, the file would find the
+// journal still beside it and be refused again: it is set aside, never deleted.
+const QString kUncertainJournalAdvice = QStringLiteral(
+    "il file potrebbe essere scritto a metà: va ripristinato da una copia, spostando il giornale in "
+    "un'altra cartella (da conservare, non da cancellare), oppure file e giornale vanno conservati così "
+    "come sono per chi cura il sistema");
+
+} // namespace
+
+QString foreignJournalFinding(const QString& journalPath, ForeignJournal why) {
+    QString detail;
+    switch (why) {
+    case ForeignJournal::NotAJournal:
+        detail = QStringLiteral("la sua intestazione non è quella di un giornale");
+        break;
+    case ForeignJournal::NotADatabase:
+        detail = QStringLiteral("il file non ha l'intestazione di un database");
+        break;
+    case ForeignJournal::Creation:
+        detail = QStringLiteral("è il giornale della creazione di un database");
+        break;
+    case ForeignJournal::PageSize:
+        detail = QStringLiteral("le sue pagine non sono della dimensione di quelle del file");
+        break;
+    case ForeignJournal::OtherVersion:
+        detail = QStringLiteral("è stato scritto su un altro file, o su un'altra versione di questo");
+        break;
+    case ForeignJournal::OtherFirstPage:
+        detail =
+            QStringLiteral("la prima pagina che contiene è diversa da quella del file alla stessa versione");
+        break;
+    case ForeignJournal::NoFirstPage:
+        detail = QStringLiteral("non contiene la prima pagina del file");
+        break;
+    case ForeignJournal::Unreadable:
+        detail = QStringLiteral("non si può leggere");
+        break;
+    }
+    return QStringLiteral("accanto al file c'è il giornale di una scrittura interrotta, %1, che %2 (%3)")
+        .arg(QDir::toNativeSeparators(journalPath),
+             certainlyAnotherFiles(why) ? QStringLiteral("non può essere di questo database")
+                                        : QStringLiteral("non si può riconoscere come di questo database"),
+             detail);
+}
+
+QString foreignJournalReason(const QString& journalPath, ForeignJournal why) {
+    return foreignJournalFinding(journalPath, why) +
+           QStringLiteral("; non è stato applicato né modificato, e %1")
+               .arg(certainlyAnotherFiles(why) ? QStringLiteral("va tolto perché il database si possa aprire")
+                                               : kUncertainJournalAdvice);
+}
+
+namespace {
+
+// Why a journal that may be the file's was not played back: what the start could not do first
+// (`step`, naming its file), with its reason.
+QString unsettledJournalReason(const QString& journalPath, const QString& step, const QString& reason) {
+    return QStringLiteral(
+               "accanto al file c'è il giornale di una scrittura interrotta, %1, da applicare prima "
+               "di aprire il database, ma non è stato possibile %2 (%3); il giornale non è stato "
+               "applicato né modificato")
+        .arg(QDir::toNativeSeparators(journalPath), step, reason);
+}
+
+} // namespace
+
+QString uncopiedJournalReason(const QString& journalPath, const QString& copyPath,
+                              const QString& systemReason) {
+    return unsettledJournalReason(
+        journalPath, QStringLiteral("tenerne prima una copia in %1").arg(QDir::toNativeSeparators(copyPath)),
+        systemReason);
+}
+
+QString unlockableJournalReason(const QString& journalPath, const QString& lockPath,
+                                platform::FileLock::Failure failure, const QString& systemReason) {
+    const bool refused = failure == platform::FileLock::Failure::Refused;
+    return unsettledJournalReason(
+        journalPath,
+        QStringLiteral("%1 il file %2, che riserva il ripristino a una postazione alla volta")
+            .arg(refused ? QStringLiteral("bloccare") : QStringLiteral("creare"),
+                 QDir::toNativeSeparators(lockPath)),
+        refused ? unlockableFileReason(QString()) : systemReason);
+}
+
+QString settledElsewhereReason(const QString& journalPath) {
+    return QStringLiteral(
+               "un'altra postazione sta riportando il database com'era prima della scrittura interrotta "
+               "lasciata nel giornale %1, e non ha ancora finito; riavviare il programma quando avrà finito")
+        .arg(QDir::toNativeSeparators(journalPath));
+}
+
+QString failedCheckFinding(const QString& journalPath, const QString& finding) {
+    return QStringLiteral(
+               "accanto al file c'è il giornale di una scrittura interrotta, %1, ma applicato a una "
+               "copia di prova ha dato un database che non supera la verifica di integrità (%2)")
+        .arg(QDir::toNativeSeparators(journalPath), finding);
+}
+
+QString failedCheckReason(const QString& journalPath, const QString& finding) {
+    return failedCheckFinding(journalPath, finding) +
+           QStringLiteral("; il giornale non è stato applicato al file, file e giornale sono come sono stati "
+                          "trovati, e %1")
+               .arg(kUncertainJournalAdvice);
+}
+
+QString notPlayedBackReason(const QString& journalPath, const QString& engineReason) {
+    return QStringLiteral("il giornale %1 lasciato da una scrittura interrotta non si è potuto applicare: %2")
+        .arg(QDir::toNativeSeparators(journalPath), engineReason);
+}
+
+QString emptiedRegisterReason() {
+    return QStringLiteral("annullata la scrittura interrotta, il database non contiene più nessuna tabella");
+}
+
+QString damagedAfterPlaybackReason(const QString& finding) {
+    return QStringLiteral(
+               "annullata la scrittura interrotta, il database non supera la verifica di integrità (%1)")
+        .arg(finding);
+}
+
+QString rolledBackMessage(const QString& databasePath, const QString& copyPath, DatabaseRole role) {
+    QString message =
+        QStringLiteral(
+            "Il database %1 era rimasto a metà di una scrittura interrotta (il programma o il "
+            "computer si erano fermati durante una registrazione): la scrittura è stata annullata, "
+            "il database è tornato com'era prima di essa e ha superato la verifica di integrità.\n")
+            .arg(QDir::toNativeSeparators(databasePath));
+    if (role == DatabaseRole::Main)
+        message +=
+            QStringLiteral("L'operazione che si stava registrando in quel momento non è stata salvata: "
+                           "va controllata e, se serve, fatta di nuovo.\n");
+    return message +
+           QStringLiteral("Una copia del database e del suo giornale, com'erano prima "
+                          "dell'annullamento, è stata tenuta in %1 e %2.")
+               .arg(QDir::toNativeSeparators(copyPath), QDir::toNativeSeparators(journalPathOf(copyPath)));
+}
+
+QString remadeReportsMessage(const QString& databasePath, const QString& because, const QString& copyPath,
+                             const QString& notKept) {
+    const QString kept =
+        copyPath.isEmpty()
+            ? QStringLiteral("Non è stato possibile conservare il database e il suo giornale com'erano (%1).")
+                  .arg(notKept)
+            : QStringLiteral("Il database e il suo giornale, com'erano, sono stati conservati in %1 e %2.")
+                  .arg(QDir::toNativeSeparators(copyPath), QDir::toNativeSeparators(journalPathOf(copyPath)));
+    return QStringLiteral(
+               "Il database dei report %1 non si poteva aprire così com'era: %2.\n"
+               "Il database, che contiene solo tabelle di lavoro, è stato creato di nuovo vuoto. %3")
+        .arg(QDir::toNativeSeparators(databasePath), because, kept);
+}
+
+} // namespace app
