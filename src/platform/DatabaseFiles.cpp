@@ -71,10 +71,14 @@ std::optional<JournalPage> journalFirstPage(const ReadBytes& read) {
             if (record.size() < recordBytes)
                 return std::nullopt; // the engine stops there
             const quint32 pageNumber = bigEndian32(record.constData());
-            const QByteArrayView page(record.constData() + 4, pageSize);
-            if (pageNumber == 0 || pageNumber == lockingPage ||
-                pageChecksum(header.nonce, page) != bigEndian32(record.constData() + 4 + pageSize))
+            if (pageNumber == 0 || pageNumber == lockingPage)
                 return std::nullopt; // nor is anything played back from here on
+            // A page the file did not have before the write is passed over, its checksum unread.
+            if (pageNumber > first->originalPages)
+                continue;
+            const QByteArrayView page(record.constData() + 4, pageSize);
+            if (pageChecksum(header.nonce, page) != bigEndian32(record.constData() + 4 + pageSize))
+                return std::nullopt;
             if (pageNumber == 1)
                 return JournalPage{offset + 4, page.toByteArray()};
         }

@@ -35,8 +35,9 @@ struct JournalPage {
 
 // Page 1 as the journal holds it, when the engine would play it back: segment after segment, each a
 // header at a sector's start and its records (the page's number, its content before the write, a
-// checksum), up to the first record the engine stops at (cut short, a checksum that fails, page 0 or
-// the page of the locking bytes). Nothing when no such record is page 1.
+// checksum), up to the first record the engine stops at (cut short, page 0, the page of the locking
+// bytes, or a checksum that fails on a page the file had before the write; a page past the file's
+// size then is passed over unchecked). Nothing when no such record is page 1.
 std::optional<JournalPage> journalFirstPage(const ReadBytes& read);
 // The same over a whole journal in memory.
 std::optional<JournalPage> journalFirstPage(QByteArrayView journal);
