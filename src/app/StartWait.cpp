@@ -52,9 +52,9 @@ QPointer<members::Form24> showWaitWindow(const QString& text) {
 } // namespace
 
 QString lookingWaitText(DatabaseRole role) {
-    return QStringLiteral("Attendere prego\ncontrollo del giornale lasciato accanto al %1\nda una scrittura "
-                          "interrotta")
-        .arg(databaseNoun(role));
+    // A journal beside the file is as often a running desk's write as one cut short: nothing more is
+    // said until the look has told which.
+    return QStringLiteral("Attendere prego\ncontrollo del %1").arg(databaseNoun(role));
 }
 
 QString settlingWaitText(DatabaseRole role) {

@@ -10,8 +10,8 @@
 
 namespace app {
 
-// The wait window's texts: a journal beside the file being looked at; this desk putting the database
-// back; another desk doing it, this one waiting.
+// The wait window's texts: the database being looked at (a journal lies beside it); this desk putting
+// the database back; another desk doing it, this one waiting.
 QString lookingWaitText(DatabaseRole role);
 QString settlingWaitText(DatabaseRole role);
 QString waitingForDeskWaitText(DatabaseRole role);
