@@ -1,5 +1,6 @@
 #include "Database.h"
 #include "DirectRead.h"
+#include "SystemInfo.h"
 
 #include <QDebug>
 #include <QDir>
@@ -8,9 +9,10 @@
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <algorithm>
 #include <memory>
-
 #include <optional>
+#include <utility>
 
 namespace platform {
 
@@ -290,6 +292,45 @@ void keepPagesUntilCommit(const QSqlDatabase& db, const QString& schema) {
                             QStringLiteral("il motore non tiene le pagine in memoria fino al salvataggio"));
 }
 
+// A large write holds this many times the engine's cache of the file (PRAGMA cache_size) in pages it
+// changed before the file takes them: about 64 MB at the engine's default of 2,000 KiB. Enough for
+// the member and badge indexes of a busy club's ten years of passages, which a deletion in the
+// table's order reaches all over, so that their pages are read and written about once rather than
+// again every few rows; little enough for a desk PC that runs other programs too.
+constexpr qint64 kLargeWriteCaches = 32;
+
+qint64 pragmaValue(const QSqlDatabase& db, const QString& pragma) {
+    QSqlQuery value = execForwardOnly(db, pragma);
+    return value.next() ? value.value(0).toLongLong() : 0;
+}
+
+// Whether the connection's file keeps the pages a write changes until its commit: a register.
+bool writesKeepTheirPages(const QSqlDatabase& db) {
+    return pragmaValue(db, QStringLiteral("PRAGMA main.cache_spill")) == kNeverSpill;
+}
+
+// Sets a large write going inside its unit, just begun on a register: page 1 journalled first, then
+// the register's pages let into the file before the commit. Throws DatabaseError.
+void letLargeWriteSpill(const QSqlDatabase& db) {
+    // Page 1 journalled before any other page: its header's user version written as it is. The
+    // number comes from the file, never from input.
+    exec(db, QStringLiteral("PRAGMA main.user_version = %1")
+                 .arg(pragmaValue(db, QStringLiteral("PRAGMA main.user_version"))));
+    if (pragmaValue(db, QStringLiteral("PRAGMA main.secure_delete = 1")) != 1)
+        throw DatabaseError(dberr::TransactionFailed,
+                            QStringLiteral("il motore non sovrascrive i dati cancellati"));
+    // The cache's size is in pages, or in KiB when negative; the engine reads the spill's alike.
+    const qint64 cache = pragmaValue(db, QStringLiteral("PRAGMA main.cache_size"));
+    qint64 large = std::clamp(cache * kLargeWriteCaches, -qint64(kNeverSpill), qint64(kNeverSpill) - 1);
+    if (large == 0)
+        large = 1;
+    exec(db, QStringLiteral("PRAGMA main.cache_spill = %1").arg(large));
+    const qint64 taken = pragmaValue(db, QStringLiteral("PRAGMA main.cache_spill"));
+    if (taken <= 0 || taken >= kNeverSpill)
+        throw DatabaseError(dberr::TransactionFailed,
+                            QStringLiteral("il motore non scrive le pagine prima del salvataggio"));
+}
+
 } // namespace
 
 QSqlDatabase openDatabase(const QString& connectionName, const QString& filePath,
@@ -322,9 +363,10 @@ QSqlDatabase openDatabase(const QString& connectionName, const QString& filePath
         // power cut just after a payment was reported saved can take it back, receipt number and all.
         exec(db, QStringLiteral("PRAGMA synchronous = EXTRA"));
         // No page reaches the file before the commit, and the commit journals page 1 (its change
-        // counter) before it writes any: every journal a write of this program leaves hot holds the
-        // page 1 the file had, which is how the next start tells the file's own journal from another
-        // version's.
+        // counter) before it writes any; a large write journals page 1 first, and only then lets its
+        // pages into the file (Transaction::Large): every journal a write of this program leaves hot
+        // holds the page 1 the file had, which is how the next start tells the file's own journal
+        // from another version's.
         if (spill == Spill::Never)
             keepPagesUntilCommit(db, QStringLiteral("main"));
         version = schemaVersion(db);
@@ -340,7 +382,7 @@ QSqlDatabase openDatabase(const QString& connectionName, const QString& filePath
         return db;
 
     try {
-        Transaction unit(db);
+        Transaction unit(db, Transaction::Large);
         for (const Migration* m : pending) {
             for (const QString& statement : m->statements) {
                 try {
@@ -411,6 +453,7 @@ std::optional<QString> beginUnit(QSqlDatabase& db, Transaction::Begin begin) {
         return driverText(db.lastError());
     if (begin == Transaction::Deferred)
         return db.transaction() ? std::nullopt : std::optional<QString>(driverText(db.lastError()));
+    // A large write is an immediate one.
     QSqlQuery query(db);
     if (query.exec(QStringLiteral("BEGIN IMMEDIATE")))
         return std::nullopt;
@@ -429,8 +472,21 @@ Transaction::Transaction(const QSqlDatabase& db, Begin begin) : m_db(db) {
         }
         state.doomed = false;
         m_outer = true;
+        try {
+            if (begin == Large && writesKeepTheirPages(m_db)) {
+                m_spills = true; // the setting is put back however the rest goes
+                letLargeWriteSpill(m_db);
+            }
+        } catch (const DatabaseError& e) {
+            m_db.rollback();
+            units().remove(m_db.connectionName());
+            endLargeWrite();
+            throw DatabaseError(
+                dberr::TransactionFailed,
+                QStringLiteral("Impossibile iniziare la transazione: %1").arg(e.description()));
+        }
     }
-    ++state.depth;
+    ++units()[m_db.connectionName()].depth;
 }
 
 Transaction::~Transaction() {
@@ -445,6 +501,21 @@ Transaction::~Transaction() {
     }
     if (--it->depth <= 0)
         units().erase(it);
+    endLargeWrite();
+}
+
+void Transaction::endLargeWrite() {
+    if (!std::exchange(m_spills, false))
+        return;
+    try {
+        keepPagesUntilCommit(m_db, QStringLiteral("main"));
+    } catch (const DatabaseError& e) {
+        // No later write may put pages into the register before its commit: the connection is
+        // closed, and its next use says so.
+        qWarning().noquote() << "database:" << e.description();
+        m_db.close();
+    }
+    giveBackFreedMemory();
 }
 
 void Transaction::commit() {
@@ -458,6 +529,7 @@ void Transaction::commit() {
     if (it != units().end() && it->doomed) {
         m_db.rollback();
         m_done = true;
+        endLargeWrite();
         throw DatabaseError(dberr::TransactionFailed,
                             QStringLiteral("Una parte dell'operazione non è stata completata: nessuna "
                                            "modifica è stata salvata."));
@@ -467,6 +539,7 @@ void Transaction::commit() {
             dberr::TransactionFailed,
             QStringLiteral("Impossibile salvare le modifiche: %1").arg(driverText(m_db.lastError())));
     m_done = true;
+    endLargeWrite();
 }
 
 AttachedDatabase::AttachedDatabase(const QSqlDatabase& db, const QString& filePath, const QString& alias)

@@ -55,11 +55,11 @@ private:
 };
 
 // Whether a write may put the pages it changes into the file before its commit, once they outgrow
-// the engine's cache. Never, for a register: a write that puts no page into the file before its
-// commit leaves, when cut short, either the file as it was or a journal holding the file's page 1,
-// by which the next start knows the journal is the file's own. A file of work tables only, rebuilt
-// by each report, may take them: a report over a club's whole history would otherwise hold every
-// page it writes in memory.
+// the engine's cache. Never, for a register, but for its large writes (Transaction::Large): a write
+// that puts no page into the file before its commit leaves, when cut short, either the file as it
+// was or a journal holding the file's page 1, by which the next start knows the journal is the
+// file's own. A file of work tables only, rebuilt by each report, may take them: a report over a
+// club's whole history would otherwise hold every page it writes in memory.
 enum class Spill { Never, WorkTables };
 
 // Opens (or creates) the file under the connection name and brings its schema up to the last
@@ -195,9 +195,25 @@ private:
 // busy timeout, so no other connection or process can write between the read and the write, and a
 // lock that is not freed in time fails the begin with nothing done. An inner unit joins the outer
 // one as it was begun: make the outermost unit Immediate.
+//
+// A unit that may change a large part of the register (members removed with their payments and
+// passages, the passages' history deleted, a subscription type written into every member's
+// subscription, a migration) begins Large: an Immediate unit that need not hold every page it
+// changes in memory until its commit. Its first write is to page 1, a header field set to the value
+// it holds, so page 1 as the file has it is the first page its journal keeps; the engine holds page
+// 1 in memory until the commit. Once the pages it changed outgrow 32 times the engine's cache of
+// the file (PRAGMA cache_size), the file takes them before the commit, as the reports database
+// does. Cut short before its commit, a large write thus leaves a changed file beside a journal whose
+// first page is the file's page 1, which the next start plays back. From its first page written into
+// the file until its commit, no other desk can read the register. Deleted rows are overwritten
+// (secure_delete, set and read back), so a removed member's data stays neither in the pages freed
+// nor in those written. Once the unit ends, committed or not, the register keeps its pages until the
+// commit again, and the memory the write took is given back to the system. A Large unit inside an
+// ordinary one joins it and keeps its pages as the outer one does; on a file that spills anyway (the
+// reports database) a Large unit is an Immediate one.
 class Transaction {
 public:
-    enum Begin { Deferred, Immediate };
+    enum Begin { Deferred, Immediate, Large };
     explicit Transaction(const QSqlDatabase& db, Begin begin = Deferred);
     ~Transaction();
     Transaction(const Transaction&) = delete;
@@ -205,9 +221,12 @@ public:
     void commit(); // throws DatabaseError when the commit fails
 
 private:
+    void endLargeWrite();
+
     QSqlDatabase m_db;
     bool m_outer = false;
     bool m_done = false;
+    bool m_spills = false; // a large write whose pages may reach the file before its commit
 };
 
 } // namespace platform

@@ -86,6 +86,9 @@ VersionRecord systemVersion();
 // taken again, each page paid for fresh memory from the system. Up to 64 MB freed is kept, and
 // blocks up to 32 MB come from the program's own heap.
 void keepFreedMemory();
+// Hands the memory the program has freed back to the system, wherever it lies in the heap: after a
+// rare large piece of work (the register's large writes), whose blocks the desk does not need again.
+void giveBackFreedMemory();
 
 // Gives the file `from` the name `to` in one step, unless a file (or anything else) already has that
 // name: an existing file is never replaced. Both names in the same folder. False when it did not

@@ -88,7 +88,17 @@ void cambiaConferma(const QSqlDatabase& principale, qint64 riga) {
 
 int rimuoviSociInattivi(const QSqlDatabase& principale) {
     const QString confermati = QString::fromUtf8(kConfermati);
-    platform::Transaction unità(principale);
+    // Members, payments and passages over the years: a large write, in one unit all the same.
+    platform::Transaction unità(principale, platform::Transaction::Large);
+    // A member's payments and passages lie all over the years. When more than one member in fifty
+    // goes, the two tables are walked in their own order, each page read and written once; reached
+    // through the member index, a page would be read and written again for every member with rows on
+    // it, as often as it left the write's cache meanwhile. A few members are reached through it.
+    const qint64 soci = sociDaEsaminare(principale);
+    const qint64 rimossi =
+        platform::scalar(principale, QStringLiteral("SELECT count(*) FROM (%1)").arg(confermati))
+            .toLongLong();
+    const QString perTabella = rimossi * 50 > soci ? QStringLiteral(" NOT INDEXED") : QString();
     // The badge first, while the member's row still says which it is.
     platform::exec(principale,
                    QStringLiteral("DELETE FROM catalogo_badge WHERE CAST(Num_Badge AS INTEGER) IN "
@@ -97,9 +107,11 @@ int rimuoviSociInattivi(const QSqlDatabase& principale) {
                        .arg(confermati));
     platform::exec(principale,
                    QStringLiteral("DELETE FROM Anagrafica WHERE CodiceVisivo IN (%1)").arg(confermati));
+    platform::exec(
+        principale,
+        QStringLiteral("DELETE FROM Pagamenti_1%1 WHERE Codice IN (%2)").arg(perTabella, confermati));
     platform::exec(principale,
-                   QStringLiteral("DELETE FROM Pagamenti_1 WHERE Codice IN (%1)").arg(confermati));
-    platform::exec(principale, QStringLiteral("DELETE FROM Transiti WHERE Codice IN (%1)").arg(confermati));
+                   QStringLiteral("DELETE FROM Transiti%1 WHERE Codice IN (%2)").arg(perTabella, confermati));
     // Their enrolment rows stay, but a shift counts only members of the register.
     common::ricontaIscrittiPianificazioni(principale);
     const int righe =

@@ -153,7 +153,7 @@ int cancellaStoria(const QSqlDatabase& principale, const QSqlDatabase& report, c
     QStringList condizioni;
     QVariantList parametri;
     condizionePeriodo(periodo, condizioni, parametri);
-    platform::Transaction lavoro(principale);
+    platform::Transaction lavoro(principale, platform::Transaction::Large);
     const QSqlQuery cancella =
         platform::exec(principale, QStringLiteral("DELETE FROM Transiti") + dove(condizioni), parametri);
     const int righe = cancella.numRowsAffected();

@@ -362,7 +362,8 @@ int aggiornaAbbonamentiSoci(const QSqlDatabase& db, qint64 codice) {
                 origine << quoted(nome);
             }
     }
-    platform::Transaction unità(db);
+    // Every member's subscription of the type rewritten: a large write.
+    platform::Transaction unità(db, platform::Transaction::Large);
     const QSqlQuery q = platform::exec(
         db,
         QStringLiteral(
@@ -376,7 +377,7 @@ int aggiornaAbbonamentiSoci(const QSqlDatabase& db, qint64 codice) {
 }
 
 int aggiornaNomiAbbonamenti(const QSqlDatabase& db, qint64 codice, const QString& nome) {
-    platform::Transaction unità(db);
+    platform::Transaction unità(db, platform::Transaction::Large);
     const QSqlQuery q = platform::exec(
         db, QStringLiteral("UPDATE AbbonamentiClienti SET NomeAbbonamento = ? WHERE codiceabbonamento = ?"),
         {nome.trimmed(), codice});

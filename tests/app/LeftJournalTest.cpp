@@ -15,15 +15,20 @@
 #include "platform/DatabaseFiles.h"
 #include "platform/IntegrityCheck.h"
 #include "platform/SystemInfo.h"
+#include "queries/SociInattivi.h"
+#include "readers/StoricoTransiti.h"
+#include "subscriptions/TipiAbbonamento.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -32,6 +37,7 @@
 #include <iostream>
 #include <mutex>
 #include <optional>
+#include <sqlite3.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -642,10 +648,10 @@ const QStringList kLargeWrite = {
 
 } // namespace
 
-// The program's own write keeps every page in memory until its commit, and the commit journals page 1
-// before it writes any page: killed before the commit, it leaves the file as it was and a journal the
-// engine ignores; killed inside it, a journal holding page 1, which the start plays back. Damaged
-// until page 1 is lost, that journal shows nothing of the file and is refused.
+// The program's own ordinary write keeps every page in memory until its commit, and the commit
+// journals page 1 before it writes any page: killed before the commit, it leaves the file as it was
+// and a journal the engine ignores; killed inside it, a journal holding page 1, which the start plays
+// back. Damaged until page 1 is lost, that journal shows nothing of the file and is refused.
 TEST_F(LeftJournalTest, TheProgramsOwnWriteLeavesAJournalThatShowsItsFile) {
     enum class Damage { None, FlippedByte, CutInHalf };
     enum class Then { LeftAlone, PlayedBack, Refused };
@@ -725,20 +731,201 @@ TEST_F(LeftJournalTest, TheProgramsOwnWriteLeavesAJournalThatShowsItsFile) {
     }
 }
 
-// A large write killed before its commit: the register keeps every page in memory until the commit,
+namespace {
+
+// The register of a busy club in small: besides the members and their payments, 20 passages each
+// spread over the days, every other member confirmed as inactive, and every member's subscription of
+// the type "Sala", written last.
+void makeBusyRegister(const QString& db) {
+    makeRegister(db, kMembers, 1);
+    {
+        auto made = platform::openDatabase("registro", db, common::mainMigrations());
+        platform::exec(made,
+                       "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ? - 1) "
+                       "INSERT INTO Transiti (Data, Ora, Cognome, Nome, Codice, NumeroBadge, nota) "
+                       "SELECT date('2024-01-01', '+' || (i / 1000) || ' days'), '08:00', 'Rossi', 'Mario', "
+                       "i % ? + 1, printf('%04d', i % ? + 1), ' ' FROM n",
+                       {kMembers * 20, kMembers, kMembers});
+        platform::exec(made, QString::fromUtf8("INSERT INTO sociinattivi (Cognome, nome, codice, "
+                                               "\"confermainattività\") SELECT Cognome, Nome, "
+                                               "CodiceVisivo, CodiceVisivo % 2 FROM Anagrafica"));
+        platform::exec(made, "INSERT INTO Abbonamenti (codiceabbonamento, NomeAbbonamento, QuotaMensile) "
+                             "VALUES (1, 'Sala', 50)");
+        platform::exec(made, "INSERT INTO AbbonamentiClienti (CodiceCliente, codiceabbonamento, "
+                             "NomeAbbonamento, QuotaMensile) SELECT Codice, 1, 'Sala', 45 FROM Anagrafica");
+    }
+    platform::closeDatabase("registro");
+}
+
+// What a large write may take away or change: the rows of the tables it writes, and the
+// subscriptions at the type's fee before its rewrite.
+QList<std::optional<int>> tallyOf(const QString& db) {
+    QList<std::optional<int>> rows;
+    for (const char* table : {"Anagrafica", "Pagamenti_1", "Transiti", "sociinattivi"})
+        rows << rowsOf(db, QString::fromLatin1(table));
+    platform::ReadOnlyConnection c(QStringLiteral("quote"), db);
+    rows << (c.open() ? std::optional<int>(platform::scalar(c.db(), "SELECT count(*) FROM AbbonamentiClienti "
+                                                                    "WHERE QuotaMensile = 45")
+                                               .toInt())
+                      : std::nullopt);
+    return rows;
+}
+
+sqlite3* engineOf(const QSqlDatabase& c) {
+    const QVariant handle = c.driver()->handle();
+    return qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(handle.constData())
+                                                       : nullptr;
+}
+
+// The program's large writes.
+enum class LargeWrite { InactiveRemoval, HistoryDeletion, TypeRewrite };
+
+// Where a large write is cut short.
+enum class Cut {
+    FirstPageInTheFile, // inside its statements, once the first page it changed has reached the file
+    BeforeCommit,       // every statement run, as its commit begins
+    InCommit,           // its commit has written page 1 and stops at the first page past the journal's size
+};
+
+// The journal the kill at FirstPageInTheFile watches: its header is completed (synced) just before
+// the first page is written into the file, and looked at between the engine's steps.
+QByteArray watchedJournal;
+
+// The large write run by the program's own function in a process of its own, through the program's
+// opening over the smallest cache (so that its pages reach the file from the 33rd on), killed as
+// `cut` says.
+void killLargeWrite(const QString& db, LargeWrite write, Cut cut) {
+    watchedJournal = QFile::encodeName(journalOf(db));
+    inKilledChild(
+        [&] {
+            const QSqlDatabase c =
+                platform::openDatabase(QStringLiteral("banco"), db, common::mainMigrations());
+            const QSqlDatabase reports =
+                platform::openDatabase(QStringLiteral("banco-report"), db + ".report",
+                                       common::reportsMigrations(), platform::Spill::WorkTables);
+            platform::exec(c, QStringLiteral("PRAGMA cache_size = 1"));
+            if (cut == Cut::FirstPageInTheFile) {
+                sqlite3_progress_handler(
+                    engineOf(c), 20,
+                    [](void*) {
+                        QFile journal(QFile::decodeName(watchedJournal));
+                        if (journal.open(QIODevice::ReadOnly) && hot(journal.read(8)))
+                            ::raise(SIGKILL);
+                        return 0;
+                    },
+                    nullptr);
+            } else {
+                sqlite3_commit_hook(engineOf(c), cut == Cut::BeforeCommit ? +[](void*) {
+                    ::raise(SIGKILL);
+                    return 0;
+                } : +[](void*) {
+                    const qint64 pageSize = 4096;
+                    const qint64 journal = QFileInfo(QFile::decodeName(watchedJournal)).size();
+                    const qint64 limit = std::max(pageSize, (journal + pageSize - 1) / pageSize * pageSize);
+                    const rlimit noCore{0, 0};
+                    ::setrlimit(RLIMIT_CORE, &noCore);
+                    std::signal(SIGXFSZ, SIG_DFL);
+                    const rlimit size{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+                    ::setrlimit(RLIMIT_FSIZE, &size);
+                    return 0;
+                }, nullptr);
+            }
+            switch (write) {
+            case LargeWrite::InactiveRemoval:
+                queries::rimuoviSociInattivi(c);
+                break;
+            case LargeWrite::HistoryDeletion:
+                readers::cancellaStoria(c, reports, {true, {}, {}});
+                break;
+            case LargeWrite::TypeRewrite:
+                subscriptions::aggiornaAbbonamentiSoci(c, 1);
+                break;
+            }
+        },
+        cut == Cut::InCommit ? SIGXFSZ : SIGKILL);
+}
+
+} // namespace
+
+// A large write of the program's lets its pages into the register before its commit, page 1
+// journalled first: cut short at any point, it leaves a journal whose first page is the file's page 1
+// as the write found it (the file's own, or the one before once the commit has written it), and a
+// changed file. The next start plays it back, and every row is there as before the write.
+TEST_F(LeftJournalTest, ALargeWriteCutShortIsPlayedBackWhole) {
+    const struct {
+        const char* name;
+        LargeWrite write;
+        Cut cut;
+    } cases[] = {
+        {"inactive removal at its first page in the file", LargeWrite::InactiveRemoval,
+         Cut::FirstPageInTheFile},
+        {"inactive removal as its commit begins", LargeWrite::InactiveRemoval, Cut::BeforeCommit},
+        {"history deletion as its commit begins", LargeWrite::HistoryDeletion, Cut::BeforeCommit},
+        {"type rewrite at its first page in the file", LargeWrite::TypeRewrite, Cut::FirstPageInTheFile},
+        {"type rewrite inside its commit", LargeWrite::TypeRewrite, Cut::InCommit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = caseFolder(QString::fromLatin1(c.name).replace(' ', '-'));
+        const QString db = QDir(dir).filePath(QStringLiteral("dati/") + kRegisterName);
+        makeBusyRegister(db);
+        const QByteArray before = contentOf(db);
+        const auto tally = tallyOf(db);
+        killLargeWrite(db, c.write, c.cut);
+
+        const QByteArray file = contentOf(db);
+        const QByteArray journal = contentOf(journalOf(db));
+        ASSERT_TRUE(hot(journal));
+        const auto header = platform::readJournalHeader(journal);
+        const auto page1 = platform::journalFirstPage(journal);
+        ASSERT_TRUE(header.has_value());
+        ASSERT_TRUE(page1.has_value());
+        EXPECT_EQ(page1->offset, qint64(header->sectorSize) + 4); // the journal's first record
+        EXPECT_NE(file, before);                                  // pages reached the file
+        if (c.cut == Cut::InCommit)
+            EXPECT_EQ(changeCounterOf(page1->content) + 1, changeCounterOf(file));
+        else
+            EXPECT_EQ(page1->content, file.left(page1->content.size()));
+
+        dialogs.expectMessage(app::rolledBackMessage(db, app::journalCopyPath(db), app::DatabaseRole::Main));
+        load();
+        EXPECT_EQ(dialogs.pending(), 0);
+        EXPECT_TRUE(connectionOpen(common::kMainConnection));
+        platform::closeDatabase(QString::fromLatin1(common::kMainConnection));
+        EXPECT_EQ(integrityOf(db), "ok");
+        EXPECT_EQ(tallyOf(db), tally);
+    }
+}
+
+// A write killed before its commit: the register keeps every page in memory until the commit,
 // whether it is written through its own connection or attached to the reports database's, so it is
-// left as it was, beside a journal the engine ignores. The reports database, work tables only, puts
-// its pages into the file as they outgrow the cache, so that a report over a club's whole history
-// never holds them all in memory.
-TEST_F(LeftJournalTest, OnlyTheReportsDatabaseTakesPagesBeforeTheCommit) {
-    enum class Through { RegistersConnection, AttachedToTheReports, ReportsDatabase };
+// left as it was, beside a journal the engine ignores; so is an ordinary write after a large one,
+// committed or failed, and a large one inside an ordinary unit. A large write of the register, and
+// the reports database (work tables only), put their pages into the file as they outgrow the cache,
+// so that a write or a report over a club's whole history never holds them all in memory; the
+// register's page 1 stays as it was.
+TEST_F(LeftJournalTest, OnlyLargeWritesAndTheReportsDatabaseTakePagesBeforeTheCommit) {
+    enum class Through {
+        RegistersConnection,
+        AttachedToTheReports,
+        ReportsDatabase,
+        LargeWrite,
+        LargeWriteInsideAnOrdinaryUnit,
+        AfterALargeWrite,
+        AfterAFailedLargeWrite,
+    };
     const struct {
         const char* name;
         Through through;
+        bool spilled;
     } cases[] = {
-        {"the register's connection", Through::RegistersConnection},
-        {"the register attached to the reports connection", Through::AttachedToTheReports},
-        {"the reports database", Through::ReportsDatabase},
+        {"the register's connection", Through::RegistersConnection, false},
+        {"the register attached to the reports connection", Through::AttachedToTheReports, false},
+        {"the reports database", Through::ReportsDatabase, true},
+        {"a large write of the register", Through::LargeWrite, true},
+        {"a large write joining an ordinary unit", Through::LargeWriteInsideAnOrdinaryUnit, false},
+        {"the register's connection after a large write", Through::AfterALargeWrite, false},
+        {"the register's connection after a failed large write", Through::AfterAFailedLargeWrite, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -752,19 +939,37 @@ TEST_F(LeftJournalTest, OnlyTheReportsDatabaseTakesPagesBeforeTheCommit) {
         inKilledChild([&] {
             QSqlDatabase target;
             std::optional<platform::AttachedDatabase> attached;
-            if (c.through == Through::RegistersConnection) {
-                target = platform::openDatabase("banco", db, common::mainMigrations());
-            } else {
+            if (c.through == Through::AttachedToTheReports || c.through == Through::ReportsDatabase) {
                 target = platform::openDatabase("banco", reports, common::reportsMigrations(),
                                                 platform::Spill::WorkTables);
                 if (c.through == Through::AttachedToTheReports)
                     attached.emplace(target, db, QStringLiteral("registro"));
+            } else {
+                target = platform::openDatabase("banco", db, common::mainMigrations());
             }
-            // A cache so small that the pages would spill, in the file written.
+            // A cache so small that the pages would spill, in the file written (a large write's from
+            // the 33rd on).
             platform::exec(target, c.through == Through::AttachedToTheReports
-                                       ? QStringLiteral("PRAGMA registro.cache_size = 5")
-                                       : QStringLiteral("PRAGMA cache_size = 5"));
-            platform::Transaction unit(target);
+                                       ? QStringLiteral("PRAGMA registro.cache_size = 1")
+                                       : QStringLiteral("PRAGMA cache_size = 1"));
+            if (c.through == Through::AfterALargeWrite || c.through == Through::AfterAFailedLargeWrite) {
+                platform::Transaction large(target, platform::Transaction::Large);
+                platform::exec(target, "UPDATE Anagrafica SET Cognome = 'Verdi'");
+                if (c.through == Through::AfterALargeWrite)
+                    large.commit();
+                else
+                    try {
+                        platform::exec(target, "INSERT INTO Nessuna VALUES (1)");
+                    } catch (const platform::DatabaseError&) {
+                        // the unit goes unsaved
+                    }
+            }
+            platform::Transaction unit(target, c.through == Through::LargeWrite
+                                                   ? platform::Transaction::Large
+                                                   : platform::Transaction::Deferred);
+            std::optional<platform::Transaction> joining;
+            if (c.through == Through::LargeWriteInsideAnOrdinaryUnit)
+                joining.emplace(target, platform::Transaction::Large);
             if (c.through == Through::ReportsDatabase)
                 platform::exec(target, "UPDATE ReportsIngressiAppoggio SET Nome = 'Luigi'");
             else
@@ -775,9 +980,26 @@ TEST_F(LeftJournalTest, OnlyTheReportsDatabaseTakesPagesBeforeTheCommit) {
         });
         const QByteArray journal = contentOf(journalOf(written));
         ASSERT_FALSE(journal.isEmpty());
-        const bool spilled = c.through == Through::ReportsDatabase;
-        EXPECT_EQ(hot(journal), spilled);
-        EXPECT_EQ(contentOf(written) != before, spilled);
+        const QByteArray file = contentOf(written);
+        // A journal whose header was never completed: no page reached the file.
+        EXPECT_EQ(hot(journal), c.spilled);
+        if (c.through == Through::AfterALargeWrite) {
+            // The large write's commit is in the file, and nothing of the write after it.
+            platform::ReadOnlyConnection check(QStringLiteral("verifica"), db);
+            ASSERT_TRUE(check.open());
+            EXPECT_EQ(platform::scalar(check.db(), "SELECT count(*) FROM Anagrafica WHERE Cognome = 'Verdi' "
+                                                   "AND Nome = 'Mario'")
+                          .toInt(),
+                      kMembers);
+            continue;
+        }
+        EXPECT_EQ(file != before, c.spilled);
+        if (c.through == Through::LargeWrite) {
+            const auto page1 = platform::journalFirstPage(journal);
+            ASSERT_TRUE(page1.has_value());
+            EXPECT_EQ(page1->content, file.left(page1->content.size()));
+            EXPECT_EQ(before.left(page1->content.size()), page1->content);
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "queries/SociInattivi.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -232,6 +233,30 @@ TEST_F(InactiveMembersTest, RemovesExactlyTheConfirmedMembersAndWhatIsTheirs) {
     // The card reads the register again, from its first member.
     EXPECT_EQ(card->dati().DataAnagrafica().value(QStringLiteral("Cognome")).toString(),
               QStringLiteral("Assegno"));
+}
+
+// The removal overwrites what it deletes, even where the engine would leave deleted rows in the
+// file's free space: nothing of a removed member stays in the register.
+TEST_F(InactiveMembersTest, NothingOfARemovedMemberStaysInTheFile) {
+    platform::exec(main(), QStringLiteral("PRAGMA secure_delete = 0"));
+    for (int i = 0; i < 200; ++i)
+        member(QStringLiteral("Rossi"), QStringLiteral("Mario"));
+    member(QStringLiteral("Zanardelli"), QStringLiteral("Quintilio"));
+    for (const char* table : {"Pagamenti_1", "Transiti"})
+        for (int i = 0; i < 3; ++i)
+            testsupport::insertRow(main(), QString::fromLatin1(table),
+                                   {{"Codice", 201}, {"Cognome", "Zanardelli"}, {"Data", "2020-01-10"}});
+    testsupport::insertRow(
+        main(), QStringLiteral("sociinattivi"),
+        {{"Cognome", "Zanardelli"}, {"codice", 201}, {QString::fromUtf8("confermainattività"), 1}});
+    const auto inFile = [] {
+        QFile file(common::ImpostazioniProgramma.PercorsoDBPrincipale);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("Zanardelli");
+    };
+    ASSERT_TRUE(inFile());
+    EXPECT_EQ(queries::rimuoviSociInattivi(main()), 1);
+    EXPECT_FALSE(inFile());
+    EXPECT_EQ(count(QStringLiteral("Anagrafica")), 200);
 }
 
 TEST_F(InactiveMembersTest, ARemovalWaitsForAFinishedExtraction) {
