@@ -36,12 +36,12 @@ QString newDatabasePrefix(const QString& databasePath) {
 
 // Removes what earlier makings of the main database left beside its place (their file, its
 // journal, their lock), each making's only while no start holds its lock; `own` is this making's.
-void removeLeftovers(const QString& databasePath, const QString& own) {
+void removeLeftovers(const QString& databasePath, const QString& own, const QStringList& names) {
     const QDir folder = QFileInfo(databasePath).absoluteDir();
     const QString ownPath = QFileInfo(own).absoluteFilePath();
     const QString prefix = QFileInfo(newDatabasePrefix(databasePath)).fileName();
     QStringList made;
-    for (QString name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+    for (QString name : names) {
         if (!name.startsWith(prefix))
             continue;
         for (const QLatin1String suffix :
@@ -83,9 +83,15 @@ void removeWithCompanions(const QString& path) {
         QFile::remove(path + QLatin1String(suffix));
 }
 
+QStringList filesBeside(const QString& databasePath) {
+    return QFileInfo(databasePath).absoluteDir().entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
 void removeMakingLeftovers(const QString& databasePath) {
-    removeLeftovers(databasePath, QString());
-    removeSettlingLeftovers(databasePath);
+    // One look at the folder for both.
+    const QStringList names = filesBeside(databasePath);
+    removeLeftovers(databasePath, QString(), names);
+    removeSettlingLeftovers(databasePath, names);
 }
 
 Creation createMainDatabase(const QString& databasePath, const std::vector<platform::Migration>& migrations,
@@ -119,7 +125,7 @@ Creation createMainDatabase(const QString& databasePath, const std::vector<platf
         removeWithCompanions(made);
         mine.removeAndRelease();
     };
-    removeLeftovers(databasePath, made);
+    removeLeftovers(databasePath, made, filesBeside(databasePath));
     done(CreationStep::LeftoverRemoved);
 
     const QString name = QStringLiteral("creazione-") + QUuid::createUuid().toString(QUuid::WithoutBraces);

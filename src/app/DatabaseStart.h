@@ -4,6 +4,7 @@
 #include "platform/Database.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <functional>
 #include <optional>
@@ -63,6 +64,8 @@ QString journalPathOf(const QString& databasePath);
 // The lock of a database's place: a making of the register puts its file in place under it, and a
 // start settles a journal beside the file under it.
 QString placeLockPath(const QString& databasePath);
+// The names of the files in the database's folder, hidden ones included.
+QStringList filesBeside(const QString& databasePath);
 // Removes the file and the files the engine keeps beside it while it writes.
 void removeWithCompanions(const QString& path);
 

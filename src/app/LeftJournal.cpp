@@ -149,38 +149,36 @@ QString pendingCopyPath(const QString& databasePath) {
     return journalCopyPath(databasePath) + QStringLiteral(".nuova");
 }
 
-// Keeps a copy of the file and its journal as they are now under the copy's names, replacing the
-// earlier copy only once the new pair is whole: a copy that cannot be made leaves the earlier one as
-// it was. The earlier copy's journal goes first, so that the kept file is never paired with another
-// file's journal.
-bool keepCopy(const QString& databasePath, QString* why) {
-    const QString pending = pendingCopyPath(databasePath);
+// Puts the file `from` and its journal, when there, under the copy's names in place of the earlier
+// copy. The earlier copy is replaced only once the file itself has moved, so a pair that cannot be put
+// there leaves it as it was; and the kept file is never left beside the earlier file's journal.
+bool placeCopy(const QString& from, const QString& databasePath, QString* why) {
     const QString copy = journalCopyPath(databasePath);
-    if (!platform::copyWholeFile(databasePath, pending, why) ||
-        !platform::copyWholeFile(journalPathOf(databasePath), journalPathOf(pending), why)) {
-        removeWithCompanions(pending);
+    if (!platform::replaceFile(from, copy, why))
         return false;
-    }
+    const QString journal = journalPathOf(from);
+    if (QFileInfo::exists(journal) && platform::replaceFile(journal, journalPathOf(copy), why))
+        return true;
     QFile::remove(journalPathOf(copy));
-    if (!platform::replaceFile(pending, copy, why) ||
-        !platform::replaceFile(journalPathOf(pending), journalPathOf(copy), why)) {
-        removeWithCompanions(pending);
-        return false;
-    }
-    return true;
+    return !QFileInfo::exists(journal);
 }
 
-// Moves the file and its journal as found aside under the copy's names, in place of the earlier copy;
-// moved, not copied, so that a journal that cannot be read is kept all the same, and no room is
-// needed. The file goes first: a journal left alone beside no file is removed by the engine when the
-// file is made again.
+// Keeps a copy of the file and its journal as they are now, made whole under a name of its own before
+// it takes the kept copy's place.
+bool keepCopy(const QString& databasePath, QString* why) {
+    const QString pending = pendingCopyPath(databasePath);
+    const bool kept = platform::copyWholeFile(databasePath, pending, why) &&
+                      platform::copyWholeFile(journalPathOf(databasePath), journalPathOf(pending), why) &&
+                      placeCopy(pending, databasePath, why);
+    removeWithCompanions(pending);
+    return kept;
+}
+
+// Moves the file and its journal as found aside under the copy's names: moved, not copied, so that a
+// journal that cannot be read is kept all the same, and no room is needed. The file goes first: a
+// journal left alone beside no file is removed by the engine when the file is made again.
 bool moveAside(const QString& databasePath, QString* why) {
-    const QString copy = journalCopyPath(databasePath);
-    QFile::remove(journalPathOf(copy));
-    if (!platform::replaceFile(databasePath, copy, why))
-        return false;
-    const QString journal = journalPathOf(databasePath);
-    return !QFileInfo::exists(journal) || platform::replaceFile(journal, journalPathOf(copy), why);
+    return placeCopy(databasePath, databasePath, why);
 }
 
 // The settling of a journal already under the place lock, the journal still there.
@@ -349,8 +347,11 @@ QString trialPath(const QString& databasePath) {
 }
 
 void removeSettlingLeftovers(const QString& databasePath) {
-    const QFileInfo file(databasePath);
-    const QDir folder = file.absoluteDir();
+    removeSettlingLeftovers(databasePath, filesBeside(databasePath));
+}
+
+void removeSettlingLeftovers(const QString& databasePath, const QStringList& names) {
+    const QDir folder = QFileInfo(databasePath).absoluteDir();
     const QString copy = QFileInfo(journalCopyPath(databasePath)).fileName();
     const QString trial = QFileInfo(trialPath(databasePath)).fileName();
     const QString lockName = QFileInfo(placeLockPath(databasePath)).fileName();
@@ -358,7 +359,7 @@ void removeSettlingLeftovers(const QString& databasePath) {
     // through (named after the file copied, on a folder without unnamed temporary files) go.
     QStringList leftovers;
     bool lockThere = false;
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+    for (const QString& name : names) {
         if (name == lockName)
             lockThere = true;
         else if ((name.startsWith(copy) || name.startsWith(trial)) && name != copy &&

@@ -6,6 +6,7 @@
 #include "platform/SystemInfo.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -102,6 +103,8 @@ QString trialPath(const QString& databasePath);
 // database: the scratch pair, a copy being made, the temporary files of copies cut short, and the
 // lock file, all only while no start holds the lock. Every start runs it for both databases.
 void removeSettlingLeftovers(const QString& databasePath);
+// The same over the names of the files in the database's folder (filesBeside), already read.
+void removeSettlingLeftovers(const QString& databasePath, const QStringList& names);
 
 // What was found of a journal that cannot be shown to be the file's, naming it.
 QString foreignJournalFinding(const QString& journalPath, ForeignJournal why);

@@ -4,7 +4,6 @@
 #include "DirectRead.h"
 #include "Values.h"
 
-#include <QDir>
 #include <QLocale>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -405,10 +404,7 @@ QSqlDatabase DataControl::database() const {
     QSqlDatabase db =
         QSqlDatabase::contains(m_connection) ? QSqlDatabase::database(m_connection, false) : QSqlDatabase();
     if (!db.isOpen())
-        throw DatabaseError(dberr::OpenFailed, QStringLiteral("Il database '%1' non è aperto.")
-                                                   .arg(db.databaseName().isEmpty()
-                                                            ? m_connection
-                                                            : QDir::toNativeSeparators(db.databaseName())));
+        throw notOpenFailure(db, m_connection);
     return db;
 }
 

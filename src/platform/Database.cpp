@@ -42,11 +42,6 @@ bool isDamage(const QSqlError& error) {
     return code == kSqliteCorrupt || code == kSqliteNotADatabase;
 }
 
-QString driverText(const QSqlError& error) {
-    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    return text.trimmed();
-}
-
 // Units of work open on each connection: how many are alive and whether an inner one was abandoned.
 struct UnitState {
     int depth = 0;
@@ -87,12 +82,24 @@ void forgetConnection(const QString& connectionName) {
 } // namespace
 
 QString engineText(const QSqlError& error) {
-    return driverText(error);
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return text.trimmed();
+}
+
+DatabaseError notOpenFailure(const QSqlDatabase& db, const QString& connectionName) {
+    // A connection never added has no name: the start that went on without a file adds one that
+    // names it (addUnopenedDatabase).
+    const QString file = !db.databaseName().isEmpty()     ? QDir::toNativeSeparators(db.databaseName())
+                         : !db.connectionName().isEmpty() ? db.connectionName()
+                                                          : connectionName;
+    return DatabaseError(dberr::OpenFailed, file.isEmpty()
+                                                ? QStringLiteral("Il database non è aperto.")
+                                                : QStringLiteral("Il database '%1' non è aperto.").arg(file));
 }
 
 DatabaseError statementFailure(const QSqlError& error, const QString& sql, bool prepared) {
     // The operator sees the engine's reason; the statement itself goes to the log only.
-    const QString reason = driverText(error);
+    const QString reason = engineText(error);
     qWarning().noquote() << "database:" << reason << "--" << sql;
     const QString damage = isDamage(error) ? reason : QString();
     if (!prepared)
@@ -109,16 +116,8 @@ DatabaseError statementFailure(const QSqlError& error, const QString& sql, bool 
 namespace {
 
 void requireOpen(const QSqlDatabase& db) {
-    if (db.isOpen())
-        return;
-    // A connection never added has no name: the start that went on without a file adds one that
-    // names it (addUnopenedDatabase).
-    const QString file = db.databaseName().isEmpty() ? db.connectionName() : db.databaseName();
-    throw DatabaseError(
-        dberr::OpenFailed,
-        file.isEmpty()
-            ? QStringLiteral("Il database non è aperto.")
-            : QStringLiteral("Il database '%1' non è aperto.").arg(QDir::toNativeSeparators(file)));
+    if (!db.isOpen())
+        throw notOpenFailure(db);
 }
 
 QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& params, bool forwardOnly) {
@@ -354,7 +353,7 @@ QSqlDatabase openDatabase(const QString& connectionName, const QString& filePath
                              QStringLiteral("Impossibile aprire il database '%1': %2").arg(filePath, why));
     };
     if (QFileInfo(filePath).isDir() || !db.open())
-        throw openFailed(driverText(db.lastError()));
+        throw openFailed(engineText(db.lastError()));
 
     // SQLite opens lazily: a file that is not a database only shows it at the first read.
     int version = 0;
@@ -450,14 +449,14 @@ namespace {
 // driver's commit and rollback end it alike. The engine's reason when it fails.
 std::optional<QString> beginUnit(QSqlDatabase& db, Transaction::Begin begin) {
     if (!db.isOpen())
-        return driverText(db.lastError());
+        return engineText(db.lastError());
     if (begin == Transaction::Deferred)
-        return db.transaction() ? std::nullopt : std::optional<QString>(driverText(db.lastError()));
+        return db.transaction() ? std::nullopt : std::optional<QString>(engineText(db.lastError()));
     // A large write is an immediate one.
     QSqlQuery query(db);
     if (query.exec(QStringLiteral("BEGIN IMMEDIATE")))
         return std::nullopt;
-    return driverText(query.lastError());
+    return engineText(query.lastError());
 }
 
 } // namespace
@@ -537,7 +536,7 @@ void Transaction::commit() {
     if (!m_db.commit())
         throw DatabaseError(
             dberr::TransactionFailed,
-            QStringLiteral("Impossibile salvare le modifiche: %1").arg(driverText(m_db.lastError())));
+            QStringLiteral("Impossibile salvare le modifiche: %1").arg(engineText(m_db.lastError())));
     m_done = true;
     endLargeWrite();
 }

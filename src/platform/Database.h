@@ -75,6 +75,9 @@ void closeDatabase(const QString& connectionName);
 void addUnopenedDatabase(const QString& connectionName, const QString& filePath);
 // The engine's words for a failure, or the driver's when the engine gave none.
 QString engineText(const QSqlError& error);
+// The failure of a use of a connection that is not open, naming its file (or the connection, or
+// `connectionName` for one never added).
+DatabaseError notOpenFailure(const QSqlDatabase& db, const QString& connectionName = QString());
 int schemaVersion(const QSqlDatabase& db);
 
 // Runs one statement with bound parameters (positional "?" placeholders). Throws DatabaseError.
