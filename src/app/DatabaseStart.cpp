@@ -1,98 +1,16 @@
 #include "DatabaseStart.h"
 
-#include "LeftJournal.h"
-
 #include "platform/Database.h"
-#include "platform/DatabaseFiles.h"
-#include "platform/IntegrityCheck.h"
 #include "platform/SystemInfo.h"
 
-#include <QByteArrayView>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QUuid>
 
 namespace app {
-
-namespace {
-
-// The lock files beside a database are named after it.
-const QLatin1String kLockSuffix(".lck");
-
-// The files the engine keeps beside a database while it writes, named after the path it opened.
-constexpr const char* kCompanionSuffixes[] = {"-journal", "-wal", "-shm"};
-
-// ---- The making of the main database ------------------------------------------------------------
-
-// A new main database is made under "<path>.new-<mark>", its lock beside it.
-QString newDatabasePrefix(const QString& databasePath) {
-    return databasePath + QStringLiteral(".new");
-}
-
-// Removes what earlier makings of the main database left beside its place (their file, its
-// journal, their lock), each making's only while no start holds its lock; `own` is this making's.
-void removeLeftovers(const QString& databasePath, const QString& own, const QStringList& names) {
-    const QDir folder = QFileInfo(databasePath).absoluteDir();
-    const QString ownPath = QFileInfo(own).absoluteFilePath();
-    const QString prefix = QFileInfo(newDatabasePrefix(databasePath)).fileName();
-    QStringList made;
-    for (QString name : names) {
-        if (!name.startsWith(prefix))
-            continue;
-        for (const QLatin1String suffix :
-             {kLockSuffix, QLatin1String("-journal"), QLatin1String("-wal"), QLatin1String("-shm")}) {
-            if (name.endsWith(suffix)) {
-                name.chop(suffix.size());
-                break;
-            }
-        }
-        // Only names the makings give: the fixed one of earlier versions, or one with a mark.
-        if ((name == prefix || name.startsWith(prefix + QLatin1Char('-'))) && !made.contains(name))
-            made << name;
-    }
-    for (const QString& name : made) {
-        const QString path = folder.filePath(name);
-        if (path == ownPath)
-            continue;
-        platform::FileLock lock;
-        if (!lock.take(path + kLockSuffix, false, 0, nullptr, nullptr, folder.path()))
-            continue; // a start is making it
-        removeWithCompanions(path);
-        lock.removeAndRelease();
-    }
-}
-
-} // namespace
-
-QString journalPathOf(const QString& databasePath) {
-    return databasePath + QStringLiteral("-journal");
-}
-
-QString placeLockPath(const QString& databasePath) {
-    return databasePath + kLockSuffix;
-}
-
-void removeWithCompanions(const QString& path) {
-    QFile::remove(path);
-    for (const char* suffix : kCompanionSuffixes)
-        QFile::remove(path + QLatin1String(suffix));
-}
-
-QStringList filesBeside(const QString& databasePath) {
-    return QFileInfo(databasePath).absoluteDir().entryList(QDir::Files | QDir::Hidden | QDir::System);
-}
-
-void removeMakingLeftovers(const QString& databasePath) {
-    // One look at the folder for both.
-    const QStringList names = filesBeside(databasePath);
-    removeLeftovers(databasePath, QString(), names);
-    removeSettlingLeftovers(databasePath, names);
-}
 
 Creation createMainDatabase(const QString& databasePath, const std::vector<platform::Migration>& migrations,
                             const QVariantMap& receiptRow, const std::function<void(CreationStep)>& after) {
@@ -111,21 +29,20 @@ Creation createMainDatabase(const QString& databasePath, const std::vector<platf
     QString made;
     QString why;
     for (int tries = 0;; ++tries) {
-        made = newDatabasePrefix(databasePath) + QLatin1Char('-') +
-               QUuid::createUuid().toString(QUuid::Id128).left(12);
+        made = newDatabasePath(databasePath, QUuid::createUuid().toString(QUuid::Id128).left(12));
         auto failure = platform::FileLock::Failure::None;
-        if (mine.take(made + kLockSuffix, true, 0, &why, &failure, QFileInfo(made).absolutePath()))
+        if (mine.take(makingLockPath(made), true, 0, &why, &failure, QFileInfo(made).absolutePath()))
             break;
         if (failure == platform::FileLock::Failure::Refused)
-            why = unlockableFileReason(made + kLockSuffix);
-        if (tries == 3 || !QFileInfo::exists(made + kLockSuffix))
+            why = unlockableFileReason(makingLockPath(made));
+        if (tries == 3 || !QFileInfo::exists(makingLockPath(made)))
             throw cannotMake(why);
     }
     const auto forget = [&] {
         removeWithCompanions(made);
         mine.removeAndRelease();
     };
-    removeLeftovers(databasePath, made, filesBeside(databasePath));
+    removeMakingLeftovers(databasePath, made, filesBeside(databasePath));
     done(CreationStep::LeftoverRemoved);
 
     const QString name = QStringLiteral("creazione-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -133,6 +50,9 @@ Creation createMainDatabase(const QString& databasePath, const std::vector<platf
         {
             // Through the usual opener, so the new file is written as every other connection writes.
             const QSqlDatabase db = platform::openDatabase(name, made, {});
+            // A file of this start's own: a link put at its name meanwhile is never written through.
+            if (!platform::opensFileItself(db, made))
+                throw cannotMake(linkInPlaceReason(made));
             platform::Transaction unit(db, platform::Transaction::Immediate);
             int version = 0;
             for (const platform::Migration& migration : migrations) {
@@ -170,15 +90,14 @@ Creation createMainDatabase(const QString& databasePath, const std::vector<platf
     // cut it short); once a making has put its file in place, a journal there is a desk's writing.
     platform::FileLock place;
     auto failure = platform::FileLock::Failure::None;
-    if (!place.take(placeLockPath(databasePath), false, kStartBusyTimeoutMs, &why, &failure, databasePath)) {
+    if (!takePlaceLock(place, databasePath, kStartBusyTimeoutMs, &why, &failure)) {
         if (failure == platform::FileLock::Failure::Refused)
             why = unlockableFileReason(placeLockPath(databasePath));
         forget();
         throw cannotMake(why);
     }
     if (const QFileInfo there(databasePath); !there.exists() && !there.isSymLink())
-        for (const char* suffix : kCompanionSuffixes)
-            QFile::remove(databasePath + QLatin1String(suffix));
+        removeWithCompanions(databasePath); // the companions alone: no file is there
     const bool moved = platform::moveFileWithoutReplacing(made, databasePath, &why);
     const QFileInfo there(databasePath);
     const bool taken = there.exists() || there.isSymLink();
@@ -265,20 +184,10 @@ QString unusableDatabaseMessage(const QString& databasePath, const QString& reas
              QDir::toNativeSeparators(journalPathOf(copyPath)));
 }
 
-QString unlockableFileReason(const QString& lockPath) {
-    return QStringLiteral(
-               "%1 c'è, ma il sistema non ne concede il blocco: su una cartella condivisa in rete "
-               "succede quando il file è stato creato da un altro utente, o quando il servizio dei "
-               "blocchi non risponde")
-        .arg(lockPath.isEmpty()
-                 ? QStringLiteral("il file")
-                 : QStringLiteral("il file di blocco %1").arg(QDir::toNativeSeparators(lockPath)));
-}
-
-QString unwritableFolderMessage(const QString& folder) {
-    return QStringLiteral("Impossibile scrivere nella cartella del programma %1: il programma non può "
+QString unwritableFolderMessage(const QString& folder, const QString& why) {
+    return QStringLiteral("Impossibile scrivere nella cartella del programma %1%2: il programma non può "
                           "essere avviato.")
-        .arg(QDir::toNativeSeparators(folder));
+        .arg(QDir::toNativeSeparators(folder), why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why));
 }
 
 } // namespace app

@@ -1,6 +1,7 @@
 #pragma once
 // The start's rules for the database files: whether a missing file is made or asked about, whether
 // a file found is fit to open, and what the operator is told. No window here.
+#include "DatabasePlace.h"
 #include "platform/Database.h"
 
 #include <QString>
@@ -11,9 +12,6 @@
 #include <vector>
 
 namespace app {
-
-// How long the start waits for another program that holds a database file.
-inline constexpr int kStartBusyTimeoutMs = 3000;
 
 enum class MissingDatabase {
     None,        // the file is there (or its place is unusable): open it, or report why not
@@ -55,26 +53,6 @@ Creation createMainDatabase(const QString& databasePath, const std::vector<platf
                             const QVariantMap& receiptRow,
                             const std::function<void(CreationStep)>& after = {});
 
-// Which database a file is. The main register is only ever made beside its place and renamed in
-// whole; the reports database is made in place when missing or empty.
-enum class DatabaseRole { Main, Reports };
-
-// The names of the files the engine and the start keep beside a database.
-QString journalPathOf(const QString& databasePath);
-// The lock of a database's place: a making of the register puts its file in place under it, and a
-// start settles a journal beside the file under it.
-QString placeLockPath(const QString& databasePath);
-// The names of the files in the database's folder, hidden ones included.
-QStringList filesBeside(const QString& databasePath);
-// Removes the file and the files the engine keeps beside it while it writes.
-void removeWithCompanions(const QString& path);
-
-// Removes what makings of the main register that ended before they were done (killed, the power
-// cut) left beside its place, each only while no start holds its lock, and what settlings cut short
-// left (removeSettlingLeftovers). Every start runs it, whether it makes the register or finds it in
-// place.
-void removeMakingLeftovers(const QString& databasePath);
-
 // Why the file cannot be used, in the engine's words, or nothing when it opens and its schema and
 // the first page of each table read (the full check of every page runs in the background after
 // the start: platform::IntegrityCheck). The file is opened read-only and never changed (so a journal
@@ -88,12 +66,8 @@ std::optional<QString> databaseProblem(const QString& databasePath, int busyTime
 QString unusableDatabaseMessage(const QString& databasePath, const QString& reason,
                                 const QString& copyPath = {});
 
-// Why a lock file that is there could not be locked: the system refused it (on a share over NFS, a
-// lock file this desk may open only for reading, or a lock service that does not answer). Without a
-// path, for a message that names the file already.
-QString unlockableFileReason(const QString& lockPath);
-
-// The message for a program folder where the single-start lock cannot be written.
-QString unwritableFolderMessage(const QString& folder);
+// The message for a program folder where the single-start lock cannot be written, with the reason
+// when there is one (`why`).
+QString unwritableFolderMessage(const QString& folder, const QString& why = {});
 
 } // namespace app

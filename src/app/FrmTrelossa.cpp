@@ -379,7 +379,8 @@ void FrmTrelossa::startSequence() {
     auto& settings = common::ImpostazioniProgramma;
 
     // A second copy ends before it reads or opens anything.
-    switch (acquireSingleStart()) {
+    QString unlockable;
+    switch (acquireSingleStart(&unlockable)) {
     case platform::SingleStartLock::Result::Acquired:
         break;
     case platform::SingleStartLock::Result::HeldByAnother:
@@ -389,8 +390,13 @@ void FrmTrelossa::startSequence() {
         return;
     case platform::SingleStartLock::Result::CannotWrite:
         m_refused = true;
-        platform::msgBox(unwritableFolderMessage(platform::programFolder()), platform::Buttons::Ok,
-                         platform::Icon::Critical);
+        platform::msgBox(
+            unwritableFolderMessage(platform::programFolder(),
+                                    unlockable.isEmpty()
+                                        ? QString()
+                                        : QStringLiteral("%1: %2").arg(
+                                              QDir::toNativeSeparators(singleStartLockPath()), unlockable)),
+            platform::Buttons::Ok, platform::Icon::Critical);
         endProgram(0);
         return;
     }
@@ -437,10 +443,9 @@ void FrmTrelossa::startSequence() {
         endProgram(0);
         return;
     }
-    // What makings of the register that ended before they were done left beside it goes at every
-    // start, not only at the next making: once a register is in place there is none.
-    if (plan == MissingDatabase::None)
-        attempt([&] { removeMakingLeftovers(settings.PercorsoDBPrincipale); });
+    // What makings and settlings that ended before they were done left beside the register goes at
+    // every start, whether it finds the register or makes it.
+    attempt([&] { sweepBeside(settings.PercorsoDBPrincipale, DatabaseRole::Main); });
     bool mainOpen = false;
     bool mainMade = plan != MissingDatabase::None;
     bool mainFailed = false;
@@ -498,7 +503,7 @@ void FrmTrelossa::startSequence() {
         }
     }
     // The reports database only holds work tables: made when missing or empty, reported when unusable.
-    attempt([&] { removeSettlingLeftovers(settings.PercorsoDBReport); });
+    attempt([&] { sweepBeside(settings.PercorsoDBReport, DatabaseRole::Reports); });
     bool reportsOpen = false;
     if (usableDatabase(settings.PercorsoDBReport, DatabaseRole::Reports, true)) {
         attempt([&] {

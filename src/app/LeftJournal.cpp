@@ -51,6 +51,16 @@ Look lookAtJournal(const QString& databasePath, int busyTimeoutMs) {
     return code == kReadOnlyCode ? Look::Hot : code == kBusyCode ? Look::Busy : Look::Nothing;
 }
 
+// Whether the file's page 1 and the journal's are the same but for the change counter (bytes 24-27),
+// which no checksum covers.
+bool sameButTheCounter(const QByteArray& journalPage, const QByteArray& filePage) {
+    constexpr qsizetype kCounter = 24;
+    constexpr qsizetype kCounterEnd = 28;
+    return journalPage.size() == filePage.size() && journalPage.size() > kCounterEnd &&
+           QByteArrayView(journalPage).first(kCounter) == QByteArrayView(filePage).first(kCounter) &&
+           QByteArrayView(journalPage).sliced(kCounterEnd) == QByteArrayView(filePage).sliced(kCounterEnd);
+}
+
 // Whether the journal can be the database's; nothing when it can.
 std::optional<ForeignJournal> foreignJournal(const QString& databasePath, const QString& journalPath,
                                              DatabaseRole role) {
@@ -60,25 +70,40 @@ std::optional<ForeignJournal> foreignJournal(const QString& databasePath, const 
     const auto read = [&journal](qint64 offset, qint64 length) {
         return journal.seek(offset) ? journal.read(length) : QByteArray();
     };
+    QFile file(databasePath);
+    const bool fileRead = file.open(QIODevice::ReadOnly);
+    const std::optional<platform::DatabaseHeader> database =
+        fileRead ? platform::readDatabaseHeader(file.read(platform::kDatabaseHeaderBytes)) : std::nullopt;
+    const QByteArray page1 = database && file.seek(0) ? file.read(database->pageSize) : QByteArray();
+    // No checksum covers a journal's header: what it says that shows another file may be damage on
+    // the disk. When its records, read with this file's page size (and this file's size for a size
+    // before the write of 0), hold a page 1 that passes its checksum, the journal is of a file like
+    // this one, damaged, and may be this one's.
+    const auto unlessDamaged = [&](ForeignJournal certain) {
+        if (database && platform::journalFirstPageUnderDamage(read, database->pageSize,
+                                                              quint32(file.size() / database->pageSize)))
+            return ForeignJournal::DamagedHeader;
+        return certain;
+    };
     const std::optional<platform::JournalHeader> header =
         platform::readJournalHeader(read(0, platform::kJournalHeaderBytes));
     if (!header)
-        return ForeignJournal::NotAJournal;
+        return unlessDamaged(ForeignJournal::NotAJournal);
     // The number of pages the file had before the write: none for a database being made.
     const bool creation = header->originalPages == 0;
     if (creation && role == DatabaseRole::Main)
-        return ForeignJournal::Creation;
-    QFile file(databasePath);
-    const QByteArray page1 = file.open(QIODevice::ReadOnly) ? file.read(header->pageSize) : QByteArray();
-    const std::optional<platform::DatabaseHeader> database = platform::readDatabaseHeader(page1);
+        return unlessDamaged(ForeignJournal::Creation);
     if (!database) {
         // A making cut short before the file's first page was written: the playback empties it.
         if (creation)
             return std::nullopt;
         return ForeignJournal::NotADatabase;
     }
+    // Engines before 3.5.8 wrote no page size, and the engine plays such a journal back with the file's.
+    if (header->pageSize == 0)
+        return ForeignJournal::NoPageSize;
     if (header->pageSize != database->pageSize)
-        return ForeignJournal::PageSize;
+        return unlessDamaged(ForeignJournal::PageSize);
     if (creation)
         return std::nullopt; // it holds no page
 
@@ -91,13 +116,15 @@ std::optional<ForeignJournal> foreignJournal(const QString& databasePath, const 
     const std::optional<platform::JournalPage> before = platform::journalFirstPage(read);
     if (!before)
         return role == DatabaseRole::Main ? std::optional(ForeignJournal::NoFirstPage) : std::nullopt;
+    // The page's checksum samples none of its first bytes, where the database's header lies.
     const std::optional<platform::DatabaseHeader> was = platform::readDatabaseHeader(before->content);
     if (!was)
-        return ForeignJournal::OtherVersion;
+        return ForeignJournal::FirstPageWithoutHeader;
     if (was->changeCounter + 1 == database->changeCounter)
         return std::nullopt;
     if (was->changeCounter != database->changeCounter)
-        return ForeignJournal::OtherVersion;
+        return sameButTheCounter(before->content, page1) ? ForeignJournal::OtherCounter
+                                                         : ForeignJournal::OtherVersion;
     // The same counter and other bytes: another copy's, or the file's own page 1 torn by a power cut
     // while the commit wrote it (a schema's change leaves the counter where the sector cut it).
     if (before->content != page1)
@@ -105,9 +132,15 @@ std::optional<ForeignJournal> foreignJournal(const QString& databasePath, const 
     return std::nullopt;
 }
 
+// Why the engine did not play a journal back, when it gives no reason of its own.
+constexpr QLatin1String kNotApplied("il motore non l'ha applicato");
+
 // The engine plays the journal back at the first read on a connection that may write. Nothing when
-// the read ran, or the engine's reason.
-std::optional<QString> playBack(const QString& databasePath, int busyTimeoutMs) {
+// the read ran, or the engine's reason. `trial`, for the scratch pair the settling made: the file is
+// the one made (a link put at its name meanwhile is never reached), the journal must be gone after the
+// read, and the result's full check is run on the same connection (`finding`).
+std::optional<QString> playBack(const QString& databasePath, int busyTimeoutMs,
+                                std::optional<QString>* trial = nullptr) {
     const QString name = QStringLiteral("ripristino-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     std::optional<QString> failure;
     {
@@ -116,11 +149,17 @@ std::optional<QString> playBack(const QString& databasePath, int busyTimeoutMs) 
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
         if (!db.open()) {
             failure = platform::engineText(db.lastError());
+        } else if (trial && !platform::opensFileItself(db, databasePath)) {
+            failure = linkInPlaceReason(databasePath);
         } else {
             QSqlQuery schema(db);
             if (!schema.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
                 failure = platform::engineText(schema.lastError());
             schema.finish();
+            if (trial && !failure)
+                failure = journalBeside(databasePath) ? std::optional<QString>(kNotApplied) : std::nullopt;
+            if (trial && !failure)
+                *trial = platform::fullCheckProblem(db);
         }
         db.close();
     }
@@ -141,44 +180,17 @@ bool holdsTables(const QString& databasePath, int busyTimeoutMs) {
     return tables.value(0).toInt() > 0;
 }
 
-// Why the engine did not play a journal back, when it gives no reason of its own.
-constexpr QLatin1String kNotApplied("il motore non l'ha applicato");
-
-// A copy of the file and its journal being made, before it takes the kept copy's place.
-QString pendingCopyPath(const QString& databasePath) {
-    return journalCopyPath(databasePath) + QStringLiteral(".nuova");
-}
-
-// Puts the file `from` and its journal, when there, under the copy's names in place of the earlier
-// copy. The earlier copy is replaced only once the file itself has moved, so a pair that cannot be put
-// there leaves it as it was; and the kept file is never left beside the earlier file's journal.
-bool placeCopy(const QString& from, const QString& databasePath, QString* why) {
-    const QString copy = journalCopyPath(databasePath);
-    if (!platform::replaceFile(from, copy, why))
-        return false;
-    const QString journal = journalPathOf(from);
-    if (QFileInfo::exists(journal) && platform::replaceFile(journal, journalPathOf(copy), why))
-        return true;
-    QFile::remove(journalPathOf(copy));
-    return !QFileInfo::exists(journal);
-}
-
-// Keeps a copy of the file and its journal as they are now, made whole under a name of its own before
-// it takes the kept copy's place.
+// Keeps a copy of the file and its journal as they are now, made whole under the names of a copy
+// being made before it takes the kept pair's place. A pair that could not be placed goes, unless its
+// file has moved already (its journal is then where `why` says).
 bool keepCopy(const QString& databasePath, QString* why) {
     const QString pending = pendingCopyPath(databasePath);
     const bool kept = platform::copyWholeFile(databasePath, pending, why) &&
                       platform::copyWholeFile(journalPathOf(databasePath), journalPathOf(pending), why) &&
                       placeCopy(pending, databasePath, why);
-    removeWithCompanions(pending);
+    if (!kept && QFileInfo::exists(pending))
+        removeWithCompanions(pending);
     return kept;
-}
-
-// Moves the file and its journal as found aside under the copy's names: moved, not copied, so that a
-// journal that cannot be read is kept all the same, and no room is needed. The file goes first: a
-// journal left alone beside no file is removed by the engine when the file is made again.
-bool moveAside(const QString& databasePath, QString* why) {
-    return placeCopy(databasePath, databasePath, why);
 }
 
 // The settling of a journal already under the place lock, the journal still there.
@@ -198,7 +210,7 @@ JournalOutcome settleLocked(const QString& databasePath, DatabaseRole role, int 
         QString why;
         if (!movedAside)
             outcome.copyPath = copy;
-        else if (moveAside(databasePath, &why))
+        else if (placeCopy(databasePath, databasePath, &why))
             outcome.copyPath = copy;
         else
             outcome.notKept = why;
@@ -208,16 +220,21 @@ JournalOutcome settleLocked(const QString& databasePath, DatabaseRole role, int 
                                   .arg(outcome.notKept.isEmpty() ? because : outcome.notKept);
         return outcome;
     };
-
-    if (const auto why = foreignJournal(databasePath, journal, role)) {
-        // A journal gone meanwhile was played back by a desk that holds the file open.
-        if (*why == ForeignJournal::Unreadable && !QFileInfo::exists(journal))
-            return outcome;
+    // Before the file is touched: a journal gone meanwhile was played back by a desk that holds the
+    // file open (the engine does so at that desk's next read), and is no journal; the start's own
+    // check then opens the file. Otherwise the main register is refused with the reason, and the
+    // reports database moved aside with its journal and made again (`finding`: what was found of it).
+    const auto refuse = [&](const QString& reason, const QString& finding) {
+        if (!journalBeside(databasePath))
+            return JournalOutcome{};
         if (reports)
-            return remake(foreignJournalFinding(journal, *why), true);
-        outcome.refusal = foreignJournalReason(journal, *why);
+            return remake(finding, true);
+        outcome.refusal = reason;
         return outcome;
-    }
+    };
+
+    if (const auto why = foreignJournal(databasePath, journal, role))
+        return refuse(foreignJournalReason(journal, *why), foreignJournalFinding(journal, *why));
 
     // The journal played back first into a scratch pair made from the file and its journal as found,
     // whose result must pass the full check before the file itself is touched: a journal that only
@@ -227,40 +244,24 @@ JournalOutcome settleLocked(const QString& databasePath, DatabaseRole role, int 
     QString why;
     if (!platform::copyWholeFile(databasePath, trial, &why) ||
         !platform::copyWholeFile(journal, journalPathOf(trial), &why)) {
-        if (reports)
-            return remake(uncopiedJournalReason(journal, trial, why), true);
-        outcome.refusal = uncopiedJournalReason(journal, trial, why);
-        return outcome;
+        const QString reason = uncopiedJournalReason(journal, trial, why);
+        return refuse(reason, reason);
     }
     done(SettleStep::Copied);
-    std::optional<QString> failure = playBack(trial, busyTimeoutMs);
-    if (!failure && journalBeside(trial))
-        failure = QString(kNotApplied);
     std::optional<QString> finding;
-    if (!failure)
-        finding = platform::fullCheckProblem(trial, busyTimeoutMs);
+    std::optional<QString> failure = playBack(trial, busyTimeoutMs, &finding);
     done(SettleStep::Tried);
     if (failure) {
-        if (reports)
-            return remake(notPlayedBackReason(journal, *failure), true);
-        outcome.refusal = notPlayedBackReason(journal, *failure);
-        return outcome;
+        const QString reason = notPlayedBackReason(journal, *failure);
+        return refuse(reason, reason);
     }
-    if (finding) {
-        if (reports)
-            return remake(failedCheckFinding(journal, *finding), true);
-        outcome.refusal = failedCheckReason(journal, *finding);
-        return outcome;
-    }
+    if (finding)
+        return refuse(failedCheckReason(journal, *finding), failedCheckFinding(journal, *finding));
 
     // The trial passed: the pair as found is kept, and only then is the file touched.
     if (!keepCopy(databasePath, &why)) {
-        if (!journalBeside(databasePath))
-            return outcome; // played back meanwhile by a desk that holds the file open
-        if (reports)
-            return remake(uncopiedJournalReason(journal, copy, why), true);
-        outcome.refusal = uncopiedJournalReason(journal, copy, why);
-        return outcome;
+        const QString reason = uncopiedJournalReason(journal, copy, why);
+        return refuse(reason, reason);
     }
     done(SettleStep::Kept);
     failure = playBack(databasePath, busyTimeoutMs);
@@ -311,10 +312,10 @@ JournalOutcome settleLeftJournal(const QString& databasePath, DatabaseRole role,
     platform::FileLock lock;
     QString why;
     auto failure = platform::FileLock::Failure::None;
-    bool taken = lock.take(lockPath, false, 0, &why, &failure, databasePath);
+    bool taken = takePlaceLock(lock, databasePath, 0, &why, &failure);
     if (!taken && failure == platform::FileLock::Failure::HeldElsewhere) {
         done(SettleStep::Waiting);
-        taken = lock.take(lockPath, false, lockWaitMs, &why, &failure, databasePath);
+        taken = takePlaceLock(lock, databasePath, lockWaitMs, &why, &failure);
     }
     if (!taken) {
         JournalOutcome outcome;
@@ -338,45 +339,6 @@ bool journalBeside(const QString& databasePath) {
     return QFileInfo(journalPathOf(databasePath)).size() > 0;
 }
 
-QString journalCopyPath(const QString& databasePath) {
-    return databasePath + QStringLiteral(".prima-del-ripristino");
-}
-
-QString trialPath(const QString& databasePath) {
-    return databasePath + QStringLiteral(".prova-del-ripristino");
-}
-
-void removeSettlingLeftovers(const QString& databasePath) {
-    removeSettlingLeftovers(databasePath, filesBeside(databasePath));
-}
-
-void removeSettlingLeftovers(const QString& databasePath, const QStringList& names) {
-    const QDir folder = QFileInfo(databasePath).absoluteDir();
-    const QString copy = QFileInfo(journalCopyPath(databasePath)).fileName();
-    const QString trial = QFileInfo(trialPath(databasePath)).fileName();
-    const QString lockName = QFileInfo(placeLockPath(databasePath)).fileName();
-    // The kept pair stays; the scratch pair, a copy being made and the temporary files copies write
-    // through (named after the file copied, on a folder without unnamed temporary files) go.
-    QStringList leftovers;
-    bool lockThere = false;
-    for (const QString& name : names) {
-        if (name == lockName)
-            lockThere = true;
-        else if ((name.startsWith(copy) || name.startsWith(trial)) && name != copy &&
-                 name != copy + QStringLiteral("-journal"))
-            leftovers << name;
-    }
-    if (leftovers.isEmpty() && !lockThere)
-        return;
-    // Only while no start holds the lock: a settling holds it while it writes these.
-    platform::FileLock lock;
-    if (!lock.take(placeLockPath(databasePath), false, 0, nullptr, nullptr, databasePath))
-        return;
-    for (const QString& name : leftovers)
-        QFile::remove(folder.filePath(name));
-    lock.removeAndRelease();
-}
-
 bool certainlyAnotherFiles(ForeignJournal why) {
     switch (why) {
     case ForeignJournal::NotAJournal:
@@ -385,6 +347,10 @@ bool certainlyAnotherFiles(ForeignJournal why) {
     case ForeignJournal::OtherVersion:
         return true;
     case ForeignJournal::NotADatabase:
+    case ForeignJournal::DamagedHeader:
+    case ForeignJournal::NoPageSize:
+    case ForeignJournal::FirstPageWithoutHeader:
+    case ForeignJournal::OtherCounter:
     case ForeignJournal::OtherFirstPage:
     case ForeignJournal::NoFirstPage:
     case ForeignJournal::Unreadable:
@@ -422,6 +388,25 @@ QString foreignJournalFinding(const QString& journalPath, ForeignJournal why) {
         break;
     case ForeignJournal::OtherVersion:
         detail = QStringLiteral("è stato scritto su un altro file, o su un'altra versione di questo");
+        break;
+    case ForeignJournal::DamagedHeader:
+        detail =
+            QStringLiteral("la sua intestazione, che nessun controllo copre, è danneggiata, ma contiene la "
+                           "prima pagina di un file come questo");
+        break;
+    case ForeignJournal::NoPageSize:
+        detail =
+            QStringLiteral("non indica la dimensione delle sue pagine, come facevano versioni molto vecchie "
+                           "del motore del database");
+        break;
+    case ForeignJournal::FirstPageWithoutHeader:
+        detail =
+            QStringLiteral("la prima pagina che contiene non ha l'intestazione di un database, che nessun "
+                           "controllo copre");
+        break;
+    case ForeignJournal::OtherCounter:
+        detail = QStringLiteral("la prima pagina che contiene è quella del file salvo il contatore delle "
+                                "modifiche, che nessun controllo copre");
         break;
     case ForeignJournal::OtherFirstPage:
         detail =
@@ -475,7 +460,7 @@ QString unlockableJournalReason(const QString& journalPath, const QString& lockP
     return unsettledJournalReason(
         journalPath,
         QStringLiteral("%1 il file %2, che riserva il ripristino a una postazione alla volta")
-            .arg(refused ? QStringLiteral("bloccare") : QStringLiteral("creare"),
+            .arg(refused ? QStringLiteral("bloccare") : QStringLiteral("creare o aprire"),
                  QDir::toNativeSeparators(lockPath)),
         refused ? unlockableFileReason(QString()) : systemReason);
 }

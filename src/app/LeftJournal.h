@@ -2,7 +2,7 @@
 // The journal a write cut short (a program killed, the power cut) leaves beside a database: whether it
 // can be the file's own, its settling by one start at a time, and what the operator is told. No
 // window here: the start shows the wait window around the settling (StartWait.h).
-#include "DatabaseStart.h"
+#include "DatabasePlace.h"
 #include "platform/SystemInfo.h"
 
 #include <QString>
@@ -14,20 +14,26 @@ namespace app {
 
 // Why a journal left beside a database is not played back into it.
 enum class ForeignJournal {
-    NotAJournal,    // its header is not a journal's
-    NotADatabase,   // the database has no header a journal could be checked against
-    Creation,       // the journal of a database being made (original size 0), beside a main register
-    PageSize,       // its pages are not the size of the database's
-    OtherVersion,   // its first page is of another version of the file (change counter)
-    OtherFirstPage, // its first page has the file's change counter but other bytes than the file's
-    NoFirstPage,    // beside a main register, it holds no page 1: nothing shows whose it is
-    Unreadable,     // it cannot be read
+    NotAJournal,            // its header is not a journal's, and its records are not of a file like this one
+    NotADatabase,           // the database has no header a journal could be checked against
+    Creation,               // the journal of a database being made (original size 0), beside a main register
+    PageSize,               // its pages are not the size of the database's
+    DamagedHeader,          // one of those three, but its records hold a page 1 of a file like this one
+    NoPageSize,             // its header gives no page size, as engines before 3.5.8 wrote it
+    OtherVersion,           // its first page is of another version of the file (change counter and content)
+    FirstPageWithoutHeader, // its first page has no database header
+    OtherCounter,           // its first page is the file's own but for the change counter
+    OtherFirstPage,         // its first page has the file's change counter but other bytes than the file's
+    NoFirstPage,            // beside a main register, it holds no page 1: nothing shows whose it is
+    Unreadable,             // it cannot be read
 };
 
 // Whether the journal is certainly another file's (its removal loses nothing), or only cannot be
 // shown to be this one's (the file may be half written, and the journal its only way back: a page 1
 // torn in the middle of a commit that changed the schema differs from the journal's with the same
-// change counter, and the engine alone puts that file back whole).
+// change counter, and the engine alone puts that file back whole). What no checksum covers (the
+// journal's header, the first bytes of its pages, where a database's header and change counter lie)
+// may be damage on the disk: it never makes a journal certainly another's alone.
 bool certainlyAnotherFiles(ForeignJournal why);
 
 // The steps of settling a journal, in order.
@@ -93,18 +99,6 @@ JournalOutcome settleLeftJournal(const QString& databasePath, DatabaseRole role,
 
 // Whether a journal lies beside the database, played back or not: the start shows it is busy then.
 bool journalBeside(const QString& databasePath);
-
-// Where the copy of a database is kept before its journal is played back.
-QString journalCopyPath(const QString& databasePath);
-// Where the journal is first played back, into a copy of the file and its journal as found.
-QString trialPath(const QString& databasePath);
-
-// Removes what settlings that ended before they were done (killed, the power cut) left beside the
-// database: the scratch pair, a copy being made, the temporary files of copies cut short, and the
-// lock file, all only while no start holds the lock. Every start runs it for both databases.
-void removeSettlingLeftovers(const QString& databasePath);
-// The same over the names of the files in the database's folder (filesBeside), already read.
-void removeSettlingLeftovers(const QString& databasePath, const QStringList& names);
 
 // What was found of a journal that cannot be shown to be the file's, naming it.
 QString foreignJournalFinding(const QString& journalPath, ForeignJournal why);

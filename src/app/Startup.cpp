@@ -35,8 +35,8 @@ QString singleStartLockPath() {
     return platform::programPath(QStringLiteral("RidevoRereruza.lck"));
 }
 
-platform::SingleStartLock::Result acquireSingleStart() {
-    return lock().acquire(singleStartLockPath());
+platform::SingleStartLock::Result acquireSingleStart(QString* why) {
+    return lock().acquire(singleStartLockPath(), why);
 }
 
 void releaseSingleStart() {

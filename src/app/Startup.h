@@ -16,8 +16,8 @@ QString programVersion();
 // The lock file that keeps a second copy from starting on the same program folder.
 QString singleStartLockPath();
 // Takes the single-start lock for the rest of the run: refused when another copy holds it, or when
-// the program folder cannot take the lock file.
-platform::SingleStartLock::Result acquireSingleStart();
+// the program folder cannot take the lock file (`why` saying why, when the system tells).
+platform::SingleStartLock::Result acquireSingleStart(QString* why = nullptr);
 void releaseSingleStart();
 
 // Ends the program at once: no window is asked anything further. The handler is QApplication's

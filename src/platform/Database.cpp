@@ -14,6 +14,8 @@
 #include <optional>
 #include <utility>
 
+#include <sqlite3.h>
+
 namespace platform {
 
 namespace {
@@ -577,6 +579,20 @@ ReadOnlyConnection::~ReadOnlyConnection() {
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_name);
+}
+
+bool opensFileItself(const QSqlDatabase& db, const QString& path) {
+    const QVariant handle = db.isOpen() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
+    const char* opened = sqlite3_db_filename(connection, "main");
+    if (!opened)
+        return false;
+    // The engine names the file by its folder's real path and the name it reached: a link's target's.
+    const QFileInfo named(path);
+    const QString folder = QFileInfo(named.absolutePath()).canonicalFilePath();
+    return !folder.isEmpty() && QString::fromLocal8Bit(opened) == QDir(folder).filePath(named.fileName());
 }
 
 } // namespace platform

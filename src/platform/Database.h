@@ -153,6 +153,11 @@ QStringList tableColumns(const QSqlDatabase& db, const QString& schema, const QS
 // kept prepared, as execCached() keeps it.
 QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {});
 
+// Whether the open connection's file is the one named `path` itself: the engine opens the target of a
+// link at a database's name, so a file the program makes or writes for itself beside a database is
+// looked at before anything is written into it.
+bool opensFileItself(const QSqlDatabase& db, const QString& path);
+
 // A read-only connection to a database file for one reading, closed and removed however the
 // reading ends. Opening it never creates the file; a writer holding the file is waited for a
 // little (busyTimeoutMs) rather than failing at once. Call open() and check its result.

@@ -34,34 +34,32 @@ quint32 pageChecksum(quint32 nonce, QByteArrayView page) {
 
 } // namespace
 
-std::optional<JournalHeader> readJournalHeader(QByteArrayView journal) {
-    if (!startsWithJournalMagic(journal))
-        return std::nullopt;
+namespace {
+
+// The header's fields after its first eight bytes.
+JournalHeader headerFields(QByteArrayView bytes) {
     JournalHeader header;
-    header.records = bigEndian32(journal.data() + 8);
-    header.nonce = bigEndian32(journal.data() + 12);
-    header.originalPages = bigEndian32(journal.data() + 16);
-    header.sectorSize = bigEndian32(journal.data() + 20);
-    header.pageSize = bigEndian32(journal.data() + 24);
-    if (!powerOfTwoBetween(header.sectorSize, 32, 65536) || !powerOfTwoBetween(header.pageSize, 512, 65536))
-        return std::nullopt;
+    header.records = bigEndian32(bytes.data() + 8);
+    header.nonce = bigEndian32(bytes.data() + 12);
+    header.originalPages = bigEndian32(bytes.data() + 16);
+    header.sectorSize = bigEndian32(bytes.data() + 20);
+    header.pageSize = bigEndian32(bytes.data() + 24);
     return header;
 }
 
-std::optional<JournalPage> journalFirstPage(const ReadBytes& read) {
-    const QByteArray head = read(0, kJournalHeaderBytes);
-    const std::optional<JournalHeader> first = readJournalHeader(head);
+// Page 1 as the engine would play it back from a journal whose first header is `first`.
+std::optional<JournalPage> firstPageAfter(const JournalHeader& first, const ReadBytes& read) {
     // A file being made had no page 1 to keep: the engine plays back no page of its journal.
-    if (!first || first->originalPages == 0)
+    if (first.originalPages == 0 || first.pageSize == 0)
         return std::nullopt;
     // The sector and page sizes are the first header's for the whole journal.
-    const qint64 sectorSize = first->sectorSize;
-    const qint64 pageSize = first->pageSize;
+    const qint64 sectorSize = first.sectorSize;
+    const qint64 pageSize = first.pageSize;
     const qint64 recordBytes = pageSize + 8;
     // The page holding the bytes the engine locks on is never written; the engine stops at it.
     const quint32 lockingPage = quint32(0x40000000 / pageSize) + 1;
     qint64 segment = 0;
-    JournalHeader header = *first;
+    JournalHeader header = first;
     for (;;) {
         qint64 offset = segment + sectorSize;
         for (qint64 n = 0; header.records == 0xFFFFFFFFu || n < qint64(header.records);
@@ -74,7 +72,7 @@ std::optional<JournalPage> journalFirstPage(const ReadBytes& read) {
             if (pageNumber == 0 || pageNumber == lockingPage)
                 return std::nullopt; // nor is anything played back from here on
             // A page the file did not have before the write is passed over, its checksum unread.
-            if (pageNumber > first->originalPages)
+            if (pageNumber > first.originalPages)
                 continue;
             const QByteArrayView page(record.constData() + 4, pageSize);
             if (pageChecksum(header.nonce, page) != bigEndian32(record.constData() + 4 + pageSize))
@@ -92,12 +90,50 @@ std::optional<JournalPage> journalFirstPage(const ReadBytes& read) {
     }
 }
 
-std::optional<JournalPage> journalFirstPage(QByteArrayView journal) {
-    return journalFirstPage([journal](qint64 offset, qint64 length) {
-        if (offset >= journal.size())
-            return QByteArray();
-        return journal.sliced(offset, std::min(length, journal.size() - offset)).toByteArray();
-    });
+} // namespace
+
+std::optional<JournalHeader> readJournalHeader(QByteArrayView journal) {
+    if (!startsWithJournalMagic(journal))
+        return std::nullopt;
+    const JournalHeader header = headerFields(journal);
+    // A page size of 0: the engine takes the file's.
+    if (!powerOfTwoBetween(header.sectorSize, 32, 65536) ||
+        (header.pageSize != 0 && !powerOfTwoBetween(header.pageSize, 512, 65536)))
+        return std::nullopt;
+    return header;
+}
+
+std::optional<JournalPage> journalFirstPage(const ReadBytes& read, quint32 filePageSize) {
+    std::optional<JournalHeader> first = readJournalHeader(read(0, kJournalHeaderBytes));
+    if (!first)
+        return std::nullopt;
+    if (first->pageSize == 0)
+        first->pageSize = filePageSize;
+    return firstPageAfter(*first, read);
+}
+
+std::optional<JournalPage> journalFirstPageUnderDamage(const ReadBytes& read, quint32 filePageSize,
+                                                       quint32 filePages) {
+    const QByteArray head = read(0, kJournalHeaderBytes);
+    if (head.size() < kJournalHeaderBytes || !powerOfTwoBetween(filePageSize, 512, 65536))
+        return std::nullopt;
+    JournalHeader first = headerFields(head);
+    if (!powerOfTwoBetween(first.sectorSize, 32, 65536))
+        return std::nullopt;
+    first.pageSize = filePageSize;
+    if (first.originalPages == 0)
+        first.originalPages = filePages;
+    return firstPageAfter(first, read);
+}
+
+std::optional<JournalPage> journalFirstPage(QByteArrayView journal, quint32 filePageSize) {
+    return journalFirstPage(
+        [journal](qint64 offset, qint64 length) {
+            if (offset >= journal.size())
+                return QByteArray();
+            return journal.sliced(offset, std::min(length, journal.size() - offset)).toByteArray();
+        },
+        filePageSize);
 }
 
 std::optional<DatabaseHeader> readDatabaseHeader(QByteArrayView bytes) {

@@ -15,12 +15,12 @@ struct JournalHeader {
     quint32 nonce = 0;         // added into every page's checksum
     quint32 originalPages = 0; // the file's size in pages before the write: 0 for a file being made
     quint32 sectorSize = 0;    // each segment's header takes a sector
-    quint32 pageSize = 0;
+    quint32 pageSize = 0;      // 0 in journals of engines before 3.5.8: the file's page size is taken
 };
 inline constexpr qsizetype kJournalHeaderBytes = 28;
 
 // The journal's header, or nothing when its first bytes are not a journal's whole header (a header
-// the writer never completed begins with zeros).
+// the writer never completed begins with zeros). No checksum covers it.
 std::optional<JournalHeader> readJournalHeader(QByteArrayView journal);
 
 // A journal's bytes from `offset` on, `length` of them (fewer at its end): a journal can be as large
@@ -37,14 +37,24 @@ struct JournalPage {
 // header at a sector's start and its records (the page's number, its content before the write, a
 // checksum), up to the first record the engine stops at (cut short, page 0, the page of the locking
 // bytes, or a checksum that fails on a page the file had before the write; a page past the file's
-// size then is passed over unchecked). Nothing when no such record is page 1.
-std::optional<JournalPage> journalFirstPage(const ReadBytes& read);
+// size then is passed over unchecked). Nothing when no such record is page 1. `filePageSize`: the
+// page size the engine takes for a journal that gives none (0), the file's.
+std::optional<JournalPage> journalFirstPage(const ReadBytes& read, quint32 filePageSize = 0);
 // The same over a whole journal in memory.
-std::optional<JournalPage> journalFirstPage(QByteArrayView journal);
+std::optional<JournalPage> journalFirstPage(QByteArrayView journal, quint32 filePageSize = 0);
 
-// The first 100 bytes of a database file: what a journal is checked against.
+// The same with the first header's fields that no checksum covers taken where the file shows them,
+// as damage on the disk may have changed them: its first eight bytes whatever they are, the pages of
+// the file's size (`filePageSize`), and the file's size in pages (`filePages`) for a size before the
+// write of 0. A page 1 found so shows a journal of a file like this one, damaged where nothing
+// checks it; nothing where its records do not read so.
+std::optional<JournalPage> journalFirstPageUnderDamage(const ReadBytes& read, quint32 filePageSize,
+                                                       quint32 filePages);
+
+// What the first 100 bytes of a database file say of it, which a journal's pages and page 1 are
+// checked against.
 struct DatabaseHeader {
-    quint32 pageSize = 0; // 65536 is written as 1
+    quint32 pageSize = 0; // in bytes; the file holds 65536 as 1
     quint32 changeCounter = 0;
 };
 inline constexpr qsizetype kDatabaseHeaderBytes = 100;

@@ -32,6 +32,25 @@ sqlite3* handleOf(const QSqlDatabase& db) {
     return *static_cast<sqlite3* const*>(handle.constData());
 }
 
+// What the engine's check (`pragma`) finds on an open connection, or nothing when it passes.
+std::optional<QString> checkOn(const QSqlDatabase& db, const QString& pragma) {
+    QSqlQuery check(db);
+    check.setForwardOnly(true);
+    if (!check.exec(pragma))
+        return engineText(check.lastError());
+    QStringList findings;
+    while (check.next() && findings.size() < 3)
+        findings << check.value(0).toString();
+    if (check.lastError().isValid())
+        return engineText(check.lastError());
+    if (findings == QStringList{QStringLiteral("ok")})
+        return std::nullopt;
+    return findings.isEmpty() ? QStringLiteral("verifica del database non riuscita")
+                              : findings.join(u'\n').split(u'\n').mid(0, kShownLines).join(u'\n');
+}
+
+const QString kFullCheck = QStringLiteral("PRAGMA integrity_check");
+
 // `pragma`: the quick check, or the full one that also compares every index with its table.
 std::optional<QString> runCheck(const QString& databasePath, int busyTimeoutMs,
                                 IntegrityCheck::Shared* shared,
@@ -46,24 +65,7 @@ std::optional<QString> runCheck(const QString& databasePath, int busyTimeoutMs,
             return std::nullopt;
         shared->running = handleOf(connection.db());
     }
-    std::optional<QString> problem;
-    {
-        QSqlQuery check(connection.db());
-        check.setForwardOnly(true);
-        if (!check.exec(pragma)) {
-            problem = engineText(check.lastError());
-        } else {
-            QStringList findings;
-            while (check.next() && findings.size() < 3)
-                findings << check.value(0).toString();
-            if (check.lastError().isValid())
-                problem = engineText(check.lastError());
-            else if (findings != QStringList{QStringLiteral("ok")})
-                problem = findings.isEmpty()
-                              ? QStringLiteral("verifica del database non riuscita")
-                              : findings.join(u'\n').split(u'\n').mid(0, kShownLines).join(u'\n');
-        }
-    }
+    const std::optional<QString> problem = checkOn(connection.db(), pragma);
     if (shared) {
         const std::lock_guard lock(shared->mutex);
         shared->running = nullptr;
@@ -80,7 +82,11 @@ std::optional<QString> quickCheckProblem(const QString& databasePath, int busyTi
 }
 
 std::optional<QString> fullCheckProblem(const QString& databasePath, int busyTimeoutMs) {
-    return runCheck(databasePath, busyTimeoutMs, nullptr, QStringLiteral("PRAGMA integrity_check"));
+    return runCheck(databasePath, busyTimeoutMs, nullptr, kFullCheck);
+}
+
+std::optional<QString> fullCheckProblem(const QSqlDatabase& db) {
+    return checkOn(db, kFullCheck);
 }
 
 IntegrityCheck::IntegrityCheck(const QString& databasePath, int busyTimeoutMs, QObject* parent)

@@ -3,6 +3,7 @@
 // large file does not hold up the start. The file is opened read-only and never changed. Destroying
 // the check interrupts the engine and waits for the thread, so it never outlives its owner.
 #include <QObject>
+#include <QSqlDatabase>
 #include <QString>
 #include <QThread>
 #include <memory>
@@ -16,6 +17,8 @@ std::optional<QString> quickCheckProblem(const QString& databasePath, int busyTi
 // The same with the engine's full check, which also finds an index that disagrees with its table
 // (a row missing from it, one it holds twice): what a file given back its pages from elsewhere shows.
 std::optional<QString> fullCheckProblem(const QString& databasePath, int busyTimeoutMs);
+// The full check on a connection already open, on the very file it opened.
+std::optional<QString> fullCheckProblem(const QSqlDatabase& db);
 
 class IntegrityCheck : public QObject {
     Q_OBJECT

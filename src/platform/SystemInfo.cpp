@@ -6,9 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QOperatingSystemVersion>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QSysInfo>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -34,20 +35,37 @@ QString folder;
 // is refused (EBADF).
 enum class Access { Write, WriteElseRead };
 
+// A lock file is never followed as a link (anybody who may write the folder may put one at its name)
+// and never waited on as a pipe: only a plain file opens (ELOOP for a link, EISDIR / ENXIO /
+// EINVAL for anything else).
 int openForLock(const char* path, int flags, Access access) {
-    const int fd = ::open(path, O_RDWR | flags | O_CLOEXEC, 0644);
-    if (fd >= 0 || access != Access::WriteElseRead || (errno != EACCES && errno != EROFS))
-        return fd;
-    return ::open(path, O_RDONLY | flags | O_CLOEXEC, 0644);
+    const int common = flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    int fd = ::open(path, O_RDWR | common, 0644);
+    if (fd < 0 && access == Access::WriteElseRead && (errno == EACCES || errno == EROFS))
+        fd = ::open(path, O_RDONLY | common, 0644);
+    if (fd < 0)
+        return -1;
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
 }
+
+// How often an opening and an exclusive creation may disagree (the one finding no file, the other
+// one there) before the lock file counts as one that cannot be made: another start making and
+// removing it in between is met once or twice, never for long.
+constexpr int kDisagreements = 5;
 
 // Opens the lock file, made when missing (`createNew`: it must be missing). `made` says whether this
 // opening made it: only then may a failure remove it. Without O_EXCL an opening cannot tell, so an
 // existing file is opened as it is and a missing one made with O_EXCL; a file made by another start
-// in between is opened again.
+// in between is opened again, a few times at most (then EEXIST).
 int openLockFile(const char* path, bool createNew, Access access, bool* made) {
     *made = false;
-    for (;;) {
+    for (int tries = 0; tries < kDisagreements; ++tries) {
         if (!createNew) {
             const int fd = openForLock(path, 0, access);
             if (fd >= 0 || errno != ENOENT)
@@ -61,6 +79,17 @@ int openLockFile(const char* path, bool createNew, Access access, bool* made) {
         if (createNew || errno != EEXIST)
             return -1;
     }
+    errno = EEXIST;
+    return -1;
+}
+
+// The same file under the name and behind the descriptor: the name not a link to it, nor another
+// file made under it since.
+bool sameFile(int fd, const char* path) {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::lstat(path, &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
 }
 
 // Gives a lock file just made the permissions and the group of what it guards (`guards`): a file's
@@ -108,11 +137,7 @@ int openLocked(const QByteArray& path, bool createNew, Access access, int* error
         *error = errno;
         // Only while the name still leads to the file made here: one made again under the name
         // meanwhile is another start's.
-        struct stat held {};
-        struct stat named {};
-        if (made && *error != EWOULDBLOCK && ::fstat(fd, &held) == 0 &&
-            ::stat(path.constData(), &named) == 0 && held.st_dev == named.st_dev &&
-            held.st_ino == named.st_ino)
+        if (made && *error != EWOULDBLOCK && sameFile(fd, path.constData()))
             ::unlink(path.constData());
         ::close(fd);
         return -1;
@@ -121,6 +146,19 @@ int openLocked(const QByteArray& path, bool createNew, Access access, int* error
 }
 
 } // namespace
+
+QString lockFileFailureText(int error) {
+    switch (error) {
+    case ELOOP:
+        return QStringLiteral("al suo posto c'è un collegamento simbolico, che il programma non segue");
+    case EINVAL:
+        return QStringLiteral("al suo posto c'è qualcosa che non è un file");
+    case EEXIST:
+        return QStringLiteral("il file continua a comparire e scomparire mentre il programma lo apre");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
 
 QString programFolder() {
     if (folder.isEmpty())
@@ -141,13 +179,18 @@ SingleStartLock::~SingleStartLock() {
     release();
 }
 
-SingleStartLock::Result SingleStartLock::acquire(const QString& lockFilePath) {
+SingleStartLock::Result SingleStartLock::acquire(const QString& lockFilePath, QString* why) {
     release();
-    int why = 0;
+    int error = 0;
     // Written to: the holder's note goes in the file.
-    const int fd = openLocked(QFile::encodeName(lockFilePath), false, Access::Write, &why);
-    if (fd < 0)
-        return why == EWOULDBLOCK ? Result::HeldByAnother : Result::CannotWrite;
+    const int fd = openLocked(QFile::encodeName(lockFilePath), false, Access::Write, &error);
+    if (fd < 0) {
+        if (error == EWOULDBLOCK)
+            return Result::HeldByAnother;
+        if (why)
+            *why = lockFileFailureText(error);
+        return Result::CannotWrite;
+    }
     // The holder's process id, for whoever looks at the file; the lock itself is what counts. Written
     // over the last holder's and then cut to its length: emptying the file first would free its block
     // and take a new one at every start.
@@ -181,25 +224,31 @@ bool FileLock::take(const QString& path, bool createNew, int waitMs, QString* wh
     const QByteArray guarded = guards.isEmpty() ? QByteArray() : QFile::encodeName(guards);
     QElapsedTimer waited;
     waited.start();
+    int disagreements = 0;
     for (;;) {
         int error = 0;
         bool opened = false;
         const int fd = openLocked(name, createNew, Access::WriteElseRead, &error, &opened, guarded);
         if (fd >= 0) {
-            struct stat held {};
-            struct stat named {};
-            if (::fstat(fd, &held) == 0 && ::stat(name.constData(), &named) == 0 &&
-                held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            if (sameFile(fd, name.constData())) {
                 m_fd = fd;
                 m_path = name;
                 return true;
             }
             ::close(fd); // removed by its last holder meanwhile
-            continue;
+            error = EEXIST;
+            opened = false;
         }
-        if (error != EWOULDBLOCK || waited.elapsed() >= waitMs) {
+        // Held by another: tried again while the wait lasts. Made and removed by other starts in
+        // between: a few times, or while the wait lasts.
+        const bool again = error == EWOULDBLOCK ? waited.elapsed() < waitMs
+                           : error == EEXIST && !createNew
+                               ? ++disagreements < kDisagreements || waited.elapsed() < waitMs
+                               : false;
+        if (!again) {
             if (why)
-                *why = QString::fromLocal8Bit(std::strerror(error));
+                *why = error == EEXIST && createNew ? QString::fromLocal8Bit(std::strerror(error))
+                                                    : lockFileFailureText(error);
             if (failure)
                 *failure = error == EWOULDBLOCK ? Failure::HeldElsewhere
                            : opened             ? Failure::Refused
@@ -247,6 +296,27 @@ void giveBackFreedMemory() {
 #endif
 }
 
+namespace {
+
+// Why a rename did not happen, from the system's error: a name this user may not take over (another
+// user's file in a folder that protects it) told plainly, naming it (`path`).
+QString renameFailureText(int error, const QString& path) {
+    const QString reason = QString::fromLocal8Bit(std::strerror(error));
+    if (error != EPERM && error != EACCES)
+        return reason;
+    return QStringLiteral("il file %1 è di un altro utente, in una cartella che lo protegge: questo utente "
+                          "non lo può sostituire né spostare (%2)")
+        .arg(QDir::toNativeSeparators(path), reason);
+}
+
+// The name of a rename's two that the system refused to take over: the target when it is there.
+QString refusedName(const QByteArray& from, const QByteArray& to) {
+    struct stat entry {};
+    return QFile::decodeName(::lstat(to.constData(), &entry) == 0 ? to : from);
+}
+
+} // namespace
+
 bool moveFileWithoutReplacing(const QString& from, const QString& to, QString* error) {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
@@ -258,51 +328,136 @@ bool moveFileWithoutReplacing(const QString& from, const QString& to, QString* e
         if (result == 0)
             ::unlink(source.constData());
     }
-    if (result != 0 && error)
-        *error = QString::fromLocal8Bit(std::strerror(errno));
+    if (result != 0 && error) {
+        const int failure = errno;
+        *error = renameFailureText(failure, failure == EEXIST ? to : from);
+    }
     return result == 0;
 }
 
 bool replaceFile(const QString& from, const QString& to, QString* why) {
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::rename(source.constData(), target.constData()) == 0)
         return true;
-    if (why)
-        *why = QString::fromLocal8Bit(std::strerror(errno));
+    if (why) {
+        const int failure = errno;
+        *why = renameFailureText(failure, refusedName(source, target));
+    }
     return false;
 }
 
+QString copyTemporaryPath(const QString& to) {
+    const quint64 mark = QRandomGenerator::system()->generate64() & 0xFFFFFFFFFFFFull;
+    return to + QLatin1String(kCopyTemporaryMark) + QStringLiteral("%1").arg(mark, 12, 16, QLatin1Char('0'));
+}
+
+bool isCopyTemporaryOf(const QString& fileName, const QString& targetFileName) {
+    const QString prefix = targetFileName + QLatin1String(kCopyTemporaryMark);
+    if (fileName.size() != prefix.size() + 12 || !fileName.startsWith(prefix))
+        return false;
+    return std::all_of(fileName.cbegin() + prefix.size(), fileName.cend(),
+                       [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
+}
+
+namespace {
+
+// Writes the whole of `bytes` to `fd`, however the system splits the writes; false with errno set.
+bool writeAll(int fd, const char* bytes, qint64 size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, bytes, static_cast<size_t>(size));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (written == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        bytes += written;
+        size -= written;
+    }
+    return true;
+}
+
+// The folder's own entries on the disk: a name just given stays given after a power cut.
+void syncFolderOf(const QByteArray& path) {
+    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(path)).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
 bool copyWholeFile(const QString& from, const QString& to, QString* why) {
+    const auto fail = [why](const QString& reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    const auto systemReason = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
+    // The file copied is opened as it is named, a link followed as everywhere else.
     QFile source(from);
-    if (!source.open(QIODevice::ReadOnly)) {
-        *why = source.errorString();
-        return false;
+    if (!source.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return fail(source.errorString());
+    struct stat like {};
+    if (::fstat(source.handle(), &like) != 0)
+        return fail(systemReason());
+
+    // A file of this copy's own, made here and now: never a link, never a file someone put there.
+    QByteArray temporary;
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 5; ++tries) {
+        temporary = QFile::encodeName(copyTemporaryPath(to));
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            break;
     }
-    QSaveFile target(to);
-    target.setDirectWriteFallback(false);
-    if (!target.open(QIODevice::WriteOnly)) {
-        *why = target.errorString();
-        return false;
-    }
+    if (fd < 0)
+        return fail(systemReason());
+    const auto forget = [&](const QString& reason) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(temporary.constData());
+        return fail(reason);
+    };
+    // The permissions and the group of the file copied, as a lock file takes those of what it guards:
+    // a copy of the register is for whoever may read the register. A group this user is not in is
+    // refused, and the folder's stays.
+    [[maybe_unused]] const int group = ::fchown(fd, static_cast<uid_t>(-1), like.st_gid);
+    if (::fchmod(fd, like.st_mode & 0666) != 0)
+        return forget(systemReason());
+
+    // Read into one buffer all along: a register is copied whole.
+    constexpr qint64 kChunk = 1 << 20;
+    std::vector<char> chunk(kChunk);
     for (;;) {
-        const QByteArray chunk = source.read(1 << 20);
-        if (chunk.isEmpty()) {
-            if (source.error() == QFileDevice::NoError)
-                break;
-            *why = source.errorString();
-            target.cancelWriting();
-            return false;
-        }
-        if (target.write(chunk) != chunk.size()) {
-            *why = target.error() != QFileDevice::NoError ? target.errorString()
-                                                          : QString::fromLocal8Bit(std::strerror(ENOSPC));
-            target.cancelWriting();
-            return false;
-        }
+        const qint64 read = source.read(chunk.data(), kChunk);
+        if (read < 0)
+            return forget(source.errorString());
+        if (read == 0)
+            break;
+        if (!writeAll(fd, chunk.data(), read))
+            return forget(systemReason());
     }
-    if (!target.commit()) {
-        *why = target.errorString();
-        return false;
+    if (::fsync(fd) != 0)
+        return forget(systemReason());
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0)
+        return forget(systemReason());
+
+    // A rename replaces whatever has the name, a link included, never a link's target.
+    const QByteArray target = QFile::encodeName(to);
+    if (::rename(temporary.constData(), target.constData()) != 0) {
+        const int error = errno;
+        return forget(renameFailureText(error, to));
     }
+    syncFolderOf(target);
     return true;
 }
 

@@ -24,12 +24,18 @@ public:
     ~SingleStartLock();
     SingleStartLock(const SingleStartLock&) = delete;
     SingleStartLock& operator=(const SingleStartLock&) = delete;
-    Result acquire(const QString& lockFilePath);
+    // `why`: the reason the file could not be written (CannotWrite).
+    Result acquire(const QString& lockFilePath, QString* why = nullptr);
     void release();
 
 private:
     int m_fd = -1;
 };
+
+// Why a lock file could not be opened, from the system's error: a link or anything but a file at its
+// name (a lock file is never followed as a link, nor opened as anything but a plain file), an opening
+// and a creation that kept disagreeing, or the system's own words.
+QString lockFileFailureText(int error);
 
 // An advisory lock on a lock file, as the single-start lock's, for files several starts may share:
 // the system drops it when the process ends, however it ends. Whoever holds the lock may remove the
@@ -101,8 +107,19 @@ bool replaceFile(const QString& from, const QString& to, QString* why);
 
 // Copies the file `from` whole to `to`, replacing what was there only once the copy is complete and
 // on the disk. Every byte is counted: a write cut short (a full disk) fails the copy and leaves `to`
-// as it was. False with the system's reason in `why`.
+// as it was. The copy is written into a file of its own beside `to` (copyTemporaryPath), made there
+// and then without following a link, with the permissions and the group of `from`; it is synced, then
+// renamed over `to`, which replaces a link at that name, never its target. A name this user may not
+// replace (another user's file in a folder that protects it) fails, naming the file. False with the
+// reason in `why`.
 bool copyWholeFile(const QString& from, const QString& to, QString* why);
+
+// What marks the file a copy is written into before it takes its name: "<to>.in-scrittura-" and 12
+// hexadecimal digits, a form nobody gives a file of their own.
+inline constexpr char kCopyTemporaryMark[] = ".in-scrittura-";
+QString copyTemporaryPath(const QString& to);
+// Whether the file name `fileName` is of that form for the file name `targetFileName` (names alone).
+bool isCopyTemporaryOf(const QString& fileName, const QString& targetFileName);
 
 // Whether the two files hold the same bytes; false when either cannot be read.
 bool sameFileContent(const QString& a, const QString& b);

@@ -4,6 +4,7 @@
 #include "Fixture.h"
 #include "NfsLocks.h"
 #include "Preload.h"
+#include "RegisterJournals.h"
 #include "app/DatabaseStart.h"
 #include "app/FrmTrelossa.h"
 #include "app/StartWait.h"
@@ -56,305 +57,8 @@ namespace {
 const QString kRegisterName = QStringLiteral("RidevoRereruza.mdb");
 constexpr int kMembers = 3000;
 
-QByteArray contentOf(const QString& file) {
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeContent(const QString& file, const QByteArray& bytes) {
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-QString journalOf(const QString& db) {
-    return db + QStringLiteral("-journal");
-}
-
-// An empty database file of `pageSize` bytes a page, for the schema to be written into.
-void makeEmptyWithPages(const QString& db, int pageSize) {
-    {
-        QSqlDatabase plain = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("pagine"));
-        plain.setDatabaseName(db);
-        ASSERT_TRUE(plain.open());
-        platform::exec(plain, QStringLiteral("PRAGMA page_size = %1").arg(pageSize));
-        platform::exec(plain, "CREATE TABLE primo (a)");
-        platform::exec(plain, "DROP TABLE primo");
-        plain.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("pagine"));
-}
-
-// A register of `members` members with a payment each, written in `commits` units.
-void makeRegister(const QString& db, int members, int commits, int pageSize = 0) {
-    if (pageSize > 0)
-        makeEmptyWithPages(db, pageSize);
-    {
-        auto made = platform::openDatabase("registro", db, common::mainMigrations());
-        const int each = members / commits;
-        for (int c = 0; c < commits; ++c) {
-            platform::Transaction unit(made);
-            platform::exec(made,
-                           "WITH RECURSIVE n(i) AS (SELECT ? UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-                           "INSERT INTO Anagrafica (CodiceVisivo, Cognome, Nome) "
-                           "SELECT i, 'Rossi ' || i, 'Mario' FROM n",
-                           {c * each + 1, (c + 1) * each});
-            platform::exec(made,
-                           "INSERT INTO Pagamenti_1 (Codice, Cognome, Data, Importo) "
-                           "SELECT Codice, Cognome, '2024-03-01', 84 FROM Anagrafica WHERE CodiceVisivo > ?",
-                           {c * each});
-            unit.commit();
-        }
-    }
-    platform::closeDatabase("registro");
-}
-
-// A reports database with 3,000 rows in a work table that has an index.
-void makeReports(const QString& db, int pageSize = 0) {
-    if (pageSize > 0)
-        makeEmptyWithPages(db, pageSize);
-    {
-        auto made = platform::openDatabase("report", db, common::reportsMigrations());
-        platform::exec(made, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-                             "INSERT INTO ReportsIngressiAppoggio (Cognome, Nome, CodiceCliente) "
-                             "SELECT 'Rossi ' || i, 'Mario', i FROM n");
-    }
-    platform::closeDatabase("report");
-}
-
-// Runs `write` in a process of its own, which dies of `signal` where it stands (SIGKILL: it kills
-// itself), its unit of work still open.
-template <class Write> void inKilledChild(Write write, int signal = SIGKILL) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        try {
-            write();
-        } catch (...) {
-        }
-        ::_exit(3); // not killed where it was meant to be
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_EQ(WTERMSIG(status), signal);
-}
-
-// A write in a process of its own, killed before its commit, on a plain connection (another tool's,
-// or an earlier build's): the statements run in one unit over a cache so small that their pages
-// spill into the file, as a large write's do.
-void killWriteMidway(const QString& db, const QStringList& statements, int cacheSize = 2) {
-    inKilledChild([&] {
-        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("uccisa"));
-        c.setDatabaseName(db);
-        c.open();
-        QSqlQuery q(c);
-        q.exec(QStringLiteral("PRAGMA cache_size = %1").arg(cacheSize));
-        q.exec(QStringLiteral("BEGIN IMMEDIATE"));
-        for (const QString& statement : statements)
-            q.exec(statement);
-        ::raise(SIGKILL);
-    });
-    ASSERT_GT(QFileInfo(journalOf(db)).size(), 0);
-}
-
-// Where the program's own write is stopped.
-enum class Kill {
-    BeforeCommit, // its statements run, the commit not yet asked for
-    InCommit,     // the commit has written page 1 and stops at the first page it adds to the file
-};
-
-// The program's own large write, through the program's opening, in a process of its own that is
-// killed as `when` says. The cache is as small as the earlier build's spilling writer's: only the
-// opening keeps the pages in memory. Inside the commit the process dies the way a power cut or a kill
-// leaves it: no file may grow past the register's size, so the first page the commit adds to the
-// file ends it (SIGXFSZ) after the pages it overwrites in place, page 1 first, are written.
-void killProgramWrite(const QString& db, const QStringList& statements, Kill when) {
-    const qint64 size = QFileInfo(db).size();
-    inKilledChild(
-        [&] {
-            const QSqlDatabase c =
-                platform::openDatabase(QStringLiteral("banco"), db, common::mainMigrations());
-            platform::exec(c, QStringLiteral("PRAGMA cache_size = 5"));
-            platform::Transaction unit(c);
-            for (const QString& statement : statements)
-                platform::exec(c, statement);
-            if (when == Kill::BeforeCommit)
-                ::raise(SIGKILL);
-            const rlimit noCore{0, 0};
-            ::setrlimit(RLIMIT_CORE, &noCore);
-            std::signal(SIGXFSZ, SIG_DFL);
-            const rlimit limit{static_cast<rlim_t>(size), static_cast<rlim_t>(size)};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-            unit.commit();
-        },
-        when == Kill::BeforeCommit ? SIGKILL : SIGXFSZ);
-    ASSERT_GT(QFileInfo(journalOf(db)).size(), 0);
-}
-
-// A change of the register's schema, as a migration makes: tables enough to split the schema's own
-// pages, which adds cells to page 1, and their pages added to the file.
-QStringList schemaChange() {
-    QStringList statements;
-    for (int i = 0; i < 60; ++i)
-        statements << QStringLiteral("CREATE TABLE Nuova%1 (Codice INTEGER PRIMARY KEY, Descrizione TEXT, "
-                                     "Importo REAL, Data TEXT, Note TEXT, Riferimento INTEGER)")
-                          .arg(i);
-    return statements;
-}
-
-quint32 changeCounterOf(const QByteArray& page1) {
-    return platform::readDatabaseHeader(page1).value_or(platform::DatabaseHeader{}).changeCounter;
-}
-
-// Whether the engine takes the journal as one to play back (its header completed), and whether
-// page 1 is among the pages it would play back.
-bool hot(const QByteArray& journal) {
-    return !journal.isEmpty() && journal.at(0) != '\0';
-}
-bool holdsFirstPage(const QByteArray& journal) {
-    return platform::journalFirstPage(journal).has_value();
-}
-
-// What the engine's full check says of the file.
-QString integrityOf(const QString& db) {
-    return platform::fullCheckProblem(db, 0).value_or(QStringLiteral("ok"));
-}
-
-// What playing the journal back into the file gives, as the engine's full check finds it: played
-// back on a scratch pair by a plain connection, the pair itself untouched.
-std::optional<QString> afterPlayback(const QString& db, const QString& scratchFolder) {
-    const QString scratch = QDir(scratchFolder).filePath(QStringLiteral("prova.mdb"));
-    QFile::remove(scratch);
-    QFile::remove(journalOf(scratch));
-    EXPECT_TRUE(QFile::copy(db, scratch));
-    EXPECT_TRUE(QFile::copy(journalOf(db), journalOf(scratch)));
-    {
-        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("prova"));
-        c.setDatabaseName(scratch);
-        EXPECT_TRUE(c.open());
-        QSqlQuery(c).exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-        c.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("prova"));
-    EXPECT_FALSE(QFileInfo::exists(journalOf(scratch)));
-    const auto finding = platform::fullCheckProblem(scratch, 0);
-    QFile::remove(scratch);
-    return finding;
-}
-
-// The journal of a write another connection holds open, taken as it stands; the write is then
-// rolled back. `cacheSize` 2 spills the pages (the journal's header is then complete).
-QByteArray journalOfHeldWrite(const QString& db, const QStringList& statements, int cacheSize) {
-    QByteArray journal;
-    {
-        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tenuta"));
-        c.setDatabaseName(db);
-        EXPECT_TRUE(c.open());
-        platform::exec(c, QStringLiteral("PRAGMA cache_size = %1").arg(cacheSize));
-        platform::exec(c, "BEGIN IMMEDIATE");
-        for (const QString& statement : statements)
-            platform::exec(c, statement);
-        journal = contentOf(journalOf(db));
-        platform::exec(c, "ROLLBACK");
-        c.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("tenuta"));
-    return journal;
-}
-
-QStringList statementsOf(const std::vector<platform::Migration>& migrations) {
-    QStringList all;
-    for (const auto& m : migrations)
-        all << m.statements;
-    return all;
-}
-
-// Rows counted on a read-only connection, which never plays a journal back; nothing when the file
-// does not read.
-std::optional<int> rowsOf(const QString& db, const QString& table) {
-    platform::ReadOnlyConnection c(QStringLiteral("conta"), db);
-    if (!c.open())
-        return std::nullopt;
-    QSqlQuery q(c.db());
-    if (!q.exec(QStringLiteral("SELECT count(*) FROM ") + platform::quotedName(table)) || !q.next())
-        return std::nullopt;
-    return q.value(0).toInt();
-}
-
-bool connectionOpen(const char* name) {
-    const QString n = QString::fromLatin1(name);
-    return QSqlDatabase::contains(n) && QSqlDatabase::database(n, false).isOpen();
-}
-
-// The start run as an ordinary user, where a folder's permissions hold (tests may run as root): the
-// tree made the user's, the process run as that user; `notTheirs`, when given, a file of the tree the
-// user may not read.
-class OrdinaryUser {
-public:
-    explicit OrdinaryUser(const QString& tree, const QString& testFolder, const QString& notTheirs = {}) {
-        const QByteArray hidden = QFile::encodeName(notTheirs);
-        if (::geteuid() != 0) {
-            if (!notTheirs.isEmpty())
-                m_ok = ::chmod(hidden.constData(), 0) == 0;
-            return;
-        }
-        ::chmod(QFile::encodeName(testFolder).constData(), 0711);
-        QDirIterator it(tree, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                        QDirIterator::Subdirectories);
-        m_ok = ::chown(QFile::encodeName(tree).constData(), kNobody, kNobody) == 0;
-        while (it.hasNext())
-            m_ok = ::chown(QFile::encodeName(it.next()).constData(), kNobody, kNobody) == 0 && m_ok;
-        if (!notTheirs.isEmpty())
-            m_ok = ::chown(hidden.constData(), 0, 0) == 0 && ::chmod(hidden.constData(), 0600) == 0 && m_ok;
-        m_user.emplace(kNobody);
-        m_ok = m_ok && m_user->ok();
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    std::optional<EffectiveUser> m_user;
-    bool m_ok = true;
-};
-
-class LeftJournalTest : public Fixture {
-protected:
-    void SetUp() override {
-        Fixture::SetUp();
-        app::setEndProgramHandler([](int) {});
-    }
-    void TearDown() override {
-        Fixture::TearDown();
-        app::setEndProgramHandler(nullptr);
-        app::releaseSingleStart();
-        platform::closeDatabase(QString::fromLatin1(common::kMainConnection));
-        platform::closeDatabase(QString::fromLatin1(common::kReportsConnection));
-        common::resetImpostazioniProgramma();
-    }
-
-    // A new start in a program folder of its own, with the register in its folder "dati".
-    QString caseFolder(const QString& name) {
-        TearDown();
-        dialogs.clear();
-        SetUp();
-        const QString dir = path(name);
-        EXPECT_TRUE(QDir().mkpath(QDir(dir).filePath(QStringLiteral("dati"))));
-        platform::setProgramFolder(dir);
-        writeContent(common::settingsFilePath(), "[Server]\nDirDB=" + QDir(dir).filePath("dati").toUtf8() +
-                                                     "\n[Impostazioni]\nOnLine=Si\n");
-        return dir;
-    }
-
-    // A start after the last one, on the same program folder.
-    void startAgain(const QString& dir) {
-        TearDown();
-        dialogs.clear();
-        SetUp();
-        platform::setProgramFolder(dir);
-    }
-
-    FrmTrelossa* load() { return platform::Forms::load<FrmTrelossa>(FrmTrelossa::kName); }
-};
+// Each start in a program folder of its own, the register in its folder "dati".
+class LeftJournalTest : public StartsOnARegister {};
 
 } // namespace
 
@@ -375,6 +79,16 @@ TEST_F(LeftJournalTest, OnlyAJournalThatCanBeTheFilesOwnIsPlayedBack) {
         ReportsRewrite,       // a spilling write on the reports database killed midway, no page 1
         TornFirstPage,        // the program's write killed inside a commit that changed the schema, the
                               // power cut tearing page 1's write: its first sector kept the old bytes
+        // A spilling write killed midway, then its journal damaged on the disk where no checksum
+        // covers it: the database header of the page 1 it holds, that page's change counter (the
+        // file's page 1 otherwise the same), the journal's own header (its first bytes, its page size,
+        // the file's size before the write), or a page size of 0 as engines before 3.5.8 wrote.
+        FirstPageHeaderDamaged,
+        CounterDamaged,
+        MagicDamaged,
+        PageSizeDamaged,
+        OriginalSizeDamaged,
+        NoPageSize,
     };
     enum class Then { PlayedBack, Refused, RefusedUnlocked, LeftAlone, Emptied, ReportsPlayedBack };
     using F = app::ForeignJournal;
@@ -404,6 +118,15 @@ TEST_F(LeftJournalTest, OnlyAJournalThatCanBeTheFilesOwnIsPlayedBack) {
         // The file's own, or a copy's: the same change counter, another page 1. Only the journal puts
         // it back whole, so it is refused but never told to be taken away.
         {"page 1 torn", Left::TornFirstPage, Then::Refused, F::OtherFirstPage, true},
+        // Damage where no checksum looks never makes a journal certainly another's: without it, the
+        // half-written file is lost.
+        {"page 1's header damaged", Left::FirstPageHeaderDamaged, Then::Refused, F::FirstPageWithoutHeader,
+         true},
+        {"page 1's counter damaged", Left::CounterDamaged, Then::Refused, F::OtherCounter, true},
+        {"journal's first bytes damaged", Left::MagicDamaged, Then::Refused, F::DamagedHeader, false},
+        {"journal's page size damaged", Left::PageSizeDamaged, Then::Refused, F::DamagedHeader, false},
+        {"journal's size before damaged", Left::OriginalSizeDamaged, Then::Refused, F::DamagedHeader, false},
+        {"no page size", Left::NoPageSize, Then::Refused, F::NoPageSize, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -443,10 +166,50 @@ TEST_F(LeftJournalTest, OnlyAJournalThatCanBeTheFilesOwnIsPlayedBack) {
             makeRegister(db, kMembers, 1);
         }
         const QByteArray backup = contentOf(db);
+        // Bytes of the journal changed in place, as damage on the disk changes them.
+        const auto damage = [&](qsizetype at, QByteArray bytes) {
+            QByteArray journal = contentOf(journalOf(db));
+            journal.replace(at, bytes.size(), bytes);
+            writeContent(journalOf(db), journal);
+        };
+        const auto firstPageAt = [&] { return platform::journalFirstPage(contentOf(journalOf(db)))->offset; };
         switch (c.left) {
         case Left::KilledWrite:
         case Left::ReadOnlyFolder:
             killWriteMidway(db, spoil);
+            break;
+        case Left::FirstPageHeaderDamaged:
+            killWriteMidway(db, spoil);
+            damage(firstPageAt(), "R"); // "SQLite format 3" no more
+            break;
+        case Left::CounterDamaged: {
+            killWriteMidway(db, spoil);
+            // The file's page 1 as the journal holds it (as when page 1 has not reached the file yet),
+            // and the journal's counter another.
+            const qsizetype at = firstPageAt();
+            const QByteArray journal = contentOf(journalOf(db));
+            QByteArray file = contentOf(db);
+            const qsizetype pageSize = platform::readDatabaseHeader(file)->pageSize;
+            file.replace(0, pageSize, journal.mid(at, pageSize));
+            writeContent(db, file);
+            damage(at + 24, QByteArray::fromHex("7f000000"));
+            break;
+        }
+        case Left::MagicDamaged:
+            killWriteMidway(db, spoil);
+            damage(0, "\x01");
+            break;
+        case Left::PageSizeDamaged:
+            killWriteMidway(db, spoil);
+            damage(24, QByteArray::fromHex("00002000"));
+            break;
+        case Left::OriginalSizeDamaged:
+            killWriteMidway(db, spoil);
+            damage(16, QByteArray(4, '\0'));
+            break;
+        case Left::NoPageSize:
+            killWriteMidway(db, spoil);
+            damage(24, QByteArray(4, '\0'));
             break;
         case Left::KilledRewrite:
             killWriteMidway(db, {rewrite});
@@ -573,6 +336,11 @@ TEST_F(LeftJournalTest, OnlyAJournalThatCanBeTheFilesOwnIsPlayedBack) {
                 QFile::remove(journalOf(db));
                 EXPECT_NE(integrityOf(db), "ok");
             }
+            if (c.left >= Left::FirstPageHeaderDamaged) {
+                // Taken away as a certain advice would have it, the journal leaves the file half written.
+                QFile::remove(journalOf(db));
+                EXPECT_NE(integrityOf(db), "ok");
+            }
             if (c.then == Then::RefusedUnlocked || !app::certainlyAnotherFiles(c.why))
                 continue; // it may be the register's own: without it the file may be half-written
             QFile::remove(journalOf(db));
@@ -630,15 +398,6 @@ TEST_F(LeftJournalTest, OnlyAJournalThatCanBeTheFilesOwnIsPlayedBack) {
 }
 
 namespace {
-
-// A large write of the program's: every payment renamed and 3,000 transits of 600 characters added.
-// The program's own large write that rewrites rows in place and then adds a few pages: page 1 is
-// journalled once its first page is added, after every member's page.
-const QStringList kRenameAndAdd = {
-    "UPDATE Anagrafica SET Nome = 'Luigi'",
-    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
-    "INSERT INTO Transiti (Codice, NumeroBadge) SELECT i, hex(randomblob(300)) FROM n",
-};
 
 const QStringList kLargeWrite = {
     "UPDATE Pagamenti_1 SET Cognome = Cognome || 'x'",
@@ -1546,7 +1305,7 @@ TEST_F(LeftJournalTest, WhatASettlingCutShortLeftGoesAtTheNextStart) {
         {
             platform::FileLock held;
             ASSERT_TRUE(held.take(target + ".lck", false, 0));
-            app::removeSettlingLeftovers(target);
+            app::sweepBeside(target, c.role);
             for (const QString& name : left)
                 EXPECT_TRUE(QFileInfo::exists(name)) << name.toStdString();
         }
@@ -1607,4 +1366,133 @@ TEST_F(LeftJournalTest, ALockFileThisDeskCannotLockOnAShareIsToldPlainly) {
     EXPECT_EQ(contentOf(journalOf(db)), journal);
     EXPECT_FALSE(QFileInfo::exists(app::journalCopyPath(db)));
     EXPECT_TRUE(QFileInfo::exists(lockFile));
+}
+
+// A desk already running plays a journal it finds back at its next read, with none of the start's
+// checks: one that does so while a start copies the journal leaves no journal, and the start goes on
+// with the file as it is, never refusing it (the register) or making it again (the reports database)
+// for a copy that could not be made.
+TEST_F(LeftJournalTest, AJournalPlayedBackByARunningDeskMeanwhileIsNoJournal) {
+    const struct {
+        const char* name;
+        app::DatabaseRole role;
+    } cases[] = {{"register", app::DatabaseRole::Main}, {"reports database", app::DatabaseRole::Reports}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = caseFolder(QString::fromLatin1(c.name).replace(' ', '-'));
+        const bool main = c.role == app::DatabaseRole::Main;
+        const QString db = main ? QDir(dir).filePath(QStringLiteral("dati/") + kRegisterName)
+                                : QDir(dir).filePath(QStringLiteral("ReportsRidevoRereruza.mdb"));
+        if (main) {
+            makeRegister(db, kDeskMembers, 1);
+            killProgramWrite(db, kRenameAndAdd, Kill::InCommit);
+        } else {
+            makeReports(db);
+            killWriteMidway(db, {"UPDATE ReportsIngressiAppoggio SET Nome = 'Luigi'"}, 5);
+        }
+        // The start's copy of the file into the scratch pair held as a slow share holds it.
+        const QString stopped = path(QStringLiteral("ferma-%1").arg(int(c.role)));
+        const QString released = path(QStringLiteral("rilasciata-%1").arg(int(c.role)));
+        SettlingDesk start(db, -1, 60000, c.role, [&](QProcessEnvironment& env) {
+            env.insert(QStringLiteral("RIDEVO_SCRITTURE_TRATTENUTE"),
+                       QFileInfo(app::trialPath(db)).absoluteFilePath() + QStringLiteral(".in-scrittura-*"));
+            env.insert(QStringLiteral("RIDEVO_SCRITTURE_FERME"), stopped);
+            env.insert(QStringLiteral("RIDEVO_SCRITTURE_RILASCIATE"), released);
+            preloadShim(env, QStringLiteral(HELD_WRITES_SHIM));
+        });
+        ASSERT_TRUE(start.past(app::SettleStep::Locked));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(stopped); }, 60000));
+        // The running desk reads: the engine plays the journal back.
+        {
+            QSqlDatabase desk =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("in-uso"));
+            desk.setDatabaseName(db);
+            ASSERT_TRUE(desk.open());
+            QSqlQuery(desk).exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+            desk.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("in-uso"));
+        ASSERT_FALSE(QFileInfo::exists(journalOf(db))); // the case it claims
+        const QByteArray file = contentOf(db);
+        writeContent(released, "");
+
+        EXPECT_EQ(start.outcome(), "esito 0 ");
+        EXPECT_EQ(contentOf(db), file);
+        EXPECT_EQ(app::databaseProblem(db), std::nullopt);
+        EXPECT_EQ(rowsOf(db, main ? "Anagrafica" : "ReportsIngressiAppoggio"), main ? kDeskMembers : 3000);
+        EXPECT_FALSE(QFileInfo::exists(app::journalCopyPath(db)));
+        EXPECT_FALSE(QFileInfo::exists(app::trialPath(db)));
+    }
+}
+
+// The kept pair is replaced in renames, the earlier journal set aside first, then the file moved, then
+// its journal: a settling killed before any of them leaves the kept file never beside another pair's
+// journal, and the next start's sweep leaves one whole pair under the kept pair's names (the earlier
+// one, or the new one once its file had moved), nothing else.
+TEST_F(LeftJournalTest, AKeptPairCutShortBetweenItsRenamesIsWholeAtTheNextStart) {
+    const struct {
+        const char* name;
+        app::DatabaseRole role;
+        int renames; // those of the kept pair's names, the copies' own included
+    } cases[] = {{"register", app::DatabaseRole::Main, 5},
+                 {"reports database", app::DatabaseRole::Reports, 3}};
+    for (const auto& c : cases) {
+        for (int killed = 1; killed <= c.renames; ++killed) {
+            SCOPED_TRACE(std::string(c.name) + ", killed at rename " + std::to_string(killed));
+            const QString dir =
+                caseFolder(QStringLiteral("%1-%2").arg(QLatin1String(c.name)).arg(killed).replace(' ', '-'));
+            const bool main = c.role == app::DatabaseRole::Main;
+            const QString db = main ? QDir(dir).filePath(QStringLiteral("dati/") + kRegisterName)
+                                    : QDir(dir).filePath(QStringLiteral("ReportsRidevoRereruza.mdb"));
+            if (main) {
+                makeRegister(db, kDeskMembers, 1);
+                killProgramWrite(db, kRenameAndAdd, Kill::InCommit);
+            } else {
+                // Another page size's journal: the reports database is moved aside whole.
+                const QString other = QDir(dir).filePath(QStringLiteral("altro.mdb"));
+                makeReports(db);
+                makeReports(other, 8192);
+                writeContent(
+                    journalOf(db),
+                    journalOfHeldWrite(
+                        other, {"DELETE FROM ReportsIngressiAppoggio WHERE CodiceCliente <= 2000"}, 2));
+            }
+            const QString copy = app::journalCopyPath(db);
+            writeContent(copy, "an earlier settling's copy of the file");
+            writeContent(journalOf(copy), "and of its journal");
+            const std::pair<QByteArray, QByteArray> earlier{contentOf(copy), contentOf(journalOf(copy))};
+            const std::pair<QByteArray, QByteArray> found{contentOf(db), contentOf(journalOf(db))};
+            const auto kept = [&] { return std::pair{contentOf(copy), contentOf(journalOf(copy))}; };
+
+            SettlingDesk desk(db, -1, 60000, c.role, [&](QProcessEnvironment& env) {
+                env.insert(QStringLiteral("RIDEVO_RINOMINE_CONTATE"),
+                           QStringLiteral(".prima-del-ripristino"));
+                env.insert(QStringLiteral("RIDEVO_RINOMINA_UCCISA"), QString::number(killed));
+                preloadShim(env, QStringLiteral(KILLED_RENAME_SHIM));
+            });
+            ASSERT_TRUE(desk.endedBySignal()); // the case it claims
+            // Whatever is under the kept pair's names is one pair, never a file beside another's journal.
+            if (QFileInfo::exists(copy) && QFileInfo::exists(journalOf(copy))) {
+                EXPECT_TRUE(kept() == earlier || kept() == found);
+            }
+
+            app::sweepBeside(db, c.role);
+            const bool moved = killed == c.renames; // the file had moved, its journal not yet
+            EXPECT_TRUE(kept() == (moved ? found : earlier));
+            EXPECT_EQ(QDir(QFileInfo(db).path())
+                          .entryList({QFileInfo(copy).fileName() + QStringLiteral("?*")},
+                                     QDir::Files | QDir::Hidden)
+                          .join(u' '),
+                      QFileInfo(journalOf(copy)).fileName());
+            EXPECT_FALSE(QFileInfo::exists(app::trialPath(db)));
+            if (!main)
+                continue;
+            // The journal still beside the register is settled by the start, the pair as found kept.
+            startAgain(dir);
+            dialogs.expectMessage(app::rolledBackMessage(db, copy, app::DatabaseRole::Main));
+            load();
+            EXPECT_EQ(dialogs.pending(), 0);
+            EXPECT_TRUE(kept() == found);
+        }
+    }
 }

@@ -1122,16 +1122,44 @@ TEST_F(StartCaseTest, AJournalLeftBesideAMissingDatabaseDoesNotReachTheNewOne) {
 
 // ---- The single-start lock -----------------------------------------------------------------------
 
+// The single-start lock is the program's own file: a folder at its name, or a link someone put there,
+// ends the start with the reason, and the link's target is never written.
 TEST_F(StartupTest, UnwritableProgramFolderHasItsOwnMessage) {
-    // Tests may run as root, where permissions stop nothing: a folder where the lock file goes.
-    QDir().mkpath(app::singleStartLockPath());
-    dialogs.expectMessage(app::unwritableFolderMessage(folder.path()));
-    FrmTrelossa* w = load();
-    ASSERT_NE(w, nullptr);
-    EXPECT_TRUE(w->startRefused());
-    EXPECT_EQ(ends, 1);
-    EXPECT_FALSE(QFile::exists(path(kMainDb)));
-    EXPECT_TRUE(dialogs.messages().front().text.contains(QDir::toNativeSeparators(folder.path())));
+    const QString target = path(QStringLiteral("appunti.txt"));
+    const QString link =
+        QStringLiteral(": al suo posto c'è un collegamento simbolico, che il programma non segue");
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+        QString reason;
+    } cases[] = {
+        // Tests may run as root, where permissions stop nothing: a folder where the lock file goes.
+        {"a folder in its place", [] { QDir().mkpath(app::singleStartLockPath()); }, ": Is a directory"},
+        {"a link to a file of the user's", [&] { QFile::link(target, app::singleStartLockPath()); }, link},
+        {"a link to nothing", [] { QFile::link(QStringLiteral("/nessuno/qui"), app::singleStartLockPath()); },
+         link},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        QDir(app::singleStartLockPath()).removeRecursively();
+        QFile::remove(app::singleStartLockPath());
+        writeFile(QStringLiteral("appunti.txt"), "notes of the user's own");
+        c.plant();
+        const QString where = QDir::toNativeSeparators(folder.path());
+        dialogs.expectMessage(
+            QStringLiteral("Impossibile scrivere nella cartella del programma %1 (%2%3): il "
+                           "programma non può essere avviato.")
+                .arg(where, QDir::toNativeSeparators(app::singleStartLockPath()), c.reason));
+        FrmTrelossa* w = load();
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->startRefused());
+        EXPECT_EQ(ends, 1);
+        EXPECT_FALSE(QFile::exists(path(kMainDb)));
+        QFile notes(target);
+        ASSERT_TRUE(notes.open(QIODevice::ReadOnly));
+        EXPECT_EQ(notes.readAll(), QByteArray("notes of the user's own"));
+    }
 }
 
 TEST_F(StartupTest, LockLeftBehindNeverBlocksAStart) {

@@ -134,6 +134,7 @@ struct JournalCase {
     qsizetype zeroed = 0;          // the first bytes left zero, as a header never completed is
     quint32 writtenPageSize = 0;   // what the header says instead of the page size
     quint32 writtenSectorSize = 0; // what the header says instead of the sector size
+    bool noPageSize = false;       // the header's page size 0, as engines before 3.5.8 wrote it
     qsizetype cut = 0;             // bytes missing at the journal's end
     bool header = true;
     bool firstPage = true;
@@ -182,6 +183,8 @@ TEST(DatabaseFilesTest, JournalFirstPageIsWhatTheEnginePlaysBack) {
          .writtenPageSize = 1000,
          .header = false,
          .firstPage = false},
+        // Engines before 3.5.8 wrote no page size: the engine takes the file's.
+        {.name = "page size 0", .segments = {{{{2}, {1}}}}, .noPageSize = true},
         {.name = "sector size 131072",
          .segments = {{{{1}}}},
          .writtenSectorSize = 131072,
@@ -220,16 +223,18 @@ TEST(DatabaseFilesTest, JournalFirstPageIsWhatTheEnginePlaysBack) {
             putBigEndian32(journal, 24, c.writtenPageSize);
         if (c.writtenSectorSize)
             putBigEndian32(journal, 20, c.writtenSectorSize);
+        if (c.noPageSize)
+            putBigEndian32(journal, 24, 0);
         journal.chop(c.cut);
 
         const std::optional<platform::JournalHeader> header = platform::readJournalHeader(journal);
         EXPECT_EQ(header.has_value(), c.header);
         if (header) {
-            EXPECT_EQ(header->pageSize, c.pageSize);
+            EXPECT_EQ(header->pageSize, c.noPageSize ? 0 : c.pageSize);
             EXPECT_EQ(header->sectorSize, c.sectorSize);
             EXPECT_EQ(header->originalPages, c.originalPages);
         }
-        const std::optional<platform::JournalPage> found = platform::journalFirstPage(journal);
+        const std::optional<platform::JournalPage> found = platform::journalFirstPage(journal, c.pageSize);
         EXPECT_EQ(found.has_value(), c.firstPage);
         if (found) {
             EXPECT_EQ(found->offset, *page1At);

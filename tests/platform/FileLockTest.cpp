@@ -6,12 +6,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -143,6 +146,7 @@ TEST_F(FileLockTest, ALockFileMadeHereIsLockableByEveryDeskThatMayWriteWhatItGua
     } cases[] = {{"a file", false}, {"a folder", true}};
     ::chmod(QFile::encodeName(folder.path()).constData(), 0711);
     const mode_t mask = ::umask(022);
+    const auto restoreMask = qScopeGuard([mask] { ::umask(mask); }); // an assertion failing returns
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString dir = path(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-')));
@@ -172,5 +176,46 @@ TEST_F(FileLockTest, ALockFileMadeHereIsLockableByEveryDeskThatMayWriteWhatItGua
             << run.output.toStdString();
         EXPECT_TRUE(run.output.contains("\nlocked\n")) << run.output.toStdString();
     }
-    ::umask(mask);
+}
+
+// A lock file's name taken by anything but a plain file (a link anyone who may write the folder put
+// there, a pipe, a folder) is a failure at once, with its reason: the lock is never taken through it,
+// nor waited for, and whatever the name leads to is left alone.
+TEST_F(FileLockTest, ALockNameThatIsNoFileFailsAtOnce) {
+    const QString lockPath = path("registro.mdb.lck");
+    const QString target = path("appunti.txt");
+    const QByteArray name = QFile::encodeName(lockPath);
+    const struct {
+        const char* name;
+        std::function<bool()> plant;
+        const char* reason;
+    } cases[] = {
+        {"link to a file", [&] { return QFile::link(target, lockPath); }, "collegamento simbolico"},
+        {"link to nothing", [&] { return QFile::link(path("nessuno"), lockPath); }, "collegamento simbolico"},
+        {"pipe", [&] { return ::mkfifo(name.constData(), 0644) == 0; }, "non è un file"},
+        {"folder", [&] { return QDir().mkpath(lockPath); }, "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(lockPath).removeRecursively();
+        QFile::remove(lockPath);
+        writeFile("appunti.txt", "notes");
+        ASSERT_TRUE(c.plant());
+        for (const bool createNew : {false, true}) {
+            platform::FileLock lock;
+            QString why;
+            auto failure = platform::FileLock::Failure::None;
+            // A wait that would outlast the test's time, were it waited.
+            EXPECT_FALSE(lock.take(lockPath, createNew, 3600000, &why, &failure, target));
+            EXPECT_EQ(failure, platform::FileLock::Failure::NotOpened);
+            if (!createNew) {
+                EXPECT_TRUE(why.contains(QString::fromUtf8(c.reason))) << why.toStdString();
+            }
+        }
+        // The file a link leads to: as it was, and free.
+        QFile notes(target);
+        ASSERT_TRUE(notes.open(QIODevice::ReadWrite));
+        EXPECT_EQ(notes.readAll(), QByteArray("notes"));
+        EXPECT_EQ(::flock(notes.handle(), LOCK_EX | LOCK_NB), 0);
+    }
 }

@@ -55,3 +55,8 @@ void ChildDesk::kill() {
     m_process.kill();
     m_process.waitForFinished();
 }
+
+bool ChildDesk::endedBySignal() {
+    m_process.waitForFinished(60000);
+    return m_process.state() == QProcess::NotRunning && m_process.exitStatus() == QProcess::CrashExit;
+}

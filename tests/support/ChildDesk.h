@@ -26,6 +26,8 @@ public:
     // The line the desk waits for at its step.
     void goOn();
     void kill();
+    // Waits for the desk's end: whether a signal ended it (a kill), rather than its own exit.
+    bool endedBySignal();
 
 private:
     qsizetype lineAt(const QByteArray& start) const;

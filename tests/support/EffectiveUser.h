@@ -8,8 +8,9 @@ inline constexpr uid_t kNobody = 65534;
 
 class EffectiveUser {
 public:
-    explicit EffectiveUser(uid_t user) {
-        m_ok = ::setegid(user) == 0 && ::seteuid(user) == 0;
+    // `group`: the effective group, the user's own number unless given.
+    explicit EffectiveUser(uid_t user, gid_t group = gid_t(-1)) {
+        m_ok = ::setegid(group == gid_t(-1) ? user : group) == 0 && ::seteuid(user) == 0;
         m_changed = true;
     }
     ~EffectiveUser() {

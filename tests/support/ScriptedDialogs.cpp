@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 ScriptedDialogs& ScriptedDialogs::expectMessage(const QString& text, platform::Answer answer) {
-    m_script.push_back({false, text, answer, std::nullopt, {}});
+    m_script.push_back({false, false, text, answer, std::nullopt, {}});
+    return *this;
+}
+
+ScriptedDialogs& ScriptedDialogs::expectAnyMessage(platform::Answer answer) {
+    m_script.push_back({false, true, QString(), answer, std::nullopt, {}});
     return *this;
 }
 
 ScriptedDialogs& ScriptedDialogs::expectInput(const QString& prompt, std::optional<QString> answer) {
-    m_script.push_back({true, prompt, platform::Answer::Ok, std::move(answer), {}});
+    m_script.push_back({true, false, prompt, platform::Answer::Ok, std::move(answer), {}});
     return *this;
 }
 
@@ -20,7 +25,8 @@ ScriptedDialogs& ScriptedDialogs::whileOpen(std::function<void()> action) {
 
 platform::Answer ScriptedDialogs::message(const platform::MessageRequest& request) {
     m_messages.push_back(request);
-    if (m_script.empty() || m_script.front().isInput || m_script.front().text != request.text) {
+    if (m_script.empty() || m_script.front().isInput ||
+        (!m_script.front().anyText && m_script.front().text != request.text)) {
         ADD_FAILURE() << "unexpected message box: \"" << request.text.toStdString() << "\""
                       << (m_script.empty() ? std::string(" (none expected)")
                                            : " (expected \"" + m_script.front().text.toStdString() + "\")");

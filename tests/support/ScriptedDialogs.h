@@ -12,6 +12,8 @@ class ScriptedDialogs : public platform::Dialogs {
 public:
     // The next box is a message with exactly this text; it is answered with `answer`.
     ScriptedDialogs& expectMessage(const QString& text, platform::Answer answer = platform::Answer::Ok);
+    // The next box is a message, whatever its text (the test reads it from messages() after).
+    ScriptedDialogs& expectAnyMessage(platform::Answer answer = platform::Answer::Ok);
     // The next box is an input box with exactly this prompt; nullopt answers Cancel.
     ScriptedDialogs& expectInput(const QString& prompt, std::optional<QString> answer);
     // Runs while the box announced last is open, before it is answered (as the event loop of a real
@@ -31,6 +33,7 @@ public:
 private:
     struct Step {
         bool isInput;
+        bool anyText = false;
         QString text;
         platform::Answer answer;
         std::optional<QString> inputAnswer;

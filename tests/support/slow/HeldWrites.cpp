@@ -1,8 +1,9 @@
 // A share so slow that a write to one file does not end until the test lets it, for a test's child
 // process to load ahead of the C library. Writes to the file named by RIDEVO_SCRITTURE_TRATTENUTE
-// wait, each, until the file named by RIDEVO_SCRITTURE_RILASCIATE is there; at the first write held
-// the file named by RIDEVO_SCRITTURE_FERME is made, so that the test knows the child is inside it.
-// Every other write, and every write once released, goes to the C library as it is.
+// (to any file whose name begins so, when it ends with '*') wait, each, until the file named by
+// RIDEVO_SCRITTURE_RILASCIATE is there; at the first write held the file named by RIDEVO_SCRITTURE_FERME is
+// made, so that the test knows the child is inside it. Every other write, and every write once released, goes
+// to the C library as it is.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,9 @@ bool toHeldFile(int fd) {
     if (length < 0)
         return false;
     path[length] = '\0';
+    const size_t named = std::strlen(held);
+    if (named > 0 && held[named - 1] == '*')
+        return std::strncmp(path, held, named - 1) == 0;
     return std::strcmp(path, held) == 0;
 }
 
