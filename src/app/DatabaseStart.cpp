@@ -139,33 +139,40 @@ std::optional<QString> databaseProblem(const QString& databasePath, int busyTime
     if (file.size() == 0)
         return QStringLiteral("il file è vuoto (troncato)");
 
+    // Another desk's long write holding the file past the wait is said in the program's words, with
+    // what to do.
+    const auto reason = [](const QSqlError& error) {
+        return platform::isBusy(error)
+                   ? platform::busyReason() + QStringLiteral("; riavviare il programma quando sarà finita")
+                   : platform::engineText(error);
+    };
     const QString name = QStringLiteral("verifica-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     platform::ReadOnlyConnection connection(name, databasePath, busyTimeoutMs);
     if (!connection.open())
-        return platform::engineText(connection.db().lastError());
+        return reason(connection.db().lastError());
     // The schema and the first page of every table: enough to find a file that is not a database,
     // cut short or overwritten at its start. Reading every page is the background check's work
     // (platform::IntegrityCheck), which a large register would otherwise make the start wait for.
     QSqlQuery tables(connection.db());
     tables.setForwardOnly(true);
     if (!tables.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
-        return platform::engineText(tables.lastError());
+        return reason(tables.lastError());
     QStringList firstRows;
     while (tables.next()) {
         firstRows << QStringLiteral("(SELECT 1 FROM %1 LIMIT 1)")
                          .arg(platform::quotedName(tables.value(0).toString()));
     }
     if (tables.lastError().isValid())
-        return platform::engineText(tables.lastError());
+        return reason(tables.lastError());
     // One statement for all the tables: each one's first page is read all the same.
     if (!firstRows.isEmpty()) {
         QSqlQuery first(connection.db());
         first.setForwardOnly(true);
         if (!first.exec(QStringLiteral("SELECT ") + firstRows.join(QLatin1Char(','))))
-            return platform::engineText(first.lastError());
+            return reason(first.lastError());
         first.next();
         if (first.lastError().isValid())
-            return platform::engineText(first.lastError());
+            return reason(first.lastError());
     }
     return std::nullopt;
 }

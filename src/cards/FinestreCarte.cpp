@@ -73,17 +73,17 @@ void leggiCarta() {
     auto* scheda = members::schedaCorrente();
     if (!letta || !scheda)
         return;
-    bool trovato = false;
     try {
-        trovato = scheda->DataAnagrafica().findFirst(
-            QStringLiteral("NumeroBadge"), QStringLiteral("%1").arg(letta->numero, 4, 10, QLatin1Char('0')));
+        if (scheda->DataAnagrafica().findFirst(
+                QStringLiteral("NumeroBadge"),
+                QStringLiteral("%1").arg(letta->numero, 4, 10, QLatin1Char('0'))))
+            scheda->finestra().mostraValorePrepagato(testoCredito(letta->credito));
+        else
+            platform::msgBox(QStringLiteral("Badge %1 Non assegnato").arg(letta->numero));
     } catch (const platform::DatabaseError& e) {
+        // A search that could not be made found no one: the card is not told unassigned.
         platform::showFailure(QStringLiteral("Ricerca del socio della carta"), e);
     }
-    if (trovato)
-        scheda->finestra().mostraValorePrepagato(testoCredito(letta->credito));
-    else
-        platform::msgBox(QStringLiteral("Badge %1 Non assegnato").arg(letta->numero));
     scheda->finestra().finestra().show();
     scheda->finestra().finestra().setEnabled(true);
 }

@@ -134,10 +134,12 @@ SocioCaricato caricaSocio(const platform::DataControl& anagrafica, platform::Dat
         caricato.socio.NumeroAbbonamenti = static_cast<qint16>(abbonamenti.recordCount());
         if (abbonamenti.recordCount() == 1)
             caricato.abbonamentoSelezionato = abbonamenti.value(QStringLiteral("CodiceAbbonamento")).toInt();
-    } catch (const platform::DatabaseError&) {
+    } catch (const platform::DatabaseError& e) {
         // A card without its subscriptions still shows the member.
         caricato.socio.NumeroAbbonamenti = 0;
         caricato.abbonamentoSelezionato = -1;
+        if (!e.notThere())
+            caricato.errore = platform::errorText(e);
     }
     return caricato;
 }

@@ -11,7 +11,10 @@
 namespace members {
 
 Form24::Form24(const QString& nome, const QString& testo) : platform::Form(nome) {
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint);
+    // A dialog without a parent stands above every window of its own program (the window manager
+    // keeps it over the program's group), never above another program's: a box another copy of the
+    // program opens meanwhile shows over it.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint);
     setWindowTitle(QString());
     setAutoFillBackground(true);
     QPalette p = palette();

@@ -48,6 +48,7 @@
 #include <QSqlRecord>
 #include <QStyleHints>
 #include <QTabBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace members {
@@ -773,6 +774,8 @@ void FrmSchedeUtenti::leggiRegistro() {
         if (!e.damage().isEmpty())
             common::reportDamagedDatabase(platform::dialogs(),
                                           common::ImpostazioniProgramma.PercorsoDBPrincipale, e.damage());
+        else if (e.busy()) // the card shows no member, never an empty register
+            riportaErrore(QStringLiteral("la lettura dell'archivio dei soci"), platform::errorText(e));
     }
     applicaModo(ModoScheda::Vuota);
     PulisciScheda();
@@ -816,6 +819,8 @@ void FrmSchedeUtenti::CaricaSchedaSocio() {
         m_caselleSocio.emplace(m_frameAnagrafica);
     m_caselleSocio->load(m_dati->DataAnagrafica());
     const SocioCaricato caricato = caricaSocio(m_dati->DataAnagrafica(), m_dati->AdoAbbonamentiUtenti());
+    if (!caricato.errore.isEmpty())
+        riletturaFallita(caricato.errore);
     caricaFoto(casella(QStringLiteral("TxtCodiceVisivo"))->text());
 
     common::SocioAttività = caricato.socio.Codice;
@@ -1159,8 +1164,14 @@ void FrmSchedeUtenti::CmdRicercaIscritto_Click() {
             m_dati->DataAnagrafica().setBookmark(*codice);
             trovato = true;
         }
-    } catch (const platform::DatabaseError&) {
-        // A member the control does not hold yet is not shown: the search reports no match.
+    } catch (const platform::DatabaseError& e) {
+        // A register that did not answer (another desk's long write, a damaged file) found nothing:
+        // the search is told as not done, and the card keeps the member it shows, fields and buttons
+        // as they are. A member the control does not hold yet is not shown: no match.
+        if (!e.notThere()) {
+            riportaErrore(QStringLiteral("la ricerca del socio"), platform::errorText(e));
+            return;
+        }
     }
     if (!trovato) {
         platform::msgBox(ricerca->messaggioNessuno, platform::Buttons::Ok, platform::Icon::Critical,
@@ -1212,9 +1223,31 @@ void FrmSchedeUtenti::riportaErrore(const QString& operazione, const QString& mo
 void FrmSchedeUtenti::rinfrescaSenzaErrori(platform::DataControl& controllo) {
     try {
         controllo.refresh();
-    } catch (const platform::DatabaseError&) {
-        // A table another part of the program has not created yet leaves its control empty.
+    } catch (const platform::DatabaseError& e) {
+        // A table another part of the program has not created yet leaves its control empty. A register
+        // that did not answer is told once the operation is over, once however many of its reads
+        // failed.
+        if (!e.notThere())
+            riletturaFallita(platform::errorText(e));
     }
+}
+
+void FrmSchedeUtenti::riletturaFallita(const QString& motivo) {
+    if (m_riletturaFallita)
+        return;
+    m_riletturaFallita = motivo;
+    QTimer::singleShot(0, this, &FrmSchedeUtenti::diciRiletturaFallita);
+}
+
+void FrmSchedeUtenti::diciRiletturaFallita() {
+    if (!m_riletturaFallita)
+        return;
+    if (platform::boxOpen()) { // after the operation's own boxes
+        QTimer::singleShot(50, this, &FrmSchedeUtenti::diciRiletturaFallita);
+        return;
+    }
+    const QString motivo = *std::exchange(m_riletturaFallita, std::nullopt);
+    riportaErrore(QStringLiteral("la rilettura dei dati della scheda"), motivo);
 }
 
 // ---- The subscription panel ---------------------------------------------------------------------
@@ -1698,7 +1731,10 @@ void FrmSchedeUtenti::CmdRegitraIngresso_Click() {
     try {
         m_dati->AdoAbbonamentiUtenti().refresh();
         m_dati->AdoAbbonamentiUtenti().setBookmark(riga);
-    } catch (const platform::DatabaseError&) {
+    } catch (const platform::DatabaseError& e) {
+        // The entry is registered; the panel shows it once its subscription reads again.
+        if (!e.notThere())
+            riletturaFallita(platform::errorText(e));
         return;
     }
     MostraAbbonamentoSelezionato();
@@ -1724,8 +1760,13 @@ void FrmSchedeUtenti::CmdAggiornaQuote_Click() {
     std::optional<QSqlRecord> tipo;
     try {
         tipo = subscriptions::leggiTipo(common::mainDatabase(), codice);
-    } catch (const platform::DatabaseError&) {
-        // A type that cannot be read is no type to take the fees from.
+    } catch (const platform::DatabaseError& e) {
+        // A type that is not there is no type to take the fees from; a register that did not answer
+        // leaves the fees as they are, and says why.
+        if (!e.notThere()) {
+            platform::showFailure(QStringLiteral("l'aggiornamento delle quote"), e);
+            return;
+        }
     }
     if (!tipo) {
         platform::msgBox(QStringLiteral("Selezionare Abbonamento"));
@@ -1756,8 +1797,11 @@ void FrmSchedeUtenti::Set_Semafori() {
                 m_dati->AdoAbbonamentiUtenti().refresh();
                 m_dati->AdoAbbonamentiUtenti().setBookmark(mostrata);
             }
-        } catch (const platform::DatabaseError&) {
-            // Lights over an unreadable register stay as the boxes alone say.
+        } catch (const platform::DatabaseError& e) {
+            // Lights over a register that did not answer stay as the boxes alone say, and the card
+            // says why once the operation is over.
+            if (!e.notThere())
+                riletturaFallita(platform::errorText(e));
         }
     }
     const bool pannello = rigaAbbonamento() != 0;

@@ -153,12 +153,19 @@ private:
     // Back to browsing: the member shown, or a cleared card when the register is empty.
     void consulta();
     // The register read again from its first member, then browsed (consulta). A register that cannot
-    // be read leaves the card cleared, as an empty one; the operator is told when it is damaged.
+    // be read leaves the card cleared, as an empty one; the operator is told when it is damaged or
+    // busy (a register the start refused has no open connection, and the start has said why).
     void leggiRegistro();
     void avvisaBadgeAssegnato();
     // A failed operation in the "Errore" manner: the operation in words, then the reason.
     void riportaErrore(const QString& operazione, const QString& motivo);
+    // Reads the control again, as an operation does of its own accord once its work is done. A table
+    // not there leaves it empty; any other failure is told once the operation is over.
     void rinfrescaSenzaErrori(platform::DataControl& controllo);
+    // A read of the operation's own accord that failed: the first one is told once the operation is
+    // over (a read the operator asked for is told where it fails).
+    void riletturaFallita(const QString& motivo);
+    void diciRiletturaFallita();
 
     // Command handlers.
     void CmdIscrizione_Click();
@@ -208,6 +215,7 @@ private:
     bool m_inScelta = false;
     bool m_abbonamentoInModifica = false;
     bool m_ricaricaInCorso = false;
+    std::optional<QString> m_riletturaFallita; // the first failed read of the operation, to be told
     bool m_sceltaValida = false;
     // The suspension start of the subscription shown on the panel (stored on its row).
     QDateTime InizioSospensione;

@@ -20,8 +20,11 @@ namespace platform {
 
 namespace {
 
-// SQLite's primary result codes for a refused row (a violated constraint, a datatype mismatch) and
-// for a damaged file (a page that does not read as the database's, a file that is no database).
+// SQLite's primary result codes for a lock another connection held past the wait (busy, or locked
+// within the process), for a refused row (a violated constraint, a datatype mismatch) and for a
+// damaged file (a page that does not read as the database's, a file that is no database).
+constexpr int kSqliteBusy = 5;
+constexpr int kSqliteLocked = 6;
 constexpr int kSqliteConstraint = 19;
 constexpr int kSqliteMismatch = 20;
 constexpr int kSqliteCorrupt = 11;
@@ -42,6 +45,16 @@ bool isRefusal(const QSqlError& error) {
 bool isDamage(const QSqlError& error) {
     const int code = primaryCode(error);
     return code == kSqliteCorrupt || code == kSqliteNotADatabase;
+}
+
+// A failure of the engine after `opening`: the busy one in the program's words, any other in the
+// engine's.
+DatabaseError engineFailure(int number, const QString& opening, const QSqlError& error) {
+    if (isBusy(error))
+        return busyFailure(number, opening);
+    const QString reason = engineText(error);
+    return DatabaseError(number, QStringLiteral("%1: %2").arg(opening, reason),
+                         isDamage(error) ? reason : QString());
 }
 
 // Units of work open on each connection: how many are alive and whether an inner one was abandoned.
@@ -88,6 +101,24 @@ QString engineText(const QSqlError& error) {
     return text.trimmed();
 }
 
+QString busyReason() {
+    return QStringLiteral("il database è occupato da un'altra postazione, o da un altro programma, che vi "
+                          "sta eseguendo un'operazione lunga (come la cancellazione dello storico dei "
+                          "passaggi)");
+}
+
+DatabaseError busyFailure(int number, const QString& opening) {
+    return DatabaseError(number,
+                         QStringLiteral("%1: %2. Attendere che sia finita, poi ripetere l'operazione.")
+                             .arg(opening, busyReason()),
+                         {}, true);
+}
+
+bool isBusy(const QSqlError& error) {
+    const int code = primaryCode(error);
+    return code == kSqliteBusy || code == kSqliteLocked;
+}
+
 DatabaseError notOpenFailure(const QSqlDatabase& db, const QString& connectionName) {
     // A connection never added has no name: the start that went on without a file adds one that
     // names it (addUnopenedDatabase).
@@ -101,18 +132,14 @@ DatabaseError notOpenFailure(const QSqlDatabase& db, const QString& connectionNa
 
 DatabaseError statementFailure(const QSqlError& error, const QString& sql, bool prepared) {
     // The operator sees the engine's reason; the statement itself goes to the log only.
-    const QString reason = engineText(error);
-    qWarning().noquote() << "database:" << reason << "--" << sql;
-    const QString damage = isDamage(error) ? reason : QString();
-    if (!prepared)
-        return DatabaseError(dberr::StatementFailed,
-                             QStringLiteral("Il database non ha accettato la richiesta: %1").arg(reason),
-                             damage);
-    if (isRefusal(error))
+    qWarning().noquote() << "database:" << engineText(error) << "--" << sql;
+    if (prepared && isRefusal(error))
         return DatabaseError(dberr::Constraint,
-                             QStringLiteral("Il database ha rifiutato i dati: %1").arg(reason));
-    return DatabaseError(dberr::StatementFailed,
-                         QStringLiteral("Il database non ha eseguito la richiesta: %1").arg(reason), damage);
+                             QStringLiteral("Il database ha rifiutato i dati: %1").arg(engineText(error)));
+    return engineFailure(dberr::StatementFailed,
+                         prepared ? QStringLiteral("Il database non ha eseguito la richiesta")
+                                  : QStringLiteral("Il database non ha accettato la richiesta"),
+                         error);
 }
 
 namespace {
@@ -372,6 +399,11 @@ QSqlDatabase openDatabase(const QString& connectionName, const QString& filePath
             keepPagesUntilCommit(db, QStringLiteral("main"));
         version = schemaVersion(db);
     } catch (const DatabaseError& e) {
+        if (e.busy()) {
+            db.close();
+            throw busyFailure(dberr::OpenFailed,
+                              QStringLiteral("Impossibile aprire il database '%1'").arg(filePath));
+        }
         throw openFailed(e.description());
     }
 
@@ -393,7 +425,8 @@ QSqlDatabase openDatabase(const QString& connectionName, const QString& filePath
                                         QStringLiteral("Aggiornamento del database alla versione %1 non "
                                                        "riuscito: %2")
                                             .arg(m->version)
-                                            .arg(e.description()));
+                                            .arg(e.description()),
+                                        {}, e.busy());
                 }
             }
             // A pragma takes no bound parameter; the number comes from the program, never from input.
@@ -404,7 +437,7 @@ QSqlDatabase openDatabase(const QString& connectionName, const QString& filePath
         db.close();
         if (e.number() == dberr::MigrationFailed)
             throw;
-        throw DatabaseError(dberr::MigrationFailed, e.description());
+        throw DatabaseError(dberr::MigrationFailed, e.description(), {}, e.busy());
     }
     return db;
 }
@@ -448,17 +481,17 @@ void closeDatabase(const QString& connectionName) {
 namespace {
 
 // The driver's own begin is a deferred one; the immediate begin goes through a statement, and the
-// driver's commit and rollback end it alike. The engine's reason when it fails.
-std::optional<QString> beginUnit(QSqlDatabase& db, Transaction::Begin begin) {
+// driver's commit and rollback end it alike. The engine's failure when it fails.
+std::optional<QSqlError> beginUnit(QSqlDatabase& db, Transaction::Begin begin) {
     if (!db.isOpen())
-        return engineText(db.lastError());
+        return db.lastError();
     if (begin == Transaction::Deferred)
-        return db.transaction() ? std::nullopt : std::optional<QString>(engineText(db.lastError()));
+        return db.transaction() ? std::nullopt : std::optional<QSqlError>(db.lastError());
     // A large write is an immediate one.
     QSqlQuery query(db);
     if (query.exec(QStringLiteral("BEGIN IMMEDIATE")))
         return std::nullopt;
-    return engineText(query.lastError());
+    return query.lastError();
 }
 
 } // namespace
@@ -466,10 +499,10 @@ std::optional<QString> beginUnit(QSqlDatabase& db, Transaction::Begin begin) {
 Transaction::Transaction(const QSqlDatabase& db, Begin begin) : m_db(db) {
     UnitState& state = units()[m_db.connectionName()];
     if (state.depth == 0) {
-        if (const std::optional<QString> reason = beginUnit(m_db, begin)) {
+        if (const std::optional<QSqlError> failure = beginUnit(m_db, begin)) {
             units().remove(m_db.connectionName());
-            throw DatabaseError(dberr::TransactionFailed,
-                                QStringLiteral("Impossibile iniziare la transazione: %1").arg(*reason));
+            throw engineFailure(dberr::TransactionFailed,
+                                QStringLiteral("Impossibile iniziare la transazione"), *failure);
         }
         state.doomed = false;
         m_outer = true;
@@ -536,9 +569,8 @@ void Transaction::commit() {
                                            "modifica è stata salvata."));
     }
     if (!m_db.commit())
-        throw DatabaseError(
-            dberr::TransactionFailed,
-            QStringLiteral("Impossibile salvare le modifiche: %1").arg(engineText(m_db.lastError())));
+        throw engineFailure(dberr::TransactionFailed, QStringLiteral("Impossibile salvare le modifiche"),
+                            m_db.lastError());
     m_done = true;
     endLargeWrite();
 }

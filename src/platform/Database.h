@@ -44,15 +44,36 @@ inline constexpr int UnknownTable = 111;      // the database has no such table
 
 class DatabaseError : public NumberedError {
 public:
-    DatabaseError(int number, const QString& description, const QString& damage = {})
-        : NumberedError(number, description), m_damage(damage) {}
+    DatabaseError(int number, const QString& description, const QString& damage = {}, bool busy = false)
+        : NumberedError(number, description), m_damage(damage), m_busy(busy) {}
     // The engine's words when it found the file damaged (a page that does not read as one of the
     // database's, or a file that is no database); empty for any other failure.
     const QString& damage() const { return m_damage; }
+    // Whether the engine gave up waiting for a lock another connection held (another desk's long
+    // write, another program's transaction): nothing was read or written, and the same operation
+    // may succeed once the other one is over. The description says so in the operator's words.
+    bool busy() const { return m_busy; }
+    // Whether the failure says only that what was asked is not there (no such table, field or row,
+    // no row in hand), never that the database could not answer (busy, damaged, unreadable, not
+    // open): the one failure a look-up may take for "nothing found".
+    bool notThere() const {
+        return number() == dberr::NoCurrentRow || number() == dberr::RowMissing ||
+               number() == dberr::UnknownTable || number() == dberr::UnknownField;
+    }
 
 private:
     QString m_damage;
+    bool m_busy = false;
 };
+
+// What the operator reads where the engine answers busy (SQLite's SQLITE_BUSY or SQLITE_LOCKED): who
+// holds the database, in the words every such failure uses, without what to do next.
+QString busyReason();
+// The same failure as a DatabaseError: `opening` (the operation's own words, "Impossibile salvare le
+// modifiche") followed by the busy reason and what to do: wait for the other operation, then again.
+DatabaseError busyFailure(int number, const QString& opening);
+// Whether the engine answered busy.
+bool isBusy(const QSqlError& error);
 
 // Whether a write may put the pages it changes into the file before its commit, once they outgrow
 // the engine's cache. Never, for a register, but for its large writes (Transaction::Large): a write

@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 #include "ChildDesk.h"
 #include "Fixture.h"
+#include "HeldLock.h"
 #include "WindowClick.h"
 #include "app/DatabaseStart.h"
 #include "app/FrmTrelossa.h"
@@ -704,14 +705,18 @@ TEST_F(StartCaseTest, UnusableMainDatabaseIsReportedAndLeftAsItIs) {
         {"garbage", Make::Garbage, "file is not a database"},
         {"folder", Make::Folder, "al suo posto c'è una cartella"},
         {"pages", Make::CorruptPages, nullptr},
-        {"locked", Make::Locked, "database is locked"},
+        // Another desk's long write, in a process of its own: said in the program's words.
+        {"locked", Make::Locked,
+         "il database è occupato da un'altra postazione, o da un altro programma, che vi sta eseguendo "
+         "un'operazione lunga (come la cancellazione dello storico dei passaggi); riavviare il programma "
+         "quando sarà finita"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString dir = startCase(QString::fromLatin1(c.name));
         write(common::settingsFilePath(), "[Impostazioni]\nOnLine=Si\n");
         const QString db = in(dir, kMainDb);
-        QString lockerName;
+        std::optional<HeldLock> locker;
         switch (c.make) {
         case Make::Empty:
             write(db, {});
@@ -738,11 +743,8 @@ TEST_F(StartCaseTest, UnusableMainDatabaseIsReportedAndLeftAsItIs) {
                     bytes[i] = static_cast<char>(0xA5 ^ (i & 0xFF));
                 write(db, bytes);
             } else {
-                lockerName = "locker";
-                auto locker = QSqlDatabase::addDatabase("QSQLITE", lockerName);
-                locker.setDatabaseName(db);
-                ASSERT_TRUE(locker.open());
-                platform::exec(locker, "BEGIN EXCLUSIVE");
+                locker.emplace(db, HeldLock::Exclusive);
+                ASSERT_TRUE(locker->held());
             }
             break;
         }
@@ -760,10 +762,8 @@ TEST_F(StartCaseTest, UnusableMainDatabaseIsReportedAndLeftAsItIs) {
         EXPECT_FALSE(w->dataRicevute()->hasCurrent());
         EXPECT_EQ(bytesOf(db), before);
         EXPECT_EQ(QFileInfo(db).isDir(), c.make == Make::Folder);
-        if (!lockerName.isEmpty()) {
-            QSqlDatabase::database(lockerName).rollback();
-            QSqlDatabase::database(lockerName).close();
-            QSqlDatabase::removeDatabase(lockerName);
+        if (locker) {
+            EXPECT_TRUE(locker->release()); // held by the other process all along
         }
     }
 }

@@ -1,4 +1,5 @@
 // The members' card driven as the front desk uses it: buttons clicked, boxes typed, boxes answered.
+#include "HeldLock.h"
 #include "MembersFixture.h"
 #include "common/MemberState.h"
 #include "common/Settings.h"
@@ -492,6 +493,57 @@ TEST_F(CardTest, SearchFindsByCardNumberOrSurnamePrefix) {
     EXPECT_EQ(dialogs.inputs().front().title, QStringLiteral("Ricerca"));
     // After a cancelled search a move reloads the card as usual.
     click("DataAnagraficaPrimo");
+    EXPECT_EQ(shown(), QStringLiteral("Rossi"));
+}
+
+// What the operator sees of the card: every box's text, every tick, every button enabled or not.
+QStringList cardFace(const FrmSchedeUtenti* card) {
+    QStringList face;
+    for (const QLineEdit* b : card->findChildren<QLineEdit*>())
+        face << b->objectName() + u'=' + b->text();
+    for (const QCheckBox* t : card->findChildren<QCheckBox*>())
+        face << t->objectName() + (t->isChecked() ? u'+' : u'-');
+    for (const QPushButton* b : card->findChildren<QPushButton*>())
+        face << b->objectName() + (b->isEnabled() ? QStringLiteral(" on") : QStringLiteral(" off"));
+    return face;
+}
+
+// Another desk's long write holds the register, in a process of its own: no desk reads it until the
+// commit. A search then finds nothing because it could not look: it says so, with why and what to
+// do, never "Cognome inesistente.", and the card keeps the member it shows, fields and buttons as
+// they were. Once the lock is gone the same search finds the member.
+TEST_F(CardTest, ASearchTheRegisterCannotAnswerIsToldNotDoneAndTheCardKeepsItsMember) {
+    seed();
+    open();
+    click("DataAnagraficaUltimo");
+    ASSERT_EQ(shown(), QStringLiteral("Ègidi"));
+    const QStringList before = cardFace(card);
+    platform::exec(db(), QStringLiteral("PRAGMA busy_timeout = 100")); // the program's 5 s, shortened
+    HeldLock lock(db().databaseName(), HeldLock::Exclusive);
+    ASSERT_TRUE(lock.held());
+
+    for (const char* answer : {"Rossi", "0012"}) {
+        SCOPED_TRACE(answer);
+        dialogs.expectInput(kRicerca, QString::fromUtf8(answer));
+        dialogs.expectMessage(QStringLiteral(
+            "Non è stato possibile completare la ricerca del socio.\n"
+            "Errore 102 Il database non ha eseguito la richiesta: il database è occupato da un'altra "
+            "postazione, o da un altro programma, che vi sta eseguendo un'operazione lunga (come la "
+            "cancellazione dello storico dei passaggi). Attendere che sia finita, poi ripetere "
+            "l'operazione."));
+        click("CmdRicercaIscritto");
+        QCoreApplication::processEvents(); // any box the card would show once the click is over
+        EXPECT_EQ(dialogs.pending(), 0);
+        EXPECT_EQ(dialogs.messages().back().title, QStringLiteral("Errore"));
+        EXPECT_EQ(cardFace(card), before);
+        EXPECT_EQ(card->dati().DataAnagrafica().value(QStringLiteral("Codice")).toLongLong(), egidi);
+        EXPECT_FALSE(common::AggiornamentoSchedaSospeso);
+    }
+    EXPECT_TRUE(lock.release()); // held by the other process all along
+
+    dialogs.expectInput(kRicerca, QStringLiteral("Rossi"));
+    click("CmdRicercaIscritto");
+    EXPECT_EQ(dialogs.pending(), 0);
     EXPECT_EQ(shown(), QStringLiteral("Rossi"));
 }
 

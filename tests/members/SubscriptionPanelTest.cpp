@@ -1,5 +1,6 @@
 // The subscription panel on the members' card, driven as the desk uses it: tabs, choice, edit and
 // save, suspension, desk entry and lights, on a small register under a fixed clock.
+#include "HeldLock.h"
 #include "MembersFixture.h"
 #include "Rows.h"
 #include "WindowClick.h"
@@ -393,6 +394,34 @@ TEST_F(SubscriptionPanelTest, LightsResetTurnedPeriodsOnceAndKeepTheTab) {
     box("TxtDataFineAbb")->setText("");
     card->Set_Semafori();
     EXPECT_EQ(colour("Shape2"), QColor(192, 192, 192));
+}
+
+// "Quote Standard" while another desk's long write holds the register (a process of its own): the
+// type could not be read, which is said with why, never "Selezionare Abbonamento"; the fees shown stay.
+TEST_F(SubscriptionPanelTest, StandardFeesTheRegisterCannotAnswerAreToldNotTaken) {
+    const qint64 palestra = tipo("Palestra", {{"QuotaMensile", 40.0}});
+    const qint64 a = socio("Alfa");
+    abbonamento(a, palestra, "Palestra", {{"QuotaMensile", 35.0}});
+    open();
+    su(a);
+    button("CmdMostraAbbonamenti")->click();
+    tick("ChkVisualizzaquote")->click();
+    button("CmdModificaDatiAbbonamento")->click();
+    ASSERT_EQ(box("TxtQuotaMensile")->text(), "35,00");
+    platform::exec(db(), QStringLiteral("PRAGMA busy_timeout = 100")); // the program's 5 s, shortened
+    HeldLock lock(db().databaseName(), HeldLock::Exclusive);
+    ASSERT_TRUE(lock.held());
+    dialogs.expectMessage(QStringLiteral("Non è stato possibile completare l'aggiornamento delle quote.\n"
+                                         "Errore 102 Il database non ha eseguito la richiesta: ") +
+                          platform::busyReason() +
+                          QStringLiteral(". Attendere che sia finita, poi ripetere l'operazione."));
+    button("CmdAggiornaQuote")->click();
+    EXPECT_EQ(dialogs.pending(), 0);
+    EXPECT_EQ(box("TxtQuotaMensile")->text(), "35,00");
+    EXPECT_TRUE(lock.release()); // held by the other process all along
+
+    button("CmdAggiornaQuote")->click();
+    EXPECT_EQ(box("TxtQuotaMensile")->text(), "40,00");
 }
 
 TEST_F(SubscriptionPanelTest, FeeFramesShowStoreAndReloadTheShownType) {

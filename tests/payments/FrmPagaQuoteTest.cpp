@@ -1,6 +1,7 @@
 // The fee and daily-entry dialog driven as the desk uses it: opened from the card's "Pagamento
 // quote", types chosen, amounts typed, "Salva" with its questions, the debt, and the ways out.
 #include "payments/FrmPagaQuote.h"
+#include "HeldLock.h"
 #include "PaymentsFixture.h"
 #include "WindowClick.h"
 #include "common/ProgramContext.h"
@@ -586,37 +587,53 @@ TEST_F(FrmPagaQuoteTest, ASubscriptionPaidInInstalmentsDoesNotOpenTheFeeDialog) 
 
 } // namespace
 
+// Another desk holds the register's lock past the wait, in a process of its own: its payment still
+// open (the write lock) or its long write under way (no desk reads either). "Salva" says the payment
+// could not be recorded, with why and what to do, under the number the failing step gives; nothing
+// is written and the dialog stays open. Once the lock is gone, the same "Salva" records the payment.
 TEST_F(FrmPagaQuoteTest, ALockAnotherDeskKeepsPastTheTimeoutAbandonsThePaymentWithItsReason) {
     common::programma().ImpostazioniProgramma.Stamparicevuta = common::RicevutaMai;
     common::programma().ImpostazioniProgramma.Prepararicevuta = common::RicevutaSempre;
     setVarie({{"ultimaricevuta", "57/2010"}});
     addSubscription(socio);
-    platform::exec(db(), QStringLiteral("PRAGMA busy_timeout = 100"));
-    const QString altroBanco = QStringLiteral("altroBancoQuote");
-    {
-        QSqlDatabase altro = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), altroBanco);
-        altro.setDatabaseName(db().databaseName());
-        ASSERT_TRUE(altro.open());
-        platform::exec(altro, QStringLiteral("BEGIN IMMEDIATE")); // the other desk's payment, open
-    }
-    ASSERT_NE(apri(), nullptr);
-    dialogo->impostaConsegnaRicevuta(payments::nuovaConsegnaRicevuta());
-    const QString prima = snapshot();
-    scegli("mensile");
-    dialogs.expectMessage(
-        QStringLiteral("Non è stato possibile completare la registrazione del versamento.\n"
-                       "Errore 104 Impossibile iniziare la transazione: database is locked"));
-    salva();
-    EXPECT_FALSE(chiuso());
-    EXPECT_EQ(snapshot(), prima);
-    EXPECT_EQ(value(QStringLiteral("SELECT ultimaricevuta FROM Varie")).toString(),
-              QStringLiteral("57/2010"));
+    platform::exec(db(), QStringLiteral("PRAGMA busy_timeout = 100")); // the program's 5 s, shortened
+    const struct {
+        const char* name;
+        HeldLock::Kind lock;
+        int number;
+        const char* opening;
+        const char* receipt; // the number the payment takes once the lock is gone
+    } cases[] = {
+        {"another payment open", HeldLock::Write, 104, "Impossibile iniziare la transazione", "58/2010"},
+        {"a long write under way", HeldLock::Exclusive, 102, "Il database non ha eseguito la richiesta",
+         "59/2010"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::exec(db(), QStringLiteral("DELETE FROM Pagamenti_1")); // the period not paid yet
+        ASSERT_NE(apri(), nullptr);
+        dialogo->impostaConsegnaRicevuta(payments::nuovaConsegnaRicevuta());
+        scegli("mensile");
+        const QString prima = snapshot();
+        HeldLock lock(db().databaseName(), c.lock);
+        ASSERT_TRUE(lock.held());
+        dialogs.expectMessage(
+            QStringLiteral(
+                "Non è stato possibile completare la registrazione del versamento.\nErrore %1 %2: ")
+                .arg(c.number)
+                .arg(QString::fromUtf8(c.opening)) +
+            platform::busyReason() +
+            QStringLiteral(". Attendere che sia finita, poi ripetere l'operazione."));
+        salva();
+        EXPECT_EQ(dialogs.pending(), 0);
+        EXPECT_FALSE(chiuso());
+        EXPECT_TRUE(lock.release()); // held by the other process all along
+        EXPECT_EQ(snapshot(), prima);
 
-    // Once the other desk is done, the same "Salva" records the payment with the next number.
-    platform::exec(QSqlDatabase::database(altroBanco), QStringLiteral("ROLLBACK"));
-    platform::closeDatabase(altroBanco);
-    dialogs.expectMessage(QStringLiteral("I dati sono stati salvati. Ricevuta prodotta ma non stampata."));
-    salva();
-    EXPECT_TRUE(chiuso());
-    EXPECT_EQ(ultimo("numeroricevuta").toString(), QStringLiteral("58/2010"));
+        dialogs.expectMessage(
+            QStringLiteral("I dati sono stati salvati. Ricevuta prodotta ma non stampata."));
+        salva();
+        EXPECT_TRUE(chiuso());
+        EXPECT_EQ(ultimo("numeroricevuta").toString(), QString::fromUtf8(c.receipt));
+    }
 }

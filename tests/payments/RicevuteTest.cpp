@@ -368,7 +368,8 @@ TEST_F(DueBanchiTest, NoOtherDeskWritesInsideAPaymentAndALockPastTheTimeoutAband
             return rigaDelBanco(d);
         },
         primo);
-    EXPECT_EQ(motivo, QStringLiteral("Impossibile iniziare la transazione: database is locked"));
+    EXPECT_EQ(motivo, QStringLiteral("Impossibile iniziare la transazione: ") + platform::busyReason() +
+                          QStringLiteral(". Attendere che sia finita, poi ripetere l'operazione."));
     EXPECT_EQ(field(id, "numeroricevuta").toString(), QStringLiteral("58/2025"));
     EXPECT_EQ(payments(), 1);
 

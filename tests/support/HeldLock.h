@@ -1,0 +1,26 @@
+#pragma once
+// A database's lock held by another process, as another desk's long write or another program holds
+// it: the helper `holdlock` run on the file, its transaction begun before the constructor returns.
+#include <QProcess>
+#include <QString>
+
+class HeldLock {
+public:
+    enum Kind {
+        Write,     // BEGIN IMMEDIATE: the write lock; other connections still read
+        Exclusive, // BEGIN EXCLUSIVE: no other connection reads or writes
+    };
+    HeldLock(const QString& databasePath, Kind kind);
+    ~HeldLock();
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+
+    // Whether the other process holds the lock now (its transaction began, and it is still running).
+    bool held() const { return m_held && m_process.state() == QProcess::Running; }
+    // Lets the lock go: true when the other process held it all along until now.
+    bool release();
+
+private:
+    QProcess m_process;
+    bool m_held = false;
+};
