@@ -989,7 +989,11 @@ const QVariantList& DataControl::currentValues() const {
         if (m_key <= m_maxKey && (m_key < m_windowLow || m_key > m_windowHigh)) {
             try {
                 readWindow(m_key, m_direction, m_readAhead, true);
-            } catch (const DatabaseError&) {
+            } catch (const DatabaseError& e) {
+                // A register another desk holds for a long write did not answer: that is said, never
+                // shown as a row with nothing in it.
+                if (e.busy())
+                    throw;
                 m_windowRows.clear(); // as a row deleted elsewhere: nothing to show, and edit() reports it
             }
         }

@@ -27,16 +27,11 @@ const QString kRegister = QStringLiteral("RidevoRereruza.mdb");
 // exact name the program gives it; whatever a person put there stays, the kept pair and the copies an
 // operator made of it first.
 TEST_F(BesideTheRegisterTest, TheSweepTakesOnlyWhatTheProgramWrote) {
-    const struct {
-        const char* name;
-        app::DatabaseRole role;
-    } cases[] = {{"register", app::DatabaseRole::Main}, {"reports database", app::DatabaseRole::Reports}};
-    for (const auto& c : cases) {
+    for (const auto& c : kBothDatabases) {
         SCOPED_TRACE(c.name);
         const QString dir = caseFolder(QString::fromLatin1(c.name).replace(' ', '-'));
-        const QString data = QDir(dir).filePath(QStringLiteral("dati"));
-        const QString db = QDir(data).filePath(
-            c.role == app::DatabaseRole::Main ? kRegister : QStringLiteral("ReportsRidevoRereruza.mdb"));
+        const QString db = databaseIn(dir, c.role);
+        const QString data = QFileInfo(db).path();
         const QString d = QFileInfo(db).fileName();
         QStringList programs = {
             // The scratch pair, a copy half made (its kept pair whole), the copies' files of their own.

@@ -838,11 +838,7 @@ TEST_F(LeftJournalTest, AJournalWithoutItsFirstPageIsNeverPlayedBackIntoTheRegis
 // it fails the engine's full check: the register is refused with both files as found; the reports
 // database, holding only work tables, is made again.
 TEST_F(LeftJournalTest, APlaybackThatFailsTheFullCheckNeverReachesTheFile) {
-    const struct {
-        const char* name;
-        app::DatabaseRole role;
-    } cases[] = {{"register", app::DatabaseRole::Main}, {"reports database", app::DatabaseRole::Reports}};
-    for (const auto& c : cases) {
+    for (const auto& c : kBothDatabases) {
         SCOPED_TRACE(c.name);
         const QString dir = caseFolder(QString::fromLatin1(c.name).replace(' ', '-'));
         const QString register_ = QDir(dir).filePath(QStringLiteral("dati/") + kRegisterName);
@@ -850,19 +846,8 @@ TEST_F(LeftJournalTest, APlaybackThatFailsTheFullCheckNeverReachesTheFile) {
         const bool main = c.role == app::DatabaseRole::Main;
         const QString db = main ? register_ : QDir(dir).filePath(QStringLiteral("ReportsRidevoRereruza.mdb"));
         if (main) {
-            // The register's journal from a commit cut short, beside the register as it was with
-            // another write committed since (its change counter one ahead).
-            const QByteArray was = contentOf(db);
-            killProgramWrite(db, kLargeWrite, Kill::InCommit);
+            leaveJournalBehindALaterWrite(db, kLargeWrite);
             const QByteArray journal = contentOf(journalOf(db));
-            QFile::remove(journalOf(db));
-            writeContent(db, was);
-            {
-                auto later = platform::openDatabase("dopo", db, common::mainMigrations());
-                platform::exec(later, "DELETE FROM Pagamenti_1 WHERE Codice % 2 = 0");
-            }
-            platform::closeDatabase("dopo");
-            writeContent(journalOf(db), journal);
             const auto page1 = platform::journalFirstPage(journal);
             ASSERT_TRUE(page1.has_value());
             ASSERT_EQ(changeCounterOf(page1->content) + 1, changeCounterOf(contentOf(db)));
@@ -1265,11 +1250,7 @@ TEST_F(LeftJournalTest, TheWaitWindowStaysUpThroughEveryStepOfTheSettling) {
 // it told the operator about; while another start holds the lock they stay.
 TEST_F(LeftJournalTest, WhatASettlingCutShortLeftGoesAtTheNextStart) {
     using S = app::SettleStep;
-    const struct {
-        const char* name;
-        app::DatabaseRole role;
-    } cases[] = {{"register", app::DatabaseRole::Main}, {"reports database", app::DatabaseRole::Reports}};
-    for (const auto& c : cases) {
+    for (const auto& c : kBothDatabases) {
         SCOPED_TRACE(c.name);
         const QString dir = caseFolder(QString::fromLatin1(c.name).replace(' ', '-'));
         const QString db = QDir(dir).filePath(QStringLiteral("dati/") + kRegisterName);
@@ -1373,16 +1354,11 @@ TEST_F(LeftJournalTest, ALockFileThisDeskCannotLockOnAShareIsToldPlainly) {
 // with the file as it is, never refusing it (the register) or making it again (the reports database)
 // for a copy that could not be made.
 TEST_F(LeftJournalTest, AJournalPlayedBackByARunningDeskMeanwhileIsNoJournal) {
-    const struct {
-        const char* name;
-        app::DatabaseRole role;
-    } cases[] = {{"register", app::DatabaseRole::Main}, {"reports database", app::DatabaseRole::Reports}};
-    for (const auto& c : cases) {
+    for (const auto& c : kBothDatabases) {
         SCOPED_TRACE(c.name);
         const QString dir = caseFolder(QString::fromLatin1(c.name).replace(' ', '-'));
         const bool main = c.role == app::DatabaseRole::Main;
-        const QString db = main ? QDir(dir).filePath(QStringLiteral("dati/") + kRegisterName)
-                                : QDir(dir).filePath(QStringLiteral("ReportsRidevoRereruza.mdb"));
+        const QString db = databaseIn(dir, c.role);
         if (main) {
             makeRegister(db, kDeskMembers, 1);
             killProgramWrite(db, kRenameAndAdd, Kill::InCommit);
@@ -1442,8 +1418,7 @@ TEST_F(LeftJournalTest, AKeptPairCutShortBetweenItsRenamesIsWholeAtTheNextStart)
             const QString dir =
                 caseFolder(QStringLiteral("%1-%2").arg(QLatin1String(c.name)).arg(killed).replace(' ', '-'));
             const bool main = c.role == app::DatabaseRole::Main;
-            const QString db = main ? QDir(dir).filePath(QStringLiteral("dati/") + kRegisterName)
-                                    : QDir(dir).filePath(QStringLiteral("ReportsRidevoRereruza.mdb"));
+            const QString db = databaseIn(dir, c.role);
             if (main) {
                 makeRegister(db, kDeskMembers, 1);
                 killProgramWrite(db, kRenameAndAdd, Kill::InCommit);

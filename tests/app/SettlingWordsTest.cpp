@@ -57,19 +57,7 @@ TEST_F(SettlingWordsTest, WhatTheOperatorIsToldHoldsTheWordsOfItsCase) {
         damage(journalOf(db), 24, QByteArray(4, '\0'));
     };
     const Leave failingTrial = [&](const QString& db, const QString&, const QString&) {
-        // The register's journal from a commit cut short, beside the register as it was with another
-        // write committed since.
-        const QByteArray was = contentOf(db);
-        killProgramWrite(db, kRenameAndAdd, Kill::InCommit);
-        const QByteArray journal = contentOf(journalOf(db));
-        QFile::remove(journalOf(db));
-        writeContent(db, was);
-        {
-            auto later = platform::openDatabase("dopo", db, common::mainMigrations());
-            platform::exec(later, "DELETE FROM Pagamenti_1 WHERE Codice % 2 = 0");
-        }
-        platform::closeDatabase("dopo");
-        writeContent(journalOf(db), journal);
+        leaveJournalBehindALaterWrite(db, kRenameAndAdd);
     };
     const Leave scratchNameTaken = [&](const QString& db, const QString&, const QString&) {
         killProgramWrite(db, kRenameAndAdd, Kill::InCommit);
@@ -131,8 +119,8 @@ TEST_F(SettlingWordsTest, WhatTheOperatorIsToldHoldsTheWordsOfItsCase) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         const QString dir = caseFolder(QString::fromLatin1(r.name).replace(' ', '-').remove('\''));
-        const QString db = QDir(dir).filePath(QStringLiteral("dati/RidevoRereruza.mdb"));
-        const QString reports = QDir(dir).filePath(QStringLiteral("ReportsRidevoRereruza.mdb"));
+        const QString db = databaseIn(dir, app::DatabaseRole::Main);
+        const QString reports = databaseIn(dir, app::DatabaseRole::Reports);
         makeRegister(db, 300, 1);
         makeReports(reports);
         r.leave(db, reports, dir);

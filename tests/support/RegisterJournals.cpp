@@ -202,3 +202,17 @@ bool connectionOpen(const char* name) {
     const QString n = QString::fromLatin1(name);
     return QSqlDatabase::contains(n) && QSqlDatabase::database(n, false).isOpen();
 }
+
+void leaveJournalBehindALaterWrite(const QString& db, const QStringList& statements) {
+    const QByteArray was = contentOf(db);
+    killProgramWrite(db, statements, Kill::InCommit);
+    const QByteArray journal = contentOf(journalOf(db));
+    QFile::remove(journalOf(db));
+    writeContent(db, was);
+    {
+        auto later = platform::openDatabase("dopo", db, common::mainMigrations());
+        platform::exec(later, "DELETE FROM Pagamenti_1 WHERE Codice % 2 = 0");
+    }
+    platform::closeDatabase("dopo");
+    writeContent(journalOf(db), journal);
+}

@@ -4,6 +4,7 @@
 // hold afterwards, read without changing them.
 #include "EffectiveUser.h"
 #include "Fixture.h"
+#include "app/DatabasePlace.h"
 #include "app/FrmTrelossa.h"
 #include "app/Startup.h"
 #include "common/Schema.h"
@@ -77,6 +78,14 @@ bool connectionOpen(const char* name);
 // every member's page.
 extern const QStringList kRenameAndAdd;
 
+// The two databases a start looks at, as rows of a test's table.
+struct DatabaseCase {
+    const char* name;
+    app::DatabaseRole role;
+};
+inline const DatabaseCase kBothDatabases[] = {{"register", app::DatabaseRole::Main},
+                                              {"reports database", app::DatabaseRole::Reports}};
+
 // Where the program's own write is stopped.
 enum class Kill {
     BeforeCommit, // its statements run, the commit not yet asked for
@@ -90,6 +99,11 @@ enum class Kill {
 // first page the commit adds to the file ends it (SIGXFSZ) after the pages it overwrites in place,
 // page 1 first, are written.
 void killProgramWrite(const QString& db, const QStringList& statements, Kill when);
+
+// The register's journal of its own write `statements` cut short inside its commit, left beside the
+// register as it was with another write committed since (its change counter one ahead): a journal
+// that seems the file's, whose playback fails the full check.
+void leaveJournalBehindALaterWrite(const QString& db, const QStringList& statements);
 
 // Runs `write` in a process of its own, which dies of `signal` where it stands (SIGKILL: it kills
 // itself), its unit of work still open.
@@ -175,6 +189,13 @@ protected:
         dialogs.clear();
         SetUp();
         platform::setProgramFolder(dir);
+    }
+
+    // Where a start in `dir` (caseFolder) keeps the database of `role`.
+    static QString databaseIn(const QString& dir, app::DatabaseRole role) {
+        return role == app::DatabaseRole::Main
+                   ? QDir(dir).filePath(QStringLiteral("dati/RidevoRereruza.mdb"))
+                   : QDir(dir).filePath(QStringLiteral("ReportsRidevoRereruza.mdb"));
     }
 
     app::FrmTrelossa* load() { return platform::Forms::load<app::FrmTrelossa>(app::FrmTrelossa::kName); }
