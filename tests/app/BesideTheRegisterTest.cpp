@@ -193,13 +193,7 @@ TEST_F(BesideTheRegisterTest, LinksPlantedBesideTheRegisterAreNeverFollowed) {
             const bool main = r.role == app::DatabaseRole::Main;
             const QString db =
                 QDir(data).filePath(main ? kRegister : QStringLiteral("ReportsRidevoRereruza.mdb"));
-            if (main) {
-                makeRegister(db, 300, 1);
-                killProgramWrite(db, kRenameAndAdd, Kill::InCommit);
-            } else {
-                makeReports(db);
-                killWriteMidway(db, {"UPDATE ReportsIngressiAppoggio SET Nome = 'Luigi'"}, 5);
-            }
+            leaveOwnJournal(db, r.role);
             ASSERT_TRUE(ownedBy(data, 0, kDesksGroup, f.mode));
             ASSERT_TRUE(ownedBy(db, kDeskUser, kDesksGroup, 0664));
             ASSERT_TRUE(ownedBy(journalOf(db), kDeskUser, kDesksGroup, 0664));

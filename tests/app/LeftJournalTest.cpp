@@ -1359,13 +1359,7 @@ TEST_F(LeftJournalTest, AJournalPlayedBackByARunningDeskMeanwhileIsNoJournal) {
         const QString dir = caseFolder(QString::fromLatin1(c.name).replace(' ', '-'));
         const bool main = c.role == app::DatabaseRole::Main;
         const QString db = databaseIn(dir, c.role);
-        if (main) {
-            makeRegister(db, kDeskMembers, 1);
-            killProgramWrite(db, kRenameAndAdd, Kill::InCommit);
-        } else {
-            makeReports(db);
-            killWriteMidway(db, {"UPDATE ReportsIngressiAppoggio SET Nome = 'Luigi'"}, 5);
-        }
+        leaveOwnJournal(db, c.role, kDeskMembers);
         // The start's copy of the file into the scratch pair held as a slow share holds it.
         const QString stopped = path(QStringLiteral("ferma-%1").arg(int(c.role)));
         const QString released = path(QStringLiteral("rilasciata-%1").arg(int(c.role)));
@@ -1420,8 +1414,7 @@ TEST_F(LeftJournalTest, AKeptPairCutShortBetweenItsRenamesIsWholeAtTheNextStart)
             const bool main = c.role == app::DatabaseRole::Main;
             const QString db = databaseIn(dir, c.role);
             if (main) {
-                makeRegister(db, kDeskMembers, 1);
-                killProgramWrite(db, kRenameAndAdd, Kill::InCommit);
+                leaveOwnJournal(db, c.role, kDeskMembers);
             } else {
                 // Another page size's journal: the reports database is moved aside whole.
                 const QString other = QDir(dir).filePath(QStringLiteral("altro.mdb"));

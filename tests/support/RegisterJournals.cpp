@@ -216,3 +216,13 @@ void leaveJournalBehindALaterWrite(const QString& db, const QStringList& stateme
     platform::closeDatabase("dopo");
     writeContent(journalOf(db), journal);
 }
+
+void leaveOwnJournal(const QString& db, app::DatabaseRole role, int members) {
+    if (role == app::DatabaseRole::Main) {
+        makeRegister(db, members, 1);
+        killProgramWrite(db, kRenameAndAdd, Kill::InCommit);
+    } else {
+        makeReports(db);
+        killWriteMidway(db, {"UPDATE ReportsIngressiAppoggio SET Nome = 'Luigi'"}, 5);
+    }
+}

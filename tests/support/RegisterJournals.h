@@ -100,6 +100,11 @@ enum class Kill {
 // page 1 first, are written.
 void killProgramWrite(const QString& db, const QStringList& statements, Kill when);
 
+// The database of `role` made with a journal of its own beside it, hot: the register (`members`
+// members) with the program's write kRenameAndAdd killed inside its commit, the reports database with
+// a spilling rewrite of its rows killed midway.
+void leaveOwnJournal(const QString& db, app::DatabaseRole role, int members = 300);
+
 // The register's journal of its own write `statements` cut short inside its commit, left beside the
 // register as it was with another write committed since (its change counter one ahead): a journal
 // that seems the file's, whose playback fails the full check.
