@@ -291,12 +291,15 @@ void keepPagesUntilCommit(const QSqlDatabase& db, const QString& schema) {
                             QStringLiteral("il motore non tiene le pagine in memoria fino al salvataggio"));
 }
 
-// A large write holds this many times the engine's cache of the file (PRAGMA cache_size) in pages it
-// changed before the file takes them: about 64 MB at the engine's default of 2,000 KiB. Enough for
-// the member and badge indexes of a busy club's ten years of passages, which a deletion in the
-// table's order reaches all over, so that their pages are read and written about once rather than
-// again every few rows; little enough for a desk PC that runs other programs too.
-constexpr qint64 kLargeWriteCaches = 32;
+// A large write's cache of the register: this many times the connection's own (PRAGMA cache_size),
+// about 32 MB at the engine's default of 2,000 KiB, the pages it changed let into the file once the
+// cache is full. The engine keeps beside the changed pages only as many others as the cache has room
+// for: were the changed ones let grow past it, every other page the write reads (the upper pages of
+// each tree it walks, the index pages it comes back to) would be read from the file again at each
+// use. 32 MB holds what the program's large writes reach at once: a year of passages deleted with the
+// member and badge indexes kept up to date, a tenth of the members removed in the tables' order.
+// Little enough for a desk PC that runs other programs too.
+constexpr qint64 kLargeWriteCaches = 16;
 
 qint64 pragmaValue(const QSqlDatabase& db, const QString& pragma) {
     QSqlQuery value = execForwardOnly(db, pragma);
@@ -308,9 +311,22 @@ bool writesKeepTheirPages(const QSqlDatabase& db) {
     return pragmaValue(db, QStringLiteral("PRAGMA main.cache_spill")) == kNeverSpill;
 }
 
-// Sets a large write going inside its unit, just begun on a register: page 1 journalled first, then
-// the register's pages let into the file before the commit. Throws DatabaseError.
-void letLargeWriteSpill(const QSqlDatabase& db) {
+// The register's cache set to `cache` (pages, or KiB when negative, as PRAGMA cache_size takes it),
+// the pages a write changed let into the file once it is full; both read back. Throws DatabaseError.
+void spillPastCache(const QSqlDatabase& db, qint64 cache) {
+    exec(db, QStringLiteral("PRAGMA main.cache_size = %1").arg(cache));
+    exec(db, QStringLiteral("PRAGMA main.cache_spill = %1").arg(cache));
+    const qint64 taken = pragmaValue(db, QStringLiteral("PRAGMA main.cache_spill"));
+    if (pragmaValue(db, QStringLiteral("PRAGMA main.cache_size")) != cache || taken <= 0 ||
+        taken >= kNeverSpill)
+        throw DatabaseError(dberr::TransactionFailed,
+                            QStringLiteral("il motore non scrive le pagine prima del salvataggio"));
+}
+
+// Sets a large write going inside its unit, just begun on a register whose own cache is `cache`:
+// page 1 journalled first, then the register's pages let into the file past a large write's cache.
+// Throws DatabaseError.
+void letLargeWriteSpill(const QSqlDatabase& db, qint64 cache) {
     // Page 1 journalled before any other page: its header's user version written as it is. The
     // number comes from the file, never from input.
     exec(db, QStringLiteral("PRAGMA main.user_version = %1")
@@ -318,16 +334,8 @@ void letLargeWriteSpill(const QSqlDatabase& db) {
     if (pragmaValue(db, QStringLiteral("PRAGMA main.secure_delete = 1")) != 1)
         throw DatabaseError(dberr::TransactionFailed,
                             QStringLiteral("il motore non sovrascrive i dati cancellati"));
-    // The cache's size is in pages, or in KiB when negative; the engine reads the spill's alike.
-    const qint64 cache = pragmaValue(db, QStringLiteral("PRAGMA main.cache_size"));
-    qint64 large = std::clamp(cache * kLargeWriteCaches, -qint64(kNeverSpill), qint64(kNeverSpill) - 1);
-    if (large == 0)
-        large = 1;
-    exec(db, QStringLiteral("PRAGMA main.cache_spill = %1").arg(large));
-    const qint64 taken = pragmaValue(db, QStringLiteral("PRAGMA main.cache_spill"));
-    if (taken <= 0 || taken >= kNeverSpill)
-        throw DatabaseError(dberr::TransactionFailed,
-                            QStringLiteral("il motore non scrive le pagine prima del salvataggio"));
+    const qint64 large = std::clamp(cache * kLargeWriteCaches, -qint64(kNeverSpill), qint64(kNeverSpill) - 1);
+    spillPastCache(db, large == 0 ? 1 : large);
 }
 
 } // namespace
@@ -382,6 +390,7 @@ QSqlDatabase openDatabase(const QString& connectionName, const QString& filePath
 
     try {
         Transaction unit(db, Transaction::Large);
+        unit.useOwnCache(); // the migrations mostly make indexes, each page written once
         for (const Migration* m : pending) {
             for (const QString& statement : m->statements) {
                 try {
@@ -473,8 +482,9 @@ Transaction::Transaction(const QSqlDatabase& db, Begin begin) : m_db(db) {
         m_outer = true;
         try {
             if (begin == Large && writesKeepTheirPages(m_db)) {
-                m_spills = true; // the setting is put back however the rest goes
-                letLargeWriteSpill(m_db);
+                m_ownCache = pragmaValue(m_db, QStringLiteral("PRAGMA main.cache_size"));
+                m_spills = true; // the settings are put back however the rest goes
+                letLargeWriteSpill(m_db, m_ownCache);
             }
         } catch (const DatabaseError& e) {
             m_db.rollback();
@@ -507,6 +517,7 @@ void Transaction::endLargeWrite() {
     if (!std::exchange(m_spills, false))
         return;
     try {
+        exec(m_db, QStringLiteral("PRAGMA main.cache_size = %1").arg(m_ownCache));
         keepPagesUntilCommit(m_db, QStringLiteral("main"));
     } catch (const DatabaseError& e) {
         // No later write may put pages into the register before its commit: the connection is
@@ -539,6 +550,11 @@ void Transaction::commit() {
             QStringLiteral("Impossibile salvare le modifiche: %1").arg(engineText(m_db.lastError())));
     m_done = true;
     endLargeWrite();
+}
+
+void Transaction::useOwnCache() {
+    if (m_spills)
+        spillPastCache(m_db, m_ownCache);
 }
 
 AttachedDatabase::AttachedDatabase(const QSqlDatabase& db, const QString& filePath, const QString& alias)

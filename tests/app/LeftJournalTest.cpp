@@ -792,8 +792,8 @@ enum class Cut {
 QByteArray watchedJournal;
 
 // The large write run by the program's own function in a process of its own, through the program's
-// opening over the smallest cache (so that its pages reach the file from the 33rd on), killed as
-// `cut` says.
+// opening over the smallest cache (so that its pages reach the file once a large write's cache of 16
+// pages is full), killed as `cut` says.
 void killLargeWrite(const QString& db, LargeWrite write, Cut cut) {
     watchedJournal = QFile::encodeName(journalOf(db));
     inKilledChild(
@@ -947,8 +947,8 @@ TEST_F(LeftJournalTest, OnlyLargeWritesAndTheReportsDatabaseTakePagesBeforeTheCo
             } else {
                 target = platform::openDatabase("banco", db, common::mainMigrations());
             }
-            // A cache so small that the pages would spill, in the file written (a large write's from
-            // the 33rd on).
+            // A cache so small that the pages would spill, in the file written (a large write's past
+            // its cache of 16 pages).
             platform::exec(target, c.through == Through::AttachedToTheReports
                                        ? QStringLiteral("PRAGMA registro.cache_size = 1")
                                        : QStringLiteral("PRAGMA cache_size = 1"));
