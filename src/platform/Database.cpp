@@ -297,8 +297,10 @@ void keepPagesUntilCommit(const QSqlDatabase& db, const QString& schema) {
 // for: were the changed ones let grow past it, every other page the write reads (the upper pages of
 // each tree it walks, the index pages it comes back to) would be read from the file again at each
 // use. 32 MB holds what the program's large writes reach at once: a year of passages deleted with the
-// member and badge indexes kept up to date, a tenth of the members removed in the tables' order.
-// Little enough for a desk PC that runs other programs too.
+// member and badge indexes kept up to date, a tenth of the members removed in the tables' order. A
+// removal that reaches further (many members) sets the indexes aside instead
+// (Transaction::setIndexesAside), and the engine sorts them again in runs of the connection's own
+// cache. Little enough for a desk PC that runs other programs too.
 constexpr qint64 kLargeWriteCaches = 16;
 
 qint64 pragmaValue(const QSqlDatabase& db, const QString& pragma) {
@@ -376,6 +378,10 @@ QSqlDatabase openDatabase(const QString& connectionName, const QString& filePath
         // from another version's.
         if (spill == Spill::Never)
             keepPagesUntilCommit(db, QStringLiteral("main"));
+        // What the engine sorts past its cache (an index a migration makes, or a large write makes
+        // again) goes into files of the system's temporary folder, never into memory without bound,
+        // nor beside the database on the share.
+        exec(db, QStringLiteral("PRAGMA temp_store = FILE"));
         version = schemaVersion(db);
     } catch (const DatabaseError& e) {
         throw openFailed(e.description());
@@ -514,6 +520,7 @@ Transaction::~Transaction() {
 }
 
 void Transaction::endLargeWrite() {
+    m_aside.clear();
     if (!std::exchange(m_spills, false))
         return;
     try {
@@ -544,6 +551,11 @@ void Transaction::commit() {
                             QStringLiteral("Una parte dell'operazione non è stata completata: nessuna "
                                            "modifica è stata salvata."));
     }
+    // The indexes set aside, made again before the commit; a failure leaves the unit to its rollback.
+    if (!m_aside.empty())
+        useOwnCache();
+    for (const IndexAside& index : m_aside)
+        exec(m_db, index.sql);
     if (!m_db.commit())
         throw DatabaseError(
             dberr::TransactionFailed,
@@ -555,6 +567,29 @@ void Transaction::commit() {
 void Transaction::useOwnCache() {
     if (m_spills)
         spillPastCache(m_db, m_ownCache);
+}
+
+void Transaction::setIndexesAside(const QStringList& tables) {
+    if (!m_outer || !m_spills || m_done)
+        return;
+    for (const QString& table : tables) {
+        // The indexes made by CREATE INDEX, not UNIQUE, with their text, in the order they were made.
+        QSqlQuery found = execForwardOnly(
+            m_db,
+            QStringLiteral("SELECT m.name, m.sql FROM main.sqlite_master m "
+                           "JOIN pragma_index_list(?, 'main') l ON l.name = m.name "
+                           "WHERE m.type = 'index' AND m.sql IS NOT NULL AND l.origin = 'c' AND "
+                           "l.\"unique\" = 0 AND m.sql NOT LIKE '%UNIQUE%' ORDER BY m.rowid"),
+            {table});
+        std::vector<IndexAside> indexes;
+        while (found.next())
+            indexes.push_back({found.value(0).toString(), found.value(1).toString()});
+        found.finish();
+        for (IndexAside& index : indexes) {
+            exec(m_db, QStringLiteral("DROP INDEX main.") + quotedName(index.name));
+            m_aside.push_back(std::move(index));
+        }
+    }
 }
 
 AttachedDatabase::AttachedDatabase(const QSqlDatabase& db, const QString& filePath, const QString& alias)

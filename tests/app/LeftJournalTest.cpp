@@ -771,6 +771,19 @@ QList<std::optional<int>> tallyOf(const QString& db) {
     return rows;
 }
 
+// The file's indexes as sqlite_master holds them: name, definition and root page.
+QStringList indexesOf(const QString& db) {
+    platform::ReadOnlyConnection c(QStringLiteral("indici"), db);
+    QStringList out;
+    if (!c.open())
+        return out;
+    QSqlQuery q = platform::exec(
+        c.db(), "SELECT name, sql, rootpage FROM sqlite_master WHERE type = 'index' ORDER BY name");
+    while (q.next())
+        out << q.value(0).toString() + '|' + q.value(1).toString() + '|' + q.value(2).toString();
+    return out;
+}
+
 sqlite3* engineOf(const QSqlDatabase& c) {
     const QVariant handle = c.driver()->handle();
     return qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(handle.constData())
@@ -783,6 +796,7 @@ enum class LargeWrite { InactiveRemoval, HistoryDeletion, TypeRewrite };
 // Where a large write is cut short.
 enum class Cut {
     FirstPageInTheFile, // inside its statements, once the first page it changed has reached the file
+    MakingIndexes,      // the passages' indexes it set aside being made again, the first one made
     BeforeCommit,       // every statement run, as its commit begins
     InCommit,           // its commit has written page 1 and stops at the first page past the journal's size
 };
@@ -810,6 +824,18 @@ void killLargeWrite(const QString& db, LargeWrite write, Cut cut) {
                     [](void*) {
                         QFile journal(QFile::decodeName(watchedJournal));
                         if (journal.open(QIODevice::ReadOnly) && hot(journal.read(8)))
+                            ::raise(SIGKILL);
+                        return 0;
+                    },
+                    nullptr);
+            } else if (cut == Cut::MakingIndexes) {
+                sqlite3_trace_v2(
+                    engineOf(c), SQLITE_TRACE_STMT,
+                    [](unsigned, void*, void*, void* text) {
+                        static int passagesIndexes = 0;
+                        const QByteArray sql(static_cast<const char*>(text));
+                        if (sql.startsWith("CREATE INDEX") && sql.contains("ON Transiti") &&
+                            ++passagesIndexes == 2)
                             ::raise(SIGKILL);
                         return 0;
                     },
@@ -850,7 +876,8 @@ void killLargeWrite(const QString& db, LargeWrite write, Cut cut) {
 // A large write of the program's lets its pages into the register before its commit, page 1
 // journalled first: cut short at any point, it leaves a journal whose first page is the file's page 1
 // as the write found it (the file's own, or the one before once the commit has written it), and a
-// changed file. The next start plays it back, and every row is there as before the write.
+// changed file. The next start plays it back, and every row and index is there as before the write,
+// the indexes a removal set aside included.
 TEST_F(LeftJournalTest, ALargeWriteCutShortIsPlayedBackWhole) {
     const struct {
         const char* name;
@@ -859,6 +886,8 @@ TEST_F(LeftJournalTest, ALargeWriteCutShortIsPlayedBackWhole) {
     } cases[] = {
         {"inactive removal at its first page in the file", LargeWrite::InactiveRemoval,
          Cut::FirstPageInTheFile},
+        {"inactive removal while it makes its indexes again", LargeWrite::InactiveRemoval,
+         Cut::MakingIndexes},
         {"inactive removal as its commit begins", LargeWrite::InactiveRemoval, Cut::BeforeCommit},
         {"history deletion as its commit begins", LargeWrite::HistoryDeletion, Cut::BeforeCommit},
         {"type rewrite at its first page in the file", LargeWrite::TypeRewrite, Cut::FirstPageInTheFile},
@@ -871,6 +900,7 @@ TEST_F(LeftJournalTest, ALargeWriteCutShortIsPlayedBackWhole) {
         makeBusyRegister(db);
         const QByteArray before = contentOf(db);
         const auto tally = tallyOf(db);
+        const QStringList indexes = indexesOf(db);
         killLargeWrite(db, c.write, c.cut);
 
         const QByteArray file = contentOf(db);
@@ -894,6 +924,7 @@ TEST_F(LeftJournalTest, ALargeWriteCutShortIsPlayedBackWhole) {
         platform::closeDatabase(QString::fromLatin1(common::kMainConnection));
         EXPECT_EQ(integrityOf(db), "ok");
         EXPECT_EQ(tallyOf(db), tally);
+        EXPECT_EQ(indexesOf(db), indexes);
     }
 }
 
