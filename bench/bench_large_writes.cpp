@@ -39,6 +39,7 @@
 #include <cstdio>
 #include <functional>
 #include <malloc.h>
+#include <unistd.h>
 
 namespace {
 
@@ -281,12 +282,17 @@ void resetPeak() {
         qFatal("the peak of resident memory cannot be reset");
 }
 
+// A fresh copy of the register, on the disk before the clock starts, so that no run's write meets
+// the system still writing its copy.
 QString workCopy(const QString& name) {
     const QString file = QDir(workFolder).filePath(kRegister);
     QFile::remove(file);
     QFile::remove(file + QStringLiteral("-journal"));
     if (!QFile::copy(QDir(dataFolder).filePath(name), file))
         qFatal("the register cannot be copied");
+    QFile copy(file);
+    if (!copy.open(QIODevice::ReadWrite) || ::fsync(copy.handle()) != 0)
+        qFatal("the copy cannot be written to the disk");
     return file;
 }
 
