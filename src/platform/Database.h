@@ -236,9 +236,10 @@ public:
     // indexes stay, and the write keeps them up to date as any other. Throws DatabaseError.
     void setIndexesAside(const QStringList& tables);
     // For a large write that comes to each page it changes about once (the indexes a migration
-    // makes, those set aside made again, a few members' rows reached through their index): from
-    // here on its pages reach the file past the connection's own cache rather than a large write's,
-    // which would only take memory from the system to give it back. The engine sorts in runs of the
+    // makes, those set aside made again, a few members' rows reached through their index, the whole
+    // passage history deleted, a type written into its members' subscriptions): from here on its
+    // pages reach the file past the connection's own cache rather than a large write's, which would
+    // only take memory from the system to give it back. The engine sorts in runs of the
     // cache's size, too, and small runs sort fastest. Anywhere but the outermost Large unit of a
     // register it changes nothing. Throws DatabaseError.
     void useOwnCache();
