@@ -1,19 +1,24 @@
-// The register's large writes on ten years of a busy club (5,000 members, 600,000 payments: one a
-// month each; 3,650,000 passages: 1,000 a day, each member's spread over the whole history): half
-// and a tenth of the members removed as inactive, the whole passage history and its oldest year
-// deleted, a subscription type written into its 5,000 members' subscriptions, and the migrations of
-// an old register holding the same ten years (made at the first schema version); and, where that
+// The register's large writes on the registers of a busy club grown one, three and ten years, as a
+// club's register grows: the club opens with 1,000 members and 4,000 more join over the ten years,
+// each staying two to eleven years; every day its members still active come 1,000 times through the
+// readers and pay about 164 times (600,000 payments and 3,653,000 passages in ten years), each day's
+// rows written after the day before's, the indexes there from the first day and the file never
+// compacted. Half, a tenth and five of the members removed as inactive, the whole passage history
+// and its oldest year deleted, a subscription type written into its members' subscriptions, and the
+// migrations of an old register grown the same way at the first schema version; and, where that
 // write is larger, a type written into 100,000 members' subscriptions (the payment benchmarks'
-// members, with 150,000 subscriptions, in a file of their own). Each run writes a
-// fresh copy of the register, opened as the program opens it; beside it, the same functions (for
-// the migrations, the same statements in one transaction) on a plain connection to the copy, at the
-// engine's defaults but for the program's sync setting. Besides its time, each run gives the
-// process's resident memory in MiB: `before` (as the write begins), `peak` (the most resident
-// during the write, less before) and `after` (as the write returns, less before). The heap is given
-// back to the system before each run, so a run starts as a desk does, not from blocks an earlier
-// run freed.
+// members, with 150,000 subscriptions, in a file of their own). Each benchmark takes the register's
+// age in years. Each run writes a fresh copy of the register, opened as the program opens it;
+// beside it, the same functions (for the migrations, the same statements in one transaction) on a
+// plain connection to the copy, at the engine's defaults but for the program's sync setting.
+// Besides its time, each run gives the process's resident memory in MiB: `before` (as the write
+// begins), `peak` (the most resident during the write, less before) and `after` (as the write
+// returns, less before), and the machine's load (the last minute's average) before and after it.
+// The heap is given back to the system before each run, so a run starts as a desk does, not from
+// blocks an earlier run freed.
 //
-// Self-contained (the desk's support aside), so that the same source measures earlier trees too.
+// Self-contained (the desk's support aside), so that the same source measures earlier trees too:
+// run one benchmark and age per process, the trees' processes in turn, pinned to the same cores.
 #include "common/Schema.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
@@ -34,22 +39,33 @@
 #include <cstdio>
 #include <functional>
 #include <malloc.h>
+#include <unistd.h>
 
 namespace {
 
-constexpr int kMembers = 5000;
-constexpr int kPayments = 600000;  // 120 months of every member
-constexpr int kPassages = 3650000; // 3,650 days of 1,000
-const char* const kFirstDay = "2014-03-16";
-const char* const kMarker = "ten-years-v1";
+constexpr int kMembers = 5000;  // at ten years
+constexpr int kFounders = 1000; // members from the first day
+constexpr int kYears = 10;
+constexpr int kPayments = 600000; // in ten years
+constexpr int kPassagesADay = 1000;
+constexpr int kAges[] = {1, 3, kYears};
+const QDate kFirstDay(2014, 3, 16);
+const char* const kMarker = "grown-v1";
 const QString kRegister = QStringLiteral("RidevoRereruza.mdb");
-const QString kOldRegister = QStringLiteral("RidevoRereruza-versione1.mdb");
 const char* const kMembersMarker = "stress-members-v1";
 const QString kMembersRegister = QStringLiteral("RidevoRereruza-100000soci.mdb");
 const QString kPlain = QStringLiteral("plain");
 
-QString dataFolder; // the ten years, as generated
+QString dataFolder; // the registers, as generated
 QString workFolder; // the copy each run writes
+
+// The register of `years`, at the last schema version or at the first.
+QString registerOf(int years) {
+    return QStringLiteral("RidevoRereruza-%1anni.mdb").arg(years);
+}
+QString oldRegisterOf(int years) {
+    return QStringLiteral("RidevoRereruza-versione1-%1anni.mdb").arg(years);
+}
 
 const char* const kSurnames = "json_extract('[\"Rossi\",\"Russo\",\"Ferrari\",\"Esposito\",\"Bianchi\","
                               "\"Romano\",\"Colombo\",\"Ricci\",\"Marino\",\"Greco\",\"Bruno\",\"Gallo\","
@@ -64,57 +80,115 @@ void run(const QSqlDatabase& d, const QString& sql, const QVariantList& params =
     platform::exec(d, sql, params);
 }
 
-// The ten years at the first schema version: members with their badges and subscriptions, their
-// payments in time order, the passages of each day by members spread over the register.
-void fillTenYears(const QSqlDatabase& d) {
-    run(d,
-        QStringLiteral("WITH RECURSIVE n(m) AS (SELECT 1 UNION ALL SELECT m + 1 FROM n WHERE m < ?) "
-                       "INSERT INTO Anagrafica (Codice, CodiceVisivo, Cognome, Nome, DataNascita, "
-                       "NumeroBadge, DataInizioIscrizione, DataFineIscrizione, Citta, Is_personale, "
-                       "Abilitato) SELECT m, m, %1, 'Nome' || m, date('1960-01-01', '+' || (m * 7) || "
-                       "' days'), printf('%04d', m), date(?, '+' || (m % 3650) || ' days'), "
-                       "date(?, '+' || (m % 3650 + 364) || ' days'), 'Roma', m % 500 = 0, 1 FROM n")
-            .arg(surname("m")),
-        {kMembers, QString::fromLatin1(kFirstDay), QString::fromLatin1(kFirstDay)});
-    run(d, QStringLiteral("INSERT INTO catalogo_badge (Num_Badge) SELECT NumeroBadge FROM Anagrafica"));
-    run(d, QStringLiteral("UPDATE numero_codice SET Codice = ?"), {kMembers});
-    // "Sala" for every member, "Corsi" for the even ones.
-    run(d,
-        QStringLiteral("INSERT INTO AbbonamentiClienti (CodiceCliente, codiceabbonamento, NomeAbbonamento, "
-                       "DataInizioAbbonamento, DataFineAbbonamento, QuotaMensile, QuotaTrimestrale, "
-                       "QuotaAnnuale, giornaliero) SELECT Codice, 1, 'Sala', '2024-03-01', '2024-03-31', "
-                       "45, 120, 400, 8 FROM Anagrafica"));
-    run(d,
-        QStringLiteral("INSERT INTO AbbonamentiClienti (CodiceCliente, codiceabbonamento, NomeAbbonamento, "
-                       "DataInizioAbbonamento, DataFineAbbonamento, QuotaMensile, QuotaTrimestrale, "
-                       "QuotaAnnuale, giornaliero) SELECT Codice, 2, 'Corsi', '2024-03-01', '2024-03-31', "
-                       "45, 120, 400, 8 FROM Anagrafica WHERE Codice % 2 = 0"));
-    run(d,
-        QStringLiteral(
-            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ? - 1), "
-            "p(i, m, d) AS (SELECT i, i % ? + 1, date(?, '+' || (i / ?) || ' months', '+' || (i % 28) || "
-            "' days') FROM n) "
-            "INSERT INTO Pagamenti_1 (Codice, codicecliente, Cognome, Nome, Indirizzo, \"Città\", "
-            "NumeroBadge, Data, Importo, ImportoNormale, tipo_rata, rata, tipo_abbonamento, "
-            "CodiceAbbonamento, inizioperiodo, fineperiodo, Contanti, Bancomat, numeroricevuta, "
-            "stamparicevuta, ricevutastampata, Ricevutaannullata) "
-            "SELECT m, m, %1, 'Nome' || m, 'Via Roma 1', 'Roma', printf('%04d', m), d, 45, 45, 'mensile', "
-            "strftime('%m', d), 'Sala', 1, d, date(d, '+1 month', '-1 day'), i % 4 <> 0, i % 4 = 0, "
-            "(i + 1) || '/' || strftime('%Y', d), 1, 1, i % 33 = 0 FROM p")
-            .arg(surname("m")),
-        {kPayments, kMembers, QString::fromLatin1(kFirstDay), kMembers});
-    run(d,
-        QStringLiteral(
-            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ? - 1), "
-            "t(i, m) AS (SELECT i, i * 7919 % ? + 1 FROM n) "
-            "INSERT INTO Transiti (Data, Ora, Cognome, Nome, Codice, NumeroBadge, PosizioneLettore, nota) "
-            "SELECT date(?, '+' || (i / 1000) || ' days'), printf('%02d:%02d', 7 + i % 1000 * 14 / 1000, "
-            "i % 60), %1, 'Nome' || m, m, printf('%04d', m), '1', ' ' FROM t")
-            .arg(surname("m")),
-        {kPassages, kMembers, QString::fromLatin1(kFirstDay)});
+// The day of the club's history (0 its first) a member joins, and the one they no longer come from.
+int joinDay(int member) {
+    const int days = int(kFirstDay.daysTo(kFirstDay.addYears(kYears)));
+    return member <= kFounders ? 0 : (member - kFounders - 1) * days / (kMembers - kFounders);
+}
+int leaveDay(int member) {
+    return joinDay(member) + 365 * (2 + member * 7 % 9) + member * 13 % 365;
 }
 
-// A fresh file filled in one unit with the journal off, brought to `migrations` first.
+// The payments of the ten years made by the end of `day`.
+qint64 paymentsBy(int day) {
+    const qint64 days = kFirstDay.daysTo(kFirstDay.addYears(kYears));
+    return qint64(kPayments) * day / days;
+}
+
+// The club's history grown day by day, from its first day to the end of its `years`-th year, into
+// `d` at its schema; `yearDone` after each year's commit. Each day: the members joining, with their
+// badges and subscriptions, then the day's payments and passages by the members still active.
+void grow(const QSqlDatabase& d, const std::function<void(int)>& yearDone) {
+    run(d, QStringLiteral("CREATE TEMP TABLE piano (m INTEGER PRIMARY KEY, j INTEGER, l INTEGER)"));
+    run(d, QStringLiteral("CREATE TEMP TABLE attivi (pos INTEGER PRIMARY KEY, m INTEGER)"));
+    {
+        platform::PreparedStatement plan(d, QStringLiteral("INSERT INTO piano VALUES (?, ?, ?)"));
+        for (int m = 1; m <= kMembers; ++m)
+            plan.exec({m, joinDay(m), leaveDay(m)});
+    }
+    platform::PreparedStatement members(
+        d, QStringLiteral("INSERT INTO Anagrafica (Codice, CodiceVisivo, Cognome, Nome, DataNascita, "
+                          "NumeroBadge, DataInizioIscrizione, DataFineIscrizione, Citta, Is_personale, "
+                          "Abilitato) SELECT m, m, %1, 'Nome' || m, date('1960-01-01', '+' || (m * 7) || "
+                          "' days'), printf('%04d', m), date(?, '+' || j || ' days'), "
+                          "date(?, '+' || (l - 1) || ' days'), 'Roma', m % 500 = 0, 1 FROM piano "
+                          "WHERE j = ? ORDER BY m")
+               .arg(surname("m")));
+    platform::PreparedStatement badges(
+        d, QStringLiteral("INSERT INTO catalogo_badge (Num_Badge) SELECT printf('%04d', m) FROM piano "
+                          "WHERE j = ? ORDER BY m"));
+    // "Sala" for every member, "Corsi" for the even ones.
+    platform::PreparedStatement subscriptions(
+        d,
+        QStringLiteral("INSERT INTO AbbonamentiClienti (CodiceCliente, codiceabbonamento, NomeAbbonamento, "
+                       "DataInizioAbbonamento, DataFineAbbonamento, QuotaMensile, QuotaTrimestrale, "
+                       "QuotaAnnuale, giornaliero) SELECT m, t.c, t.n, '2024-03-01', '2024-03-31', 45, "
+                       "120, 400, 8 FROM piano, (SELECT 1 AS c, 'Sala' AS n UNION ALL SELECT 2, "
+                       "'Corsi') t WHERE j = ? AND (t.c = 1 OR m % 2 = 0) ORDER BY m, t.c"));
+    platform::PreparedStatement active(
+        d, QStringLiteral("INSERT INTO attivi (pos, m) SELECT row_number() OVER (ORDER BY m) - 1, m "
+                          "FROM piano WHERE j <= ? AND l > ?"));
+    // The day's values come once, as the row v: the date, the rows, the payments before, the day and
+    // the active members.
+    platform::PreparedStatement payments(
+        d, QStringLiteral(
+               "WITH RECURSIVE v(d, c, b, k, a) AS (SELECT ?, ?, ?, ?, ?), "
+               "n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n, v WHERE i < v.c - 1) "
+               "INSERT INTO Pagamenti_1 (Codice, codicecliente, Cognome, Nome, Indirizzo, \"Città\", "
+               "NumeroBadge, Data, Importo, ImportoNormale, tipo_rata, rata, tipo_abbonamento, "
+               "CodiceAbbonamento, inizioperiodo, fineperiodo, Contanti, Bancomat, numeroricevuta, "
+               "stamparicevuta, ricevutastampata, Ricevutaannullata) "
+               "SELECT s.m, s.m, %1, 'Nome' || s.m, 'Via Roma 1', 'Roma', printf('%04d', s.m), v.d, 45, 45, "
+               "'mensile', strftime('%m', v.d), 'Sala', 1, v.d, date(v.d, '+1 month', '-1 day'), "
+               "(v.b + i) % 4 <> 0, (v.b + i) % 4 = 0, (v.b + i + 1) || '/' || strftime('%Y', v.d), 1, 1, "
+               "(v.b + i) % 33 = 0 FROM n, v JOIN attivi s ON s.pos = (i * 7919 + v.k * 31) % v.a ORDER BY i")
+               .arg(surname("s.m")));
+    platform::PreparedStatement passages(
+        d, QStringLiteral(
+               "WITH RECURSIVE v(d, c, k, a) AS (SELECT ?, ?, ?, ?), "
+               "n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n, v WHERE i < v.c - 1) "
+               "INSERT INTO Transiti (Data, Ora, Cognome, Nome, Codice, NumeroBadge, PosizioneLettore, nota) "
+               "SELECT v.d, printf('%02d:%02d', 7 + i * 14 / v.c, i % 60), %1, 'Nome' || s.m, s.m, "
+               "printf('%04d', s.m), '1', ' ' FROM n, v JOIN attivi s ON s.pos = (i * 7919 + v.k * 104729) % "
+               "v.a "
+               "ORDER BY i")
+               .arg(surname("s.m")));
+    int joined = 0;
+    int activeCount = 0;
+    for (int year = 1; year <= kYears; ++year) {
+        platform::Transaction work(d);
+        const int from = int(kFirstDay.daysTo(kFirstDay.addYears(year - 1)));
+        const int to = int(kFirstDay.daysTo(kFirstDay.addYears(year)));
+        for (int day = from; day < to; ++day) {
+            const QString date = kFirstDay.addDays(day).toString(Qt::ISODate);
+            bool changed = day == 0;
+            while (joined < kMembers && joinDay(joined + 1) == day) {
+                ++joined;
+                changed = true;
+            }
+            for (int m = 1; m <= joined && !changed; ++m)
+                changed = leaveDay(m) == day;
+            if (changed) {
+                members.exec({kFirstDay.toString(Qt::ISODate), kFirstDay.toString(Qt::ISODate), day});
+                badges.exec({day});
+                subscriptions.exec({day});
+                run(d, QStringLiteral("DELETE FROM attivi"));
+                active.exec({day, day});
+                activeCount = platform::scalar(d, QStringLiteral("SELECT count(*) FROM attivi")).toInt();
+            }
+            const qint64 paid = paymentsBy(day);
+            payments.exec({date, paymentsBy(day + 1) - paid, paid, day, activeCount});
+            passages.exec({date, kPassagesADay, day, activeCount});
+        }
+        run(d, QStringLiteral("UPDATE numero_codice SET Codice = ?"), {joined});
+        work.commit();
+        yearDone(year);
+    }
+    run(d, QStringLiteral("DROP TABLE temp.attivi"));
+    run(d, QStringLiteral("DROP TABLE temp.piano"));
+}
+
+// A fresh file filled in one unit with the journal off, brought to `migrations` first, and analysed.
 void generate(const QString& file, const std::vector<platform::Migration>& migrations,
               const std::function<void(const QSqlDatabase&)>& fill) {
     {
@@ -129,9 +203,39 @@ void generate(const QString& file, const std::vector<platform::Migration>& migra
     platform::closeDatabase(QStringLiteral("generate"));
 }
 
-// Generated once into RIDEVO_BENCH_DATA (by default the build's bench-data): the old register at
-// the first schema version, and the register, that one brought to the last version with the
-// subscription types added; and the 100,000 members.
+// The club's register grown from a fresh file at the schema of `migrations` (the subscription types
+// added first where it has them), a copy named `nameOf(years)` kept at each age. The program never
+// analyses a register, and neither does this.
+void growRegister(const std::vector<platform::Migration>& migrations,
+                  const std::function<QString(int)>& nameOf, bool types) {
+    const QString growing = QDir(dataFolder).filePath(QStringLiteral("crescita.mdb"));
+    QFile::remove(growing);
+    {
+        const QSqlDatabase d = platform::openDatabase(QStringLiteral("generate"), growing, migrations);
+        run(d, QStringLiteral("PRAGMA journal_mode = OFF"));
+        run(d, QStringLiteral("PRAGMA synchronous = OFF"));
+        run(d, QStringLiteral("PRAGMA cache_size = -262144")); // the generator's speed: the file is the same
+        if (types)
+            run(d,
+                QStringLiteral("INSERT INTO Abbonamenti (codiceabbonamento, NomeAbbonamento, QuotaMensile, "
+                               "QuotaTrimestrale, QuotaAnnuale, giornaliero) VALUES "
+                               "(1, 'Sala', 45, 120, 400, 8), (2, 'Corsi', 45, 120, 400, 8)"));
+        grow(d, [&](int year) {
+            if (std::find(std::begin(kAges), std::end(kAges), year) == std::end(kAges))
+                return;
+            const QString copy = QDir(dataFolder).filePath(nameOf(year));
+            QFile::remove(copy);
+            if (!QFile::copy(growing, copy))
+                qFatal("the register cannot be copied");
+        });
+    }
+    platform::closeDatabase(QStringLiteral("generate"));
+    QFile::remove(growing);
+}
+
+// Generated once into RIDEVO_BENCH_DATA (by default the build's bench-data): the registers of each
+// age, at the last schema version with the subscription types and at the first; and the 100,000
+// members.
 void generateOnce() {
     QDir().mkpath(dataFolder);
     const QString membersMarker = QDir(dataFolder).filePath(QString::fromLatin1(kMembersMarker));
@@ -146,20 +250,10 @@ void generateOnce() {
         return;
     QElapsedTimer clock;
     clock.start();
-    const QString old = QDir(dataFolder).filePath(kOldRegister);
-    const QString current = QDir(dataFolder).filePath(kRegister);
-    QFile::remove(old);
-    QFile::remove(current);
-    generate(old, {common::mainMigrations().front()}, fillTenYears);
-    if (!QFile::copy(old, current))
-        qFatal("the register cannot be copied");
-    generate(current, common::mainMigrations(), [](const QSqlDatabase& d) {
-        run(d, QStringLiteral("INSERT INTO Abbonamenti (codiceabbonamento, NomeAbbonamento, QuotaMensile, "
-                              "QuotaTrimestrale, QuotaAnnuale, giornaliero) VALUES "
-                              "(1, 'Sala', 45, 120, 400, 8), (2, 'Corsi', 45, 120, 400, 8)"));
-    });
+    growRegister(common::mainMigrations(), registerOf, true);
+    growRegister({common::mainMigrations().front()}, oldRegisterOf, false);
     QFile(marker).open(QIODevice::WriteOnly);
-    std::fprintf(stderr, "ten years generated in %.1f s\n", clock.elapsed() / 1000.0);
+    std::fprintf(stderr, "registers grown in %.1f s\n", clock.elapsed() / 1000.0);
 }
 
 // The process's resident memory and its peak since the peak was last reset, in KiB.
@@ -188,12 +282,17 @@ void resetPeak() {
         qFatal("the peak of resident memory cannot be reset");
 }
 
+// A fresh copy of the register, on the disk before the clock starts, so that no run's write meets
+// the system still writing its copy.
 QString workCopy(const QString& name) {
     const QString file = QDir(workFolder).filePath(kRegister);
     QFile::remove(file);
     QFile::remove(file + QStringLiteral("-journal"));
     if (!QFile::copy(QDir(dataFolder).filePath(name), file))
         qFatal("the register cannot be copied");
+    QFile copy(file);
+    if (!copy.open(QIODevice::ReadWrite) || ::fsync(copy.handle()) != 0)
+        qFatal("the copy cannot be written to the disk");
     return file;
 }
 
@@ -226,6 +325,12 @@ void closeCopies() {
     }
 }
 
+// The machine's load: the average number of runnable processes over the last minute.
+double loadAverage() {
+    QFile load(QStringLiteral("/proc/loadavg"));
+    return load.open(QIODevice::ReadOnly) ? load.readAll().split(' ').front().toDouble() : -1;
+}
+
 // One run: the copy made and prepared with the clock stopped, then the write timed and its memory
 // read. `write` gets the copy's path and returns the rows it wrote.
 void measure(benchmark::State& state, const QString& source,
@@ -238,11 +343,13 @@ void measure(benchmark::State& state, const QString& source,
         prepare(file);
         malloc_trim(0);
         const Resident before = resident();
+        state.counters["load_before"] = loadAverage();
         resetPeak();
         state.ResumeTiming();
         rows = write(file);
         state.PauseTiming();
         const Resident after = resident();
+        state.counters["load_after"] = loadAverage();
         state.counters["before_MiB"] = double(before.now) / 1024;
         state.counters["peak_MiB"] = double(after.peak - before.now) / 1024;
         state.counters["after_MiB"] = double(after.now - before.now) / 1024;
@@ -252,48 +359,74 @@ void measure(benchmark::State& state, const QString& source,
     state.counters["rows"] = double(rows);
 }
 
-// The write run on the copy of the register (or of `source`), opened before the clock starts.
+// The register's age in years, the benchmark's argument.
+int years(const benchmark::State& state) {
+    return int(state.range(0));
+}
+
+// The write run on the copy of the register of the benchmark's age (or of `source`), opened before
+// the clock starts.
 void onRegister(benchmark::State& state, bool plain, const std::function<void(const QSqlDatabase&)>& prepare,
-                const std::function<qint64(const QSqlDatabase&)>& write, const QString& source = kRegister) {
+                const std::function<qint64(const QSqlDatabase&)>& write, const QString& source = {}) {
     measure(
-        state, source, [&](const QString& file) { prepare(openCopy(file, plain)); },
+        state, source.isEmpty() ? registerOf(years(state)) : source,
+        [&](const QString& file) { prepare(openCopy(file, plain)); },
         [&](const QString&) { return write(plain ? QSqlDatabase::database(kPlain) : mainDb()); });
 }
 
-// The members whose visible number is a multiple of `every`, confirmed as inactive.
-void removeInactive(benchmark::State& state, int every, bool plain) {
+// Every age's register, one benchmark each.
+void byAge(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->Iterations(1)->ArgName("years");
+    for (int age : kAges)
+        b->Arg(age);
+}
+
+// The members chosen by `which` (a condition on Anagrafica), confirmed as inactive.
+void removeInactive(benchmark::State& state, const char* which, bool plain) {
     onRegister(
         state, plain,
-        [every](const QSqlDatabase& d) {
-            run(d,
-                QString::fromUtf8(
-                    "INSERT INTO sociinattivi (\"fineattività\", TotalePagamenti, Cognome, nome, "
-                    "codice, \"confermainattività\") SELECT '2023-01-31', 0, Cognome, Nome, "
-                    "CodiceVisivo, 1 FROM Anagrafica WHERE CodiceVisivo % ? = 0"),
-                {every});
+        [which](const QSqlDatabase& d) {
+            run(d, QString::fromUtf8("INSERT INTO sociinattivi (\"fineattività\", TotalePagamenti, Cognome, "
+                                     "nome, codice, \"confermainattività\") SELECT '2023-01-31', 0, "
+                                     "Cognome, Nome, CodiceVisivo, 1 FROM Anagrafica WHERE ") +
+                       QLatin1String(which));
         },
         [](const QSqlDatabase& d) { return queries::rimuoviSociInattivi(d); });
 }
 
+const char* const kHalf = "CodiceVisivo % 2 = 0";
+const char* const kTenth = "CodiceVisivo % 10 = 0";
+const char* const kFive = "CodiceVisivo IN (200, 400, 600, 800, 1000)"; // members from the first day
+
 void BM_RemoveInactive_Half(benchmark::State& state) {
-    removeInactive(state, 2, false);
+    removeInactive(state, kHalf, false);
 }
-BENCHMARK(BM_RemoveInactive_Half)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RemoveInactive_Half)->Apply(byAge);
 
 void BM_RemoveInactive_Half_PlainConnection(benchmark::State& state) {
-    removeInactive(state, 2, true);
+    removeInactive(state, kHalf, true);
 }
-BENCHMARK(BM_RemoveInactive_Half_PlainConnection)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RemoveInactive_Half_PlainConnection)->Apply(byAge);
 
 void BM_RemoveInactive_Tenth(benchmark::State& state) {
-    removeInactive(state, 10, false);
+    removeInactive(state, kTenth, false);
 }
-BENCHMARK(BM_RemoveInactive_Tenth)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RemoveInactive_Tenth)->Apply(byAge);
 
 void BM_RemoveInactive_Tenth_PlainConnection(benchmark::State& state) {
-    removeInactive(state, 10, true);
+    removeInactive(state, kTenth, true);
 }
-BENCHMARK(BM_RemoveInactive_Tenth_PlainConnection)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RemoveInactive_Tenth_PlainConnection)->Apply(byAge);
+
+void BM_RemoveInactive_Five(benchmark::State& state) {
+    removeInactive(state, kFive, false);
+}
+BENCHMARK(BM_RemoveInactive_Five)->Apply(byAge);
+
+void BM_RemoveInactive_Five_PlainConnection(benchmark::State& state) {
+    removeInactive(state, kFive, true);
+}
+BENCHMARK(BM_RemoveInactive_Five_PlainConnection)->Apply(byAge);
 
 void deleteHistory(benchmark::State& state, const readers::Periodo& period, bool plain) {
     onRegister(
@@ -302,30 +435,30 @@ void deleteHistory(benchmark::State& state, const readers::Periodo& period, bool
 }
 
 const readers::Periodo kWholeHistory{true, {}, {}};
-const readers::Periodo kOldestYear{false, QDate(2014, 3, 16), QDate(2015, 3, 15)};
+const readers::Periodo kOldestYear{false, kFirstDay, kFirstDay.addYears(1).addDays(-1)};
 
 void BM_DeleteHistory_Whole(benchmark::State& state) {
     deleteHistory(state, kWholeHistory, false);
 }
-BENCHMARK(BM_DeleteHistory_Whole)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DeleteHistory_Whole)->Apply(byAge);
 
 void BM_DeleteHistory_Whole_PlainConnection(benchmark::State& state) {
     deleteHistory(state, kWholeHistory, true);
 }
-BENCHMARK(BM_DeleteHistory_Whole_PlainConnection)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DeleteHistory_Whole_PlainConnection)->Apply(byAge);
 
 void BM_DeleteHistory_OldestYear(benchmark::State& state) {
     deleteHistory(state, kOldestYear, false);
 }
-BENCHMARK(BM_DeleteHistory_OldestYear)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DeleteHistory_OldestYear)->Apply(byAge);
 
 void BM_DeleteHistory_OldestYear_PlainConnection(benchmark::State& state) {
     deleteHistory(state, kOldestYear, true);
 }
-BENCHMARK(BM_DeleteHistory_OldestYear_PlainConnection)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DeleteHistory_OldestYear_PlainConnection)->Apply(byAge);
 
 // "Sala" with a new monthly fee, written into every member's subscription of it.
-void rewriteType(benchmark::State& state, bool plain, const QString& source = kRegister) {
+void rewriteType(benchmark::State& state, bool plain, const QString& source = {}) {
     onRegister(
         state, plain,
         [](const QSqlDatabase& d) {
@@ -337,12 +470,12 @@ void rewriteType(benchmark::State& state, bool plain, const QString& source = kR
 void BM_RewriteSubscriptionType(benchmark::State& state) {
     rewriteType(state, false);
 }
-BENCHMARK(BM_RewriteSubscriptionType)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RewriteSubscriptionType)->Apply(byAge);
 
 void BM_RewriteSubscriptionType_PlainConnection(benchmark::State& state) {
     rewriteType(state, true);
 }
-BENCHMARK(BM_RewriteSubscriptionType_PlainConnection)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RewriteSubscriptionType_PlainConnection)->Apply(byAge);
 
 void BM_RewriteSubscriptionType_100000Members(benchmark::State& state) {
     rewriteType(state, false, kMembersRegister);
@@ -359,15 +492,15 @@ BENCHMARK(BM_RewriteSubscriptionType_100000Members_PlainConnection)
 // The old register opened as the program opens it: every later migration in one unit.
 void BM_MigrateOldRegister(benchmark::State& state) {
     measure(
-        state, kOldRegister, [](const QString&) {},
+        state, oldRegisterOf(years(state)), [](const QString&) {},
         [](const QString& file) { return qint64(platform::schemaVersion(openCopy(file, false))); });
 }
-BENCHMARK(BM_MigrateOldRegister)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MigrateOldRegister)->Apply(byAge);
 
 // Same work: the same statements in one transaction on a plain connection, the version written last.
 void BM_MigrateOldRegister_PlainConnection(benchmark::State& state) {
     measure(
-        state, kOldRegister, [](const QString&) {},
+        state, oldRegisterOf(years(state)), [](const QString&) {},
         [](const QString& file) {
             const QSqlDatabase d = openCopy(file, true);
             run(d, QStringLiteral("BEGIN"));
@@ -384,7 +517,7 @@ void BM_MigrateOldRegister_PlainConnection(benchmark::State& state) {
             return qint64(version);
         });
 }
-BENCHMARK(BM_MigrateOldRegister_PlainConnection)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MigrateOldRegister_PlainConnection)->Apply(byAge);
 
 } // namespace
 
@@ -395,8 +528,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     const QString root = qEnvironmentVariable("RIDEVO_BENCH_DATA");
     const QDir base(root.isEmpty() ? QStringLiteral(BENCH_DATA_DIR) : root);
-    dataFolder = base.filePath(QStringLiteral("ten-years"));
-    workFolder = base.filePath(QStringLiteral("ten-years-copy"));
+    dataFolder = base.filePath(QStringLiteral("large-writes"));
+    workFolder = base.filePath(QStringLiteral("large-writes-copy"));
     generateOnce();
     QDir().mkpath(workFolder);
 
@@ -405,7 +538,7 @@ int main(int argc, char** argv) {
     platform::setDialogs(&boxes);
     platform::FixedClock clock(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
     platform::setClock(&clock);
-    bench::openDesk(dataFolder, programFolder.path());
+    bench::openDesk(workFolder, programFolder.path());
     closeCopies(); // the desk's register is each run's copy
 
     benchmark::Initialize(&argc, argv);

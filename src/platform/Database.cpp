@@ -320,12 +320,17 @@ void keepPagesUntilCommit(const QSqlDatabase& db, const QString& schema) {
                             QStringLiteral("il motore non tiene le pagine in memoria fino al salvataggio"));
 }
 
-// A large write holds this many times the engine's cache of the file (PRAGMA cache_size) in pages it
-// changed before the file takes them: about 64 MB at the engine's default of 2,000 KiB. Enough for
-// the member and badge indexes of a busy club's ten years of passages, which a deletion in the
-// table's order reaches all over, so that their pages are read and written about once rather than
-// again every few rows; little enough for a desk PC that runs other programs too.
-constexpr qint64 kLargeWriteCaches = 32;
+// A large write's cache of the register: this many times the connection's own (PRAGMA cache_size),
+// about 32 MB at the engine's default of 2,000 KiB, the pages it changed let into the file once the
+// cache is full. The engine keeps beside the changed pages only as many others as the cache has room
+// for: were the changed ones let grow past it, every other page the write reads (the upper pages of
+// each tree it walks, the index pages it comes back to) would be read from the file again at each
+// use. 32 MB holds what the program's large writes reach at once: a year of passages deleted with the
+// member and badge indexes kept up to date, a tenth of the members removed in the tables' order. A
+// removal that reaches further (many members) sets the indexes aside instead
+// (Transaction::setIndexesAside), and the engine sorts them again in runs of the connection's own
+// cache. Little enough for a desk PC that runs other programs too.
+constexpr qint64 kLargeWriteCaches = 16;
 
 qint64 pragmaValue(const QSqlDatabase& db, const QString& pragma) {
     QSqlQuery value = execForwardOnly(db, pragma);
@@ -337,9 +342,22 @@ bool writesKeepTheirPages(const QSqlDatabase& db) {
     return pragmaValue(db, QStringLiteral("PRAGMA main.cache_spill")) == kNeverSpill;
 }
 
-// Sets a large write going inside its unit, just begun on a register: page 1 journalled first, then
-// the register's pages let into the file before the commit. Throws DatabaseError.
-void letLargeWriteSpill(const QSqlDatabase& db) {
+// The register's cache set to `cache` (pages, or KiB when negative, as PRAGMA cache_size takes it),
+// the pages a write changed let into the file once it is full; both read back. Throws DatabaseError.
+void spillPastCache(const QSqlDatabase& db, qint64 cache) {
+    exec(db, QStringLiteral("PRAGMA main.cache_size = %1").arg(cache));
+    exec(db, QStringLiteral("PRAGMA main.cache_spill = %1").arg(cache));
+    const qint64 taken = pragmaValue(db, QStringLiteral("PRAGMA main.cache_spill"));
+    if (pragmaValue(db, QStringLiteral("PRAGMA main.cache_size")) != cache || taken <= 0 ||
+        taken >= kNeverSpill)
+        throw DatabaseError(dberr::TransactionFailed,
+                            QStringLiteral("il motore non scrive le pagine prima del salvataggio"));
+}
+
+// Sets a large write going inside its unit, just begun on a register whose own cache is `cache`:
+// page 1 journalled first, then the register's pages let into the file past a large write's cache.
+// Throws DatabaseError.
+void letLargeWriteSpill(const QSqlDatabase& db, qint64 cache) {
     // Page 1 journalled before any other page: its header's user version written as it is. The
     // number comes from the file, never from input.
     exec(db, QStringLiteral("PRAGMA main.user_version = %1")
@@ -347,16 +365,8 @@ void letLargeWriteSpill(const QSqlDatabase& db) {
     if (pragmaValue(db, QStringLiteral("PRAGMA main.secure_delete = 1")) != 1)
         throw DatabaseError(dberr::TransactionFailed,
                             QStringLiteral("il motore non sovrascrive i dati cancellati"));
-    // The cache's size is in pages, or in KiB when negative; the engine reads the spill's alike.
-    const qint64 cache = pragmaValue(db, QStringLiteral("PRAGMA main.cache_size"));
-    qint64 large = std::clamp(cache * kLargeWriteCaches, -qint64(kNeverSpill), qint64(kNeverSpill) - 1);
-    if (large == 0)
-        large = 1;
-    exec(db, QStringLiteral("PRAGMA main.cache_spill = %1").arg(large));
-    const qint64 taken = pragmaValue(db, QStringLiteral("PRAGMA main.cache_spill"));
-    if (taken <= 0 || taken >= kNeverSpill)
-        throw DatabaseError(dberr::TransactionFailed,
-                            QStringLiteral("il motore non scrive le pagine prima del salvataggio"));
+    const qint64 large = std::clamp(cache * kLargeWriteCaches, -qint64(kNeverSpill), qint64(kNeverSpill) - 1);
+    spillPastCache(db, large == 0 ? 1 : large);
 }
 
 } // namespace
@@ -397,6 +407,10 @@ QSqlDatabase openDatabase(const QString& connectionName, const QString& filePath
         // from another version's.
         if (spill == Spill::Never)
             keepPagesUntilCommit(db, QStringLiteral("main"));
+        // What the engine sorts past its cache (an index a migration makes, or a large write makes
+        // again) goes into files of the system's temporary folder, never into memory without bound,
+        // nor beside the database on the share.
+        exec(db, QStringLiteral("PRAGMA temp_store = FILE"));
         version = schemaVersion(db);
     } catch (const DatabaseError& e) {
         if (e.busy()) {
@@ -416,6 +430,7 @@ QSqlDatabase openDatabase(const QString& connectionName, const QString& filePath
 
     try {
         Transaction unit(db, Transaction::Large);
+        unit.useOwnCache(); // the migrations mostly make indexes, each page written once
         for (const Migration* m : pending) {
             for (const QString& statement : m->statements) {
                 try {
@@ -508,8 +523,9 @@ Transaction::Transaction(const QSqlDatabase& db, Begin begin) : m_db(db) {
         m_outer = true;
         try {
             if (begin == Large && writesKeepTheirPages(m_db)) {
-                m_spills = true; // the setting is put back however the rest goes
-                letLargeWriteSpill(m_db);
+                m_ownCache = pragmaValue(m_db, QStringLiteral("PRAGMA main.cache_size"));
+                m_spills = true; // the settings are put back however the rest goes
+                letLargeWriteSpill(m_db, m_ownCache);
             }
         } catch (const DatabaseError& e) {
             m_db.rollback();
@@ -539,9 +555,11 @@ Transaction::~Transaction() {
 }
 
 void Transaction::endLargeWrite() {
+    m_aside.clear();
     if (!std::exchange(m_spills, false))
         return;
     try {
+        exec(m_db, QStringLiteral("PRAGMA main.cache_size = %1").arg(m_ownCache));
         keepPagesUntilCommit(m_db, QStringLiteral("main"));
     } catch (const DatabaseError& e) {
         // No later write may put pages into the register before its commit: the connection is
@@ -568,11 +586,44 @@ void Transaction::commit() {
                             QStringLiteral("Una parte dell'operazione non è stata completata: nessuna "
                                            "modifica è stata salvata."));
     }
+    // The indexes set aside, made again before the commit; a failure leaves the unit to its rollback.
+    if (!m_aside.empty())
+        useOwnCache();
+    for (const IndexAside& index : m_aside)
+        exec(m_db, index.sql);
     if (!m_db.commit())
         throw engineFailure(dberr::TransactionFailed, QStringLiteral("Impossibile salvare le modifiche"),
                             m_db.lastError());
     m_done = true;
     endLargeWrite();
+}
+
+void Transaction::useOwnCache() {
+    if (m_spills)
+        spillPastCache(m_db, m_ownCache);
+}
+
+void Transaction::setIndexesAside(const QStringList& tables) {
+    if (!m_outer || !m_spills || m_done)
+        return;
+    for (const QString& table : tables) {
+        // The indexes made by CREATE INDEX, not UNIQUE, with their text, in the order they were made.
+        QSqlQuery found = execForwardOnly(
+            m_db,
+            QStringLiteral("SELECT m.name, m.sql FROM main.sqlite_master m "
+                           "JOIN pragma_index_list(?, 'main') l ON l.name = m.name "
+                           "WHERE m.type = 'index' AND m.sql IS NOT NULL AND l.origin = 'c' AND "
+                           "l.\"unique\" = 0 AND m.sql NOT LIKE '%UNIQUE%' ORDER BY m.rowid"),
+            {table});
+        std::vector<IndexAside> indexes;
+        while (found.next())
+            indexes.push_back({found.value(0).toString(), found.value(1).toString()});
+        found.finish();
+        for (IndexAside& index : indexes) {
+            exec(m_db, QStringLiteral("DROP INDEX main.") + quotedName(index.name));
+            m_aside.push_back(std::move(index));
+        }
+    }
 }
 
 AttachedDatabase::AttachedDatabase(const QSqlDatabase& db, const QString& filePath, const QString& alias)

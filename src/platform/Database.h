@@ -230,16 +230,16 @@ private:
 // subscription, a migration) begins Large: an Immediate unit that need not hold every page it
 // changes in memory until its commit. Its first write is to page 1, a header field set to the value
 // it holds, so page 1 as the file has it is the first page its journal keeps; the engine holds page
-// 1 in memory until the commit. Once the pages it changed outgrow 32 times the engine's cache of
-// the file (PRAGMA cache_size), the file takes them before the commit, as the reports database
-// does. Cut short before its commit, a large write thus leaves a changed file beside a journal whose
-// first page is the file's page 1, which the next start plays back. From its first page written into
-// the file until its commit, no other desk can read the register. Deleted rows are overwritten
-// (secure_delete, set and read back), so a removed member's data stays neither in the pages freed
-// nor in those written. Once the unit ends, committed or not, the register keeps its pages until the
-// commit again, and the memory the write took is given back to the system. A Large unit inside an
-// ordinary one joins it and keeps its pages as the outer one does; on a file that spills anyway (the
-// reports database) a Large unit is an Immediate one.
+// 1 in memory until the commit. Its cache of the file is 16 times the connection's own (PRAGMA
+// cache_size), and once that is full the file takes the pages it changed before the commit, as the
+// reports database does. Cut short before its commit, a large write thus leaves a changed file
+// beside a journal whose first page is the file's page 1, which the next start plays back. From its
+// first page written into the file until its commit, no other desk can read the register. Deleted
+// rows are overwritten (secure_delete, set and read back), so a removed member's data stays neither
+// in the pages freed nor in those written. Once the unit ends, committed or not, the register keeps
+// its pages until the commit again, in its own cache, and the memory the write took is given back
+// to the system. A Large unit inside an ordinary one joins it and keeps its pages as the outer one
+// does; on a file that spills anyway (the reports database) a Large unit is an Immediate one.
 class Transaction {
 public:
     enum Begin { Deferred, Immediate, Large };
@@ -249,13 +249,41 @@ public:
     Transaction& operator=(const Transaction&) = delete;
     void commit(); // throws DatabaseError when the commit fails
 
+    // For a large write about to change much of `tables` (rows deleted all over them): their
+    // secondary indexes are dropped now and made again at the commit, before it, from their own
+    // definitions in the file (sqlite_master's text, under the same names), so that the write walks
+    // the tables alone and each index is sorted and written once, rather than sought and rewritten
+    // entry by entry for every row that goes, all over pages no cache holds. UNIQUE indexes (declared, or
+    // made by the engine for a constraint) and those the file keeps no text of are never dropped. The engine
+    // sorts in bounded memory, in files of the system's temporary folder (openDatabase sets temp_store to
+    // FILE), never beside the register. Dropped and made again inside the unit, they come back as they were
+    // however the unit ends: rolled back, the drop is undone with the rest. Only on the outermost
+    // Large unit of a register (whose pages may reach the file before the commit); anywhere else the
+    // indexes stay, and the write keeps them up to date as any other. Throws DatabaseError.
+    void setIndexesAside(const QStringList& tables);
+    // For a large write that comes to each page it changes about once (the indexes a migration
+    // makes, those set aside made again, a few members' rows reached through their index, the whole
+    // passage history deleted, a type written into its members' subscriptions): from here on its
+    // pages reach the file past the connection's own cache rather than a large write's, which would
+    // only take memory from the system to give it back. The engine sorts in runs of the
+    // cache's size, too, and small runs sort fastest. Anywhere but the outermost Large unit of a
+    // register it changes nothing. Throws DatabaseError.
+    void useOwnCache();
+
 private:
     void endLargeWrite();
+
+    struct IndexAside {
+        QString name;
+        QString sql; // as sqlite_master holds it
+    };
 
     QSqlDatabase m_db;
     bool m_outer = false;
     bool m_done = false;
     bool m_spills = false; // a large write whose pages may reach the file before its commit
+    qint64 m_ownCache = 0; // the register's cache outside a large write, as PRAGMA cache_size gives it
+    std::vector<IndexAside> m_aside; // dropped, made again at the commit
 };
 
 } // namespace platform

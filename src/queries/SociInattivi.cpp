@@ -93,12 +93,20 @@ int rimuoviSociInattivi(const QSqlDatabase& principale) {
     // A member's payments and passages lie all over the years. When more than one member in fifty
     // goes, the two tables are walked in their own order, each page read and written once; reached
     // through the member index, a page would be read and written again for every member with rows on
-    // it, as often as it left the write's cache meanwhile. A few members are reached through it.
+    // it, as often as it left the write's cache meanwhile. A few members are reached through it, each
+    // page about once, in the connection's own cache. When more than a quarter go, the two tables'
+    // indexes are set aside and made again at the commit: kept up to date, they would be sought and
+    // rewritten entry by entry for every row that goes.
     const qint64 soci = sociDaEsaminare(principale);
     const qint64 rimossi =
         platform::scalar(principale, QStringLiteral("SELECT count(*) FROM (%1)").arg(confermati))
             .toLongLong();
-    const QString perTabella = rimossi * 50 > soci ? QStringLiteral(" NOT INDEXED") : QString();
+    const bool moltiSoci = rimossi * 50 > soci;
+    const QString perTabella = moltiSoci ? QStringLiteral(" NOT INDEXED") : QString();
+    if (rimossi * 4 > soci)
+        unità.setIndexesAside({QStringLiteral("Pagamenti_1"), QStringLiteral("Transiti")});
+    else if (!moltiSoci)
+        unità.useOwnCache();
     // The badge first, while the member's row still says which it is.
     platform::exec(principale,
                    QStringLiteral("DELETE FROM catalogo_badge WHERE CAST(Num_Badge AS INTEGER) IN "

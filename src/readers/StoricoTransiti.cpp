@@ -154,6 +154,9 @@ int cancellaStoria(const QSqlDatabase& principale, const QSqlDatabase& report, c
     QVariantList parametri;
     condizionePeriodo(periodo, condizioni, parametri);
     platform::Transaction lavoro(principale, platform::Transaction::Large);
+    // The whole history goes a page at a time, each page once.
+    if (periodo.completo)
+        lavoro.useOwnCache();
     const QSqlQuery cancella =
         platform::exec(principale, QStringLiteral("DELETE FROM Transiti") + dove(condizioni), parametri);
     const int righe = cancella.numRowsAffected();

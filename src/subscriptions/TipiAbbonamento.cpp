@@ -362,8 +362,10 @@ int aggiornaAbbonamentiSoci(const QSqlDatabase& db, qint64 codice) {
                 origine << quoted(nome);
             }
     }
-    // Every member's subscription of the type rewritten: a large write.
+    // Every member's subscription of the type rewritten: a large write, each row found through the
+    // type's index in the table's order, each page once.
     platform::Transaction unità(db, platform::Transaction::Large);
+    unità.useOwnCache();
     const QSqlQuery q = platform::exec(
         db,
         QStringLiteral(
@@ -378,6 +380,7 @@ int aggiornaAbbonamentiSoci(const QSqlDatabase& db, qint64 codice) {
 
 int aggiornaNomiAbbonamenti(const QSqlDatabase& db, qint64 codice, const QString& nome) {
     platform::Transaction unità(db, platform::Transaction::Large);
+    unità.useOwnCache(); // as aggiornaAbbonamentiSoci
     const QSqlQuery q = platform::exec(
         db, QStringLiteral("UPDATE AbbonamentiClienti SET NomeAbbonamento = ? WHERE codiceabbonamento = ?"),
         {nome.trimmed(), codice});

@@ -530,6 +530,19 @@ QList<std::optional<int>> tallyOf(const QString& db) {
     return rows;
 }
 
+// The file's indexes as sqlite_master holds them: name, definition and root page.
+QStringList indexesOf(const QString& db) {
+    platform::ReadOnlyConnection c(QStringLiteral("indici"), db);
+    QStringList out;
+    if (!c.open())
+        return out;
+    QSqlQuery q = platform::exec(
+        c.db(), "SELECT name, sql, rootpage FROM sqlite_master WHERE type = 'index' ORDER BY name");
+    while (q.next())
+        out << q.value(0).toString() + '|' + q.value(1).toString() + '|' + q.value(2).toString();
+    return out;
+}
+
 sqlite3* engineOf(const QSqlDatabase& c) {
     const QVariant handle = c.driver()->handle();
     return qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(handle.constData())
@@ -542,6 +555,7 @@ enum class LargeWrite { InactiveRemoval, HistoryDeletion, TypeRewrite };
 // Where a large write is cut short.
 enum class Cut {
     FirstPageInTheFile, // inside its statements, once the first page it changed has reached the file
+    MakingIndexes,      // the passages' indexes it set aside being made again, the first one made
     BeforeCommit,       // every statement run, as its commit begins
     InCommit,           // its commit has written page 1 and stops at the first page past the journal's size
 };
@@ -551,8 +565,8 @@ enum class Cut {
 QByteArray watchedJournal;
 
 // The large write run by the program's own function in a process of its own, through the program's
-// opening over the smallest cache (so that its pages reach the file from the 33rd on), killed as
-// `cut` says.
+// opening over the smallest cache (so that its pages reach the file once a large write's cache of 16
+// pages is full), killed as `cut` says.
 void killLargeWrite(const QString& db, LargeWrite write, Cut cut) {
     watchedJournal = QFile::encodeName(journalOf(db));
     inKilledChild(
@@ -569,6 +583,18 @@ void killLargeWrite(const QString& db, LargeWrite write, Cut cut) {
                     [](void*) {
                         QFile journal(QFile::decodeName(watchedJournal));
                         if (journal.open(QIODevice::ReadOnly) && hot(journal.read(8)))
+                            ::raise(SIGKILL);
+                        return 0;
+                    },
+                    nullptr);
+            } else if (cut == Cut::MakingIndexes) {
+                sqlite3_trace_v2(
+                    engineOf(c), SQLITE_TRACE_STMT,
+                    [](unsigned, void*, void*, void* text) {
+                        static int passagesIndexes = 0;
+                        const QByteArray sql(static_cast<const char*>(text));
+                        if (sql.startsWith("CREATE INDEX") && sql.contains("ON Transiti") &&
+                            ++passagesIndexes == 2)
                             ::raise(SIGKILL);
                         return 0;
                     },
@@ -609,7 +635,8 @@ void killLargeWrite(const QString& db, LargeWrite write, Cut cut) {
 // A large write of the program's lets its pages into the register before its commit, page 1
 // journalled first: cut short at any point, it leaves a journal whose first page is the file's page 1
 // as the write found it (the file's own, or the one before once the commit has written it), and a
-// changed file. The next start plays it back, and every row is there as before the write.
+// changed file. The next start plays it back, and every row and index is there as before the write,
+// the indexes a removal set aside included.
 TEST_F(LeftJournalTest, ALargeWriteCutShortIsPlayedBackWhole) {
     const struct {
         const char* name;
@@ -618,6 +645,8 @@ TEST_F(LeftJournalTest, ALargeWriteCutShortIsPlayedBackWhole) {
     } cases[] = {
         {"inactive removal at its first page in the file", LargeWrite::InactiveRemoval,
          Cut::FirstPageInTheFile},
+        {"inactive removal while it makes its indexes again", LargeWrite::InactiveRemoval,
+         Cut::MakingIndexes},
         {"inactive removal as its commit begins", LargeWrite::InactiveRemoval, Cut::BeforeCommit},
         {"history deletion as its commit begins", LargeWrite::HistoryDeletion, Cut::BeforeCommit},
         {"type rewrite at its first page in the file", LargeWrite::TypeRewrite, Cut::FirstPageInTheFile},
@@ -630,6 +659,7 @@ TEST_F(LeftJournalTest, ALargeWriteCutShortIsPlayedBackWhole) {
         makeBusyRegister(db);
         const QByteArray before = contentOf(db);
         const auto tally = tallyOf(db);
+        const QStringList indexes = indexesOf(db);
         killLargeWrite(db, c.write, c.cut);
 
         const QByteArray file = contentOf(db);
@@ -653,6 +683,7 @@ TEST_F(LeftJournalTest, ALargeWriteCutShortIsPlayedBackWhole) {
         platform::closeDatabase(QString::fromLatin1(common::kMainConnection));
         EXPECT_EQ(integrityOf(db), "ok");
         EXPECT_EQ(tallyOf(db), tally);
+        EXPECT_EQ(indexesOf(db), indexes);
     }
 }
 
@@ -706,8 +737,8 @@ TEST_F(LeftJournalTest, OnlyLargeWritesAndTheReportsDatabaseTakePagesBeforeTheCo
             } else {
                 target = platform::openDatabase("banco", db, common::mainMigrations());
             }
-            // A cache so small that the pages would spill, in the file written (a large write's from
-            // the 33rd on).
+            // A cache so small that the pages would spill, in the file written (a large write's past
+            // its cache of 16 pages).
             platform::exec(target, c.through == Through::AttachedToTheReports
                                        ? QStringLiteral("PRAGMA registro.cache_size = 1")
                                        : QStringLiteral("PRAGMA cache_size = 1"));

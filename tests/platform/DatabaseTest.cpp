@@ -4,10 +4,14 @@
 #include "platform/DirectRead.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include <sqlite3.h>
@@ -579,4 +583,151 @@ TEST_F(DatabaseTest, NestedUnitsJoinTheOuterOne) {
     platform::exec(db, "INSERT INTO Soci (Nome) VALUES (?)", {"Carla"});
     after.commit();
     EXPECT_EQ(count(db), 3);
+}
+
+namespace {
+
+// A register whose passages carry every kind of index: plain, under a name to quote, partial, on an
+// expression, UNIQUE, and the engine's own for a UNIQUE column; another table's index beside them.
+const std::vector<Migration> kIndexed{
+    {1,
+     {"CREATE TABLE Passaggi (Id INTEGER PRIMARY KEY, Socio INTEGER, Badge TEXT, Data TEXT, "
+      "Tessera TEXT UNIQUE)",
+      "CREATE INDEX Passaggi_Socio ON Passaggi (Socio)",
+      "CREATE INDEX \"Passaggi per data\" ON Passaggi (Data, Badge)",
+      "CREATE INDEX Passaggi_Recenti ON Passaggi (Data) WHERE Data >= '2024'",
+      "CREATE INDEX Passaggi_Valore ON Passaggi (abs(Socio))",
+      "CREATE UNIQUE INDEX Passaggi_Badge ON Passaggi (Badge)",
+      "CREATE TABLE Soci (Id INTEGER PRIMARY KEY, Nome TEXT)", "CREATE INDEX Soci_Nome ON Soci (Nome)",
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+      "INSERT INTO Passaggi (Socio, Badge, Data, Tessera) "
+      "SELECT i % 40, printf('%05d', i), printf('20%02d-01-01', 14 + i % 11), 'T' || i FROM n"}},
+};
+
+// The file's indexes as sqlite_master holds them (with their root pages when `roots`), by name.
+QStringList indexesOf(const QSqlDatabase& db, bool roots) {
+    QSqlQuery q = platform::exec(db, "SELECT name, tbl_name, sql, rootpage FROM sqlite_master "
+                                     "WHERE type = 'index' ORDER BY name");
+    QStringList out;
+    while (q.next())
+        out << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                           roots ? q.value(3).toString() : QString()}
+                   .join('|');
+    return out;
+}
+
+} // namespace
+
+// A large write sets a table's indexes aside and the commit makes them again from the file's own
+// text, under their names; UNIQUE ones, and those of other tables, stay. Rolled back, or failing as
+// they are made again, the unit leaves every index and row as before. Anywhere but the outermost
+// large unit the indexes stay and the write keeps them.
+TEST_F(DatabaseTest, IndexesSetAsideComeBackAsTheyWere) {
+    enum class End { Committed, RolledBack, FailsAsTheyAreMadeAgain };
+    const struct {
+        const char* name;
+        platform::Transaction::Begin outer; // the outermost unit
+        bool joined;                        // the large unit joins it
+        End end;
+        bool setAside;
+    } cases[] = {
+        {"a large write, committed", platform::Transaction::Large, false, End::Committed, true},
+        {"a large write, rolled back", platform::Transaction::Large, false, End::RolledBack, true},
+        {"a large write failing as they are made again", platform::Transaction::Large, false,
+         End::FailsAsTheyAreMadeAgain, true},
+        {"an immediate unit", platform::Transaction::Immediate, false, End::Committed, false},
+        {"a large unit joining an ordinary one", platform::Transaction::Deferred, true, End::Committed,
+         false},
+    };
+    const QStringList kept = {"Passaggi_Badge", "Soci_Nome", "sqlite_autoindex_Passaggi_1"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path("archivio.db"));
+        {
+            const QSqlDatabase db = open(kIndexed);
+            const QStringList before = indexesOf(db, true);
+            const int failure = errorNumber<DatabaseError>([&] {
+                platform::Transaction unit(db, c.outer);
+                std::optional<platform::Transaction> large;
+                if (c.joined)
+                    large.emplace(db, platform::Transaction::Large);
+                (large ? *large : unit).setIndexesAside({"Passaggi"});
+                QStringList present;
+                for (const QString& index : indexesOf(db, false))
+                    present << index.section('|', 0, 0);
+                if (c.setAside)
+                    EXPECT_EQ(present, kept);
+                else
+                    EXPECT_EQ(present.size(), before.size());
+                platform::exec(db, "DELETE FROM Passaggi WHERE Socio % 2 = 0");
+                if (c.end == End::FailsAsTheyAreMadeAgain) // abs() of this value fails
+                    platform::exec(
+                        db, "INSERT INTO Passaggi (Socio, Badge) VALUES (-9223372036854775807 - 1, 'x')");
+                if (large)
+                    large->commit();
+                if (c.end != End::RolledBack)
+                    unit.commit();
+            });
+            EXPECT_EQ(failure, c.end == End::FailsAsTheyAreMadeAgain ? dberr::StatementFailed : 0);
+            if (c.end == End::Committed) {
+                QStringList withoutRoots;
+                for (const QString& index : before)
+                    withoutRoots << index.section('|', 0, 2) + '|';
+                EXPECT_EQ(indexesOf(db, false), withoutRoots);
+                EXPECT_EQ(platform::scalar(db, "SELECT count(*) FROM Passaggi").toInt(), 200);
+            } else {
+                EXPECT_EQ(indexesOf(db, true), before);
+                EXPECT_EQ(platform::scalar(db, "SELECT count(*) FROM Passaggi").toInt(), 400);
+            }
+            EXPECT_EQ(platform::scalar(db, "PRAGMA integrity_check").toString(), "ok");
+            // The indexes serve their lookups again.
+            EXPECT_EQ(
+                platform::scalar(db, "SELECT count(*) FROM Passaggi INDEXED BY \"Passaggi per data\" "
+                                     "WHERE Data = '2024-01-01'")
+                    .toInt(),
+                platform::scalar(db, "SELECT count(*) FROM Passaggi NOT INDEXED WHERE Data = '2024-01-01'")
+                    .toInt());
+        }
+        platform::closeDatabase(kDbConn);
+    }
+}
+
+namespace {
+
+QStringList sortFolders; // the folders of the engine's sort files seen open
+
+int noteSortFiles(void*) {
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(fds.filePath(fd));
+        if (target.contains(QLatin1String("etilqs_")) &&
+            !sortFolders.contains(QFileInfo(target).absolutePath()))
+            sortFolders << QFileInfo(target).absolutePath();
+    }
+    return 0;
+}
+
+} // namespace
+
+// Indexes set aside are sorted again, once they outgrow the sort's memory, in files of the system's
+// temporary folder: never all in memory, never beside the register on the share.
+TEST_F(DatabaseTest, IndexesMadeAgainAreSortedInTheTemporaryFolder) {
+    const QSqlDatabase db = open(kIndexed);
+    platform::exec(
+        db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) "
+            "INSERT INTO Passaggi (Socio, Badge, Data) SELECT i, printf('%040d', i), '2024-02-02' FROM n");
+    platform::exec(db, "PRAGMA cache_size = 1"); // the sort's memory at its least, about 1 MB
+    sqlite3* engine = *static_cast<sqlite3* const*>(db.driver()->handle().constData());
+    sortFolders.clear();
+    sqlite3_progress_handler(engine, 20000, noteSortFiles, nullptr);
+    {
+        platform::Transaction unit(db, platform::Transaction::Large);
+        unit.setIndexesAside({"Passaggi"});
+        unit.commit();
+    }
+    sqlite3_progress_handler(engine, 0, nullptr, nullptr);
+    EXPECT_FALSE(sortFolders.isEmpty());
+    EXPECT_FALSE(sortFolders.contains(QFileInfo(path("archivio.db")).absolutePath()))
+        << sortFolders.join(' ').toStdString();
+    EXPECT_EQ(platform::scalar(db, "PRAGMA integrity_check").toString(), "ok");
 }

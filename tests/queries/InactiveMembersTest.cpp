@@ -104,6 +104,17 @@ protected:
         return platform::scalar(main(), QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(table, where))
             .toInt();
     }
+    // The register's indexes as "name|definition", with "|root page" when `roots`, by name.
+    static QStringList indexes(bool roots = false) {
+        QStringList out;
+        QSqlQuery q = platform::exec(
+            main(), QStringLiteral(
+                        "SELECT name, sql, rootpage FROM sqlite_master WHERE type = 'index' ORDER BY name"));
+        while (q.next())
+            out << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString() +
+                       (roots ? QLatin1Char('|') + q.value(2).toString() : QString());
+        return out;
+    }
     QTableView* grid() const { return form->griglia(); }
     void toggleRow(int row) const { Q_EMIT grid()->doubleClicked(grid()->model()->index(row, 3)); }
 
@@ -306,6 +317,8 @@ TEST_F(InactiveMembersTest, AFailedRemovalLeavesEveryTableAsItWas) {
     testsupport::insertRow(main(), QStringLiteral("catalogo_badge"), {{"Num_Badge", "0005"}});
     testsupport::insertRow(main(), QStringLiteral("Transiti"), {{"Codice", 5}, {"Data", "2024-01-01"}});
     extract(QStringLiteral("1"), 5);
+    const QStringList before = indexes(true);
+    // The passages' rows refused once their indexes are set aside.
     platform::exec(main(), QStringLiteral("CREATE TRIGGER guasto BEFORE DELETE ON Transiti "
                                           "BEGIN SELECT RAISE(ABORT, 'guasto'); END"));
     dialogs.expectMessage(QStringLiteral("Rimuovere i soci inattivi ?"), platform::Answer::Yes)
@@ -318,6 +331,59 @@ TEST_F(InactiveMembersTest, AFailedRemovalLeavesEveryTableAsItWas) {
     EXPECT_EQ(count(QStringLiteral("catalogo_badge")), 1);
     EXPECT_EQ(inactive().size(), 5);
     EXPECT_EQ(grid()->model()->rowCount(), 5);
+    EXPECT_EQ(indexes(true), before);
+    EXPECT_EQ(platform::scalar(main(), QStringLiteral("PRAGMA integrity_check")).toString(),
+              QStringLiteral("ok"));
+}
+
+// Many members removed (more than a quarter of the register), their passages' and payments' indexes
+// are made again from their own definitions, each under its name; a few, and the indexes are kept
+// and written as the rows go. Either way, the indexes are whole and find what the tables hold.
+TEST_F(InactiveMembersTest, TheRegistersIndexesComeBackAsTheyWere) {
+    const struct {
+        const char* name;
+        int removed; // of 40 members
+        bool madeAgain;
+    } cases[] = {{"a few members", 2, false}, {"half of them", 20, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::exec(main(), QStringLiteral("DELETE FROM Anagrafica"));
+        platform::exec(main(), QStringLiteral("DELETE FROM Transiti"));
+        platform::exec(main(), QStringLiteral("DELETE FROM Pagamenti_1"));
+        QList<qint64> visibili;
+        for (int i = 0; i < 40; ++i) {
+            const qint64 codice = member(QStringLiteral("Rossi"), QStringLiteral("Mario"));
+            visibili << platform::scalar(
+                            main(), QStringLiteral("SELECT CodiceVisivo FROM Anagrafica WHERE Codice = ?"),
+                            {codice})
+                            .toLongLong();
+            for (const char* table : {"Pagamenti_1", "Transiti"})
+                for (int j = 0; j < 3; ++j)
+                    testsupport::insertRow(main(), QString::fromLatin1(table),
+                                           {{"Codice", visibili.back()}, {"Data", "2020-01-10"}});
+            if (i < c.removed)
+                testsupport::insertRow(
+                    main(), QStringLiteral("sociinattivi"),
+                    {{"codice", visibili.back()}, {QString::fromUtf8("confermainattività"), 1}});
+        }
+        const QStringList before = indexes(true);
+        EXPECT_EQ(queries::rimuoviSociInattivi(main()), c.removed);
+        QStringList definitions;
+        for (const QString& index : before)
+            definitions << index.section(QLatin1Char('|'), 0, 1);
+        EXPECT_EQ(indexes(), definitions);
+        EXPECT_EQ(indexes(true) == before, !c.madeAgain);
+        EXPECT_EQ(platform::scalar(main(), QStringLiteral("PRAGMA integrity_check")).toString(),
+                  QStringLiteral("ok"));
+        for (const char* table : {"Pagamenti_1", "Transiti"}) {
+            EXPECT_EQ(count(QString::fromLatin1(table)), 3 * (40 - c.removed));
+            const QString byMember =
+                QStringLiteral("SELECT count(*) FROM %1 INDEXED BY %1_Codice WHERE Codice = ?")
+                    .arg(QString::fromLatin1(table));
+            EXPECT_EQ(platform::scalar(main(), byMember, {visibili.front()}).toInt(), 0);
+            EXPECT_EQ(platform::scalar(main(), byMember, {visibili.back()}).toInt(), 3);
+        }
+    }
 }
 
 } // namespace
