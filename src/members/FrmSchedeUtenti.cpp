@@ -160,11 +160,14 @@ FrmSchedeUtenti::FrmSchedeUtenti() : platform::Form(QLatin1String(kName)) {
     // What the other windows announce, the card shows: a payment enables it again (its dialog
     // disabled it) and reloads the subscription panel when asked; a closed type catalogue rebuilds
     // the type lists; a change of the member's subscriptions reloads an open panel.
-    connect(m_dati, &SchedaSoci::pagamentoRegistrato, this, [this](bool ricaricaAbbonamenti) {
-        setEnabled(true);
-        if (ricaricaAbbonamenti)
-            CmdMostraAbbonamenti_Click();
-    });
+    connect(m_dati, &SchedaSoci::pagamentoRegistrato, this,
+            [this](bool ricaricaAbbonamenti, const QString& rilettura) {
+                setEnabled(true);
+                if (!rilettura.isEmpty())
+                    riletturaFallita(rilettura);
+                if (ricaricaAbbonamenti)
+                    CmdMostraAbbonamenti_Click();
+            });
     connect(m_dati, &SchedaSoci::tipiAbbonamentoCambiati, this, [this] { AggiornaListeAbbonamenti(); });
     connect(m_dati, &SchedaSoci::abbonamentiCambiati, this, [this] {
         if (m_pannelloAperto)

@@ -1,5 +1,8 @@
 #include "SchedaSoci.h"
 
+#include "platform/Database.h"
+#include "platform/NumberedError.h"
+
 #include <QPointer>
 
 namespace members {
@@ -69,14 +72,20 @@ void SchedaSoci::posizionaRicevuta(qint64 idPagamento) {
 }
 
 void SchedaSoci::notificaPagamento(bool ricaricaAbbonamenti) {
+    QString motivo; // the first read the register did not answer
     for (platform::DataControl* c : {m_dataPagamenti_1, m_dataPagamenti2}) {
         try {
             c->refresh();
+        } catch (const platform::DatabaseError& e) {
+            // A table not made yet has nothing to show again; a register that did not answer (another
+            // desk's long write) leaves the payments shown as they were, and the card says why.
+            if (!e.notThere() && motivo.isEmpty())
+                motivo = platform::errorText(e);
         } catch (const std::exception&) {
             // A cursor not bound yet has nothing to show again.
         }
     }
-    emit pagamentoRegistrato(ricaricaAbbonamenti);
+    emit pagamentoRegistrato(ricaricaAbbonamenti, motivo);
 }
 
 void SchedaSoci::notificaAbbonamenti() {

@@ -83,8 +83,9 @@ public:
 signals:
     // The register's cursor moved (another member, or the same read again).
     void socioCambiato();
-    // A payment of the member was recorded; the subscription panel is reloaded when asked.
-    void pagamentoRegistrato(bool ricaricaAbbonamenti);
+    // A payment of the member was recorded; the subscription panel is reloaded when asked. The
+    // payments read again, or why the register did not give them (empty when it did).
+    void pagamentoRegistrato(bool ricaricaAbbonamenti, const QString& riletturaFallita);
     // The member's subscriptions changed elsewhere.
     void abbonamentiCambiati();
     // The subscription types changed (the type catalogue closed).

@@ -539,6 +539,19 @@ TEST_F(CardTest, ASearchTheRegisterCannotAnswerIsToldNotDoneAndTheCardKeepsItsMe
         EXPECT_EQ(card->dati().DataAnagrafica().value(QStringLiteral("Codice")).toLongLong(), egidi);
         EXPECT_FALSE(common::AggiornamentoSchedaSospeso);
     }
+    // A payment recorded just before: the member's payments read again are told not read, once for
+    // both lists, and the card keeps what it shows.
+    dialogs.expectMessage(QStringLiteral(
+        "Non è stato possibile completare la rilettura dei dati della scheda.\n"
+        "Errore 102 Il database non ha eseguito la richiesta: il database è occupato da un'altra "
+        "postazione, o da un altro programma, che vi sta eseguendo un'operazione lunga (come la "
+        "cancellazione dello storico dei passaggi). Attendere che sia finita, poi ripetere "
+        "l'operazione."));
+    card->dati().notificaPagamento(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.pending(), 0);
+    EXPECT_EQ(dialogs.messages().size(), 3u);
+    EXPECT_EQ(cardFace(card), before);
     EXPECT_TRUE(lock.release()); // held by the other process all along
 
     dialogs.expectInput(kRicerca, QStringLiteral("Rossi"));
