@@ -5,6 +5,7 @@
 #include "NfsLocks.h"
 #include "Preload.h"
 #include "RegisterJournals.h"
+#include "Rows.h"
 #include "app/DatabaseStart.h"
 #include "app/FrmTrelossa.h"
 #include "app/StartWait.h"
@@ -530,17 +531,10 @@ QList<std::optional<int>> tallyOf(const QString& db) {
     return rows;
 }
 
-// The file's indexes as sqlite_master holds them: name, definition and root page.
+// The file's indexes as sqlite_master holds them, with their root pages.
 QStringList indexesOf(const QString& db) {
     platform::ReadOnlyConnection c(QStringLiteral("indici"), db);
-    QStringList out;
-    if (!c.open())
-        return out;
-    QSqlQuery q = platform::exec(
-        c.db(), "SELECT name, sql, rootpage FROM sqlite_master WHERE type = 'index' ORDER BY name");
-    while (q.next())
-        out << q.value(0).toString() + '|' + q.value(1).toString() + '|' + q.value(2).toString();
-    return out;
+    return c.open() ? testsupport::indexesOf(c.db(), true) : QStringList();
 }
 
 sqlite3* engineOf(const QSqlDatabase& c) {

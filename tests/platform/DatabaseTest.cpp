@@ -1,6 +1,7 @@
 #include "platform/Database.h"
 #include "ErrorNumber.h"
 #include "Fixture.h"
+#include "Rows.h"
 #include "platform/DirectRead.h"
 
 #include <QDate>
@@ -604,18 +605,6 @@ const std::vector<Migration> kIndexed{
       "SELECT i % 40, printf('%05d', i), printf('20%02d-01-01', 14 + i % 11), 'T' || i FROM n"}},
 };
 
-// The file's indexes as sqlite_master holds them (with their root pages when `roots`), by name.
-QStringList indexesOf(const QSqlDatabase& db, bool roots) {
-    QSqlQuery q = platform::exec(db, "SELECT name, tbl_name, sql, rootpage FROM sqlite_master "
-                                     "WHERE type = 'index' ORDER BY name");
-    QStringList out;
-    while (q.next())
-        out << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                           roots ? q.value(3).toString() : QString()}
-                   .join('|');
-    return out;
-}
-
 } // namespace
 
 // A large write sets a table's indexes aside and the commit makes them again from the file's own
@@ -645,7 +634,7 @@ TEST_F(DatabaseTest, IndexesSetAsideComeBackAsTheyWere) {
         QFile::remove(path("archivio.db"));
         {
             const QSqlDatabase db = open(kIndexed);
-            const QStringList before = indexesOf(db, true);
+            const QStringList before = testsupport::indexesOf(db, true);
             const int failure = errorNumber<DatabaseError>([&] {
                 platform::Transaction unit(db, c.outer);
                 std::optional<platform::Transaction> large;
@@ -653,7 +642,7 @@ TEST_F(DatabaseTest, IndexesSetAsideComeBackAsTheyWere) {
                     large.emplace(db, platform::Transaction::Large);
                 (large ? *large : unit).setIndexesAside({"Passaggi"});
                 QStringList present;
-                for (const QString& index : indexesOf(db, false))
+                for (const QString& index : testsupport::indexesOf(db, false))
                     present << index.section('|', 0, 0);
                 if (c.setAside)
                     EXPECT_EQ(present, kept);
@@ -672,11 +661,11 @@ TEST_F(DatabaseTest, IndexesSetAsideComeBackAsTheyWere) {
             if (c.end == End::Committed) {
                 QStringList withoutRoots;
                 for (const QString& index : before)
-                    withoutRoots << index.section('|', 0, 2) + '|';
-                EXPECT_EQ(indexesOf(db, false), withoutRoots);
+                    withoutRoots << index.section('|', 0, 2);
+                EXPECT_EQ(testsupport::indexesOf(db, false), withoutRoots);
                 EXPECT_EQ(platform::scalar(db, "SELECT count(*) FROM Passaggi").toInt(), 200);
             } else {
-                EXPECT_EQ(indexesOf(db, true), before);
+                EXPECT_EQ(testsupport::indexesOf(db, true), before);
                 EXPECT_EQ(platform::scalar(db, "SELECT count(*) FROM Passaggi").toInt(), 400);
             }
             EXPECT_EQ(platform::scalar(db, "PRAGMA integrity_check").toString(), "ok");

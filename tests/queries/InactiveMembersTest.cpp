@@ -104,17 +104,8 @@ protected:
         return platform::scalar(main(), QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(table, where))
             .toInt();
     }
-    // The register's indexes as "name|definition", with "|root page" when `roots`, by name.
-    static QStringList indexes(bool roots = false) {
-        QStringList out;
-        QSqlQuery q = platform::exec(
-            main(), QStringLiteral(
-                        "SELECT name, sql, rootpage FROM sqlite_master WHERE type = 'index' ORDER BY name"));
-        while (q.next())
-            out << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString() +
-                       (roots ? QLatin1Char('|') + q.value(2).toString() : QString());
-        return out;
-    }
+    // The register's indexes, with their root pages when `roots`.
+    static QStringList indexes(bool roots = false) { return testsupport::indexesOf(main(), roots); }
     QTableView* grid() const { return form->griglia(); }
     void toggleRow(int row) const { Q_EMIT grid()->doubleClicked(grid()->model()->index(row, 3)); }
 
@@ -370,7 +361,7 @@ TEST_F(InactiveMembersTest, TheRegistersIndexesComeBackAsTheyWere) {
         EXPECT_EQ(queries::rimuoviSociInattivi(main()), c.removed);
         QStringList definitions;
         for (const QString& index : before)
-            definitions << index.section(QLatin1Char('|'), 0, 1);
+            definitions << index.section(QLatin1Char('|'), 0, 2);
         EXPECT_EQ(indexes(), definitions);
         EXPECT_EQ(indexes(true) == before, !c.madeAgain);
         EXPECT_EQ(platform::scalar(main(), QStringLiteral("PRAGMA integrity_check")).toString(),
