@@ -30,3 +30,17 @@ bool HeldLock::release() {
     m_held = false;
     return all;
 }
+
+bool anotherProcessWritesAtOnce(const QString& databasePath, QString* why) {
+    QProcess writer;
+    writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    writer.start(QStringLiteral(HOLD_LOCK_PROGRAM), {databasePath, QStringLiteral("WRITE-NOW")});
+    writer.closeWriteChannel();
+    writer.waitForFinished(60000);
+    const QString said = QString::fromUtf8(writer.readAllStandardOutput()).trimmed();
+    if (said == QLatin1String("written") && writer.exitCode() == 0)
+        return true;
+    if (why)
+        *why = said.isEmpty() ? QStringLiteral("the writer said nothing") : said;
+    return false;
+}

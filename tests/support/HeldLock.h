@@ -24,3 +24,8 @@ private:
     QProcess m_process;
     bool m_held = false;
 };
+
+// Whether another process writes the database at once, without waiting for any lock, as another
+// desk's payment would while this one waits for its operator: no connection of this process may
+// hold a lock on the file then. On a refusal, `why` (when given) takes the engine's words.
+bool anotherProcessWritesAtOnce(const QString& databasePath, QString* why = nullptr);

@@ -3,7 +3,11 @@
 // writes "held" and waits for a line on its input. Then it writes "still-held" when its transaction
 // was open all along, rolls it back and ends.
 //
-//   holdlock FILE IMMEDIATE|EXCLUSIVE
+// WRITE-NOW instead writes the file at once, as another desk's payment would, without waiting for
+// any lock: it rewrites the header's user version as it is and commits. It writes "written" when the
+// commit went through, "refused: " and the engine's words otherwise, and ends.
+//
+//   holdlock FILE IMMEDIATE|EXCLUSIVE|WRITE-NOW
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -11,9 +15,39 @@
 #include <iostream>
 #include <string>
 
+namespace {
+
+// A write that takes the file's locks with no wait: the write lock at the begin, the exclusive one
+// at the commit, which no other connection's read may hold.
+int writeNow(sqlite3* db) {
+    sqlite3_busy_timeout(db, 0);
+    sqlite3_stmt* read = nullptr;
+    int version = 0;
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &read, nullptr) == SQLITE_OK &&
+        sqlite3_step(read) == SQLITE_ROW)
+        version = sqlite3_column_int(read, 0);
+    const int readCode = sqlite3_errcode(db);
+    sqlite3_finalize(read);
+    const std::string write =
+        "BEGIN IMMEDIATE; PRAGMA user_version = " + std::to_string(version) + "; COMMIT";
+    if ((readCode != SQLITE_OK && readCode != SQLITE_ROW && readCode != SQLITE_DONE) ||
+        sqlite3_exec(db, write.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        std::cout << "refused: " << sqlite3_errmsg(db) << std::endl;
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        return 1;
+    }
+    std::cout << "written" << std::endl;
+    sqlite3_close(db);
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 3 || (std::strcmp(argv[2], "IMMEDIATE") != 0 && std::strcmp(argv[2], "EXCLUSIVE") != 0)) {
-        std::fprintf(stderr, "usage: holdlock FILE IMMEDIATE|EXCLUSIVE\n");
+    if (argc != 3 || (std::strcmp(argv[2], "IMMEDIATE") != 0 && std::strcmp(argv[2], "EXCLUSIVE") != 0 &&
+                      std::strcmp(argv[2], "WRITE-NOW") != 0)) {
+        std::fprintf(stderr, "usage: holdlock FILE IMMEDIATE|EXCLUSIVE|WRITE-NOW\n");
         return 2;
     }
     sqlite3* db = nullptr;
@@ -21,6 +55,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "open: %s\n", sqlite3_errmsg(db));
         return 1;
     }
+    if (std::strcmp(argv[2], "WRITE-NOW") == 0)
+        return writeNow(db);
     sqlite3_busy_timeout(db, 60000);
     const std::string begin = std::string("BEGIN ") + argv[2];
     // An exclusive lock is taken at the begin; the write lock of an immediate one too.
