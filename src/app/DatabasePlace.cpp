@@ -52,34 +52,14 @@ QStringList settlingNames(const QString& databasePath) {
     return names;
 }
 
-// Whether `name` is a temporary file the copies of earlier versions wrote through and a kill left:
-// one of the six names, a dot and six letters or digits, as their random part is made, mixing capitals
-// and small letters. A word or a number a person adds (".backup", ".141226") is not one.
-bool isEarlierTemporary(const QString& name, const QStringList& six) {
-    for (const QString& base : six) {
-        if (name.size() != base.size() + 7 || !name.startsWith(base) || name.at(base.size()) != u'.')
-            continue;
-        const QStringView random = QStringView(name).sliced(base.size() + 1);
-        const bool alphanumeric = std::all_of(random.begin(), random.end(), [](QChar c) {
-            return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-        });
-        const bool capitals =
-            std::any_of(random.begin(), random.end(), [](QChar c) { return c >= u'A' && c <= u'Z'; });
-        const bool small =
-            std::any_of(random.begin(), random.end(), [](QChar c) { return c >= u'a' && c <= u'z'; });
-        if (alphanumeric && capitals && small)
-            return true;
-    }
-    return false;
-}
-
 bool isTemporaryOfAny(const QString& name, const QStringList& six) {
     return std::any_of(six.cbegin(), six.cend(),
                        [&](const QString& base) { return platform::isCopyTemporaryOf(name, base); });
 }
 
-// The making a file beside the register belongs to: "<D>.new" of earlier versions or "<D>.new-<12
-// hex>", then nothing, an engine's companion or the lock. Empty for any other name.
+// The making a file beside the register belongs to: "<D>.new-<12 hex>", then nothing, an engine's
+// companion or the lock. Empty for any other name: an earlier version's making, "<D>.new", has a name
+// a person may give a copy as well.
 QString makingOf(const QString& name, const QString& prefix) {
     if (!name.startsWith(prefix))
         return {};
@@ -91,8 +71,6 @@ QString makingOf(const QString& name, const QString& prefix) {
             break;
         }
     }
-    if (made == prefix)
-        return made;
     const qsizetype marked = prefix.size() + 1 + 12;
     if (made.size() == marked && made.at(prefix.size()) == u'-' &&
         isLowerHex(QStringView(made).sliced(prefix.size() + 1)))
@@ -253,14 +231,14 @@ void sweepBeside(const QString& databasePath, DatabaseRole role) {
     const QStringList kept{nameOf(journalCopyPath(databasePath)),
                            nameOf(journalPathOf(journalCopyPath(databasePath)))};
     // The settlings' files that go: the scratch pair, the pair being made (once a placement cut short
-    // is finished), the copies' temporary files, this version's and the earlier one's.
+    // is finished), the files the copies are written into. The ones earlier versions wrote their copies
+    // through stay: a dot and six letters or digits after a kept name is as often a person's word.
     QStringList leftovers;
     bool lockThere = false;
     for (const QString& name : names) {
         if (name == lockName)
             lockThere = true;
-        else if ((six.contains(name) && !kept.contains(name)) || isTemporaryOfAny(name, six) ||
-                 isEarlierTemporary(name, six))
+        else if ((six.contains(name) && !kept.contains(name)) || isTemporaryOfAny(name, six))
             leftovers << name;
     }
     // A kept file without its journal: a placement may have been cut short.

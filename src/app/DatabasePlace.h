@@ -5,34 +5,36 @@
 //
 // Beside a database D (the main register, or the reports database):
 //
-// | file                                       | made by                    | removed by                  |
-// under  |
-// |--------------------------------------------|----------------------------|-----------------------------|--------|
-// | D-journal                                  | the engine, at a write     | the engine, at its commit;  | -
-// | |                                            |                            | a making of a missing       |
-// D.lck  | |                                            |                            | register |        | |
-// D.lck                                      | its taker: a making, a     | its taker when done; the    |
-// itself | |                                            | settling, the sweep        | sweep while nobody
-// holds it |        | | D.new-<12 hex> (-journal -wal -shm)        | a making of the register   | that making
-// (renamed to D); | its    | | D.new (an earlier version's making)        |                            | the
-// sweep, a later making   | .lck   | | D.new-<12 hex>.lck                         | that making, first | that
-// making; as above       | itself | | D.prova-del-ripristino (-journal)          | a settling: the scratch |
-// that settling; the sweep    | D.lck  | |                                            | pair, a trial
-// playback     |                             |        | | D.prima-del-ripristino.nuova (-journal)    | a
-// settling: the copy of    | that settling, renaming it  | D.lck  | | | the pair as found          | to the
-// kept pair; the sweep |        | |                                            |                            |
-// (finishing such a placement |        | |                                            | | cut short, or
-// removing)     |        | | D.prima-del-ripristino (-journal)          | a settling (the kept       | the
-// next placement only,    | D.lck  | |                                            | pair); a reports database
-// | which replaces it           |        | |                                            | moved aside | | |
-// | <one of the six above>.in-scrittura-<hex>  | a copy being written; a    | its writer; the sweep       |
-// D.lck  | |                                            | kept journal set aside     | |        | | <one of
-// the six above>.XXXXXX              | copies of earlier versions | the sweep                   | D.lck  |
+// clang-format off
+// | file                                   | made by                         | removed by                         | under    |
+// |----------------------------------------|---------------------------------|------------------------------------|----------|
+// | D-journal                              | the engine, at a write          | the engine, at its commit; a       | -        |
+// |                                        |                                 | making of a missing register       | D.lck    |
+// | D.lck                                  | its taker: a making, a          | its taker when done; the sweep     | itself   |
+// |                                        | settling, the sweep             | while nobody holds it              |          |
+// | D.new-<12 hex> (-journal -wal -shm)    | a making of the register        | that making (renamed to D); the    | its .lck |
+// |                                        |                                 | sweep, a later making              |          |
+// | D.new-<12 hex>.lck                     | that making, first              | that making; as above              | itself   |
+// | D.prova-del-ripristino (-journal)      | a settling: the scratch pair,   | that settling; the sweep           | D.lck    |
+// |                                        | a trial playback                |                                    |          |
+// | D.prima-del-ripristino.nuova (-journal)| a settling: the copy of the     | that settling, renaming it to the  | D.lck    |
+// |                                        | pair as found                   | kept pair; the sweep (finishing    |          |
+// |                                        |                                 | such a placement cut short, or     |          |
+// |                                        |                                 | removing)                          |          |
+// | D.prima-del-ripristino (-journal)      | a settling (the kept pair); a   | the next placement only, which     | D.lck    |
+// |                                        | reports database moved aside    | replaces it                        |          |
+// | <one of the six above>                 | a copy being written; a kept    | its writer; the sweep              | D.lck    |
+// |   .in-scrittura-<12 hex>               | journal set aside               |                                    |          |
+// clang-format on
 //
 // Nothing else in the folder is the program's: whatever a person put there (a kept copy renamed, a
-// note) stays. None of these files is ever followed as a link: a lock file is opened without
-// following one, a copy is written into a file of its own and renamed over its name, and a removal
-// takes away the name, never a link's target.
+// note) stays. So do the files earlier versions left where they were cut short under names a person
+// may give as well: their making "D.new" (with its -journal, -wal, -shm, .lck), and the files their
+// copies were written through, one of the six names above, a dot and six letters or digits
+// ("….prima-del-ripristino.k3Xb9Q", as a person's "….prima-del-ripristino.Aprile"). Nothing in such a
+// file shows who wrote it: the operator removes them by hand (README). None of these files is ever
+// followed as a link: a lock file is opened without following one, a copy is written into a file of
+// its own and renamed over its name, and a removal takes away the name, never a link's target.
 #include "platform/SystemInfo.h"
 
 #include <QString>

@@ -76,9 +76,9 @@ std::optional<ForeignJournal> foreignJournal(const QString& databasePath, const 
         fileRead ? platform::readDatabaseHeader(file.read(platform::kDatabaseHeaderBytes)) : std::nullopt;
     const QByteArray page1 = database && file.seek(0) ? file.read(database->pageSize) : QByteArray();
     // No checksum covers a journal's header: what it says that shows another file may be damage on
-    // the disk. When its records, read with this file's page size (and this file's size for a size
-    // before the write of 0), hold a page 1 that passes its checksum, the journal is of a file like
-    // this one, damaged, and may be this one's.
+    // the disk. When its records, read as that damage may have it (certainlyAnotherFiles), hold a page
+    // 1 of this file's page size that passes its checksum, the journal is of a file like this one,
+    // damaged, and may be this one's.
     const auto unlessDamaged = [&](ForeignJournal certain) {
         if (database && platform::journalFirstPageUnderDamage(read, database->pageSize,
                                                               quint32(file.size() / database->pageSize)))
@@ -122,6 +122,8 @@ std::optional<ForeignJournal> foreignJournal(const QString& databasePath, const 
         return ForeignJournal::FirstPageWithoutHeader;
     if (was->changeCounter + 1 == database->changeCounter)
         return std::nullopt;
+    // Another counter: another version's page 1, or this one's with its counter damaged, the file's
+    // page 1 written by the journal's own commit since; nothing covered tells which.
     if (was->changeCounter != database->changeCounter)
         return sameButTheCounter(before->content, page1) ? ForeignJournal::OtherCounter
                                                          : ForeignJournal::OtherVersion;
@@ -341,11 +343,12 @@ bool journalBeside(const QString& databasePath) {
 
 bool certainlyAnotherFiles(ForeignJournal why) {
     switch (why) {
+    // Each only where no page 1 of a file like this one reads in it (foreignJournal).
     case ForeignJournal::NotAJournal:
     case ForeignJournal::Creation:
     case ForeignJournal::PageSize:
-    case ForeignJournal::OtherVersion:
         return true;
+    case ForeignJournal::OtherVersion:
     case ForeignJournal::NotADatabase:
     case ForeignJournal::DamagedHeader:
     case ForeignJournal::NoPageSize:
@@ -387,7 +390,9 @@ QString foreignJournalFinding(const QString& journalPath, ForeignJournal why) {
         detail = QStringLiteral("le sue pagine non sono della dimensione di quelle del file");
         break;
     case ForeignJournal::OtherVersion:
-        detail = QStringLiteral("è stato scritto su un altro file, o su un'altra versione di questo");
+        detail = QStringLiteral(
+            "la prima pagina che contiene sembra di un altro file, o di un'altra versione di questo, ma "
+            "il suo contatore delle modifiche, che nessun controllo copre, potrebbe essere danneggiato");
         break;
     case ForeignJournal::DamagedHeader:
         detail =

@@ -20,7 +20,7 @@ enum class ForeignJournal {
     PageSize,               // its pages are not the size of the database's
     DamagedHeader,          // one of those three, but its records hold a page 1 of a file like this one
     NoPageSize,             // its header gives no page size, as engines before 3.5.8 wrote it
-    OtherVersion,           // its first page is of another version of the file (change counter and content)
+    OtherVersion,           // its first page seems of another version (another change counter and content)
     FirstPageWithoutHeader, // its first page has no database header
     OtherCounter,           // its first page is the file's own but for the change counter
     OtherFirstPage,         // its first page has the file's change counter but other bytes than the file's
@@ -29,11 +29,23 @@ enum class ForeignJournal {
 };
 
 // Whether the journal is certainly another file's (its removal loses nothing), or only cannot be
-// shown to be this one's (the file may be half written, and the journal its only way back: a page 1
-// torn in the middle of a commit that changed the schema differs from the journal's with the same
-// change counter, and the engine alone puts that file back whole). What no checksum covers (the
-// journal's header, the first bytes of its pages, where a database's header and change counter lie)
-// may be damage on the disk: it never makes a journal certainly another's alone.
+// shown to be this one's (the file may be half written, and the journal its only way back).
+//
+// The rule: a journal is certainly another file's only where no damage to what no checksum covers can
+// make it this file's own. The engine's checksum covers a journal's records alone, and of each only
+// the bytes it samples (every 200th one counted back from the page's end: at 4 KB pages none before
+// byte 96). It covers neither the journal's header (its first bytes, its counts of records and of
+// the file's pages before the write, its sector and page sizes), nor a record's page number, nor the
+// first bytes of a page, where page 1 holds the database's header and its change counter. So:
+//  - a journal that holds no record of a page 1 of a file of this page size passing its checksum, its
+//    header read whichever way damage may have changed it (platform::journalFirstPageUnderDamage),
+//    is certainly another's where its header says so: no journal at all, one of another page size,
+//    one of a file being made (NotAJournal, PageSize, Creation);
+//  - a journal that does hold such a page 1 (DamagedHeader) is of a file like this one: neither what
+//    that page's first bytes say of its version (its change counter) nor its content (the file's page
+//    1 may be the one the journal's own commit wrote) shows it is another's (OtherVersion,
+//    OtherCounter, OtherFirstPage, FirstPageWithoutHeader);
+//  - nor does a page 1 missing (NoFirstPage: its record's page number is not covered either).
 bool certainlyAnotherFiles(ForeignJournal why);
 
 // The steps of settling a journal, in order.

@@ -1,6 +1,7 @@
 #include "DatabaseFiles.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace platform {
 
@@ -112,18 +113,75 @@ std::optional<JournalPage> journalFirstPage(const ReadBytes& read, quint32 fileP
     return firstPageAfter(*first, read);
 }
 
+namespace {
+
+// Page 1 among the records of a journal read as its first header's fields no checksum covers may have
+// been damaged: records from the sector `sectorSize` on, each of `pageSize` bytes, up to the journal's
+// end whatever a segment's count says, a segment's header met at a sector's start beginning the next
+// segment (its nonce taken). A page number of 0, of the locking page or past `mostPages` (no write
+// journals a page the file did not have), or a checksum that fails, ends the reading.
+std::optional<JournalPage> firstPageReadToTheEnd(const ReadBytes& read, qint64 sectorSize, qint64 pageSize,
+                                                 quint32 nonce, quint32 mostPages) {
+    const qint64 recordBytes = pageSize + 8;
+    const quint32 lockingPage = quint32(0x40000000 / pageSize) + 1;
+    qint64 offset = sectorSize;
+    for (;;) {
+        // The next segment's header, where a sector begins before this record's end.
+        const qint64 sector = (offset + sectorSize - 1) / sectorSize * sectorSize;
+        if (sector < offset + recordBytes) {
+            const QByteArray next = read(sector, kJournalHeaderBytes);
+            if (startsWithJournalMagic(next)) {
+                nonce = bigEndian32(next.constData() + 12);
+                offset = sector + sectorSize;
+                continue;
+            }
+        }
+        const QByteArray record = read(offset, recordBytes);
+        if (record.size() < recordBytes)
+            return std::nullopt;
+        const quint32 pageNumber = bigEndian32(record.constData());
+        if (pageNumber == 0 || pageNumber == lockingPage || pageNumber > mostPages)
+            return std::nullopt;
+        const QByteArrayView page(record.constData() + 4, pageSize);
+        if (pageChecksum(nonce, page) != bigEndian32(record.constData() + 4 + pageSize))
+            return std::nullopt;
+        if (pageNumber == 1)
+            return JournalPage{offset + 4, page.toByteArray()};
+        offset += recordBytes;
+    }
+}
+
+} // namespace
+
 std::optional<JournalPage> journalFirstPageUnderDamage(const ReadBytes& read, quint32 filePageSize,
                                                        quint32 filePages) {
     const QByteArray head = read(0, kJournalHeaderBytes);
     if (head.size() < kJournalHeaderBytes || !powerOfTwoBetween(filePageSize, 512, 65536))
         return std::nullopt;
-    JournalHeader first = headerFields(head);
-    if (!powerOfTwoBetween(first.sectorSize, 32, 65536))
-        return std::nullopt;
-    first.pageSize = filePageSize;
-    if (first.originalPages == 0)
-        first.originalPages = filePages;
-    return firstPageAfter(first, read);
+    const JournalHeader first = headerFields(head);
+    // As the engine reads it, the page size the file's and a size before the write of 0 the file's.
+    JournalHeader engines = first;
+    engines.pageSize = filePageSize;
+    if (engines.originalPages == 0)
+        engines.originalPages = filePages;
+    if (powerOfTwoBetween(first.sectorSize, 32, 65536)) {
+        if (auto page = firstPageAfter(engines, read))
+            return page;
+    }
+    // Its counts and its sector size taken as damaged too: the records read to the journal's end from
+    // the sector the header gives, or, when it gives none that can be, from each the engine may use.
+    std::vector<qint64> sectors;
+    if (powerOfTwoBetween(first.sectorSize, 32, 65536))
+        sectors.push_back(first.sectorSize);
+    else
+        for (qint64 size = 32; size <= 65536; size *= 2)
+            sectors.push_back(size);
+    const quint32 mostPages = std::max(first.originalPages, filePages);
+    for (const qint64 sectorSize : sectors) {
+        if (auto page = firstPageReadToTheEnd(read, sectorSize, filePageSize, first.nonce, mostPages))
+            return page;
+    }
+    return std::nullopt;
 }
 
 std::optional<JournalPage> journalFirstPage(QByteArrayView journal, quint32 filePageSize) {

@@ -43,11 +43,13 @@ std::optional<JournalPage> journalFirstPage(const ReadBytes& read, quint32 fileP
 // The same over a whole journal in memory.
 std::optional<JournalPage> journalFirstPage(QByteArrayView journal, quint32 filePageSize = 0);
 
-// The same with the first header's fields that no checksum covers taken where the file shows them,
-// as damage on the disk may have changed them: its first eight bytes whatever they are, the pages of
-// the file's size (`filePageSize`), and the file's size in pages (`filePages`) for a size before the
-// write of 0. A page 1 found so shows a journal of a file like this one, damaged where nothing
-// checks it; nothing where its records do not read so.
+// The same with the first header's fields that no checksum covers taken as damage on the disk may
+// have changed them: its first eight bytes whatever they are, the pages of the file's size
+// (`filePageSize`), the file's size in pages (`filePages`) for a size before the write of 0; failing
+// that, its counts of records too (each segment read to its next header, the last to the journal's
+// end) and, when it gives none that can be, its sector size (each the engine may use). A page 1 found
+// so shows a journal of a file like this one, damaged where nothing checks it; nothing where its
+// records do not read so.
 std::optional<JournalPage> journalFirstPageUnderDamage(const ReadBytes& read, quint32 filePageSize,
                                                        quint32 filePages);
 

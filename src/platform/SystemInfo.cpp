@@ -147,16 +147,44 @@ int openLocked(const QByteArray& path, bool createNew, Access access, int* error
 
 } // namespace
 
+QString systemReasonText(int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("questo utente non ne ha il permesso");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("il disco è pieno");
+    case EROFS:
+        return QStringLiteral("il disco è in sola lettura");
+    case EIO:
+        return QStringLiteral("il disco non ha letto o scritto i dati");
+    case ENOENT:
+        return QStringLiteral("il file, o la sua cartella, non c'è");
+    case ENOTDIR:
+        return QStringLiteral("una parte del percorso non è una cartella");
+    case EISDIR:
+        return QStringLiteral("al suo posto c'è una cartella");
+    case ENAMETOOLONG:
+        return QStringLiteral("il nome è troppo lungo");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
 QString lockFileFailureText(int error) {
     switch (error) {
     case ELOOP:
         return QStringLiteral("al suo posto c'è un collegamento simbolico, che il programma non segue");
     case EINVAL:
+    case ENXIO:
         return QStringLiteral("al suo posto c'è qualcosa che non è un file");
     case EEXIST:
         return QStringLiteral("il file continua a comparire e scomparire mentre il programma lo apre");
-    default:
+    case EWOULDBLOCK:
         return QString::fromLocal8Bit(std::strerror(error));
+    default:
+        return systemReasonText(error);
     }
 }
 
@@ -298,15 +326,28 @@ void giveBackFreedMemory() {
 
 namespace {
 
-// Why a rename did not happen, from the system's error: a name this user may not take over (another
-// user's file in a folder that protects it) told plainly, naming it (`path`).
+// Why a rename did not happen, from the system's error, naming the file in the way (`path`): a folder
+// at its name, a name this user may not take over (another user's file in a folder that protects it),
+// or whatever else the system says of it.
 QString renameFailureText(int error, const QString& path) {
-    const QString reason = QString::fromLocal8Bit(std::strerror(error));
-    if (error != EPERM && error != EACCES)
-        return reason;
-    return QStringLiteral("il file %1 è di un altro utente, in una cartella che lo protegge: questo utente "
-                          "non lo può sostituire né spostare (%2)")
-        .arg(QDir::toNativeSeparators(path), reason);
+    const QString name = QDir::toNativeSeparators(path);
+    // A folder at the name, whichever reason the system gives first (another user's in a folder that
+    // protects it, one not empty, or a file renamed over a folder).
+    struct stat entry {};
+    if (error == EISDIR || error == ENOTEMPTY ||
+        (::lstat(QFile::encodeName(path).constData(), &entry) == 0 && S_ISDIR(entry.st_mode)))
+        return QStringLiteral("al posto del file %1 c'è una cartella").arg(name);
+    switch (error) {
+    case EEXIST:
+        return QStringLiteral("c'è già un file di nome %1").arg(name);
+    case EPERM:
+    case EACCES:
+        return QStringLiteral("il file %1 è di un altro utente, in una cartella che lo protegge: questo "
+                              "utente non lo può sostituire né spostare")
+            .arg(name);
+    default:
+        return QStringLiteral("il file %1 non si è potuto scrivere: %2").arg(name, systemReasonText(error));
+    }
 }
 
 // The name of a rename's two that the system refused to take over: the target when it is there.
@@ -399,14 +440,25 @@ bool copyWholeFile(const QString& from, const QString& to, QString* why) {
             *why = reason;
         return false;
     };
-    const auto systemReason = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
+    // The copy being made named, the system's reason in words.
+    const auto systemReason = [&to] {
+        return QStringLiteral("il file %1 non si è potuto scrivere: %2")
+            .arg(QDir::toNativeSeparators(to), systemReasonText(errno));
+    };
+    const auto unread = [&from](int error) {
+        const QString file = QDir::toNativeSeparators(from);
+        return error == 0 ? QStringLiteral("il file %1 non si è potuto leggere").arg(file)
+                          : QStringLiteral("il file %1 non si è potuto leggere: %2")
+                                .arg(file, systemReasonText(error));
+    };
     // The file copied is opened as it is named, a link followed as everywhere else.
     QFile source(from);
+    errno = 0;
     if (!source.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return fail(source.errorString());
+        return fail(unread(errno));
     struct stat like {};
     if (::fstat(source.handle(), &like) != 0)
-        return fail(systemReason());
+        return fail(unread(errno));
 
     // A file of this copy's own, made here and now: never a link, never a file someone put there.
     QByteArray temporary;
@@ -436,9 +488,10 @@ bool copyWholeFile(const QString& from, const QString& to, QString* why) {
     constexpr qint64 kChunk = 1 << 20;
     std::vector<char> chunk(kChunk);
     for (;;) {
+        errno = 0;
         const qint64 read = source.read(chunk.data(), kChunk);
         if (read < 0)
-            return forget(source.errorString());
+            return forget(unread(errno));
         if (read == 0)
             break;
         if (!writeAll(fd, chunk.data(), read))

@@ -32,9 +32,13 @@ private:
     int m_fd = -1;
 };
 
+// The system's reason for a failure on a file, in the operator's words: a permission this user lacks,
+// a full or read-only disk, a folder at the name, ...; the system's own words for a rare one.
+QString systemReasonText(int error);
+
 // Why a lock file could not be opened, from the system's error: a link or anything but a file at its
 // name (a lock file is never followed as a link, nor opened as anything but a plain file), an opening
-// and a creation that kept disagreeing, or the system's own words.
+// and a creation that kept disagreeing, or the system's reason (systemReasonText).
 QString lockFileFailureText(int error);
 
 // An advisory lock on a lock file, as the single-start lock's, for files several starts may share:

@@ -3,6 +3,7 @@
 #include "Riempimento.h"
 #include "common/ConteggioIscritti.h"
 #include "platform/Database.h"
+#include "platform/FullDisk.h"
 
 namespace queries {
 
@@ -86,7 +87,9 @@ void cambiaConferma(const QSqlDatabase& principale, qint64 riga) {
         {riga});
 }
 
-int rimuoviSociInattivi(const QSqlDatabase& principale) {
+namespace {
+
+int rimozioneSociInattivi(const QSqlDatabase& principale) {
     const QString confermati = QString::fromUtf8(kConfermati);
     // Members, payments and passages over the years: a large write, in one unit all the same.
     platform::Transaction unità(principale, platform::Transaction::Large);
@@ -128,6 +131,17 @@ int rimuoviSociInattivi(const QSqlDatabase& principale) {
             .numRowsAffected();
     unità.commit();
     return righe;
+}
+
+} // namespace
+
+int rimuoviSociInattivi(const QSqlDatabase& principale) {
+    try {
+        return rimozioneSociInattivi(principale);
+    } catch (const platform::DatabaseError& e) {
+        // The indexes set aside are sorted in the temporary folder: a full disk is told by its place.
+        throw platform::withFullDiskNamed(e, principale.databaseName());
+    }
 }
 
 } // namespace queries

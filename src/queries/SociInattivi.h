@@ -51,7 +51,8 @@ void cambiaConferma(const QSqlDatabase& principale, qint64 riga);
 // (annulled ones included), the transits and the badge number, then the row itself. Subscriptions,
 // activity enrolments and recharges stay; the shifts of both plannings are recounted, counting the
 // register's members only. A confirmed row whose member is gone still removes the rest. The rows
-// removed; throws DatabaseError, leaving every table and index as it was.
+// removed; throws DatabaseError, leaving every table and index as it was (a full disk told by the place
+// that ran out of room, the register's disk or the temporary folder).
 int rimuoviSociInattivi(const QSqlDatabase& principale);
 
 } // namespace queries

@@ -42,11 +42,6 @@ TEST_F(BesideTheRegisterTest, TheSweepTakesOnlyWhatTheProgramWrote) {
             d + ".prova-del-ripristino.in-scrittura-0123456789ab",
             d + ".prima-del-ripristino.nuova-journal.in-scrittura-ffffffffffff",
             d + ".prima-del-ripristino-journal.in-scrittura-a1b2c3d4e5f6",
-            // What the copies of the version before wrote through.
-            d + ".prova-del-ripristino.AbCdEf",
-            d + ".prima-del-ripristino.nuova-journal.QwErTy",
-            d + ".prima-del-ripristino.x1Y2z3",
-            d + ".prima-del-ripristino-journal.GhIjKl",
             // The place's lock, which nobody holds.
             d + ".lck",
         };
@@ -63,19 +58,29 @@ TEST_F(BesideTheRegisterTest, TheSweepTakesOnlyWhatTheProgramWrote) {
             d + ".prima-del-ripristino.141226",
             d + ".prova-del-ripristino-da-guardare",
             d + ".prova-del-ripristino.in-scrittura-nota",
+            // A month or a word a person adds, the shape of what the copies of earlier versions wrote
+            // through (a dot and six letters or digits) and of an earlier version's making: nothing
+            // shows which, so they stay whoever wrote them.
+            d + ".prima-del-ripristino.Aprile",
+            d + ".prima-del-ripristino.Backup",
+            d + ".prima-del-ripristino.Marzo1",
+            d + ".prima-del-ripristino-journal.Aprile",
+            d + ".prova-del-ripristino.Giugno",
+            d + ".prova-del-ripristino-journal.Maggio",
+            d + ".prima-del-ripristino.nuova.Copia1",
+            d + ".prima-del-ripristino.nuova-journal.Vecchi",
+            d + ".prova-del-ripristino.AbCdEf",
+            d + ".new",
+            d + ".new-journal",
+            d + ".new.lck",
             d + ".lck.vecchio",
             d + ".new-nota.txt",
             d + ".new-0123456789abc",
             QStringLiteral("appunti.txt"),
         };
-        // The makings of a register: an earlier version's and this one's, cut short.
-        const QStringList makings = {d + ".new",
-                                     d + ".new-journal",
-                                     d + ".new.lck",
-                                     d + ".new-0123456789ab",
-                                     d + ".new-0123456789ab-journal",
-                                     d + ".new-0123456789ab-wal",
-                                     d + ".new-0123456789ab-shm",
+        // The makings of a register cut short.
+        const QStringList makings = {d + ".new-0123456789ab", d + ".new-0123456789ab-journal",
+                                     d + ".new-0123456789ab-wal", d + ".new-0123456789ab-shm",
                                      d + ".new-0123456789ab.lck"};
         // Beside the reports database nothing is made that way: those names are a person's.
         (c.role == app::DatabaseRole::Main ? programs : persons) << makings;
@@ -262,6 +267,71 @@ TEST_F(BesideTheRegisterTest, LinksPlantedBesideTheRegisterAreNeverFollowed) {
             if (f.mode == 02775 && !r.again) {
                 EXPECT_TRUE(outcome.playedBack);
             }
+        }
+    }
+}
+
+// Another user of the desks' group puts a folder where a settling writes a copy (the scratch pair's
+// journal, the copy of the pair being made, its journal): nothing is undone, and the operator is told
+// that a folder stands at that name, naming it, whatever the system's reason.
+TEST_F(BesideTheRegisterTest, AFolderPlantedWhereACopyGoesIsNamed) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the desk's user and the one who plants folders need a test run as root";
+    using Name = std::function<QString(const QString&)>;
+    const struct {
+        const char* name;
+        Name at;
+        app::DatabaseRole role;
+    } rows[] = {
+        {"scratch journal", [](const QString& db) { return app::journalPathOf(app::trialPath(db)); },
+         app::DatabaseRole::Main},
+        {"copy being made", app::pendingCopyPath, app::DatabaseRole::Main},
+        {"journal being made", [](const QString& db) { return app::journalPathOf(app::pendingCopyPath(db)); },
+         app::DatabaseRole::Main},
+        {"reports database's copy being made", app::pendingCopyPath, app::DatabaseRole::Reports},
+    };
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0711), 0);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString dir = caseFolder(QString::fromLatin1(r.name).replace(' ', '-').remove('\''));
+        ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0711), 0);
+        const QString data = QDir(dir).filePath(QStringLiteral("dati"));
+        const bool main = r.role == app::DatabaseRole::Main;
+        const QString db =
+            QDir(data).filePath(main ? kRegister : QStringLiteral("ReportsRidevoRereruza.mdb"));
+        leaveOwnJournal(db, r.role);
+        ASSERT_TRUE(ownedBy(data, 0, kDesksGroup, 01777));
+        ASSERT_TRUE(ownedBy(db, kDeskUser, kDesksGroup, 0664));
+        ASSERT_TRUE(ownedBy(journalOf(db), kDeskUser, kDesksGroup, 0664));
+        const QByteArray file = contentOf(db);
+        const QByteArray journal = contentOf(journalOf(db));
+        const QString planted = r.at(db);
+        {
+            const EffectiveUser other(kNobody, kDesksGroup);
+            ASSERT_TRUE(other.ok());
+            ASSERT_EQ(::mkdir(QFile::encodeName(planted).constData(), 0755), 0);
+        }
+        app::JournalOutcome outcome;
+        {
+            const EffectiveUser desk(kDeskUser, kDesksGroup);
+            ASSERT_TRUE(desk.ok());
+            app::sweepBeside(db, r.role);
+            outcome = app::settleLeftJournal(db, r.role, app::kStartBusyTimeoutMs, 3000);
+        }
+        const QString said =
+            QStringLiteral("al posto del file %1 c'è una cartella").arg(QDir::toNativeSeparators(planted));
+        EXPECT_TRUE(QFileInfo(planted).isDir());
+        EXPECT_FALSE(outcome.playedBack);
+        if (main) {
+            ASSERT_TRUE(outcome.refusal.has_value());
+            EXPECT_TRUE(outcome.refusal->contains(said)) << outcome.refusal->toStdString();
+            EXPECT_EQ(contentOf(db), file);
+            EXPECT_EQ(contentOf(journalOf(db)), journal);
+        } else {
+            // The reports database never waits: moved aside as found, the reason naming the folder.
+            EXPECT_TRUE(outcome.remade);
+            EXPECT_TRUE(outcome.remadeBecause.contains(said)) << outcome.remadeBecause.toStdString();
+            EXPECT_EQ(contentOf(app::journalCopyPath(db)), file);
         }
     }
 }

@@ -31,11 +31,9 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
-#include <cerrno>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -80,15 +78,8 @@ TEST_F(LeftJournalTest, OnlyAJournalThatCanBeTheFilesOwnIsPlayedBack) {
         ReportsRewrite,       // a spilling write on the reports database killed midway, no page 1
         TornFirstPage,        // the program's write killed inside a commit that changed the schema, the
                               // power cut tearing page 1's write: its first sector kept the old bytes
-        // A spilling write killed midway, then its journal damaged on the disk where no checksum
-        // covers it: the database header of the page 1 it holds, that page's change counter (the
-        // file's page 1 otherwise the same), the journal's own header (its first bytes, its page size,
-        // the file's size before the write), or a page size of 0 as engines before 3.5.8 wrote.
-        FirstPageHeaderDamaged,
-        CounterDamaged,
-        MagicDamaged,
-        PageSizeDamaged,
-        OriginalSizeDamaged,
+        // A spilling write killed midway, its journal with a page size of 0 as engines before 3.5.8
+        // wrote it (damage where no checksum looks: NoDamageWhereNoChecksumLooks...).
         NoPageSize,
     };
     enum class Then { PlayedBack, Refused, RefusedUnlocked, LeftAlone, Emptied, ReportsPlayedBack };
@@ -119,14 +110,6 @@ TEST_F(LeftJournalTest, OnlyAJournalThatCanBeTheFilesOwnIsPlayedBack) {
         // The file's own, or a copy's: the same change counter, another page 1. Only the journal puts
         // it back whole, so it is refused but never told to be taken away.
         {"page 1 torn", Left::TornFirstPage, Then::Refused, F::OtherFirstPage, true},
-        // Damage where no checksum looks never makes a journal certainly another's: without it, the
-        // half-written file is lost.
-        {"page 1's header damaged", Left::FirstPageHeaderDamaged, Then::Refused, F::FirstPageWithoutHeader,
-         true},
-        {"page 1's counter damaged", Left::CounterDamaged, Then::Refused, F::OtherCounter, true},
-        {"journal's first bytes damaged", Left::MagicDamaged, Then::Refused, F::DamagedHeader, false},
-        {"journal's page size damaged", Left::PageSizeDamaged, Then::Refused, F::DamagedHeader, false},
-        {"journal's size before damaged", Left::OriginalSizeDamaged, Then::Refused, F::DamagedHeader, false},
         {"no page size", Left::NoPageSize, Then::Refused, F::NoPageSize, false},
     };
     for (const auto& c : cases) {
@@ -173,40 +156,10 @@ TEST_F(LeftJournalTest, OnlyAJournalThatCanBeTheFilesOwnIsPlayedBack) {
             journal.replace(at, bytes.size(), bytes);
             writeContent(journalOf(db), journal);
         };
-        const auto firstPageAt = [&] { return platform::journalFirstPage(contentOf(journalOf(db)))->offset; };
         switch (c.left) {
         case Left::KilledWrite:
         case Left::ReadOnlyFolder:
             killWriteMidway(db, spoil);
-            break;
-        case Left::FirstPageHeaderDamaged:
-            killWriteMidway(db, spoil);
-            damage(firstPageAt(), "R"); // "SQLite format 3" no more
-            break;
-        case Left::CounterDamaged: {
-            killWriteMidway(db, spoil);
-            // The file's page 1 as the journal holds it (as when page 1 has not reached the file yet),
-            // and the journal's counter another.
-            const qsizetype at = firstPageAt();
-            const QByteArray journal = contentOf(journalOf(db));
-            QByteArray file = contentOf(db);
-            const qsizetype pageSize = platform::readDatabaseHeader(file)->pageSize;
-            file.replace(0, pageSize, journal.mid(at, pageSize));
-            writeContent(db, file);
-            damage(at + 24, QByteArray::fromHex("7f000000"));
-            break;
-        }
-        case Left::MagicDamaged:
-            killWriteMidway(db, spoil);
-            damage(0, "\x01");
-            break;
-        case Left::PageSizeDamaged:
-            killWriteMidway(db, spoil);
-            damage(24, QByteArray::fromHex("00002000"));
-            break;
-        case Left::OriginalSizeDamaged:
-            killWriteMidway(db, spoil);
-            damage(16, QByteArray(4, '\0'));
             break;
         case Left::NoPageSize:
             killWriteMidway(db, spoil);
@@ -299,7 +252,7 @@ TEST_F(LeftJournalTest, OnlyAJournalThatCanBeTheFilesOwnIsPlayedBack) {
             dialogs.expectMessage(app::unusableDatabaseMessage(
                 db, app::unlockableJournalReason(journalOf(db), db + ".lck",
                                                  platform::FileLock::Failure::NotOpened,
-                                                 QString::fromLocal8Bit(std::strerror(EACCES)))));
+                                                 QStringLiteral("questo utente non ne ha il permesso"))));
             break;
         case Then::Emptied:
             dialogs.expectMessage(app::unusableDatabaseMessage(db, app::emptiedRegisterReason(), copy));
@@ -337,7 +290,7 @@ TEST_F(LeftJournalTest, OnlyAJournalThatCanBeTheFilesOwnIsPlayedBack) {
                 QFile::remove(journalOf(db));
                 EXPECT_NE(integrityOf(db), "ok");
             }
-            if (c.left >= Left::FirstPageHeaderDamaged) {
+            if (c.left == Left::NoPageSize) {
                 // Taken away as a certain advice would have it, the journal leaves the file half written.
                 QFile::remove(journalOf(db));
                 EXPECT_NE(integrityOf(db), "ok");
@@ -678,6 +631,199 @@ TEST_F(LeftJournalTest, ALargeWriteCutShortIsPlayedBackWhole) {
         EXPECT_EQ(integrityOf(db), "ok");
         EXPECT_EQ(tallyOf(db), tally);
         EXPECT_EQ(indexesOf(db), indexes);
+    }
+}
+
+namespace {
+
+// Where a write on the register is cut short, leaving the register's own journal.
+enum class Cutting {
+    OrdinaryBeforeCommit, // the program's ordinary write, its statements run (a journal never hot)
+    OrdinaryInCommit,     // the same, its commit having written page 1 and part of the rest
+    PlainSpillMidway,     // another tool's write on a plain connection, its pages spilling
+    LargeAtFirstPage,     // the program's large write, once its first page has reached the file
+    LargeMakingIndexes,   // the same, while it makes again the indexes it set aside
+    LargeBeforeCommit,    // the same, every statement run, as its commit begins
+    LargeInCommit,        // the same, its commit having written page 1
+};
+
+// A field of the journal no checksum covers, one bit of it changed as damage on the disk changes it.
+enum class Field {
+    None,
+    Magic,         // the header's first bytes
+    RecordCount,   // the header's count of records
+    OriginalSize,  // the header's count of the file's pages before the write
+    SectorSize,    // the header's sector size, made one that cannot be
+    PageSize,      // the header's page size, made one that cannot be
+    PageNumber,    // page 1's record: its page number
+    FirstBytes,    // page 1's record: the database header's first bytes
+    ChangeCounter, // page 1's record: the change counter
+};
+
+quint32 bigEndianAt(const QByteArray& bytes, qsizetype at) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData() + at);
+    return (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | quint32(b[3]);
+}
+
+// Where page 1's record begins in a journal whose header may not be complete: the records from the
+// sector the header gives on, up to the first of page 1; -1 when none is.
+qsizetype firstPageRecord(const QByteArray& journal, qsizetype pageSize) {
+    if (const auto page = platform::journalFirstPage(journal))
+        return page->offset - 4;
+    const qsizetype sector = bigEndianAt(journal, 20);
+    for (qsizetype at = sector; at + pageSize + 8 <= journal.size(); at += pageSize + 8)
+        if (bigEndianAt(journal, at) == 1)
+            return at;
+    return -1;
+}
+
+} // namespace
+
+// Whether a journal is certainly another file's is decided only on what a checksum covers, or on a
+// header that reads as no journal of this file however it was damaged: the register's own journal,
+// left by a write cut short at each point it can be, one bit damaged in each field no checksum covers,
+// never gets the advice to take it away. Where the start plays it back, the register is whole, every
+// row as before the write; where it refuses it, neither file is touched.
+TEST_F(LeftJournalTest, NoDamageWhereNoChecksumLooksMakesTheJournalCertainlyAnothers) {
+    const Cutting cuttings[] = {Cutting::OrdinaryBeforeCommit, Cutting::OrdinaryInCommit,
+                                Cutting::PlainSpillMidway,     Cutting::LargeAtFirstPage,
+                                Cutting::LargeMakingIndexes,   Cutting::LargeBeforeCommit,
+                                Cutting::LargeInCommit};
+    const struct {
+        const char* name;
+        Field field;
+    } fields[] = {
+        {"nothing damaged", Field::None},
+        {"the journal's first bytes", Field::Magic},
+        {"its count of records", Field::RecordCount},
+        {"its count of the file's pages", Field::OriginalSize},
+        {"its sector size", Field::SectorSize},
+        {"its page size", Field::PageSize},
+        {"page 1's number", Field::PageNumber},
+        {"page 1's first bytes", Field::FirstBytes},
+        {"page 1's change counter", Field::ChangeCounter},
+    };
+    const QString certain = QStringLiteral("non può essere di questo database");
+    const QString takeItAway = QStringLiteral("va tolto");
+    for (const Cutting cutting : cuttings) {
+        SCOPED_TRACE(int(cutting));
+        // The register before the write, and the file and the journal the write cut short left.
+        const QString made = caseFolder(QStringLiteral("taglio-%1").arg(int(cutting)));
+        const QString original = QDir(made).filePath(QStringLiteral("dati/") + kRegisterName);
+        if (cutting == Cutting::OrdinaryBeforeCommit || cutting == Cutting::OrdinaryInCommit ||
+            cutting == Cutting::PlainSpillMidway)
+            makeRegister(original, kMembers, 1);
+        else
+            makeBusyRegister(original);
+        const auto tally = tallyOf(original);
+        const QByteArray before = contentOf(original);
+        switch (cutting) {
+        case Cutting::OrdinaryBeforeCommit:
+            killProgramWrite(original, kRenameAndAdd, Kill::BeforeCommit);
+            break;
+        case Cutting::OrdinaryInCommit:
+            killProgramWrite(original, kRenameAndAdd, Kill::InCommit);
+            break;
+        case Cutting::PlainSpillMidway:
+            killWriteMidway(
+                original, {"UPDATE Anagrafica SET Cognome = hex(randomblob(40))", "DELETE FROM Pagamenti_1"});
+            break;
+        case Cutting::LargeAtFirstPage:
+            killLargeWrite(original, LargeWrite::InactiveRemoval, Cut::FirstPageInTheFile);
+            break;
+        case Cutting::LargeMakingIndexes:
+            killLargeWrite(original, LargeWrite::InactiveRemoval, Cut::MakingIndexes);
+            break;
+        case Cutting::LargeBeforeCommit:
+            killLargeWrite(original, LargeWrite::InactiveRemoval, Cut::BeforeCommit);
+            break;
+        case Cutting::LargeInCommit:
+            killLargeWrite(original, LargeWrite::TypeRewrite, Cut::InCommit);
+            break;
+        }
+        const QByteArray file = contentOf(original);
+        const QByteArray journal = contentOf(journalOf(original));
+        const qsizetype pageSize = platform::readDatabaseHeader(file)->pageSize;
+        const qsizetype record = firstPageRecord(journal, pageSize);
+        ASSERT_GE(record, 0); // every write here journals page 1
+        // The file half written but before the ordinary write's commit: without its journal, the
+        // register is not as before the write.
+        if (cutting != Cutting::OrdinaryBeforeCommit) {
+            ASSERT_TRUE(hot(journal));
+            ASSERT_NE(file, before);
+        } else {
+            ASSERT_FALSE(hot(journal));
+            ASSERT_EQ(file, before);
+        }
+
+        for (const auto& f : fields) {
+            SCOPED_TRACE(f.name);
+            const QString dir =
+                caseFolder(QStringLiteral("taglio-%1-%2").arg(int(cutting)).arg(int(f.field)));
+            const QString db = QDir(dir).filePath(QStringLiteral("dati/") + kRegisterName);
+            QByteArray damaged = journal;
+            const auto flip = [&](qsizetype at, char bits) { damaged[at] = char(damaged[at] ^ bits); };
+            switch (f.field) {
+            case Field::None:
+                break;
+            case Field::Magic:
+                flip(0, 0x01);
+                break;
+            case Field::RecordCount:
+                flip(11, 0x01);
+                break;
+            case Field::OriginalSize:
+                flip(19, 0x01);
+                break;
+            case Field::SectorSize:
+                flip(23, 0x01);
+                break;
+            case Field::PageSize:
+                flip(26, 0x01);
+                break;
+            case Field::PageNumber:
+                flip(record + 3, 0x02);
+                break;
+            case Field::FirstBytes:
+                flip(record + 4, 0x01); // "SQLite format 3" no more
+                break;
+            case Field::ChangeCounter:
+                flip(record + 4 + 27, 0x04);
+                break;
+            }
+            // The case it claims: page 1's record still passes its checksum, its page number aside.
+            if (hot(journal) && f.field >= Field::FirstBytes) {
+                const auto page = platform::journalFirstPage(damaged);
+                ASSERT_TRUE(page.has_value());
+                EXPECT_NE(page->content, journal.mid(record + 4, pageSize));
+            }
+            writeContent(db, file);
+            writeContent(journalOf(db), damaged);
+
+            const app::JournalOutcome outcome =
+                app::settleLeftJournal(db, app::DatabaseRole::Main, app::kStartBusyTimeoutMs, 3000);
+            if (outcome.playedBack) {
+                EXPECT_FALSE(outcome.refusal.has_value()) << outcome.refusal->toStdString();
+                EXPECT_EQ(integrityOf(db), "ok");
+                EXPECT_EQ(tallyOf(db), tally);
+            } else if (outcome.refusal) {
+                EXPECT_FALSE(outcome.refusal->contains(certain)) << outcome.refusal->toStdString();
+                EXPECT_FALSE(outcome.refusal->contains(takeItAway)) << outcome.refusal->toStdString();
+                // Refused as found, for a copy to be put back, or for whoever looks after the system.
+                EXPECT_EQ(contentOf(db), file);
+                EXPECT_EQ(contentOf(journalOf(db)), damaged);
+                if (outcome.refusal->contains(takeItAway)) {
+                    // What taking it away, as told, would leave.
+                    QFile::remove(journalOf(db));
+                    EXPECT_EQ(integrityOf(db).toStdString(), "ok");
+                }
+            } else {
+                // A journal the engine ignores, beside a file the write never reached.
+                EXPECT_FALSE(hot(damaged));
+                EXPECT_EQ(contentOf(db), file);
+                EXPECT_EQ(tallyOf(db), tally);
+            }
+        }
     }
 }
 
@@ -1303,7 +1449,8 @@ TEST_F(LeftJournalTest, WhatASettlingCutShortLeftGoesAtTheNextStart) {
         ASSERT_FALSE(keptJournal.isEmpty());
         QStringList left = {trial, target + ".lck"};
         for (const QString& name :
-             {copy + ".Ab12Cd", journalOf(copy) + ".Ef34Gh", trial + ".Ij56Kl", journalOf(trial) + ".Mn78Op",
+             {copy + ".nuova.in-scrittura-0123456789ab", journalOf(copy) + ".in-scrittura-a1b2c3d4e5f6",
+              trial + ".in-scrittura-ffffffffffff", journalOf(trial) + ".in-scrittura-000000000001",
               copy + ".nuova", journalOf(copy + ".nuova")}) {
             writeContent(name, "a copy cut short");
             left << name;

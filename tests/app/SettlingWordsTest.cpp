@@ -48,6 +48,11 @@ TEST_F(SettlingWordsTest, WhatTheOperatorIsToldHoldsTheWordsOfItsCase) {
         makeRegister(other, 500, 4);
         writeContent(journalOf(db), journalOfHeldWrite(other, {spoil}, 2));
     };
+    const Leave otherPageSize = [&](const QString& db, const QString&, const QString& dir) {
+        const QString other = QDir(dir).filePath(QStringLiteral("altro.mdb"));
+        makeRegister(other, 500, 1, 8192);
+        writeContent(journalOf(db), journalOfHeldWrite(other, {spoil}, 2));
+    };
     const Leave firstPageHeaderDamaged = [&](const QString& db, const QString&, const QString&) {
         killWriteMidway(db, {spoil});
         damage(journalOf(db), platform::journalFirstPage(contentOf(journalOf(db)))->offset, "R");
@@ -89,10 +94,18 @@ TEST_F(SettlingWordsTest, WhatTheOperatorIsToldHoldsTheWordsOfItsCase) {
          {kBackAsItWas},
          {kNotSaved, kTakeItAway},
          ReportsCopy},
-        {"another register's journal",
-         otherRegisters,
+        // Of another page size: none of its records reads as a page of this file.
+        {"another page size's journal",
+         otherPageSize,
          {kUntouched, kTakeItAway},
          {kNotSaved, kKeepIt, kFromACopy},
+         NoCopy},
+        // Its page 1 another version's by a change counter no checksum covers: the register's own
+        // journal with that counter damaged reads the same.
+        {"another register's journal",
+         otherRegisters,
+         {kUntouched, kFromACopy, kKeepIt},
+         {kNotSaved, kTakeItAway},
          NoCopy},
         {"page 1's header damaged",
          firstPageHeaderDamaged,
@@ -107,7 +120,7 @@ TEST_F(SettlingWordsTest, WhatTheOperatorIsToldHoldsTheWordsOfItsCase) {
          NoCopy},
         {"the scratch copy's name taken",
          scratchNameTaken,
-         {kUntouched, QStringLiteral("prova-del-ripristino")},
+         {kUntouched, QStringLiteral(".prova-del-ripristino c'è una cartella")},
          {kTakeItAway, kNotSaved},
          NoCopy},
         {"the reports database made again",

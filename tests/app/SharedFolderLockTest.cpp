@@ -34,11 +34,13 @@ TEST_F(SharedFolderLockTest, TheRegisterIsMadeOnAFolderSharedOverNfs) {
         std::fflush(stdout);
         return;
     }
-    // A killed making's file, journal and lock under a mark, and the fixed name of earlier versions.
-    const QStringList leftovers = {kSharedRegister + ".new", kSharedRegister + ".new-0123456789ab",
-                                   kSharedRegister + ".new-0123456789ab-journal",
-                                   kSharedRegister + ".new-0123456789ab.lck",
-                                   kSharedRegister + ".new-journal"};
+    // A killed making's file, journal and lock under a mark; and the fixed name of earlier versions,
+    // which a person may give a copy too, and stays.
+    const QStringList earlier = {kSharedRegister + ".new", kSharedRegister + ".new-journal"};
+    const QStringList leftovers =
+        QStringList{kSharedRegister + ".new-0123456789ab", kSharedRegister + ".new-0123456789ab-journal",
+                    kSharedRegister + ".new-0123456789ab.lck"} +
+        earlier;
     const struct {
         const char* name;
         nfs::Server server;
@@ -60,7 +62,7 @@ TEST_F(SharedFolderLockTest, TheRegisterIsMadeOnAFolderSharedOverNfs) {
         EXPECT_TRUE(run.ended && run.exitCode == 0) << run.output.toStdString();
         if (c.made) {
             EXPECT_TRUE(run.output.contains("\nmade\n")) << run.output.toStdString();
-            EXPECT_EQ(nfs::filesIn(dir), kSharedRegister.toStdString());
+            EXPECT_EQ(nfs::filesIn(dir), (QStringList{kSharedRegister} + earlier).join(", ").toStdString());
             EXPECT_EQ(app::databaseProblem(db, 0).value_or("").toStdString(), "");
         } else {
             EXPECT_TRUE(run.output.contains("\nrefused: Impossibile creare il database"))

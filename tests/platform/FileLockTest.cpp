@@ -193,7 +193,7 @@ TEST_F(FileLockTest, ALockNameThatIsNoFileFailsAtOnce) {
         {"link to a file", [&] { return QFile::link(target, lockPath); }, "collegamento simbolico"},
         {"link to nothing", [&] { return QFile::link(path("nessuno"), lockPath); }, "collegamento simbolico"},
         {"pipe", [&] { return ::mkfifo(name.constData(), 0644) == 0; }, "non è un file"},
-        {"folder", [&] { return QDir().mkpath(lockPath); }, "Is a directory"},
+        {"folder", [&] { return QDir().mkpath(lockPath); }, "una cartella"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
