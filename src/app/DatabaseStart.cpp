@@ -139,12 +139,12 @@ std::optional<QString> databaseProblem(const QString& databasePath, int busyTime
     if (file.size() == 0)
         return QStringLiteral("il file è vuoto (troncato)");
 
-    // Another desk's long write holding the file past the wait is said in the program's words, with
-    // what to do.
+    // Another desk's long write holding the file past the wait, and a damaged file, are said in the
+    // program's words, with what to do.
     const auto reason = [](const QSqlError& error) {
-        return platform::isBusy(error)
-                   ? platform::busyReason() + QStringLiteral("; riavviare il programma quando sarà finita")
-                   : platform::engineText(error);
+        return platform::isBusy(error)      ? busyAtStartReason()
+               : platform::isDamaged(error) ? damagedAtStartReason()
+                                            : platform::engineText(error);
     };
     const QString name = QStringLiteral("verifica-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     platform::ReadOnlyConnection connection(name, databasePath, busyTimeoutMs);
@@ -177,6 +177,27 @@ std::optional<QString> databaseProblem(const QString& databasePath, int busyTime
     return std::nullopt;
 }
 
+QString busyAtStartReason() {
+    return platform::busyReason() + QStringLiteral("; riavviare il programma quando sarà finita");
+}
+
+QString damagedAtStartReason() {
+    return QStringLiteral(
+        "il file è danneggiato, o non è un database: va sostituito con l'ultima copia buona "
+        "del database, a programma chiuso; poi avviare di nuovo il programma");
+}
+
+QString openingFailureReason(const platform::DatabaseError& error) {
+    if (error.busy())
+        return error.number() == platform::dberr::MigrationFailed
+                   ? QStringLiteral("va aggiornato alla nuova versione del programma, ma ") +
+                         busyAtStartReason()
+                   : busyAtStartReason();
+    if (!error.damage().isEmpty())
+        return damagedAtStartReason();
+    return error.description();
+}
+
 QString unusableDatabaseMessage(const QString& databasePath, const QString& reason, const QString& copyPath) {
     if (copyPath.isEmpty())
         return QStringLiteral("Impossibile aprire il database %1: %2.\n"
@@ -189,6 +210,20 @@ QString unusableDatabaseMessage(const QString& databasePath, const QString& reas
                "è in %3 e %4.")
         .arg(QDir::toNativeSeparators(databasePath), reason, QDir::toNativeSeparators(copyPath),
              QDir::toNativeSeparators(journalPathOf(copyPath)));
+}
+
+QString lockNameTakenMessage(const QString& lockPath) {
+    const QFileInfo there(lockPath);
+    const QString what = there.isSymLink()
+                             ? QStringLiteral("un collegamento simbolico, che il programma non segue")
+                         : there.isDir() ? QStringLiteral("una cartella")
+                                         : QStringLiteral("qualcosa che non è un file");
+    return QStringLiteral(
+               "Il programma non può essere avviato: al posto del file %1, con cui evita di essere avviato "
+               "due volte dalla stessa cartella, c'è %2.\n"
+               "Va tolto (se è di un altro utente, da chi cura il sistema); poi avviare di nuovo il "
+               "programma.")
+        .arg(QDir::toNativeSeparators(lockPath), what);
 }
 
 QString unwritableFolderMessage(const QString& folder, const QString& why) {

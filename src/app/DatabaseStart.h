@@ -66,8 +66,19 @@ std::optional<QString> databaseProblem(const QString& databasePath, int busyTime
 QString unusableDatabaseMessage(const QString& databasePath, const QString& reason,
                                 const QString& copyPath = {});
 
+// Why the start could not open a file: another desk's long write holds it (start again once it is
+// over), or the file is damaged (put the last copy back).
+QString busyAtStartReason();
+QString damagedAtStartReason();
+// The same for a failure of the opening itself (platform::openDatabase): busy, damaged, busy with an
+// update to the program's new version to run, or the failure's own words.
+QString openingFailureReason(const platform::DatabaseError& error);
+
 // The message for a program folder where the single-start lock cannot be written, with the reason
 // when there is one (`why`).
 QString unwritableFolderMessage(const QString& folder, const QString& why = {});
+// The message for a single-start lock whose name a link, a folder or anything but a file has taken:
+// what is in the way, and what to do.
+QString lockNameTakenMessage(const QString& lockPath);
 
 } // namespace app

@@ -67,15 +67,18 @@ bool usableDatabase(const QString& path, DatabaseRole role, bool madeWhenEmpty,
     if (toBeMade())
         return true;
     // A journal is looked at, tried on a scratch copy checked page by page and played back, or another
-    // desk's doing it waited for, under the wait window.
-    const JournalOutcome journal = settleInView(path, role);
+    // desk's doing it waited for, under the wait window; the start's last look at the file comes
+    // before the window goes, so that it stays up until the operator is told.
+    std::optional<QString> problem;
+    const JournalOutcome journal = settleInView(path, role, [&](const JournalOutcome& settled) {
+        problem = settled.refusal;
+        if (!problem && !toBeMade())
+            problem = databaseProblem(path);
+    });
     // A reports database made again was moved aside, not changed in place.
     const QString copy = journal.fileChanged && !journal.remade ? journal.copyPath : QString();
     if (changedCopy)
         *changedCopy = copy;
-    std::optional<QString> problem = journal.refusal;
-    if (!problem && !toBeMade())
-        problem = databaseProblem(path);
     if (problem) {
         platform::msgBox(unusableDatabaseMessage(path, *problem, copy), platform::Buttons::Ok,
                          platform::Icon::Critical);
@@ -388,6 +391,12 @@ void FrmTrelossa::startSequence() {
         platform::msgBox(QStringLiteral("PROGRAMMA GIA' ATTIVO"), platform::Buttons::Ok);
         endProgram(0);
         return;
+    case platform::SingleStartLock::Result::NameTaken:
+        m_refused = true;
+        platform::msgBox(lockNameTakenMessage(singleStartLockPath()), platform::Buttons::Ok,
+                         platform::Icon::Critical);
+        endProgram(0);
+        return;
     case platform::SingleStartLock::Result::CannotWrite:
         m_refused = true;
         platform::msgBox(
@@ -476,7 +485,7 @@ void FrmTrelossa::startSequence() {
                 mainOpen = true;
             } catch (const platform::DatabaseError& e) {
                 platform::msgBox(
-                    unusableDatabaseMessage(settings.PercorsoDBPrincipale, e.description(), mainCopy),
+                    unusableDatabaseMessage(settings.PercorsoDBPrincipale, openingFailureReason(e), mainCopy),
                     platform::Buttons::Ok, platform::Icon::Critical);
             }
         });
@@ -643,6 +652,10 @@ void FrmTrelossa::splashTick() {
     if (platform::boxOpen() || !m_command1->isEnabled())
         return;
     m_timer1->stop();
+    // The card's "Esci" shows the window for its last second and ends the program: the card, gone,
+    // is never opened again.
+    if (m_cardShown && !platform::Forms::isLoaded(QLatin1String(members::kNomeScheda)))
+        return;
     m_picture3->show();
     platform::clock().processEvents();
     const QPointer<FrmTrelossa> self(this);
@@ -665,6 +678,7 @@ void FrmTrelossa::gestioneSoci() {
     const QString name = QLatin1String(members::kNomeScheda);
     const bool loadedBefore = platform::Forms::isLoaded(name);
     const bool shown = platform::Forms::show(name) != nullptr;
+    m_cardShown = m_cardShown || shown;
     colourLineOnce();
     // A card loaded by this show has just read the register.
     members::SchedaSoci* card = members::schedaCorrente();

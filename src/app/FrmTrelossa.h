@@ -102,6 +102,7 @@ private:
     bool m_refused = false;
     bool m_debug = false;
     bool m_lineColoured = false;
+    bool m_cardShown = false; // the members' card has been opened in this run
     bool m_picturesDrawn = false;
     // Drawn by m_preparation, read once it has been joined.
     QImage m_splashImage;

@@ -68,9 +68,14 @@ QString waitingForDeskWaitText(DatabaseRole role) {
         .arg(databaseNoun(role));
 }
 
-JournalOutcome settleInView(const QString& databasePath, DatabaseRole role) {
-    if (!journalBeside(databasePath))
-        return settleLeftJournal(databasePath, role);
+JournalOutcome settleInView(const QString& databasePath, DatabaseRole role,
+                            const std::function<void(const JournalOutcome&)>& then) {
+    if (!journalBeside(databasePath)) {
+        JournalOutcome outcome = settleLeftJournal(databasePath, role);
+        if (then)
+            then(outcome);
+        return outcome;
+    }
     platform::WaitCursor busy;
     const QPointer<members::Form24> window = showWaitWindow(lookingWaitText(role));
     JournalOutcome outcome;
@@ -99,6 +104,13 @@ JournalOutcome settleInView(const QString& databasePath, DatabaseRole role) {
         } catch (const std::exception& e) {
             outcome = {};
             outcome.refusal = QString::fromLocal8Bit(e.what());
+        }
+        if (then) {
+            try {
+                then(outcome);
+            } catch (const std::exception&) {
+                // a look that throws adds nothing: the settling's outcome stands
+            }
         }
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });

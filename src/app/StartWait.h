@@ -18,8 +18,10 @@ QString waitingForDeskWaitText(DatabaseRole role);
 
 // settleLeftJournal with the wait window and the busy cursor on the screen whenever a journal lies
 // beside the file; the operator's clicks and keys are held back until it is over, so that nothing
-// starts again meanwhile. Without a journal nothing is shown.
-JournalOutcome settleInView(const QString& databasePath, DatabaseRole role);
+// starts again meanwhile. Without a journal nothing is shown. `then`, when given, is run after the
+// settling on the same thread, the window still up: the start's own look at the file after it.
+JournalOutcome settleInView(const QString& databasePath, DatabaseRole role,
+                            const std::function<void(const JournalOutcome&)>& then = {});
 
 // Called on the settling's thread after each step, before the window is told (tests).
 void setSettleObserver(std::function<void(SettleStep)> observer);

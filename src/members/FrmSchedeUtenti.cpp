@@ -1236,7 +1236,8 @@ void FrmSchedeUtenti::rinfrescaSenzaErrori(platform::DataControl& controllo) {
 }
 
 void FrmSchedeUtenti::riletturaFallita(const QString& motivo) {
-    if (m_riletturaFallita)
+    // A register the start went on without was told then: the card's own rereads say it no more.
+    if (m_riletturaFallita || !common::mainDatabase(false).isOpen())
         return;
     m_riletturaFallita = motivo;
     QTimer::singleShot(0, this, &FrmSchedeUtenti::diciRiletturaFallita);

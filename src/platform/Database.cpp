@@ -119,6 +119,10 @@ bool isBusy(const QSqlError& error) {
     return code == kSqliteBusy || code == kSqliteLocked;
 }
 
+bool isDamaged(const QSqlError& error) {
+    return isDamage(error);
+}
+
 DatabaseError notOpenFailure(const QSqlDatabase& db, const QString& connectionName) {
     // A connection never added has no name: the start that went on without a file adds one that
     // names it (addUnopenedDatabase).
@@ -386,6 +390,13 @@ QSqlDatabase openDatabase(const QString& connectionName, const QString& filePath
         db.close();
     units().remove(connectionName);
     db.setDatabaseName(filePath);
+    // Only a start opens a file: what to do once another desk's write is over is to start again.
+    const auto busyAtOpening = [&](int number, const QString& opening) {
+        return DatabaseError(number,
+                             QStringLiteral("%1: %2. Riavviare il programma quando sarà finita.")
+                                 .arg(opening.arg(filePath), busyReason()),
+                             {}, true);
+    };
     const auto openFailed = [&](const QString& why) {
         db.close();
         return DatabaseError(dberr::OpenFailed,
@@ -415,8 +426,7 @@ QSqlDatabase openDatabase(const QString& connectionName, const QString& filePath
     } catch (const DatabaseError& e) {
         if (e.busy()) {
             db.close();
-            throw busyFailure(dberr::OpenFailed,
-                              QStringLiteral("Impossibile aprire il database '%1'").arg(filePath));
+            throw busyAtOpening(dberr::OpenFailed, QStringLiteral("Impossibile aprire il database '%1'"));
         }
         throw openFailed(e.description());
     }
@@ -450,6 +460,12 @@ QSqlDatabase openDatabase(const QString& connectionName, const QString& filePath
         unit.commit();
     } catch (const DatabaseError& e) {
         db.close();
+        // Another desk's write holding the file: the update waits for the next start.
+        if (e.busy())
+            throw busyAtOpening(
+                dberr::MigrationFailed,
+                QStringLiteral("Impossibile aggiornare il database '%1' alla nuova versione del "
+                               "programma"));
         if (e.number() == dberr::MigrationFailed)
             throw;
         throw DatabaseError(dberr::MigrationFailed, e.description(), {}, e.busy());

@@ -74,6 +74,9 @@ QString busyReason();
 DatabaseError busyFailure(int number, const QString& opening);
 // Whether the engine answered busy.
 bool isBusy(const QSqlError& error);
+// Whether the engine found the file damaged (a page that does not read as the database's, a file that
+// is no database).
+bool isDamaged(const QSqlError& error);
 
 // Whether a write may put the pages it changes into the file before its commit, once they outgrow
 // the engine's cache. Never, for a register, but for its large writes (Transaction::Large): a write

@@ -145,6 +145,11 @@ int openLocked(const QByteArray& path, bool createNew, Access access, int* error
     return fd;
 }
 
+// Whether a lock file's opening failed because a link, or anything but a file, has its name.
+bool nameTakenByOtherThanAFile(int error) {
+    return error == ELOOP || error == EINVAL || error == ENXIO || error == EISDIR;
+}
+
 } // namespace
 
 QString systemReasonText(int error) {
@@ -217,7 +222,7 @@ SingleStartLock::Result SingleStartLock::acquire(const QString& lockFilePath, QS
             return Result::HeldByAnother;
         if (why)
             *why = lockFileFailureText(error);
-        return Result::CannotWrite;
+        return nameTakenByOtherThanAFile(error) ? Result::NameTaken : Result::CannotWrite;
     }
     // The holder's process id, for whoever looks at the file; the lock itself is what counts. Written
     // over the last holder's and then cut to its length: emptying the file first would free its block

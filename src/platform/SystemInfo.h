@@ -18,13 +18,14 @@ QString programPath(const QString& fileName);
 // process ends, however it ends, so a lock file left behind never blocks a start.
 class SingleStartLock {
 public:
-    enum class Result { Acquired, HeldByAnother, CannotWrite };
+    // NameTaken: a link, or anything but a file, has the lock file's name.
+    enum class Result { Acquired, HeldByAnother, CannotWrite, NameTaken };
 
     SingleStartLock();
     ~SingleStartLock();
     SingleStartLock(const SingleStartLock&) = delete;
     SingleStartLock& operator=(const SingleStartLock&) = delete;
-    // `why`: the reason the file could not be written (CannotWrite).
+    // `why`: the reason the file could not be written or opened (CannotWrite, NameTaken).
     Result acquire(const QString& lockFilePath, QString* why = nullptr);
     void release();
 

@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
@@ -1365,6 +1366,93 @@ TEST_F(LeftJournalTest, AStartWaitsUnderTheWaitWindowForTheDeskThatSettles) {
         EXPECT_EQ(rowsOf(db, "Pagamenti_1"), kDeskMembers);
         EXPECT_EQ(rowsOf(db, "Transiti"), 0);
     }
+}
+
+namespace {
+
+// Another desk's long write in a process of its own: its pages spilling into the register, its journal
+// beside it, the register held until the test ends.
+class LongWriteElsewhere {
+public:
+    explicit LongWriteElsewhere(const QString& db) {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lunga"));
+            c.setDatabaseName(db);
+            c.open();
+            QSqlQuery q(c);
+            q.exec(QStringLiteral("PRAGMA cache_size = 2"));
+            q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            q.exec(QStringLiteral("UPDATE Anagrafica SET Cognome = hex(randomblob(40))"));
+            const char held = 'y';
+            [[maybe_unused]] const auto written = ::write(ready[1], &held, 1);
+            for (;;)
+                ::pause();
+        }
+        char held = 0;
+        m_held = m_pid > 0 && ::read(ready[0], &held, 1) == 1 && held == 'y';
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
+    ~LongWriteElsewhere() {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    LongWriteElsewhere(const LongWriteElsewhere&) = delete;
+    LongWriteElsewhere& operator=(const LongWriteElsewhere&) = delete;
+    bool held() const { return m_held; }
+
+private:
+    pid_t m_pid = -1;
+    bool m_held = false;
+};
+
+} // namespace
+
+// A start meeting another desk's long write, its journal beside the register: the wait window stays
+// up, under the busy cursor, through every look at the register, the last one included, and goes only
+// as the start says the register is busy.
+TEST_F(LeftJournalTest, TheWaitWindowStaysUntilTheStartSaysTheRegisterIsBusy) {
+    const QString dir = caseFolder(QStringLiteral("occupato"));
+    const QString db = QDir(dir).filePath(QStringLiteral("dati/") + kRegisterName);
+    makeRegister(db, kMembers, 1);
+    const LongWriteElsewhere other(db);
+    ASSERT_TRUE(other.held());
+    ASSERT_TRUE(app::journalBeside(db));
+    QElapsedTimer clock;
+    qint64 lastSeen = -1;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (waitWindowSays(app::lookingWaitText(app::DatabaseRole::Main)))
+            lastSeen = clock.elapsed();
+    });
+    qint64 told = -1;
+    dialogs
+        .expectMessage(app::unusableDatabaseMessage(
+            db,
+            QStringLiteral("il database è occupato da un'altra postazione, o da un altro programma, che vi "
+                           "sta eseguendo un'operazione lunga (come la cancellazione dello storico dei "
+                           "passaggi); riavviare il programma quando sarà finita")))
+        .whileOpen([&] {
+            told = clock.elapsed();
+            EXPECT_FALSE(platform::Forms::isLoaded(QStringLiteral("Form24")));
+        });
+    clock.start();
+    watch.start();
+    load();
+    watch.stop();
+    EXPECT_EQ(dialogs.pending(), 0);
+    ASSERT_GE(lastSeen, 0);
+    ASSERT_GE(told, 0);
+    // Three looks of 3 s; the window up until a moment before the box.
+    EXPECT_GE(told, 3 * app::kStartBusyTimeoutMs - 500);
+    EXPECT_LT(told - lastSeen, 500) << "window last seen at " << lastSeen << " ms, box at " << told << " ms";
 }
 
 // The start's own settling runs while the wait window stays up and its events are handled: at every

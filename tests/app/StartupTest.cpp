@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 #include "ChildDesk.h"
+#include "EffectiveUser.h"
 #include "Fixture.h"
 #include "HeldLock.h"
 #include "WindowClick.h"
@@ -44,6 +45,15 @@ using platform::Answer;
 namespace {
 
 const QString kMainDb = QStringLiteral("RidevoRereruza.mdb");
+// What the operator reads of a register the engine finds damaged, and of one another desk's long
+// write holds.
+const QString kDamaged = QStringLiteral("il file è danneggiato, o non è un database: va sostituito con "
+                                        "l'ultima copia buona del database, a programma chiuso; poi avviare "
+                                        "di nuovo il programma");
+const QString kBusy =
+    QStringLiteral("il database è occupato da un'altra postazione, o da un altro programma, "
+                   "che vi sta eseguendo un'operazione lunga (come la cancellazione dello "
+                   "storico dei passaggi); riavviare il programma quando sarà finita");
 
 class StartupTest : public Fixture {
 protected:
@@ -695,21 +705,22 @@ TEST_F(StartCaseTest, MissingMainDatabaseIsCreatedOnlyOnTheFirstStartOrWhenTheOp
 }
 
 TEST_F(StartCaseTest, UnusableMainDatabaseIsReportedAndLeftAsItIs) {
-    enum class Make { Empty, Garbage, Folder, CorruptPages, Locked };
+    enum class Make { Empty, Garbage, Folder, CorruptPages, Locked, LockedForAnUpdate };
     const struct {
         const char* name;
         Make make;
-        const char* reason; // the engine's reason; nullptr: whatever the engine's check says
+        QString reason;
     } cases[] = {
         {"truncated", Make::Empty, "il file è vuoto (troncato)"},
-        {"garbage", Make::Garbage, "file is not a database"},
+        // A file the engine finds damaged: said in the program's words, with what to do.
+        {"garbage", Make::Garbage, kDamaged},
         {"folder", Make::Folder, "al suo posto c'è una cartella"},
-        {"pages", Make::CorruptPages, nullptr},
+        {"pages", Make::CorruptPages, kDamaged},
         // Another desk's long write, in a process of its own: said in the program's words.
-        {"locked", Make::Locked,
-         "il database è occupato da un'altra postazione, o da un altro programma, che vi sta eseguendo "
-         "un'operazione lunga (come la cancellazione dello storico dei passaggi); riavviare il programma "
-         "quando sarà finita"},
+        {"locked", Make::Locked, kBusy},
+        // Its write lock alone, the register to be updated to this version: read, but not updated.
+        {"locked for an update", Make::LockedForAnUpdate,
+         QStringLiteral("va aggiornato alla nuova versione del programma, ma ") + kBusy},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -728,11 +739,16 @@ TEST_F(StartCaseTest, UnusableMainDatabaseIsReportedAndLeftAsItIs) {
             QDir().mkpath(db);
             break;
         case Make::CorruptPages:
-        case Make::Locked: {
+        case Make::Locked:
+        case Make::LockedForAnUpdate: {
             {
                 auto made = platform::openDatabase("made", db, common::mainMigrations());
                 for (int i = 0; i < 200; ++i)
                     platform::exec(made, "INSERT INTO Transiti (Codice) VALUES (?)", {i});
+                // Written by the version before this one's last update.
+                if (c.make == Make::LockedForAnUpdate)
+                    platform::exec(made, QStringLiteral("PRAGMA user_version = %1")
+                                             .arg(common::mainMigrations().back().version - 1));
             }
             platform::closeDatabase("made");
             if (c.make == Make::CorruptPages) {
@@ -743,17 +759,17 @@ TEST_F(StartCaseTest, UnusableMainDatabaseIsReportedAndLeftAsItIs) {
                     bytes[i] = static_cast<char>(0xA5 ^ (i & 0xFF));
                 write(db, bytes);
             } else {
-                locker.emplace(db, HeldLock::Exclusive);
+                locker.emplace(db, c.make == Make::Locked ? HeldLock::Exclusive : HeldLock::Write);
                 ASSERT_TRUE(locker->held());
             }
             break;
         }
         }
         const QByteArray before = bytesOf(db);
-        const QString reason =
-            c.reason ? QString::fromUtf8(c.reason) : app::databaseProblem(db, 0).value_or("");
-        ASSERT_FALSE(reason.isEmpty());
-        dialogs.expectMessage(app::unusableDatabaseMessage(db, reason));
+        dialogs.expectMessage(QStringLiteral("Impossibile aprire il database %1: %2.\n"
+                                             "Il programma prosegue senza questo database; il file non è "
+                                             "stato modificato.")
+                                  .arg(QDir::toNativeSeparators(db), c.reason));
         FrmTrelossa* w = load();
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(ends, 0); // the start goes on
@@ -783,7 +799,7 @@ TEST_F(StartCaseTest, ADatabaseTheStartWentOnWithoutIsNamedWhenAsked) {
         const QString dir = startCase(QString::fromLatin1(c.name).replace(' ', '-'));
         const QString db = in(dir, c.file);
         write(db, QByteArray(8192, 'x'));
-        dialogs.expectMessage(app::unusableDatabaseMessage(db, "file is not a database"));
+        dialogs.expectMessage(app::unusableDatabaseMessage(db, kDamaged));
         ASSERT_NE(load(), nullptr);
         EXPECT_EQ(dialogs.pending(), 0);
         const QString connection = QString::fromLatin1(c.connection);
@@ -1122,23 +1138,30 @@ TEST_F(StartCaseTest, AJournalLeftBesideAMissingDatabaseDoesNotReachTheNewOne) {
 
 // ---- The single-start lock -----------------------------------------------------------------------
 
-// The single-start lock is the program's own file: a folder at its name, or a link someone put there,
-// ends the start with the reason, and the link's target is never written.
-TEST_F(StartupTest, UnwritableProgramFolderHasItsOwnMessage) {
+// The single-start lock is the program's own file: a folder at its name, or a link another user of
+// a shared program folder put there, ends the start saying what is in the way and what to do (the
+// folder itself can be written), and the link's target is never written.
+TEST_F(StartupTest, ALockNameTakenSaysWhatIsInTheWay) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the user who plants the link needs a test run as root";
     const QString target = path(QStringLiteral("appunti.txt"));
-    const QString link =
-        QStringLiteral(": al suo posto c'è un collegamento simbolico, che il programma non segue");
+    const QString link = QStringLiteral("un collegamento simbolico, che il programma non segue");
+    // Planted by another user, in a program folder every user may write in.
+    const auto plantedLink = [](const QString& to) {
+        const EffectiveUser other(kNobody);
+        ASSERT_TRUE(other.ok());
+        ASSERT_TRUE(QFile::link(to, app::singleStartLockPath()));
+    };
     const struct {
         const char* name;
         std::function<void()> plant;
-        QString reason;
+        QString what;
     } cases[] = {
-        // Tests may run as root, where permissions stop nothing: a folder where the lock file goes.
-        {"a folder in its place", [] { QDir().mkpath(app::singleStartLockPath()); }, ": Is a directory"},
-        {"a link to a file of the user's", [&] { QFile::link(target, app::singleStartLockPath()); }, link},
-        {"a link to nothing", [] { QFile::link(QStringLiteral("/nessuno/qui"), app::singleStartLockPath()); },
-         link},
+        {"a folder in its place", [] { QDir().mkpath(app::singleStartLockPath()); }, "una cartella"},
+        {"a link to a file of the user's", [&] { plantedLink(target); }, link},
+        {"a link to nothing", [&] { plantedLink(QStringLiteral("/nessuno/qui")); }, link},
     };
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 01777), 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         restart();
@@ -1146,11 +1169,12 @@ TEST_F(StartupTest, UnwritableProgramFolderHasItsOwnMessage) {
         QFile::remove(app::singleStartLockPath());
         writeFile(QStringLiteral("appunti.txt"), "notes of the user's own");
         c.plant();
-        const QString where = QDir::toNativeSeparators(folder.path());
         dialogs.expectMessage(
-            QStringLiteral("Impossibile scrivere nella cartella del programma %1 (%2%3): il "
-                           "programma non può essere avviato.")
-                .arg(where, QDir::toNativeSeparators(app::singleStartLockPath()), c.reason));
+            QStringLiteral("Il programma non può essere avviato: al posto del file %1, con cui evita di "
+                           "essere avviato due volte dalla stessa cartella, c'è %2.\n"
+                           "Va tolto (se è di un altro utente, da chi cura il sistema); poi avviare di "
+                           "nuovo il programma.")
+                .arg(QDir::toNativeSeparators(app::singleStartLockPath()), c.what));
         FrmTrelossa* w = load();
         ASSERT_NE(w, nullptr);
         EXPECT_TRUE(w->startRefused());
@@ -1305,9 +1329,10 @@ protected:
 
 } // namespace
 
-// "Uscita dal programma" clicked while the window waits its second before pressing "Gestione Soci":
-// at the end of the start, or shown again by the card's "Esci" (the splash's tick then comes inside
-// the card's own pause). The exit wins: the program ends once and the card does not open.
+// "Uscita dal programma" clicked in the window's last second: at the end of the start, while it waits
+// before pressing "Gestione Soci", or shown again by the card's "Esci" (its splash ticking inside the
+// card's own pause, and never pressing "Gestione Soci" again). The program ends once and the card
+// does not open.
 TEST_F(LastSecondTest, TheExitClickedInTheLastSecondEndsTheProgram) {
     for (const bool fromTheCard : {false, true}) {
         SCOPED_TRACE(fromTheCard ? "the card's exit" : "the start");
@@ -1320,11 +1345,11 @@ TEST_F(LastSecondTest, TheExitClickedInTheLastSecondEndsTheProgram) {
         } else {
             w->splashTick();
             ASSERT_TRUE(shownNow("FrmSchedeUtenti"));
-            const int before = clock.pauses;
-            // In the card's pause the shown window's splash ticks, and pauses in its turn.
-            clock.duringPauses = {
-                [&] { EXPECT_TRUE(QTest::qWaitFor([&] { return clock.pauses > before + 1; }, 60000)); },
-                exitClicked};
+            // In the card's pause the shown window's splash ticks, many steps of it.
+            clock.duringPauses = {[&] {
+                QTest::qWait(20 * FrmTrelossa::kSplashStepMs);
+                exitClicked();
+            }};
             clickOn("FrmSchedeUtenti", "CmdEsci");
             EXPECT_TRUE(QTest::qWaitFor([&] { return ends > 0 && clock.duringPauses.empty(); }, 60000));
             QCoreApplication::processEvents();
@@ -1335,6 +1360,30 @@ TEST_F(LastSecondTest, TheExitClickedInTheLastSecondEndsTheProgram) {
         EXPECT_FALSE(platform::Forms::isLoaded("FrmSchedeUtenti"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// A start that went on without the register says so once: the card opens without another box about
+// it. Its "Esci" shows the window for its last second, the splash ticking meanwhile, and ends the
+// program: the card is not opened again, and no box more is shown.
+TEST_F(LastSecondTest, AStartWithoutTheRegisterSaysSoOnceAndTheCardsExitEndsTheProgram) {
+    writeFile(kMainDb, QByteArray(8192, 'x'));
+    writeIni("[Impostazioni]\nOnLine=Si\n");
+    dialogs.expectMessage(app::unusableDatabaseMessage(path(kMainDb), kDamaged));
+    FrmTrelossa* w = shown();
+    w->splashTick();
+    ASSERT_TRUE(shownNow("FrmSchedeUtenti"));
+    QTest::qWait(200); // the card's own rereads, and whatever they would tell
+    EXPECT_EQ(dialogs.messages().size(), 1u);
+    clock.duringPauses = {[] { QTest::qWait(20 * FrmTrelossa::kSplashStepMs); }};
+    clickOn("FrmSchedeUtenti", "CmdEsci");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ends > 0; }, 60000));
+    QTest::qWait(20 * FrmTrelossa::kSplashStepMs);
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(platform::Forms::isLoaded("FrmSchedeUtenti"));
+    EXPECT_FALSE(platform::Forms::isLoaded(FrmTrelossa::kName));
+    EXPECT_EQ(dialogs.messages().size(), 1u);
+    EXPECT_EQ(dialogs.pending(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // The site dialog or the console opened from the bar in that second stays on the screen: the card
