@@ -512,7 +512,8 @@ TEST_F(BoardWindow, WhatTheRegisterDoesNotAnswerIsToldOnceAndLeavesTheWindowAsIt
         ASSERT_TRUE(scheda->dati().DataAnagrafica().findFirst(QStringLiteral("Codice"), rossi));
         c.prepare();
         ASSERT_EQ(finestra(c.window) != nullptr, c.opened);
-        const QStringList before = c.opened ? windowFace(finestra(c.window)) : QStringList();
+        const std::vector<std::string> before =
+            c.opened ? windowFace(finestra(c.window)) : std::vector<std::string>();
         platform::waitWhenBusy(db(), 100); // the program's 5 s, shortened
         HeldLock lock(db().databaseName(), HeldLock::Exclusive);
         ASSERT_TRUE(lock.held());

@@ -754,7 +754,7 @@ TEST_F(FrmAbbonamentiTest, WhatTheRegisterDoesNotAnswerIsToldOnceAndLeavesTheWin
         if (c.opened)
             open();
         c.prepare();
-        const QStringList before = c.opened ? windowFace(w) : windowFace(card);
+        const std::vector<std::string> before = c.opened ? windowFace(w) : windowFace(card);
         platform::waitWhenBusy(db(), 100); // the program's 5 s, shortened
         HeldLock lock(db().databaseName(), HeldLock::Exclusive);
         ASSERT_TRUE(lock.held());

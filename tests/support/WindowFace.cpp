@@ -16,14 +16,13 @@
 namespace {
 
 QString state(const QWidget* w) {
-    return QStringLiteral("%1%2")
-        .arg(w->isVisibleTo(w->window()) ? u'v' : u'h')
-        .arg(w->isEnabled() ? u'e' : u'd');
+    return QString(w->isVisibleTo(w->window()) ? QStringLiteral("shown") : QStringLiteral("hidden")) +
+           (w->isEnabled() ? QString() : QStringLiteral(" disabled"));
 }
 
 } // namespace
 
-QStringList windowFace(const QWidget* window) {
+std::vector<std::string> windowFace(const QWidget* window) {
     QStringList face;
     face
         << QStringLiteral("title=%1 %2").arg(window->windowTitle(), window->isVisible() ? "shown" : "hidden");
@@ -61,7 +60,10 @@ QStringList windowFace(const QWidget* window) {
         }
         face << v->objectName() + u'=' + rows.join(u'|') + u' ' + state(v);
     }
-    return face;
+    std::vector<std::string> lines;
+    for (const QString& line : face)
+        lines.push_back(line.toStdString());
+    return lines;
 }
 
 ::testing::AssertionResult toldBusy(const platform::MessageRequest& box, const QString& operation) {
