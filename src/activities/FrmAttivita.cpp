@@ -998,11 +998,18 @@ void registraTabellone() {
                                  : QStringLiteral("Selezionare Abbonamento"));
             return;
         }
-        common::SocioAttività = common::SocioCorrente.Codice;
         platform::DataControl& abbonamenti = scheda->AdoAbbonamentiUtenti();
-        common::AbbonamentoAttività = abbonamenti.hasCurrent()
-                                          ? abbonamenti.value(QStringLiteral("NomeAbbonamento")).toString()
-                                          : QString();
+        QString nomeAbbonamento;
+        try {
+            if (abbonamenti.hasCurrent())
+                nomeAbbonamento = abbonamenti.value(QStringLiteral("NomeAbbonamento")).toString();
+        } catch (const std::exception& e) {
+            // The subscription chosen is not known: no board of its activities.
+            platform::showFailure(QString::fromUtf8("la lettura dell'abbonamento del socio"), e);
+            return;
+        }
+        common::SocioAttività = common::SocioCorrente.Codice;
+        common::AbbonamentoAttività = nomeAbbonamento;
         pianificazione().consegne.SoloAttivitàSocio = true;
         pianificazione().consegne.VistaRisorse = false;
         apriTabellone(*scheda);
