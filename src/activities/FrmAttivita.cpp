@@ -44,14 +44,13 @@ class Elenco : public QComboBox {
 public:
     Elenco(QWidget* padre, std::function<void()> click) : QComboBox(padre), m_click(std::move(click)) {
         // A choice that changes the entry signals the change and then the choice, one after the other;
-        // the flag lasts until the events are next processed, so only a choice without change clicks.
+        // the flag lasts until the events are next processed once the change's click is over (a box it
+        // shows runs events of its own), so only a choice without change clicks.
         connect(this, &QComboBox::currentIndexChanged, this, [this](int i) {
-            if (!m_cambiato) {
-                m_cambiato = true;
-                QTimer::singleShot(0, this, [this] { m_cambiato = false; });
-            }
+            m_cambiato = true;
             if (i >= 0)
                 m_click();
+            QTimer::singleShot(0, this, [this] { m_cambiato = false; });
         });
         connect(this, &QComboBox::activated, this, [this] {
             if (!m_cambiato)

@@ -487,7 +487,12 @@ TEST_F(BoardWindow, WhatTheRegisterDoesNotAnswerIsToldOnceAndLeavesTheWindowAsIt
          }},
         {"choosing another activity on the board", "la presentazione dei turni dell'attività", "FrmAttività",
          true, [&] { tabelloneDaScheda(); },
-         [&] { scegli(tabellone()->CmbAttività(), QStringLiteral("Yoga")); },
+         [&] {
+             // As the operator's choice: the entry changed, then chosen.
+             QComboBox* elenco = tabellone()->CmbAttività();
+             scegli(elenco, QStringLiteral("Yoga"));
+             Q_EMIT elenco->activated(elenco->findText(QStringLiteral("Yoga")));
+         },
          [&] {
              scegli(tabellone()->CmbAttività(), QStringLiteral("Yoga"));
              EXPECT_EQ(tabellone()->AttivitàCorrente(), 1);
@@ -518,7 +523,8 @@ TEST_F(BoardWindow, WhatTheRegisterDoesNotAnswerIsToldOnceAndLeavesTheWindowAsIt
         HeldLock lock(db().databaseName(), HeldLock::Exclusive);
         ASSERT_TRUE(lock.held());
         const size_t told = dialogs.messages().size();
-        dialogs.expectAnyMessage();
+        // The box's own events run while it is open, as a real box's would.
+        dialogs.expectAnyMessage().whileOpen([] { QCoreApplication::processEvents(); });
         c.act();
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -917,7 +917,8 @@ TEST_F(PrepaidTest, WhatTheRegisterDoesNotAnswerIsToldOnceAndLeavesTheWindowAsIt
         ASSERT_TRUE(lock.held());
         c.asks();
         const size_t told = dialogs.messages().size() + static_cast<size_t>(dialogs.pending());
-        dialogs.expectAnyMessage();
+        // The box's own events run while it is open, as a real box's would.
+        dialogs.expectAnyMessage().whileOpen([] { QCoreApplication::processEvents(); });
         c.act();
         QCoreApplication::processEvents();
         EXPECT_EQ(dialogs.pending(), 0);

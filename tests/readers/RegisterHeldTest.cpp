@@ -180,7 +180,8 @@ TEST_F(RegisterHeldTest, WhatTheRegisterDoesNotAnswerIsToldOnceAndLeavesTheWindo
         c.asks();
         const size_t asked = static_cast<size_t>(dialogs.pending());
         const size_t told = dialogs.messages().size() + asked;
-        dialogs.expectAnyMessage();
+        // The box's own events run while it is open, as a real box's would.
+        dialogs.expectAnyMessage().whileOpen([] { QCoreApplication::processEvents(); });
         c.act();
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -124,7 +124,8 @@ TEST_F(MemberListsTest, AListTheRegisterDoesNotAnswerIsToldOnceAndLeavesTheCardA
         HeldLock lock(main().databaseName(), HeldLock::Exclusive);
         ASSERT_TRUE(lock.held());
         const size_t told = dialogs.messages().size();
-        dialogs.expectAnyMessage();
+        // The box's own events run while it is open, as a real box's would.
+        dialogs.expectAnyMessage().whileOpen([] { QCoreApplication::processEvents(); });
         run(c.command);
         QCoreApplication::processEvents();
         EXPECT_EQ(dialogs.pending(), 0);

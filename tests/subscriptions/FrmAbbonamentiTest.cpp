@@ -759,7 +759,8 @@ TEST_F(FrmAbbonamentiTest, WhatTheRegisterDoesNotAnswerIsToldOnceAndLeavesTheWin
         HeldLock lock(db().databaseName(), HeldLock::Exclusive);
         ASSERT_TRUE(lock.held());
         const size_t told = dialogs.messages().size();
-        dialogs.expectAnyMessage();
+        // The box's own events run while it is open, as a real box's would.
+        dialogs.expectAnyMessage().whileOpen([] { QCoreApplication::processEvents(); });
         c.act();
         settle();
         EXPECT_EQ(dialogs.pending(), 0);
