@@ -68,9 +68,10 @@ bool estrai(bool futura) {
     return true;
 }
 
-// The planning reloaded and shown again, after the work table is rebuilt.
+// The planning reloaded and shown again, after the work table is rebuilt; a register that does not
+// answer goes on to the board, which closes and says why.
 void ricaricaTabellone(FrmAttivita& t, bool futura) {
-    estrai(futura);
+    EstraiIscrizioniTurni(dbReport(), common::mainDatabase(), futura);
     t.inizializza();
     ripresenta(t);
 }

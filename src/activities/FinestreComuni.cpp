@@ -11,12 +11,13 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 namespace activities {
 
 QWidget* creaBarraScorri(QWidget* padre, const QString& nome, const QString& didascalia,
-                         platform::DataControl* dati) {
+                         platform::DataControl* dati, platform::FailedMove fallito) {
     auto* barra = new QWidget(padre);
     barra->setObjectName(nome);
     auto* riga = new QHBoxLayout(barra);
@@ -38,17 +39,39 @@ QWidget* creaBarraScorri(QWidget* padre, const QString& nome, const QString& did
     riga->addWidget(etichetta, 1);
     auto* successivo = freccia("Successivo", QStringLiteral(">"));
     auto* ultimo = freccia("Ultimo", QStringLiteral(">|"));
-    QObject::connect(primo, &QPushButton::clicked, dati, [dati] { dati->moveFirst(); });
-    QObject::connect(ultimo, &QPushButton::clicked, dati, [dati] { dati->moveLast(); });
-    QObject::connect(precedente, &QPushButton::clicked, dati, [dati] {
+    const auto alClic = [dati, fallito](QPushButton* freccia, std::function<void()> passo) {
+        QObject::connect(freccia, &QPushButton::clicked, dati, [dati, fallito, passo = std::move(passo)] {
+            platform::moveAsAsked(dati, passo, fallito);
+        });
+    };
+    alClic(primo, [dati] { dati->moveFirst(); });
+    alClic(ultimo, [dati] { dati->moveLast(); });
+    alClic(precedente, [dati] {
         if (dati->position() > 0)
             dati->movePrevious();
     });
-    QObject::connect(successivo, &QPushButton::clicked, dati, [dati] {
+    alClic(successivo, [dati] {
         if (dati->position() < dati->recordCount() - 1)
             dati->moveNext();
     });
     return barra;
+}
+
+void chiudiConErrore(platform::Form& finestra, const QString& operazione, const std::exception& e) {
+    platform::showFailure(operazione, e);
+    platform::Forms::unload(finestra.objectName());
+}
+
+platform::FailedMove scorrimentoFallito(platform::Form& finestra, const QString& operazione) {
+    const QPointer<platform::Form> f(&finestra);
+    return [f, operazione](const std::exception& e, bool sullaRigaMostrata) {
+        if (!f)
+            return;
+        if (sullaRigaMostrata)
+            platform::showFailure(operazione, e);
+        else
+            chiudiConErrore(*f, operazione, e);
+    };
 }
 
 QColor coloreTavolozza(qint32 valore) {

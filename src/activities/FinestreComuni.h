@@ -3,6 +3,8 @@
 // screen shows it and the card's entries that open the windows.
 #include "ModAttivita.h"
 #include "platform/DataControl.h"
+#include "platform/DataNavigator.h"
+#include "platform/Forms.h"
 
 #include <QColor>
 #include <QString>
@@ -12,8 +14,16 @@ namespace activities {
 
 // A row of arrows (first, previous, next, last) around the caption, named `nome` (its arrows
 // nome + "Primo", "Precedente", "Successivo", "Ultimo"), moving `dati`; the arrows stop at the ends.
+// A move the register does not answer goes to `fallito` (platform::moveAsAsked).
 QWidget* creaBarraScorri(QWidget* padre, const QString& nome, const QString& didascalia,
-                         platform::DataControl* dati);
+                         platform::DataControl* dati, platform::FailedMove fallito = {});
+
+// A failure of the register told under `operazione`, the window closing after it: what it would show
+// is not what the register holds.
+void chiudiConErrore(platform::Form& finestra, const QString& operazione, const std::exception& e);
+// The catalogue windows' arrows: a move told under `operazione`, the window closing when it would
+// show a row the control no longer stands on.
+platform::FailedMove scorrimentoFallito(platform::Form& finestra, const QString& operazione);
 
 // A palette value (lowest byte red, then green, then blue) as a colour.
 QColor coloreTavolozza(qint32 valore);

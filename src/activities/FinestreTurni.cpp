@@ -163,9 +163,22 @@ bool FinestraTurno::conferma(const EsitoTurno& esito) {
            platform::Answer::Yes;
 }
 
-void FinestraTurno::ridisegnaTabellone() const {
-    if (m_tabellone.ridisegna)
-        m_tabellone.ridisegna();
+bool FinestraTurno::ridisegnaTabellone() const {
+    return !m_tabellone.ridisegna || m_tabellone.ridisegna();
+}
+
+bool FinestraTurno::dopoIlSalvataggio(const EsitoTurno& esito) {
+    if (!esito.riletturaFallita.isEmpty()) {
+        platform::showFailure(QStringLiteral("la rilettura dei turni"), esito.riletturaFallita);
+        ridisegnaTabellone();
+        platform::Forms::unload(objectName());
+        return false;
+    }
+    if (!ridisegnaTabellone()) {
+        platform::Forms::unload(objectName());
+        return false;
+    }
+    return true;
 }
 
 // ---- The board's side: what it lends the shift windows and its three commands.
@@ -186,19 +199,24 @@ CollegamentoTabellone collegamentoDi(FrmAttivita& t, bool creazione) {
     const QPointer<FrmAttivita> io(&t);
     c.ridisegna = [io, creazione] {
         if (!io)
-            return;
-        const bool risorse = pianificazione().consegne.VistaRisorse;
-        if (creazione) {
-            if (risorse)
-                io->PassaAPresentaStatoRisorse();
-            else
-                io->PassaAPresentaStatoAttività();
-        } else if (risorse) {
-            io->ImpostaTabelloneRisorse();
-            io->PresentaStatoRisorse();
-        } else {
-            io->CmdPresentaTurni_Click();
-        }
+            return false;
+        bool ridisegnato = false;
+        io->esegui(QStringLiteral("il ridisegno del tabellone"), [&] {
+            const bool risorse = pianificazione().consegne.VistaRisorse;
+            if (creazione) {
+                if (risorse)
+                    io->PassaAPresentaStatoRisorse();
+                else
+                    io->PassaAPresentaStatoAttività();
+            } else if (risorse) {
+                io->ImpostaTabelloneRisorse();
+                io->PresentaStatoRisorse();
+            } else {
+                io->CmdPresentaTurni_Click();
+            }
+            ridisegnato = true;
+        });
+        return ridisegnato;
     };
     return c;
 }

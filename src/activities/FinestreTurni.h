@@ -17,12 +17,12 @@ namespace activities {
 
 // What the board lends a shift window: itself (enabled again when the window closes), its shift
 // control DataTurni (bound to Turni or TurniNew), which planning that is, and its redraw after a
-// save.
+// save: false when the board could not be drawn again and closed, the failure told.
 struct CollegamentoTabellone {
     QPointer<QWidget> finestra;
     QPointer<platform::DataControl> dataTurni;
     bool futura = false;
-    std::function<void()> ridisegna;
+    std::function<bool()> ridisegna;
 };
 
 // A list one line high: the value is the line shown (its top index), whatever item is highlighted.
@@ -58,7 +58,11 @@ protected:
     void mostraTurno(int giorno, QTime inizio, QTime fine);
     // Asks the question of a Domanda outcome; true on Yes.
     static bool conferma(const EsitoTurno& esito);
-    void ridisegnaTabellone() const;
+    // The board drawn again after a save; false when it closed instead (the failure told).
+    bool ridisegnaTabellone() const;
+    // After a save: the board drawn again and, when the shifts stored were not read again, that told.
+    // False when the window closes: it cannot check a further shift against what is stored.
+    bool dopoIlSalvataggio(const EsitoTurno& esito);
 
     QWidget* m_frame = nullptr;
     QGridLayout* m_griglia = nullptr; // inside the frame; the shift's boxes from its second row

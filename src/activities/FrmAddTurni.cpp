@@ -115,7 +115,12 @@ void FrmAddTurni::scegliAttivita(int posizione) {
         caricaOccupazioneConAvviso(p, m_stato.occupazione, p.GruppiAttività.at(a), voce.colonne,
                                    leggiRigheTurni(QSqlDatabase::database(connessione), m_stato.futura));
     } catch (const std::exception& e) {
+        // Without the shifts stored a new one could not be checked against them: nothing can be made.
         platform::showFailure(QString::fromUtf8("la lettura dei turni"), e);
+        m_possibile = false;
+        if (isVisible())
+            chiudi();
+        return;
     }
     platform::setControlText(m_gruppo, p.NomiGruppiAttività.at(a));
     m_stato.numero = NumeroNuovoTurno(p, voce.numero);
@@ -133,8 +138,9 @@ void FrmAddTurni::CmdCreaTurno_Click() {
         return;
     Pianificazione& p = pianificazione();
     const TurnoScritto scritto = leggiCaselle();
+    EsitoTurno esito;
     try {
-        EsitoTurno esito = creaTurno(p, m_stato, *m_tabellone.dataTurni, scritto);
+        esito = creaTurno(p, m_stato, *m_tabellone.dataTurni, scritto);
         riscriviCaselle(esito);
         if (esito.tipo == EsitoTurno::Tipo::Domanda) {
             if (!conferma(esito))
@@ -142,22 +148,25 @@ void FrmAddTurni::CmdCreaTurno_Click() {
             esito = creaTurno(p, m_stato, *m_tabellone.dataTurni, scritto, true);
             riscriviCaselle(esito);
         }
-        if (esito.tipo == EsitoTurno::Tipo::Rifiutato) {
-            platform::msgBox(esito.messaggio);
-            if (esito.limiteRaggiunto)
-                chiudi();
-            return;
-        }
-        if (!esito.messaggio.isEmpty())
-            platform::msgBox(esito.messaggio);
-        ridisegnaTabellone();
-        // No further shift may take a number already used.
-        if (esito.limiteRaggiunto) {
-            platform::msgBox(kMaxTurni);
-            chiudi();
-        }
     } catch (const std::exception& e) {
+        // Nothing was written: the shift stays as typed, to be made again.
         platform::showFailure(QStringLiteral("la creazione del turno"), e);
+        return;
+    }
+    if (esito.tipo == EsitoTurno::Tipo::Rifiutato) {
+        platform::msgBox(esito.messaggio);
+        if (esito.limiteRaggiunto)
+            chiudi();
+        return;
+    }
+    if (!esito.messaggio.isEmpty())
+        platform::msgBox(esito.messaggio);
+    if (!dopoIlSalvataggio(esito))
+        return;
+    // No further shift may take a number already used.
+    if (esito.limiteRaggiunto) {
+        platform::msgBox(kMaxTurni);
+        chiudi();
     }
 }
 

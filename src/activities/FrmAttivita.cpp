@@ -44,14 +44,13 @@ class Elenco : public QComboBox {
 public:
     Elenco(QWidget* padre, std::function<void()> click) : QComboBox(padre), m_click(std::move(click)) {
         // A choice that changes the entry signals the change and then the choice, one after the other;
-        // the flag lasts until the events are next processed, so only a choice without change clicks.
+        // the flag lasts until the events are next processed once the change's click is over (a box it
+        // shows runs events of its own), so only a choice without change clicks.
         connect(this, &QComboBox::currentIndexChanged, this, [this](int i) {
-            if (!m_cambiato) {
-                m_cambiato = true;
-                QTimer::singleShot(0, this, [this] { m_cambiato = false; });
-            }
+            m_cambiato = true;
             if (i >= 0)
                 m_click();
+            QTimer::singleShot(0, this, [this] { m_cambiato = false; });
         });
         connect(this, &QComboBox::activated, this, [this] {
             if (!m_cambiato)
@@ -280,7 +279,9 @@ FrmAttivita::FrmAttivita() : platform::Form(QString::fromUtf8(kName)) {
     label1->setObjectName(QStringLiteral("Label1"));
     platform::placeTwips(label1, 120, 0, 735, 255);
     m_cmbAttivita = new Elenco(m_frameAttivita, [this] {
-        esegui(QString::fromUtf8("Scelta dell'attività"), [this] { CmbAttività_Click(); });
+        esegui(
+            QString::fromUtf8("la presentazione dei turni dell'attività"), [this] { CmbAttività_Click(); },
+            SeFallisce::LasciaComEra);
     });
     m_cmbAttivita->setObjectName(QString::fromUtf8("CmbAttività"));
     platform::placeTwips(m_cmbAttivita, 1080, 0, 3255, 315);
@@ -298,7 +299,9 @@ FrmAttivita::FrmAttivita() : platform::Form(QString::fromUtf8(kName)) {
     label2->setObjectName(QStringLiteral("Label2"));
     platform::placeTwips(label2, 120, 0, 735, 255);
     m_cmbGruppi = new Elenco(m_frameRisorse, [this] {
-        esegui(QStringLiteral("Scelta del gruppo risorse"), [this] { CmbGruppoRisorse_Click(); });
+        esegui(
+            QStringLiteral("la presentazione dello stato delle risorse"),
+            [this] { CmbGruppoRisorse_Click(); }, SeFallisce::LasciaComEra);
     });
     m_cmbGruppi->setObjectName(QStringLiteral("CmbGruppoRisorse"));
     platform::placeTwips(m_cmbGruppi, 1080, 0, 3255, 315);
@@ -337,13 +340,20 @@ FrmAttivita::FrmAttivita() : platform::Form(QString::fromUtf8(kName)) {
     auto* imposta = new QPushButton(QStringLiteral("ImpostaTabellone"), frame1);
     imposta->setObjectName(QStringLiteral("CmdImpostaTabellone"));
     platform::placeTwips(imposta, 600, 1200, 2175, 375);
-    connect(imposta, &QPushButton::clicked, this,
-            [this] { esegui(QStringLiteral("Disegno del tabellone"), [this] { ImpostaTabelloneTurni(); }); });
+    connect(imposta, &QPushButton::clicked, this, [this] {
+        esegui(
+            QStringLiteral("il disegno del tabellone"), [this] { ImpostaTabelloneTurni(); },
+            SeFallisce::LasciaComEra);
+    });
     auto* presenta = new QPushButton(QStringLiteral("PresentaTurni"), frame1);
     presenta->setObjectName(QStringLiteral("CmdPresentaTurni"));
     platform::placeTwips(presenta, 600, 600, 2175, 375);
-    connect(presenta, &QPushButton::clicked, this,
-            [this] { esegui(QStringLiteral("Disegno dei turni"), [this] { CmdPresentaTurni_Click(); }); });
+    connect(presenta, &QPushButton::clicked, this, [this] {
+        // The enrolments are read before the board is cleared.
+        esegui(
+            QStringLiteral("il disegno dei turni"), [this] { CmdPresentaTurni_Click(); },
+            SeFallisce::LasciaComEra);
+    });
 
     m_picture1 = new QWidget(area);
     m_picture1->setObjectName(QStringLiteral("Picture1"));
@@ -418,46 +428,77 @@ bool FrmAttivita::futura() const {
     return common::PianificazioneFutura == 1;
 }
 
-void FrmAttivita::esegui(const QString& operazione, const std::function<void()>& azione) {
+void FrmAttivita::esegui(const QString& operazione, const std::function<void()>& azione,
+                         SeFallisce seFallisce) {
+    if (m_operazioniInCorso > 0)
+        return azione();
+    ++m_operazioniInCorso;
     try {
         azione();
     } catch (const std::exception& e) {
-        m_griglia->setVisible(true);
+        m_operazioniInCorso = 0;
+        if (seFallisce == SeFallisce::LasciaComEra) {
+            m_griglia->setVisible(true);
+            platform::showFailure(operazione, e);
+            return;
+        }
+        hide();
         platform::showFailure(operazione, e);
+        platform::Forms::unload(objectName());
+        return;
     }
+    --m_operazioniInCorso;
 }
 
 void FrmAttivita::eseguiVoce(const QString& voce) {
     const auto mia = [&](const char* nome) { return voce == QString::fromUtf8(nome); };
-    esegui(voce, [&] {
-        if (mia("mnuStatoAttività")) {
-            m_picture1->setFocus();
-            PassaAPresentaStatoAttività();
-        } else if (mia("mnuStatoRisorse")) {
-            m_picture1->setFocus();
-            PassaAPresentaStatoRisorse();
-        } else if (mia("mnuIscrittiAttività")) {
-            elencoIscritti(false);
-        } else if (mia("mnuIscrittiTurno")) {
-            elencoIscritti(true);
-        } else if (mia("mnucreaturno")) {
-            nuovoTurnoDaMenu(pianificazione(), m_gruppoCorrente);
-            apriFinestraTurno(QStringLiteral("FrmAddTurni"), false);
-        } else if (mia("mnucreaturnopopup")) {
-            creaTurnoDaCella(true);
-        } else if (mia("mnucreaturnopopup2")) {
-            creaTurnoDaCella(false);
-        } else if (mia("mnuModificaTurno")) {
-            apriFinestraTurno(QStringLiteral("FrmModTurni"), true);
-        } else {
-            const auto& comandi = pianificazione().consegne.comandiTabellone;
-            const auto it = comandi.find(voce);
-            if (it != comandi.end() && it->second) {
-                const std::function<void()> comando = it->second;
-                comando();
+    // What each item was doing, for the operator; the lists and the shift windows read before they show.
+    QString operazione = QStringLiteral("l'aggiornamento del tabellone");
+    SeFallisce seFallisce = SeFallisce::Chiude;
+    if (mia("mnuStatoAttività")) {
+        operazione = QString::fromUtf8("la presentazione delle attività");
+    } else if (mia("mnuStatoRisorse")) {
+        operazione = QStringLiteral("la presentazione dello stato delle risorse");
+    } else if (mia("mnuIscrittiAttività") || mia("mnuIscrittiTurno")) {
+        operazione = QStringLiteral("la lettura degli iscritti");
+        seFallisce = SeFallisce::LasciaComEra;
+    } else if (mia("mnucreaturno") || mia("mnucreaturnopopup") || mia("mnucreaturnopopup2") ||
+               mia("mnuModificaTurno")) {
+        operazione = QStringLiteral("l'apertura del turno");
+        seFallisce = SeFallisce::LasciaComEra;
+    }
+    esegui(
+        operazione,
+        [&] {
+            if (mia("mnuStatoAttività")) {
+                m_picture1->setFocus();
+                PassaAPresentaStatoAttività();
+            } else if (mia("mnuStatoRisorse")) {
+                m_picture1->setFocus();
+                PassaAPresentaStatoRisorse();
+            } else if (mia("mnuIscrittiAttività")) {
+                elencoIscritti(false);
+            } else if (mia("mnuIscrittiTurno")) {
+                elencoIscritti(true);
+            } else if (mia("mnucreaturno")) {
+                nuovoTurnoDaMenu(pianificazione(), m_gruppoCorrente);
+                apriFinestraTurno(QStringLiteral("FrmAddTurni"), false);
+            } else if (mia("mnucreaturnopopup")) {
+                creaTurnoDaCella(true);
+            } else if (mia("mnucreaturnopopup2")) {
+                creaTurnoDaCella(false);
+            } else if (mia("mnuModificaTurno")) {
+                apriFinestraTurno(QStringLiteral("FrmModTurni"), true);
+            } else {
+                const auto& comandi = pianificazione().consegne.comandiTabellone;
+                const auto it = comandi.find(voce);
+                if (it != comandi.end() && it->second) {
+                    const std::function<void()> comando = it->second;
+                    comando();
+                }
             }
-        }
-    });
+        },
+        seFallisce);
 }
 
 // ---- The load
@@ -497,6 +538,8 @@ void FrmAttivita::CaricaDaDB() {
         m_cmbAttivita->addItems(c.attività);
         m_cmbAttivita->setCurrentIndex(-1);
     }
+    m_sceltaAttivita = -1;
+    m_sceltaGruppo = -1;
     m_numeriElenco = c.NumeriAttivitàElenco;
     if (!c.scartate.isEmpty())
         platform::msgBox(c.scartate);
@@ -555,26 +598,42 @@ void FrmAttivita::Marcaturno(int attivita, int turno, bool f, int w, qint32 k) {
 }
 
 void FrmAttivita::PresentaStatoRisorse() {
+    if (const std::optional<StatoRisorseLetto> letto = leggiStatoRisorse())
+        presentaStatoRisorse(*letto);
+}
+
+std::optional<FrmAttivita::StatoRisorseLetto> FrmAttivita::leggiStatoRisorse() const {
     if (m_datiTabellone.DataTurni->recordCount() == 0)
-        return;
+        return std::nullopt;
+    return StatoRisorseLetto{leggiRigheTurni(principale(), futura()),
+                             iscrizioniSocio(principale(), futura(), common::SocioAttività)};
+}
+
+void FrmAttivita::presentaStatoRisorse(const StatoRisorseLetto& letto) {
     m_griglia->hide();
-    const bool tutti =
-        activities::PresentaStatoRisorse(pianificazione(), *m_superficie, m_gruppoCorrente, m_colonneGiorno,
-                                         leggiRigheTurni(principale(), futura()),
-                                         iscrizioniSocio(principale(), futura(), common::SocioAttività));
+    const bool tutti = activities::PresentaStatoRisorse(pianificazione(), *m_superficie, m_gruppoCorrente,
+                                                        m_colonneGiorno, letto.righe, letto.iscrizioni);
     if (!tutti)
         platform::msgBox(messaggioSuperataDisponibilità());
     m_griglia->show();
 }
 
+void FrmAttivita::rimettiScelta(QComboBox* elenco, int indice) {
+    const QSignalBlocker fermo(elenco);
+    elenco->setCurrentIndex(indice);
+}
+
 void FrmAttivita::CmdPresentaTurni_Click() {
+    presentaTurni(iscrizioniSocio(principale(), futura(), common::SocioAttività));
+}
+
+void FrmAttivita::presentaTurni(const IscrizioniSocio& iscrizioni) {
     m_griglia->hide();
     PulisciTabelloneTurni();
     ImpostaTabelloneTurni();
     m_griglia->hide();
     m_dati->hide();
-    PresentaTurniAttività(pianificazione(), *m_superficie, m_attivitaCorrente,
-                          iscrizioniSocio(principale(), futura(), common::SocioAttività), futura());
+    PresentaTurniAttività(pianificazione(), *m_superficie, m_attivitaCorrente, iscrizioni, futura());
     m_griglia->show();
 }
 
@@ -691,6 +750,16 @@ void FrmAttivita::CmbAttività_Click() {
     const int i = m_cmbAttivita->currentIndex();
     if (i < 0)
         return;
+    // Read before anything changes: a register that does not answer leaves the board and the list as
+    // they were.
+    IscrizioniSocio iscrizioni;
+    try {
+        iscrizioni = iscrizioniSocio(principale(), futura(), common::SocioAttività);
+    } catch (const std::exception&) {
+        rimettiScelta(m_cmbAttivita, m_sceltaAttivita);
+        throw;
+    }
+    m_sceltaAttivita = i;
     Pianificazione& p = pianificazione();
     m_attivitaCorrente = m_numeriElenco.at(static_cast<size_t>(i));
     const auto a = static_cast<size_t>(m_attivitaCorrente);
@@ -701,13 +770,21 @@ void FrmAttivita::CmbAttività_Click() {
     c.AttivitàSelezionata = m_attivitaCorrente;
     c.GruppoSelezionato = p.GruppiAttività.at(a);
     c.ColonneGruppoSelezionato = NumeroRisorseGruppoAttività(c.GruppoSelezionato);
-    CmdPresentaTurni_Click();
+    presentaTurni(iscrizioni);
 }
 
 void FrmAttivita::CmbGruppoRisorse_Click() {
     const int i = m_cmbGruppi->currentIndex();
     if (i < 0)
         return;
+    std::optional<StatoRisorseLetto> letto;
+    try {
+        letto = leggiStatoRisorse();
+    } catch (const std::exception&) {
+        rimettiScelta(m_cmbGruppi, m_sceltaGruppo);
+        throw;
+    }
+    m_sceltaGruppo = i;
     Pianificazione& p = pianificazione();
     m_gruppoCorrente = p.NumeriGruppiRisorse.at(static_cast<size_t>(i));
     m_colonneGiorno = p.ColonneGruppiRisorse.at(static_cast<size_t>(i));
@@ -717,7 +794,8 @@ void FrmAttivita::CmbGruppoRisorse_Click() {
     c.GruppoSelezionato = m_gruppoCorrente;
     c.ColonneGruppoSelezionato = m_colonneGiorno;
     ImpostaTabelloneRisorse();
-    PresentaStatoRisorse();
+    if (letto)
+        presentaStatoRisorse(*letto);
 }
 
 // ---- The grid's mouse
@@ -734,7 +812,9 @@ bool FrmAttivita::eventFilter(QObject* watched, QEvent* e) {
         }
         if (e->type() == QEvent::MouseButtonRelease) {
             const QPoint globale = static_cast<QMouseEvent*>(e)->globalPosition().toPoint();
-            esegui(QStringLiteral("Scelta del turno"), [this, globale] { FlGrTabellone_Click(globale); });
+            esegui(
+                QStringLiteral("la scelta del turno"), [this, globale] { FlGrTabellone_Click(globale); },
+                SeFallisce::LasciaComEra);
             return true;
         }
     }
@@ -744,7 +824,9 @@ bool FrmAttivita::eventFilter(QObject* watched, QEvent* e) {
 void FrmAttivita::premiCella(int riga, int colonna, Qt::MouseButton tasto, const QPoint& globale) {
     m_griglia->setCurrentCell(riga, colonna);
     m_tastoSinistro = tasto == Qt::LeftButton;
-    esegui(QStringLiteral("Scelta del turno"), [this, globale] { FlGrTabellone_Click(globale); });
+    esegui(
+        QStringLiteral("la scelta del turno"), [this, globale] { FlGrTabellone_Click(globale); },
+        SeFallisce::LasciaComEra);
 }
 
 void FrmAttivita::FlGrTabellone_Click(const QPoint& globale) {
@@ -814,7 +896,7 @@ void FrmAttivita::apriFinestraTurno(const QString& nome, bool disabilitaTabellon
 // ---- The window
 
 void FrmAttivita::onLoad() {
-    esegui(QStringLiteral("Caricamento della pianificazione"), [this] { carica(); });
+    esegui(QStringLiteral("il caricamento della pianificazione"), [this] { carica(); });
 }
 
 void FrmAttivita::carica() {
@@ -866,7 +948,9 @@ void FrmAttivita::onUnload() {
 void FrmAttivita::resizeEvent(QResizeEvent* e) {
     platform::Form::resizeEvent(e);
     if (m_finestraAttivata)
-        esegui(QStringLiteral("Dimensionamento del tabellone"), [this] { ResizeTabellone(); });
+        esegui(
+            QStringLiteral("il dimensionamento del tabellone"), [this] { ResizeTabellone(); },
+            SeFallisce::LasciaComEra);
     for (QFrame* f : {m_frameAttivita, m_frameRisorse})
         f->move((width() - f->width()) / 2, f->y());
 }
@@ -913,11 +997,18 @@ void registraTabellone() {
                                  : QStringLiteral("Selezionare Abbonamento"));
             return;
         }
-        common::SocioAttività = common::SocioCorrente.Codice;
         platform::DataControl& abbonamenti = scheda->AdoAbbonamentiUtenti();
-        common::AbbonamentoAttività = abbonamenti.hasCurrent()
-                                          ? abbonamenti.value(QStringLiteral("NomeAbbonamento")).toString()
-                                          : QString();
+        QString nomeAbbonamento;
+        try {
+            if (abbonamenti.hasCurrent())
+                nomeAbbonamento = abbonamenti.value(QStringLiteral("NomeAbbonamento")).toString();
+        } catch (const std::exception& e) {
+            // The subscription chosen is not known: no board of its activities.
+            platform::showFailure(QString::fromUtf8("la lettura dell'abbonamento del socio"), e);
+            return;
+        }
+        common::SocioAttività = common::SocioCorrente.Codice;
+        common::AbbonamentoAttività = nomeAbbonamento;
         pianificazione().consegne.SoloAttivitàSocio = true;
         pianificazione().consegne.VistaRisorse = false;
         apriTabellone(*scheda);

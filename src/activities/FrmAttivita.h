@@ -17,6 +17,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -95,6 +96,15 @@ public:
     bool ModoRisorse() const { return m_modoRisorse; }
     const std::vector<qint16>& NumeriAttivitàElenco() const { return m_numeriElenco; }
 
+    // What a failure of an operation of the board does, once told under the operation's words: the
+    // board closes, since what it shows may be half drawn from a register that did not answer, unless
+    // the operation reads before it changes anything (LasciaComEra).
+    enum class SeFallisce { Chiude, LasciaComEra };
+    // Runs an operation the operator asked for (a click, a choice, a command, a redraw after a shift
+    // window's save). Inside another one a failure goes on to it, so one failure is told once.
+    void esegui(const QString& operazione, const std::function<void()>& azione,
+                SeFallisce seFallisce = SeFallisce::Chiude);
+
 protected:
     void onLoad() override;
     void carica();
@@ -106,8 +116,18 @@ protected:
 private:
     void creaMenu(QMenuBar* barra);
     void eseguiVoce(const QString& voce);
-    // Runs a handler; a failure is shown in the "Errore" manner and the board stays open.
-    void esegui(const QString& operazione, const std::function<void()>& azione);
+    // The shifts of the activity drawn with the member's enrolments already read.
+    void presentaTurni(const IscrizioniSocio& iscrizioni);
+    // The resource board of the group drawn from the shifts and enrolments already read (none: no
+    // shift at all).
+    struct StatoRisorseLetto {
+        std::vector<RigaTurno> righe;
+        IscrizioniSocio iscrizioni;
+    };
+    std::optional<StatoRisorseLetto> leggiStatoRisorse() const;
+    void presentaStatoRisorse(const StatoRisorseLetto& letto);
+    // A list's entry put back to the one shown, without its click.
+    static void rimettiScelta(QComboBox* elenco, int indice);
     void CmbAttività_Click();
     void CmbGruppoRisorse_Click();
     void FlGrTabellone_Click(const QPoint& globale);
@@ -144,6 +164,9 @@ private:
     int m_fattoreRighe = 1;
     int m_fattoreColonne = 1;
     bool m_finestraAttivata = false;
+    int m_operazioniInCorso = 0; // esegui's depth
+    int m_sceltaAttivita = -1;   // the entries of CmbAttività and CmbGruppoRisorse the board shows
+    int m_sceltaGruppo = -1;
     bool m_nessunaAttivita = false;
     bool m_nessunaRisorsa = false;
     bool m_tastoSinistro = false;

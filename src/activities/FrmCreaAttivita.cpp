@@ -95,7 +95,8 @@ FrmCreaAttivita::FrmCreaAttivita() : platform::Form(QString::fromUtf8(kName)) {
     layout->addLayout(griglia);
 
     layout->addWidget(
-        creaBarraScorri(this, QString::fromUtf8("DataAttività"), QStringLiteral("Scorri"), m_dati));
+        creaBarraScorri(this, QString::fromUtf8("DataAttività"), QStringLiteral("Scorri"), m_dati,
+                        scorrimentoFallito(*this, QString::fromUtf8("la lettura dell'attività"))));
 
     auto* pulsanti = new QGridLayout;
     const auto pulsante = [this](const QString& nome, const QString& testo,
@@ -134,6 +135,7 @@ void FrmCreaAttivita::onLoad() {
     mostraColore(1);
 
     auto* elenco = control<QComboBox>(kElencoGruppi);
+    QString messaggio; // the rows left out
     try {
         m_dati->setConnection(QLatin1String(common::kMainConnection));
         m_dati->setRecordSource(
@@ -156,12 +158,14 @@ void FrmCreaAttivita::onLoad() {
             elenco->addItem(nome);
             m_numeriGruppiElenco.push_back(static_cast<qint16>(numero));
         }
-        const QString messaggio = messaggioScartate(scartate);
-        if (!messaggio.isEmpty())
-            platform::msgBox(messaggio);
+        messaggio = messaggioScartate(scartate);
     } catch (const std::exception& e) {
-        platform::showFailure(QString::fromUtf8("l'apertura delle attività"), e);
+        // Neither the activities nor the groups are known: nothing could be shown, nor a number given.
+        chiudiConErrore(*this, QString::fromUtf8("l'apertura delle attività"), e);
+        return;
     }
+    if (!messaggio.isEmpty())
+        platform::msgBox(messaggio);
 
     if (elenco->count() == 0) {
         platform::msgBox(kNessunGruppo);
@@ -173,7 +177,8 @@ void FrmCreaAttivita::onLoad() {
         platform::msgBox(kMaxAttivitàApertura);
         m_soloConsultazione = true;
     }
-    modoConsultazione();
+    if (!consultaOChiudi(QString::fromUtf8("l'apertura delle attività")))
+        return;
     common::CentraForm(*this);
 }
 
@@ -197,6 +202,7 @@ void FrmCreaAttivita::mostraColore(int numero) {
 void FrmCreaAttivita::mostraAttivita() {
     if (!m_dati->hasCurrent())
         return;
+    m_dati->values(); // the row read whole before any box changes
     // Each value on its own: one missing leaves its box as it was.
     const auto mostra = [this](const QString& box, const char* campo) {
         const QVariant v = m_dati->value(QString::fromUtf8(campo));
@@ -243,8 +249,18 @@ void FrmCreaAttivita::CmdCreaAttivita_Click() {
     control(kSalva)->setVisible(true);
 }
 
+bool FrmCreaAttivita::consultaOChiudi(const QString& operazione) {
+    try {
+        modoConsultazione();
+    } catch (const std::exception& e) {
+        chiudiConErrore(*this, operazione, e);
+        return false;
+    }
+    return true;
+}
+
 void FrmCreaAttivita::CmdNoCreaAttivita_Click() {
-    modoConsultazione();
+    consultaOChiudi(QString::fromUtf8("la lettura dell'attività"));
 }
 
 void FrmCreaAttivita::CmdOKCreaAttivita_Click() {
@@ -258,23 +274,32 @@ void FrmCreaAttivita::CmdOKCreaAttivita_Click() {
         nuova.gruppo = m_numeriGruppiElenco[static_cast<size_t>(scelto)];
         nuova.nomeGruppo = elenco->currentText();
     }
+    EsitoCatalogo esito;
     try {
-        const EsitoCatalogo esito = salvaAttività(pianificazione(), common::mainDatabase(), nuova);
-        if (esito.numero != 0) {
+        esito = salvaAttività(pianificazione(), common::mainDatabase(), nuova);
+    } catch (const std::exception& e) {
+        // Nothing was written: the new activity stays as typed, to be saved again.
+        platform::showFailure(QString::fromUtf8("il salvataggio dell'attività"), e);
+        return;
+    }
+    if (esito.numero != 0) {
+        try {
             const QVariant corrente = m_dati->value(QString::fromUtf8("NumeroAttività"));
             const QSignalBlocker fermo(m_dati);
             m_dati->refresh();
             if (corrente.isValid())
                 m_dati->findFirst(QString::fromUtf8("NumeroAttività"), corrente);
+        } catch (const std::exception& e) {
+            // Saved, but the activities are not read again: the browse would miss the new one.
+            chiudiConErrore(*this, QString::fromUtf8("la rilettura delle attività"), e);
+            return;
         }
-        for (const QString& messaggio : esito.messaggi)
-            platform::msgBox(messaggio);
-        if (esito.limiteRaggiunto)
-            m_soloConsultazione = true;
-    } catch (const std::exception& e) {
-        platform::showFailure(QString::fromUtf8("il salvataggio dell'attività"), e);
     }
-    modoConsultazione();
+    for (const QString& messaggio : esito.messaggi)
+        platform::msgBox(messaggio);
+    if (esito.limiteRaggiunto)
+        m_soloConsultazione = true;
+    consultaOChiudi(QString::fromUtf8("la rilettura delle attività"));
 }
 
 } // namespace activities

@@ -26,6 +26,9 @@ private:
     void mostraAttivita();
     void mostraColore(int numero);
     void modoConsultazione();
+    // modoConsultazione; a row the register does not give is told under `operazione` and the window
+    // closes. False when it closed.
+    bool consultaOChiudi(const QString& operazione);
     void nascondiPulsanti();
     void CmdCreaAttivita_Click();
     void CmdNoCreaAttivita_Click();

@@ -50,7 +50,8 @@ FrmCreaGruppoRisorse::FrmCreaGruppoRisorse() : platform::Form(QString::fromUtf8(
     layout->addLayout(caselle);
 
     layout->addWidget(
-        creaBarraScorri(this, QStringLiteral("DataGruppiRisorse"), QStringLiteral("   Scorri"), m_dati));
+        creaBarraScorri(this, QStringLiteral("DataGruppiRisorse"), QStringLiteral("   Scorri"), m_dati,
+                        scorrimentoFallito(*this, QStringLiteral("la lettura del gruppo risorse"))));
 
     // The create button stands where "Annulla" and "Salva" are; only one of the two sets shows.
     auto* pulsanti = new QGridLayout;
@@ -79,23 +80,37 @@ FrmCreaGruppoRisorse::FrmCreaGruppoRisorse() : platform::Form(QString::fromUtf8(
 void FrmCreaGruppoRisorse::onLoad() {
     InizializzaDatiAttività();
     Pianificazione& p = pianificazione();
+    QString scartate;
     try {
         m_dati->setConnection(QLatin1String(common::kMainConnection));
         m_dati->setRecordSource(
             QStringLiteral("SELECT * FROM GruppiRisorse ORDER BY NomeGruppo COLLATE NOCASE"));
         m_dati->refresh();
-        const QString scartate = messaggioScartate(caricaNomiGruppi(p, common::mainDatabase()));
-        if (!scartate.isEmpty())
-            platform::msgBox(scartate);
+        scartate = messaggioScartate(caricaNomiGruppi(p, common::mainDatabase()));
     } catch (const std::exception& e) {
-        platform::showFailure(QString::fromUtf8("l'apertura dei gruppi risorse"), e);
+        // The groups are not known: nothing could be shown, nor a number given to a new one.
+        chiudiConErrore(*this, QStringLiteral("l'apertura dei gruppi risorse"), e);
+        return;
     }
+    if (!scartate.isEmpty())
+        platform::msgBox(scartate);
     if (NumeroNuovoGruppo(p) == 0) {
         platform::msgBox(kMaxGruppiApertura);
         m_chiudiFinestra = true;
     }
-    modoConsultazione();
+    if (!consultaOChiudi(QStringLiteral("l'apertura dei gruppi risorse")))
+        return;
     common::CentraForm(*this);
+}
+
+bool FrmCreaGruppoRisorse::consultaOChiudi(const QString& operazione) {
+    try {
+        modoConsultazione();
+    } catch (const std::exception& e) {
+        chiudiConErrore(*this, operazione, e);
+        return false;
+    }
+    return true;
 }
 
 void FrmCreaGruppoRisorse::onActivate() {
@@ -107,6 +122,7 @@ void FrmCreaGruppoRisorse::onActivate() {
 void FrmCreaGruppoRisorse::mostraGruppo() {
     if (!m_dati->hasCurrent())
         return;
+    m_dati->values(); // the row read whole before any box changes
     platform::setControlText(control(kNomeGruppo), m_dati->value(QStringLiteral("NomeGruppo")).toString());
     platform::setControlText(control(kPosti), m_dati->value(QStringLiteral("NumeroPosti")).toString());
     platform::setControlText(control(kRisorse), m_dati->value(QStringLiteral("NumeroRisorse")).toString());
@@ -134,27 +150,36 @@ void FrmCreaGruppoRisorse::CmdCreaGruppoRisorse_Click() {
 }
 
 void FrmCreaGruppoRisorse::CmdNoCreaGruppoRisorse_Click() {
-    modoConsultazione();
+    consultaOChiudi(QStringLiteral("la lettura del gruppo risorse"));
 }
 
 void FrmCreaGruppoRisorse::CmdOKCreaGruppoRisorse_Click() {
+    EsitoCatalogo esito;
     try {
-        const EsitoCatalogo esito = salvaGruppoRisorse(
+        esito = salvaGruppoRisorse(
             pianificazione(), common::mainDatabase(), platform::controlText(control(kNomeGruppo)),
             platform::controlText(control(kRisorse)), platform::controlText(control(kPosti)));
-        if (esito.numero != 0) {
+    } catch (const std::exception& e) {
+        // Nothing was written: the new group stays as typed, to be saved again.
+        platform::showFailure(QStringLiteral("il salvataggio del gruppo risorse"), e);
+        return;
+    }
+    if (esito.numero != 0) {
+        try {
             // The new group joins the browse; the control stays on the group it stood on.
             const QVariant corrente = m_dati->value(QStringLiteral("NumeroGruppo"));
+            const QSignalBlocker fermo(m_dati);
             m_dati->refresh();
             if (corrente.isValid())
                 m_dati->findFirst(QStringLiteral("NumeroGruppo"), corrente);
+        } catch (const std::exception& e) {
+            chiudiConErrore(*this, QStringLiteral("la rilettura dei gruppi risorse"), e);
+            return;
         }
-        for (const QString& messaggio : esito.messaggi)
-            platform::msgBox(messaggio);
-    } catch (const std::exception& e) {
-        platform::showFailure(QString::fromUtf8("il salvataggio del gruppo risorse"), e);
     }
-    modoConsultazione();
+    for (const QString& messaggio : esito.messaggi)
+        platform::msgBox(messaggio);
+    consultaOChiudi(QStringLiteral("la rilettura dei gruppi risorse"));
 }
 
 } // namespace activities

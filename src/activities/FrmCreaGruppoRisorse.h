@@ -21,6 +21,9 @@ protected:
 private:
     void mostraGruppo();
     void modoConsultazione();
+    // modoConsultazione; a row the register does not give is told under `operazione` and the window
+    // closes. False when it closed.
+    bool consultaOChiudi(const QString& operazione);
     void CmdCreaGruppoRisorse_Click();
     void CmdNoCreaGruppoRisorse_Click();
     void CmdOKCreaGruppoRisorse_Click();

@@ -22,7 +22,7 @@ FrmModTurni::FrmModTurni()
     resize(460, 250);
 }
 
-void FrmModTurni::apri(const SelezioneTurno& selezione, const CollegamentoTabellone& tabellone) {
+bool FrmModTurni::apri(const SelezioneTurno& selezione, const CollegamentoTabellone& tabellone) {
     m_tabellone = tabellone;
     m_stato = StatoModificaTurno{};
     m_stato.selezione = selezione;
@@ -45,9 +45,12 @@ void FrmModTurni::apri(const SelezioneTurno& selezione, const CollegamentoTabell
         caricaOccupazioneConAvviso(p, m_stato.occupazione, selezione.gruppo, selezione.colonneGruppo,
                                    leggiRigheTurni(QSqlDatabase::database(connessione), m_stato.futura));
     } catch (const std::exception& e) {
+        // Without the shifts stored the change could not be checked against them.
         platform::showFailure(QString::fromUtf8("la lettura dei turni"), e);
+        return false;
     }
     common::CentraForm(*this);
+    return true;
 }
 
 void FrmModTurni::onLoad() {
@@ -62,11 +65,8 @@ void FrmModTurni::onLoad() {
         s.risorse = c.TurnoSelezionatoRisorse;
         s.gruppo = c.GruppoSelezionato;
         s.colonneGruppo = c.ColonneGruppoSelezionato;
-        try {
-            apri(s, *tabellone);
-        } catch (const std::exception& e) {
-            platform::showFailure(QStringLiteral("l'apertura del turno"), e);
-        }
+        if (!apri(s, *tabellone))
+            platform::Forms::unload(objectName());
     }
 }
 
@@ -75,8 +75,9 @@ void FrmModTurni::CmdModificaTurno_Click() {
         return;
     Pianificazione& p = pianificazione();
     const TurnoScritto scritto = leggiCaselle();
+    EsitoTurno esito;
     try {
-        EsitoTurno esito = modificaTurno(p, m_stato, *m_tabellone.dataTurni, scritto);
+        esito = modificaTurno(p, m_stato, *m_tabellone.dataTurni, scritto);
         riscriviCaselle(esito);
         if (esito.tipo == EsitoTurno::Tipo::Domanda) {
             if (!conferma(esito))
@@ -84,21 +85,23 @@ void FrmModTurni::CmdModificaTurno_Click() {
             esito = modificaTurno(p, m_stato, *m_tabellone.dataTurni, scritto, true);
             riscriviCaselle(esito);
         }
-        if (!esito.messaggio.isEmpty())
-            platform::msgBox(esito.messaggio);
-        if (esito.tipo == EsitoTurno::Tipo::Salvato) {
-            // The board's selection takes the new values.
-            ConsegneTabellone& c = pianificazione().consegne;
-            if (c.AttivitàSelezionata == m_stato.selezione.attivita &&
-                c.TurnoSelezionato == m_stato.selezione.turno) {
-                c.TurnoSelezionatoNome = m_stato.selezione.nome;
-                c.TurnoSelezionatoCodice = m_stato.selezione.codice;
-                c.TurnoSelezionatoRisorse = m_stato.selezione.risorse;
-            }
-            ridisegnaTabellone();
-        }
     } catch (const std::exception& e) {
+        // Nothing was written: the change stays as typed, to be saved again.
         platform::showFailure(QStringLiteral("la modifica del turno"), e);
+        return;
+    }
+    if (!esito.messaggio.isEmpty())
+        platform::msgBox(esito.messaggio);
+    if (esito.tipo == EsitoTurno::Tipo::Salvato) {
+        // The board's selection takes the new values.
+        ConsegneTabellone& c = pianificazione().consegne;
+        if (c.AttivitàSelezionata == m_stato.selezione.attivita &&
+            c.TurnoSelezionato == m_stato.selezione.turno) {
+            c.TurnoSelezionatoNome = m_stato.selezione.nome;
+            c.TurnoSelezionatoCodice = m_stato.selezione.codice;
+            c.TurnoSelezionatoRisorse = m_stato.selezione.risorse;
+        }
+        dopoIlSalvataggio(esito);
     }
 }
 

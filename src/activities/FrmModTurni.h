@@ -11,7 +11,8 @@ public:
     static constexpr const char* kName = "FrmModTurni";
     FrmModTurni();
 
-    void apri(const SelezioneTurno& selezione, const CollegamentoTabellone& tabellone);
+    // False when the shifts stored could not be read (told): the change could not be checked.
+    bool apri(const SelezioneTurno& selezione, const CollegamentoTabellone& tabellone);
 
     // The shift as handed over, and after a change its new values.
     const SelezioneTurno& selezione() const { return m_stato.selezione; }

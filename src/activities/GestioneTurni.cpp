@@ -3,10 +3,12 @@
 #include "CaricaPianificazione.h"
 #include "common/Settings.h"
 #include "platform/Database.h"
+#include "platform/NumberedError.h"
 #include "platform/Values.h"
 
 #include <QSqlDatabase>
 #include <QSqlRecord>
+#include <functional>
 #include <optional>
 
 namespace activities {
@@ -65,6 +67,17 @@ bool ricostruisci(const Pianificazione& p, Tabellone& occupazione, const platfor
                   bool futura, int gruppo, int colonne) {
     return CaricaOccupazioneTabelloneRisorse(p, occupazione, gruppo, colonne,
                                              leggiRigheTurni(databaseDi(turni), futura));
+}
+
+// The resource board rebuilt after a save (ricostruisci): its message when a stored shift found no
+// block, or why the shifts were not read again.
+void ricostruisciDopo(EsitoTurno& esito, const std::function<bool()>& ricostruisci) {
+    try {
+        if (!ricostruisci())
+            esito.messaggio = messaggioRisorseSuperate();
+    } catch (const std::exception& e) {
+        esito.riletturaFallita = platform::errorText(e);
+    }
 }
 
 // Writes the pending row of `turni` inside one transaction; a failure drops the pending row.
@@ -222,9 +235,10 @@ EsitoTurno creaTurno(Pianificazione& p, StatoNuovoTurno& stato, platform::DataCo
 
     esito.tipo = EsitoTurno::Tipo::Salvato;
     esito.messaggio.clear();
-    if (!ricostruisci(p, stato.occupazione, turni, stato.futura, p.GruppiAttività[static_cast<size_t>(a)],
-                      stato.colonne))
-        esito.messaggio = messaggioRisorseSuperate();
+    ricostruisciDopo(esito, [&] {
+        return ricostruisci(p, stato.occupazione, turni, stato.futura,
+                            p.GruppiAttività[static_cast<size_t>(a)], stato.colonne);
+    });
     stato.numero = NumeroNuovoTurno(p, a);
     esito.limiteRaggiunto = stato.numero == 0;
     return esito;
@@ -327,8 +341,9 @@ EsitoTurno modificaTurno(Pianificazione& p, StatoModificaTurno& stato, platform:
 
     esito.tipo = EsitoTurno::Tipo::Salvato;
     esito.messaggio.clear();
-    if (!ricostruisci(p, stato.occupazione, turni, stato.futura, sel.gruppo, sel.colonneGruppo))
-        esito.messaggio = messaggioRisorseSuperate();
+    ricostruisciDopo(esito, [&] {
+        return ricostruisci(p, stato.occupazione, turni, stato.futura, sel.gruppo, sel.colonneGruppo);
+    });
     return esito;
 }
 

@@ -71,6 +71,10 @@ struct EsitoTurno {
     QString nome;                 // the trimmed name, written back into its box
     QString risorse;              // when not empty, the text the resources box takes
     bool limiteRaggiunto = false; // creation: no number is left for a further shift
+    // Saved, but the shifts stored were not read again (the register did not answer): why, in the
+    // "Errore" manner. The window's resource board misses the shift just saved, so no further shift
+    // can be checked against it.
+    QString riletturaFallita;
 };
 
 inline const QString kMaxTurni = QStringLiteral("Raggiunto numero massimo di turni");

@@ -22,6 +22,8 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <functional>
+#include <optional>
 
 namespace cards {
 
@@ -82,14 +84,27 @@ void leggiCarta() {
             platform::msgBox(QStringLiteral("Badge %1 Non assegnato").arg(letta->numero));
     } catch (const platform::DatabaseError& e) {
         // A search that could not be made found no one: the card is not told unassigned.
-        platform::showFailure(QStringLiteral("Ricerca del socio della carta"), e);
+        platform::showFailure(QStringLiteral("la ricerca del socio della carta"), e);
     }
     scheda->finestra().finestra().show();
     scheda->finestra().finestra().setEnabled(true);
 }
 
-void caricaPrepagato() {
-    if (!CaricaPrepagatoChip(banco(), socioScheda(), common::mainDatabase()))
+// Runs a chip command on the member shown on the card; a member the register did not give is told,
+// and the command is not run (it would take the card for an empty register).
+void conSocioScheda(const std::function<void(const std::optional<SocioCarta>&)>& comando) {
+    std::optional<SocioCarta> socio;
+    try {
+        socio = socioScheda();
+    } catch (const std::exception& e) {
+        platform::showFailure(QStringLiteral("la lettura del socio della scheda"), e);
+        return;
+    }
+    comando(socio);
+}
+
+void caricaPrepagato(const std::optional<SocioCarta>& socio) {
+    if (!CaricaPrepagatoChip(banco(), socio, common::mainDatabase()))
         return;
     if (auto* scheda = members::schedaCorrente())
         common::apriDaScheda(scheda->finestra().finestra(), QString::fromLatin1(Form21::kName));
@@ -162,12 +177,13 @@ void registraFinestreCarte() {
     Forms::registerForm(QString::fromLatin1(Form23::kName), [] { return new Form23; });
     schermoCarte() = schermoFinestre();
 
-    common::impostaComandoScheda(QStringLiteral("chipscrittura"),
-                                 [] { ScritturaChip(banco(), socioScheda()); });
+    common::impostaComandoScheda(QStringLiteral("chipscrittura"), [] {
+        conSocioScheda([](const std::optional<SocioCarta>& socio) { ScritturaChip(banco(), socio); });
+    });
     common::impostaComandoScheda(QStringLiteral("chipreset"), [] { ResetChip(banco()); });
     common::impostaComandoScheda(QStringLiteral("chiplettura"), [] { lettura(); });
     common::impostaComandoScheda(QStringLiteral("CmdLeggiBadgedachip"), [] { leggiCarta(); });
-    common::impostaComandoScheda(QStringLiteral("prepagato"), [] { caricaPrepagato(); });
+    common::impostaComandoScheda(QStringLiteral("prepagato"), [] { conSocioScheda(caricaPrepagato); });
     common::impostaComandoScheda(QStringLiteral("visioneprepagato"), [] { VisionePrepagato(); });
 
     common::impostaComandoScheda(QStringLiteral("Letturamagnetica"), [] { LetturaStrisciata(banco()); });

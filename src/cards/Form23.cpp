@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace cards {
 
@@ -83,16 +84,21 @@ void Form23::onLoad() {
     const auto* scheda = members::schedaCorrente();
     QStringList righe;
     if (scheda && scheda->DataAnagrafica().hasCurrent()) {
-        const platform::DataControl& a = scheda->DataAnagrafica();
-        control<QLineEdit>(QStringLiteral("Text1"))->setText(a.value(QStringLiteral("Nome")).toString());
-        control<QLineEdit>(QStringLiteral("Text2"))->setText(a.value(QStringLiteral("Cognome")).toString());
-        control<QLineEdit>(QStringLiteral("Text3"))
-            ->setText(a.value(QStringLiteral("NumeroBadge")).toString());
-        m_codiceVisivo = a.value(QStringLiteral("CodiceVisivo")).toLongLong();
         try {
+            const platform::DataControl& a = scheda->DataAnagrafica();
+            const QString nome = a.value(QStringLiteral("Nome")).toString();
+            const QString cognome = a.value(QStringLiteral("Cognome")).toString();
+            const QString badge = a.value(QStringLiteral("NumeroBadge")).toString();
+            m_codiceVisivo = a.value(QStringLiteral("CodiceVisivo")).toLongLong();
             righe = righeStorico(principale(), m_codiceVisivo);
+            control<QLineEdit>(QStringLiteral("Text1"))->setText(nome);
+            control<QLineEdit>(QStringLiteral("Text2"))->setText(cognome);
+            control<QLineEdit>(QStringLiteral("Text3"))->setText(badge);
         } catch (const platform::DatabaseError& e) {
-            platform::showFailure(QStringLiteral("Lettura dello storico del prepagato"), e);
+            // A history not read is not an empty one: the window does not open on it.
+            platform::showFailure(QStringLiteral("la lettura dello storico del prepagato"), e);
+            platform::Forms::unload(QString::fromLatin1(kName));
+            return;
         }
     }
     control<QListWidget>(QStringLiteral("List1"))->addItems(righe);
@@ -117,19 +123,25 @@ void Form23::opzioni() {
     try {
         cancellaStorico(principale(), m_codiceVisivo);
     } catch (const platform::DatabaseError& e) {
-        platform::showFailure(QStringLiteral("Cancellazione dello storico del prepagato"), e);
+        platform::showFailure(QStringLiteral("la cancellazione dello storico del prepagato"), e);
         return;
     }
+    std::optional<platform::DatabaseError> rilettura;
     if (auto* scheda = members::schedaCorrente()) {
         try {
             scheda->DataPrepagato().refresh();
-        } catch (const platform::DatabaseError&) {
-            // The history reads the table itself; the card's control is read again at its next use.
+        } catch (const platform::DatabaseError& e) {
+            // A control not bound yet has nothing to show again; a register that did not answer
+            // leaves the card's prepaid rows as they were, and that is said.
+            if (!e.notThere())
+                rilettura = e;
         }
     }
     platform::msgBox(QStringLiteral("Operazione completata !!!"), platform::Buttons::Ok,
                      platform::Icon::Information, kMessaggio);
     platform::Forms::unload(QString::fromLatin1(kName));
+    if (rilettura)
+        platform::showFailure(QStringLiteral("la rilettura del prepagato della scheda"), *rilettura);
 }
 
 void VisionePrepagato() {
@@ -148,7 +160,7 @@ void VisionePrepagato() {
             return;
         }
     } catch (const platform::DatabaseError& e) {
-        platform::showFailure(QStringLiteral("Lettura dello storico del prepagato"), e);
+        platform::showFailure(QStringLiteral("la lettura dello storico del prepagato"), e);
         return;
     }
     common::apriDaScheda(scheda->finestra().finestra(), QString::fromLatin1(Form23::kName));

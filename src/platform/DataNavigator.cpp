@@ -5,11 +5,34 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <optional>
 
 namespace platform {
 
+void moveAsAsked(DataControl* control, const std::function<void()>& move, const FailedMove& failed) {
+    if (!failed)
+        return move();
+    const std::optional<DataControl::Bookmark> before =
+        control->hasCurrent() ? std::optional<DataControl::Bookmark>(control->bookmark()) : std::nullopt;
+    try {
+        move();
+    } catch (const std::exception& e) {
+        bool back = control->hasCurrent() ? before && control->bookmark() == *before : !before;
+        if (!back && before) {
+            try {
+                const QSignalBlocker quiet(control);
+                control->setBookmark(*before);
+                back = true;
+            } catch (const std::exception&) {
+                // The register does not answer that either: the window is told the control moved.
+            }
+        }
+        failed(e, back);
+    }
+}
+
 QWidget* dataNavigator(QWidget* parent, DataControl* control, const QString& barName, const QString& prefix,
-                       const QString& caption) {
+                       const QString& caption, FailedMove failed) {
     auto* bar = new QWidget(parent);
     bar->setObjectName(barName);
     auto* row = new QHBoxLayout(bar);
@@ -28,13 +51,17 @@ QWidget* dataNavigator(QWidget* parent, DataControl* control, const QString& bar
     row->addWidget(label, 1);
     auto* next = arrow("Successivo", QStringLiteral(">"));
     auto* last = arrow("Ultimo", QStringLiteral(">|"));
-    QObject::connect(first, &QPushButton::clicked, control, [control] { control->moveFirst(); });
-    QObject::connect(last, &QPushButton::clicked, control, [control] { control->moveLast(); });
-    QObject::connect(previous, &QPushButton::clicked, control, [control] {
+    const auto onClick = [control, failed](QPushButton* button, std::function<void()> move) {
+        QObject::connect(button, &QPushButton::clicked, control,
+                         [control, failed, move = std::move(move)] { moveAsAsked(control, move, failed); });
+    };
+    onClick(first, [control] { control->moveFirst(); });
+    onClick(last, [control] { control->moveLast(); });
+    onClick(previous, [control] {
         if (control->position() > 0)
             control->movePrevious();
     });
-    QObject::connect(next, &QPushButton::clicked, control, [control] {
+    onClick(next, [control] {
         if (control->position() < control->recordCount() - 1)
             control->moveNext();
     });

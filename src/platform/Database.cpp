@@ -1,4 +1,5 @@
 #include "Database.h"
+#include "BusyWait.h"
 #include "DirectRead.h"
 #include "SystemInfo.h"
 
@@ -404,6 +405,8 @@ QSqlDatabase openDatabase(const QString& connectionName, const QString& filePath
     };
     if (QFileInfo(filePath).isDir() || !db.open())
         throw openFailed(engineText(db.lastError()));
+    // The connection waits for another desk's lock as long as it did, under the busy pointer.
+    waitWhenBusy(db, busyTimeout(db));
 
     // SQLite opens lazily: a file that is not a database only shows it at the first read.
     int version = 0;
@@ -671,6 +674,13 @@ ReadOnlyConnection::ReadOnlyConnection(const QString& connectionName, const QStr
         options += QStringLiteral(";QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs);
     m_db.setConnectOptions(options);
     platformConnections().insert(connectionName);
+}
+
+bool ReadOnlyConnection::open() {
+    if (!m_db.open())
+        return false;
+    waitWhenBusy(m_db, busyTimeout(m_db));
+    return true;
 }
 
 ReadOnlyConnection::~ReadOnlyConnection() {

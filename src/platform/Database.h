@@ -87,10 +87,11 @@ bool isDamaged(const QSqlError& error);
 enum class Spill { Never, WorkTables };
 
 // Opens (or creates) the file under the connection name and brings its schema up to the last
-// migration. A write keeps the pages it changes as `spill` says (a file attached to the connection
-// never spills: platform::AttachedDatabase), and a commit is on the disk, the folder synced, before
-// it is reported. Throws DatabaseError when the file cannot be opened or a migration fails (the file
-// is then left at its previous version).
+// migration. The connection waits for a lock held elsewhere as long as the driver's timeout says,
+// under the busy pointer (platform::waitWhenBusy). A write keeps the pages it changes as `spill`
+// says (a file attached to the connection never spills: platform::AttachedDatabase), and a commit is
+// on the disk, the folder synced, before it is reported. Throws DatabaseError when the file cannot
+// be opened or a migration fails (the file is then left at its previous version).
 QSqlDatabase openDatabase(const QString& connectionName, const QString& filePath,
                           const std::vector<Migration>& migrations, Spill spill = Spill::Never);
 void closeDatabase(const QString& connectionName);
@@ -184,14 +185,15 @@ bool opensFileItself(const QSqlDatabase& db, const QString& path);
 
 // A read-only connection to a database file for one reading, closed and removed however the
 // reading ends. Opening it never creates the file; a writer holding the file is waited for a
-// little (busyTimeoutMs) rather than failing at once. Call open() and check its result.
+// little (busyTimeoutMs) rather than failing at once, as openDatabase's connections wait
+// (platform::waitWhenBusy). Call open() and check its result.
 class ReadOnlyConnection {
 public:
     ReadOnlyConnection(const QString& connectionName, const QString& filePath, int busyTimeoutMs = 0);
     ~ReadOnlyConnection();
     ReadOnlyConnection(const ReadOnlyConnection&) = delete;
     ReadOnlyConnection& operator=(const ReadOnlyConnection&) = delete;
-    bool open() { return m_db.open(); }
+    bool open();
     QSqlDatabase& db() { return m_db; }
 
 private:

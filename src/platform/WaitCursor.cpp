@@ -1,4 +1,5 @@
 #include "WaitCursor.h"
+#include "BusyWait.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -13,7 +14,10 @@ WaitCursor::~WaitCursor() {
     QGuiApplication::restoreOverrideCursor();
 }
 
-ArrowWhileAsking::ArrowWhileAsking() : m_pushed(QGuiApplication::overrideCursor() != nullptr) {
+ArrowWhileAsking::ArrowWhileAsking() {
+    // A wait for the register is over once the program asks the operator something.
+    endBusyPointer();
+    m_pushed = QGuiApplication::overrideCursor() != nullptr;
     if (m_pushed)
         QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
 }

@@ -1,6 +1,7 @@
 #include "ControlliElenchi.h"
 
 #include "CaselleDate.h"
+#include "platform/Database.h"
 #include "platform/Dates.h"
 #include "platform/Dialogs.h"
 #include "platform/MaskedBox.h"
@@ -10,6 +11,8 @@
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTimer>
 
@@ -39,6 +42,20 @@ QVariant ModelloElenco::data(const QModelIndex& item, int role) const {
         break;
     }
     return valore;
+}
+
+void ModelloElenco::leggi(const QString& sql, const QSqlDatabase& db) {
+    QSqlQuery righe(db);
+    if (!righe.exec(sql))
+        throw platform::statementFailure(righe.lastError(), sql, true);
+    setQuery(std::move(righe));
+    while (canFetchMore())
+        fetchMore();
+    if (lastError().isValid()) {
+        const QSqlError errore = lastError();
+        clear();
+        throw platform::statementFailure(errore, sql, true);
+    }
 }
 
 namespace {

@@ -20,6 +20,10 @@ class ModelloElenco : public QSqlQueryModel {
 public:
     ModelloElenco(std::vector<FormatoColonna> formati, QObject* parent);
     QVariant data(const QModelIndex& item, int role = Qt::DisplayRole) const override;
+    // The rows of `sql` read whole, so no statement stays open on the file while the list is shown
+    // (no other desk could write it meanwhile). A statement the database does not run throws
+    // DatabaseError and leaves the rows shown as they were; one that stops part way leaves none.
+    void leggi(const QString& sql, const QSqlDatabase& db);
 
 private:
     std::vector<FormatoColonna> m_formati;

@@ -13,6 +13,7 @@
 #include "platform/Database.h"
 #include "platform/Dates.h"
 #include "platform/Dialogs.h"
+#include "platform/NumberedError.h"
 #include "platform/WaitCursor.h"
 
 #include <QGridLayout>
@@ -22,6 +23,7 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace queries {
 
@@ -34,19 +36,21 @@ const TestiDateRifiutate kTestiInattivi{
 constexpr const char* kPulsantiEstrazione[] = {"CmdShowDett", "CmdStampaDett", "CmdCancella", "CmdFine"};
 
 // The card's controls over what the removal changed, read again (the card moves to its first
-// member and shows it).
-void rileggiScheda() {
+// member and shows it). Why the register did not give them, in the "Errore" manner; nothing when it
+// did.
+std::optional<QString> rileggiScheda() {
     members::SchedaSoci* scheda = members::schedaCorrente();
     if (!scheda)
-        return;
+        return std::nullopt;
     try {
         scheda->DataBadges().refresh();
         scheda->DataAnagrafica().refresh();
         scheda->DataPagamenti_1().refresh();
         scheda->posizionaRicevuta(0);
     } catch (const platform::DatabaseError& e) {
-        platform::showFailure(QStringLiteral("la rilettura della scheda"), e);
+        return platform::errorText(e);
     }
+    return std::nullopt;
 }
 
 } // namespace
@@ -164,6 +168,9 @@ bool FrmNonattivi::mostra() {
         platform::msgBox(rifiuto);
         return false;
     }
+    // As it stood: disabling the boxes while the list is extracted may move the focus into a date box,
+    // which asks for a new extraction.
+    const bool mostrata = !m_griglia->isHidden() && m_estratta;
     m_attesa->show();
     m_griglia->hide();
     occupa(true);
@@ -171,8 +178,12 @@ bool FrmNonattivi::mostra() {
     const bool estratta = CostruisciTabellaDett();
     occupa(false);
     m_attesa->hide();
-    if (!estratta)
+    if (!estratta) {
+        // The list shown before, if any, is still the one stored, unless it was written and not read.
+        m_estratta = mostrata && m_listaLetta;
+        m_griglia->setVisible(m_estratta);
         return false;
+    }
     m_griglia->show();
     m_estratta = true;
     return true;
@@ -185,8 +196,6 @@ bool FrmNonattivi::CostruisciTabellaDett() {
         return false;
     const CriteriInattivi criteri{*riferimento, *recupero, minimoRecupero(m_minimo->text())};
     int trovati = 0;
-    // The list lets go of sociinattivi while it is refilled.
-    m_modello->clear();
     try {
         // The whole register is examined in one statement: the caption gives its size.
         const qint64 soci = sociDaEsaminare(common::mainDatabase());
@@ -195,19 +204,36 @@ bool FrmNonattivi::CostruisciTabellaDett() {
         const platform::WaitCursor attesa;
         trovati = estraiSociInattivi(common::mainDatabase(), criteri);
     } catch (const platform::DatabaseError& e) {
-        ricarica();
+        // Nothing was written: the list stored, and shown, is the one extracted before.
         platform::showFailure(QStringLiteral("la ricerca dei soci inattivi"), e);
         return false;
     }
     m_sorgente = listaInattivi();
-    ricarica();
+    if (!rileggi(QStringLiteral("la lettura dei soci inattivi")))
+        return false;
     platform::msgBox(QStringLiteral("Individuati ") + QString::number(trovati) +
                      QStringLiteral(" soci non attivi"));
     return true;
 }
 
+bool FrmNonattivi::rileggi(const QString& operazione) {
+    try {
+        ricarica();
+    } catch (const platform::DatabaseError& e) {
+        // What is stored now was not read: no list is shown, and none is there to remove.
+        m_modello->clear();
+        m_griglia->hide();
+        m_estratta = false;
+        m_listaLetta = false;
+        platform::showFailure(operazione, e);
+        return false;
+    }
+    return true;
+}
+
 void FrmNonattivi::ricarica() {
-    m_modello->setQuery(QSqlQuery(m_sorgente, common::mainDatabase()));
+    m_modello->leggi(m_sorgente, common::mainDatabase());
+    m_listaLetta = true;
     const QStringList titoli{QString(),
                              QString::fromUtf8("FineAttività"),
                              QStringLiteral("TotalePagamenti"),
@@ -222,9 +248,16 @@ void FrmNonattivi::ricarica() {
 }
 
 void FrmNonattivi::intestazione(int colonnaModello) {
+    const QString prima = m_sorgente;
     if (const std::optional<QString> ordine = ordineInattivi(posizioneColonna(*m_griglia, colonnaModello)))
         m_sorgente = *ordine;
-    ricarica();
+    try {
+        ricarica();
+    } catch (const platform::DatabaseError& e) {
+        // The list stays as shown, in its order.
+        m_sorgente = prima;
+        platform::showFailure(QStringLiteral("l'ordinamento dei soci inattivi"), e);
+    }
 }
 
 void FrmNonattivi::cambiaRiga(int riga) {
@@ -235,8 +268,8 @@ void FrmNonattivi::cambiaRiga(int riga) {
         platform::showFailure(QStringLiteral("la conferma del socio"), e);
         return;
     }
-    ricarica();
-    m_griglia->selectRow(riga);
+    if (rileggi(QStringLiteral("la rilettura dei soci inattivi")))
+        m_griglia->selectRow(riga);
 }
 
 void FrmNonattivi::stampa() {
@@ -261,17 +294,34 @@ void FrmNonattivi::rimuovi() {
         platform::msgBox(QStringLiteral("Definire soci inattivi"));
         return;
     }
-    if (platform::msgBox(QStringLiteral("Rimuovere i soci inattivi ?"), platform::Buttons::YesNo) ==
+    if (platform::msgBox(QStringLiteral("Rimuovere i soci inattivi ?"), platform::Buttons::YesNo) !=
         platform::Answer::Yes) {
-        m_modello->clear();
-        try {
-            rimuoviSociInattivi(common::mainDatabase());
-        } catch (const platform::DatabaseError& e) {
-            platform::showFailure(QStringLiteral("la rimozione dei soci inattivi"), e);
-        }
-        ricarica();
+        if (const std::optional<QString> fallita = rileggiScheda())
+            platform::showFailure(QStringLiteral("la rilettura della scheda"), *fallita);
+        return;
     }
-    rileggiScheda();
+    try {
+        rimuoviSociInattivi(common::mainDatabase());
+    } catch (const platform::DatabaseError& e) {
+        // Nothing was removed: the list and the card stay as they were.
+        platform::showFailure(QStringLiteral("la rimozione dei soci inattivi"), e);
+        return;
+    }
+    // Both read again, whatever the first gave: neither may show a member removed. One failure told.
+    std::optional<QString> fallita;
+    try {
+        ricarica();
+    } catch (const platform::DatabaseError& e) {
+        m_modello->clear();
+        m_griglia->hide();
+        m_estratta = false;
+        m_listaLetta = false;
+        fallita = platform::errorText(e);
+    }
+    if (const std::optional<QString> scheda = rileggiScheda(); scheda && !fallita)
+        fallita = scheda;
+    if (fallita)
+        platform::showFailure(QStringLiteral("la rilettura dei soci dopo la rimozione"), *fallita);
 }
 
 } // namespace queries

@@ -38,7 +38,11 @@ private:
     void rimuovi();
     void cambiaRiga(int riga);
     void intestazione(int colonnaModello);
+    // Reads the list shown (m_sorgente) whole; throws DatabaseError, the list left as it was.
     void ricarica();
+    // ricarica; a list the register does not give is told under `operazione`, and none is shown or
+    // left to remove. False then.
+    bool rileggi(const QString& operazione);
     void occupa(bool occupata);
 
     QLineEdit* m_riferimento = nullptr;
@@ -51,6 +55,7 @@ private:
 
     QString m_sorgente;
     bool m_estratta = false;
+    bool m_listaLetta = false; // the list shown is the one stored, read whole
     bool m_riferimentoRifiutato = false;
     bool m_recuperoRifiutato = false;
     bool m_uscitaConsentita = false;

@@ -147,25 +147,36 @@ bool FrmNumAbbonamenti::mostra(ListaFrequentatori lista) {
         return false;
     }
     m_attesa->setText(QStringLiteral("Estrazione dati in corso. Attendere"));
+    const bool totMostrati = !m_grigliaTot->isHidden();
+    const bool dettMostrato = !m_grigliaDett->isHidden();
     m_attesa->show();
     m_grigliaTot->hide();
     m_grigliaDett->hide();
     platform::clock().processEvents();
-    // The grids let go of frequentatori while it is refilled.
-    m_modelloTot->clear();
-    m_modelloDett->clear();
     try {
         const platform::WaitCursor attesa;
         costruisciFrequentatori(dbReportFrequentatori(), common::mainDatabase(), lista, *inizio, *fine);
     } catch (const platform::DatabaseError& e) {
-        m_lista = ListaFrequentatori::Nessuna;
+        // Nothing was written: the list shown before, read whole, is still the one stored.
         m_attesa->hide();
+        m_grigliaTot->setVisible(totMostrati);
+        m_grigliaDett->setVisible(dettMostrato);
         platform::showFailure(QStringLiteral("la costruzione della lista"), e);
         return false;
     }
     m_lista = lista;
     m_ordine = OrdineFrequentatori::Giorno;
-    ricarica();
+    try {
+        ricarica();
+    } catch (const platform::DatabaseError& e) {
+        // The list built was not read: none is shown, and the next print builds it again.
+        m_lista = ListaFrequentatori::Nessuna;
+        m_modelloTot->clear();
+        m_modelloDett->clear();
+        m_attesa->hide();
+        platform::showFailure(QStringLiteral("la lettura della lista"), e);
+        return false;
+    }
     griglia(lista)->show();
     m_attesa->hide();
     return true;
@@ -173,7 +184,7 @@ bool FrmNumAbbonamenti::mostra(ListaFrequentatori lista) {
 
 void FrmNumAbbonamenti::ricarica() {
     ModelloElenco* m = modello(m_lista);
-    m->setQuery(QSqlQuery(sorgenteFrequentatori(m_lista, m_ordine), dbReportFrequentatori()));
+    m->leggi(sorgenteFrequentatori(m_lista, m_ordine), dbReportFrequentatori());
     QTableView* g = griglia(m_lista);
     const bool dettaglio = m_lista == ListaFrequentatori::Dettaglio;
     const QStringList titoli =
@@ -194,10 +205,17 @@ void FrmNumAbbonamenti::ricarica() {
 void FrmNumAbbonamenti::intestazione(ListaFrequentatori lista, int colonnaModello) {
     if (lista != m_lista)
         return;
+    const OrdineFrequentatori prima = m_ordine;
     if (const std::optional<OrdineFrequentatori> ordine =
             ordineDaIntestazione(lista, posizioneColonna(*griglia(lista), colonnaModello)))
         m_ordine = *ordine;
-    ricarica();
+    try {
+        ricarica();
+    } catch (const platform::DatabaseError& e) {
+        // The list stays as shown, in its order.
+        m_ordine = prima;
+        platform::showFailure(QStringLiteral("l'ordinamento della lista"), e);
+    }
 }
 
 void FrmNumAbbonamenti::stampa(ListaFrequentatori lista) {

@@ -1,5 +1,6 @@
 #include "CaselleLettore.h"
 
+#include "common/Settings.h"
 #include "platform/Dialogs.h"
 
 #include <QCheckBox>
@@ -31,6 +32,12 @@ std::optional<DatiLettore> CaselleLettore::controlla() const {
     luogo->setText(luogo->text().toLower());
     dati.luogo = luogo->text();
     return dati;
+}
+
+void rileggiImpostazioni() {
+    QString motivo;
+    if (!common::CaricaImpostazioni(&motivo))
+        platform::showFailure(QStringLiteral("la rilettura dell'elenco dei lettori"), motivo);
 }
 
 } // namespace readers

@@ -12,6 +12,9 @@ class QWidget;
 namespace readers {
 
 QLineEdit* casellaLettore(QWidget* padre, const char* nome, int lunghezza, bool solaLettura = false);
+// The settings and the program's list of readers read again after the registry changed; a list the
+// register did not give is told, and the program goes on with the readers it knew.
+void rileggiImpostazioni();
 QCheckBox* spuntaLettore(QWidget* padre, const char* nome, const char* testo);
 
 struct CaselleLettore {

@@ -125,12 +125,8 @@ bool VerificaTurnoCorretto(platform::Dialogs& operatore, const QSqlDatabase& db,
                     break;
                 }
         }
-    } catch (const platform::NumberedError& e) {
-        platform::msgBox(operatore,
-                         QStringLiteral("Errore %1 %2in verificaturni").arg(e.number()).arg(e.description()));
     } catch (const std::exception& e) {
-        platform::msgBox(operatore,
-                         QStringLiteral("Errore %1in verificaturni").arg(QString::fromLocal8Bit(e.what())));
+        platform::showFailure(operatore, QStringLiteral("la verifica dei turni del socio"), e);
     }
     return inCorso;
 }

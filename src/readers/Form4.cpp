@@ -91,9 +91,9 @@ void Form4::salva() {
         platform::msgBox(esito.messaggio, platform::Buttons::Ok, platform::Icon::Information,
                          QStringLiteral("Messaggio"));
         if (esito.salvato)
-            common::CaricaImpostazioni();
+            rileggiImpostazioni();
     } catch (const platform::DatabaseError& e) {
-        platform::showFailure(QStringLiteral("Salvataggio del lettore"), e);
+        platform::showFailure(QStringLiteral("il salvataggio del lettore"), e);
     }
 }
 

@@ -76,8 +76,17 @@ Form6::Form6() : platform::Form(QString::fromLatin1(kName)) {
     opzioniLayout->addWidget(m_caselle.fasce);
     layout->addWidget(opzioni);
 
-    m_barra = platform::dataNavigator(this, m_data, QStringLiteral("BarraLettori"),
-                                      QStringLiteral("DataLettori"), QString());
+    m_barra =
+        platform::dataNavigator(this, m_data, QStringLiteral("BarraLettori"), QStringLiteral("DataLettori"),
+                                QString(), [this](const std::exception& e, bool sulLettoreMostrato) {
+                                    // The counter goes back with the control.
+                                    m_contatore = m_contatorePrima;
+                                    aggiornaDidascalia();
+                                    if (sulLettoreMostrato)
+                                        platform::showFailure(QStringLiteral("la lettura del lettore"), e);
+                                    else
+                                        chiudiConErrore(QStringLiteral("la lettura del lettore"), e);
+                                });
     m_didascalia = m_barra->findChild<QLabel*>();
     layout->addWidget(m_barra);
 
@@ -98,6 +107,7 @@ Form6::Form6() : platform::Form(QString::fromLatin1(kName)) {
     const auto freccia = [this](const char* nome, auto passo) {
         connect(findChild<QPushButton*>(QStringLiteral("DataLettori") + QLatin1String(nome)),
                 &QPushButton::pressed, this, [this, passo] {
+                    m_contatorePrima = m_contatore;
                     passo();
                     aggiornaDidascalia();
                 });
@@ -108,10 +118,10 @@ Form6::Form6() : platform::Form(QString::fromLatin1(kName)) {
             --m_contatore;
     });
     freccia("Successivo", [this] {
-        if (m_contatore < m_data->recordCount())
+        if (m_contatore < m_righe)
             ++m_contatore;
     });
-    freccia("Ultimo", [this] { m_contatore = m_data->recordCount(); });
+    freccia("Ultimo", [this] { m_contatore = m_righe; });
     connect(m_data, &platform::DataControl::repositioned, this, &Form6::mostraRiga);
     connect(m_tipo, &QComboBox::currentTextChanged, this, &Form6::seguiTipo);
 }
@@ -120,9 +130,10 @@ void Form6::onLoad() {
     m_contatore = 1;
     m_data->setConnection(QString::fromLatin1(common::kMainConnection));
     m_data->setRecordSource(QStringLiteral("Lettori"));
-    m_data->refresh();
+    if (!rileggi(QStringLiteral("l'apertura dei lettori")))
+        return;
     impostaModifica(false);
-    if (m_data->recordCount() == 0) {
+    if (m_righe == 0) {
         m_modifica->setEnabled(false);
         m_salva->setEnabled(false);
         m_elimina->setEnabled(false);
@@ -130,7 +141,24 @@ void Form6::onLoad() {
     } else {
         aggiornaDidascalia();
     }
-    mostraRiga();
+}
+
+bool Form6::rileggi(const QString& operazione) {
+    try {
+        m_data->refresh(); // the first reader shown
+        m_righe = m_data->recordCount();
+    } catch (const std::exception& e) {
+        chiudiConErrore(operazione, e);
+        return false;
+    }
+    return true;
+}
+
+void Form6::chiudiConErrore(const QString& operazione, const std::exception& e) {
+    // What the window would show is not what the register holds.
+    hide();
+    platform::showFailure(operazione, e);
+    platform::Forms::unload(QString::fromLatin1(kName));
 }
 
 QString Form6::didascalia() const {
@@ -139,6 +167,8 @@ QString Form6::didascalia() const {
 
 void Form6::mostraRiga() {
     const bool riga = m_data->hasCurrent();
+    if (riga)
+        m_data->values(); // the row read whole before any box changes
     const auto testo = [&](const char* campo) {
         return riga ? m_data->value(QString::fromLatin1(campo)).toString() : QString();
     };
@@ -164,7 +194,7 @@ void Form6::seguiTipo(const QString& tipo) {
 }
 
 void Form6::aggiornaDidascalia() {
-    const int righe = m_data->recordCount();
+    const int righe = m_righe;
     if (righe == 0) {
         m_modifica->setEnabled(false);
         m_salva->setEnabled(false);
@@ -186,7 +216,12 @@ void Form6::impostaModifica(bool modifica) {
 
 void Form6::modifica() {
     if (m_inModifica) {
-        mostraRiga(); // the edit is dropped
+        try {
+            mostraRiga(); // the edit is dropped
+        } catch (const std::exception& e) {
+            chiudiConErrore(QStringLiteral("la lettura del lettore"), e);
+            return;
+        }
         impostaModifica(false);
         return;
     }
@@ -211,14 +246,16 @@ void Form6::salva() {
         salvaLettoreModificato(QSqlDatabase::database(QString::fromLatin1(common::kMainConnection)),
                                m_data->bookmark(), dati);
     } catch (const platform::DatabaseError& e) {
-        platform::showFailure(QStringLiteral("Salvataggio del lettore"), e);
+        // Nothing was written: the change stays as typed, to be saved again.
+        platform::showFailure(QStringLiteral("il salvataggio del lettore"), e);
         return;
     }
     impostaModifica(false);
-    m_data->refresh();
+    if (!rileggi(QStringLiteral("la rilettura dei lettori")))
+        return;
     m_contatore = 1;
     aggiornaDidascalia();
-    common::CaricaImpostazioni();
+    rileggiImpostazioni();
 }
 
 void Form6::elimina() {
@@ -233,14 +270,20 @@ void Form6::elimina() {
             eliminaLettore(QSqlDatabase::database(QString::fromLatin1(common::kMainConnection)),
                            m_data->bookmark());
         } catch (const platform::DatabaseError& e) {
-            platform::showFailure(QStringLiteral("Eliminazione del lettore"), e);
+            // Nothing was deleted: the reader stays shown.
+            members::chiudiAttesa();
+            platform::showFailure(QStringLiteral("l'eliminazione del lettore"), e);
+            return;
         }
-        m_data->refresh();
+        if (!rileggi(QStringLiteral("la rilettura dei lettori"))) {
+            members::chiudiAttesa();
+            return;
+        }
         m_contatore = 1;
         aggiornaDidascalia();
     }
     members::chiudiAttesa();
-    common::CaricaImpostazioni();
+    rileggiImpostazioni();
 }
 
 } // namespace readers

@@ -41,6 +41,10 @@ private:
     void seguiTipo(const QString& tipo);
     void aggiornaDidascalia();
     void impostaModifica(bool modifica);
+    // The registry read again, the first reader shown; a registry the register does not give is told
+    // under `operazione` and the window closes. False then.
+    bool rileggi(const QString& operazione);
+    void chiudiConErrore(const QString& operazione, const std::exception& e);
 
     platform::DataControl* m_data;
     QWidget* m_barra;
@@ -52,6 +56,8 @@ private:
     QPushButton* m_salva;
     QPushButton* m_modifica;
     int m_contatore = 1;
+    int m_contatorePrima = 1; // before an arrow was pressed, for a move that fails
+    int m_righe = 0;          // the readers the last read found
     bool m_inModifica = false;
 };
 

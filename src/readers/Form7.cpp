@@ -205,9 +205,15 @@ Form7::Form7() : platform::Form(QString::fromLatin1(kName)) {
 void Form7::onLoad() {
     // Selecting the options runs their handlers: today's history, then every badge.
     m_periodo = {false, platform::clock().today(), platform::clock().today()};
+    m_apertura = true;
     m_periodi[0]->setChecked(true);
     m_selSocio[0]->setChecked(true);
+    m_apertura = false;
     members::chiudiAttesa();
+    // A history the register did not give at the opening: told once, and the window does not stay
+    // empty as if there were no passages.
+    if (m_aperturaFallita)
+        platform::Forms::unload(QString::fromLatin1(kName));
 }
 
 void Form7::opzionePeriodo(int indice) {
@@ -296,6 +302,8 @@ void Form7::ricaricaGriglia() {
 }
 
 void Form7::PresentaStoria() {
+    if (m_aperturaFallita)
+        return;
     const QString titoloPrima = windowTitle();
     setWindowTitle(QStringLiteral("Aggiornamento in corso"));
     occupa(true);
@@ -320,6 +328,10 @@ void Form7::PresentaStoria() {
         ricaricaGriglia();
         setWindowTitle(titoloPrima);
         occupa(false);
+        if (m_apertura) {
+            m_aperturaFallita = true;
+            members::chiudiAttesa();
+        }
         platform::showFailure(QStringLiteral("la lettura dello storico"), e);
         return;
     }

@@ -53,6 +53,8 @@ private:
     Periodo m_periodo;
     bool m_badgeSingolo = false;
     bool m_occupato = false;
+    bool m_apertura = false;        // the first listing, at the load
+    bool m_aperturaFallita = false; // the register did not give it: the window closes
 
     QTableView* m_griglia = nullptr;
     QSqlQueryModel* m_modello = nullptr;

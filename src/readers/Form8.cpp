@@ -38,8 +38,18 @@ Form8::Form8() : platform::Form(QString::fromLatin1(kName)) {
     campi->addRow(QStringLiteral("Nr. lettore"), m_numero);
     campi->addRow(QStringLiteral("situato presso"), m_luogo);
     layout->addLayout(campi);
-    layout->addWidget(platform::dataNavigator(this, m_data, QStringLiteral("BarraLettori"),
-                                              QStringLiteral("DataLettori"), QStringLiteral("Lettori")));
+    layout->addWidget(platform::dataNavigator(
+        this, m_data, QStringLiteral("BarraLettori"), QStringLiteral("DataLettori"),
+        QStringLiteral("Lettori"), [this](const std::exception& e, bool sulLettoreMostrato) {
+            if (sulLettoreMostrato) {
+                platform::showFailure(QStringLiteral("la lettura del lettore"), e);
+                return;
+            }
+            // A reader shown that the control no longer stands on must not be programmed.
+            hide();
+            platform::showFailure(QStringLiteral("la lettura del lettore"), e);
+            platform::Forms::unload(QString::fromLatin1(kName));
+        }));
     auto* pulsanti = new QHBoxLayout;
     m_programma = new QPushButton(QStringLiteral("Programma"), this);
     m_programma->setObjectName(QStringLiteral("Command2"));
@@ -57,19 +67,27 @@ Form8::Form8() : platform::Form(QString::fromLatin1(kName)) {
 void Form8::onLoad() {
     m_data->setConnection(QString::fromLatin1(common::kMainConnection));
     m_data->setRecordSource(QStringLiteral("Lettori"));
-    m_data->refresh();
-    mostraRiga();
+    try {
+        m_data->refresh(); // the first reader shown
+        m_ciSonoLettori = m_data->recordCount() > 0;
+    } catch (const std::exception& e) {
+        platform::showFailure(QStringLiteral("l'apertura dei lettori"), e);
+        platform::Forms::unload(QString::fromLatin1(kName));
+        return;
+    }
     adjustSize();
     setFixedSize(size());
     common::CentraForm(*this);
 }
 
 void Form8::onActivate() {
-    m_programma->setEnabled(m_data->recordCount() > 0);
+    m_programma->setEnabled(m_ciSonoLettori);
 }
 
 void Form8::mostraRiga() {
     const bool riga = m_data->hasCurrent();
+    if (riga)
+        m_data->values(); // the row read whole before any box changes
     m_numero->setText(riga ? m_data->value(QStringLiteral("Codice")).toString() : QString());
     m_luogo->setText(riga ? m_data->value(QStringLiteral("Locazione")).toString() : QString());
 }

@@ -35,6 +35,7 @@ private:
     QLineEdit* m_luogo;
     QPushButton* m_programma;
     bool m_inCorso = false;
+    bool m_ciSonoLettori = false; // the registry read at load holds a reader
 };
 
 } // namespace readers

@@ -83,7 +83,10 @@ void Form9::onLoad() {
     try {
         caselle = caselleZone(lettoriZone(common::mainDatabase()), socioDellaScheda());
     } catch (const std::exception& e) {
-        platform::showFailure(QStringLiteral("La lettura dei lettori"), e);
+        // Without the readers no zone could be shown as the member's.
+        platform::showFailure(QStringLiteral("la lettura dei lettori"), e);
+        platform::Forms::unload(QString::fromLatin1(kName));
+        return;
     }
     for (int i = 0; i < kCaselleZone; ++i) {
         m_etichette[i]->clear();

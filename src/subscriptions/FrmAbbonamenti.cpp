@@ -230,9 +230,14 @@ void FrmAbbonamenti::costruisci() {
     // ---- The navigation bar and the commands
     auto* basso = new QHBoxLayout;
     // The arrows stop at either end of the catalogue.
-    QWidget* navigazione =
-        platform::dataNavigator(this, m_dataAbbonamenti, QStringLiteral("BarraAbbonamenti"),
-                                QStringLiteral("DataAbbonamenti"), QStringLiteral("  Scorri Abbonamenti  "));
+    QWidget* navigazione = platform::dataNavigator(
+        this, m_dataAbbonamenti, QStringLiteral("BarraAbbonamenti"), QStringLiteral("DataAbbonamenti"),
+        QStringLiteral("  Scorri Abbonamenti  "), [this](const std::exception& e, bool sulTipoMostrato) {
+            errore(u("la lettura dell'abbonamento"), e);
+            // A type shown that the control no longer stands on must not be changed or deleted.
+            if (!sulTipoMostrato)
+                chiudi();
+        });
     basso->addWidget(navigazione, 1);
     const auto pulsante = [this, basso](const char* name, const QString& caption) {
         auto* b = new QPushButton(caption, this);
@@ -297,6 +302,7 @@ void FrmAbbonamenti::onLoad() {
 
     m_dataAbbonamenti->setConnection(QLatin1String(common::kMainConnection));
     m_dataAbbonamenti->setRecordSource(QStringLiteral("Select * from Abbonamenti order by NomeAbbonamento"));
+    m_caricato = false;
 
     control<QGroupBox>(QStringLiteral("Frame1"))->setEnabled(false);
     for (const char* name : {"Label3", "Combo1", "Check1"})
@@ -306,7 +312,8 @@ void FrmAbbonamenti::onLoad() {
     auto* aree = control<QComboBox>(QStringLiteral("Combo1"));
     auto* lstAttività = control<QListWidget>(u("LstAttività"));
     try {
-        QList<Lettore> lettori = leggiLettori(common::mainDatabase(false));
+        m_lettori = leggiLettori(common::mainDatabase(false));
+        QList<Lettore> lettori = m_lettori;
         std::stable_sort(lettori.begin(), lettori.end(),
                          [](const Lettore& a, const Lettore& b) { return a.locazione < b.locazione; });
         {
@@ -325,20 +332,33 @@ void FrmAbbonamenti::onLoad() {
             m_numeriAttività << a.numero;
         }
     } catch (const std::exception& e) {
-        errore(u("la lettura dei lettori e delle attività"), e);
+        // Without the areas and the activities no type can be shown or saved whole.
+        errore(u("l'apertura degli abbonamenti"), e);
+        chiudi();
+        return;
     }
 
     control<QCheckBox>(QStringLiteral("ChkPagamentoRateale"))->setChecked(true);
-    posizionaSu(std::nullopt);
+    if (!posizionaSu(std::nullopt, u("l'apertura degli abbonamenti")))
+        return;
     applicaModo(ModoAbbonamenti::Consultazione);
-    mostraOPulisci();
+    if (!mostraOChiudi(u("l'apertura degli abbonamenti")))
+        return;
+    m_caricato = true;
     common::CentraForm(*this);
 }
 
 void FrmAbbonamenti::onUnload() {
-    // However the window closes, the card's lists show the catalogue as it now stands.
+    // However the window closes, the card's lists show the catalogue as it now stands; a window the
+    // register did not open changed nothing.
+    if (!m_caricato)
+        return;
     if (members::SchedaSoci* scheda = members::schedaCorrente())
         scheda->notificaTipiAbbonamento();
+}
+
+void FrmAbbonamenti::chiudi() {
+    platform::Forms::unload(objectName());
 }
 
 // ---- Modes ---------------------------------------------------------------------------------------------
@@ -372,18 +392,33 @@ void FrmAbbonamenti::mostraOPulisci() {
         PulisciCampi();
 }
 
-void FrmAbbonamenti::posizionaSu(std::optional<qint64> codice) {
+bool FrmAbbonamenti::posizionaSu(std::optional<qint64> codice, const QString& operazione) {
     m_mostraSospeso = true;
     try {
         m_dataAbbonamenti->refresh();
         if (codice && m_dataAbbonamenti->recordCount() > 1)
             m_dataAbbonamenti->findFirst(QStringLiteral("codiceabbonamento"), *codice);
     } catch (const std::exception& e) {
+        // The catalogue the window showed is not the register's any more, and the new one was not
+        // read: nothing is left to show.
         m_mostraSospeso = false;
-        errore(u("la lettura degli abbonamenti"), e);
-        return;
+        errore(operazione, e);
+        chiudi();
+        return false;
     }
     m_mostraSospeso = false;
+    return true;
+}
+
+bool FrmAbbonamenti::mostraOChiudi(const QString& operazione) {
+    try {
+        mostraOPulisci();
+    } catch (const std::exception& e) {
+        errore(operazione, e);
+        chiudi();
+        return false;
+    }
+    return true;
 }
 
 qint64 FrmAbbonamenti::codiceCorrente() const {
@@ -405,7 +440,7 @@ void FrmAbbonamenti::Command1_Click() {
     control(QStringLiteral("FrameIngressiLimitati"))->setVisible(false);
     control(u("FrameListaAttività"))->setVisible(false);
     applicaModo(ModoAbbonamenti::Consultazione);
-    mostraOPulisci();
+    mostraOChiudi(u("la lettura dell'abbonamento"));
 }
 
 void FrmAbbonamenti::CmdAggiornaAbbonamento_Click() {
@@ -421,13 +456,16 @@ void FrmAbbonamenti::CmdAggiornaAbbonamento_Click() {
     // "Annulla" of an edit: the stored type comes back.
     m_modificaInCorso = false;
     applicaModo(ModoAbbonamenti::Consultazione, true);
-    mostraOPulisci();
+    mostraOChiudi(u("la lettura dell'abbonamento"));
 }
 
 // ---- Showing and clearing ----------------------------------------------------------------------------
 
 void FrmAbbonamenti::MostraAbbonamento() {
     const platform::DataControl& t = *m_dataAbbonamenti;
+    // The row is read whole before any box changes: a row the register does not give leaves the
+    // window as it was.
+    t.values();
     const auto campo = [&t](const char* nome) { return t.value(u(nome)); };
     const auto importo = [&campo](const char* nome) {
         return Money::fromDatabase(campo(nome)).value_or(Money{});
@@ -440,23 +478,19 @@ void FrmAbbonamenti::MostraAbbonamento() {
     for (int i = 0; i < 8; ++i)
         imposta(casella(kQuote[i].nome), formatoQuota(importo(campiQuote[i])));
 
-    // The areas in reader-code order, each row keeping its reader's code.
+    // The areas in reader-code order, each row keeping its reader's code: the readers as the window
+    // read them when it opened, as its list of areas to add shows them.
     auto* list1 = control<QListWidget>(QStringLiteral("List1"));
     list1->clear();
     list1->addItem(QStringLiteral("Aree selezionate"));
     list1->addItem(QString());
-    try {
-        const QList<Lettore> lettori = leggiLettori(common::mainDatabase(false));
-        for (const int codice : lettoriDaMaschera(mascheraDaArchivio(campo("Tornelli")))) {
-            const auto l = std::find_if(lettori.cbegin(), lettori.cend(),
-                                        [codice](const Lettore& x) { return x.codice == codice; });
-            if (l == lettori.cend())
-                continue;
-            auto* item = new QListWidgetItem(l->locazione, list1);
-            item->setData(Qt::UserRole, codice);
-        }
-    } catch (const std::exception& e) {
-        errore(u("la lettura delle aree"), e);
+    for (const int codice : lettoriDaMaschera(mascheraDaArchivio(campo("Tornelli")))) {
+        const auto l = std::find_if(m_lettori.cbegin(), m_lettori.cend(),
+                                    [codice](const Lettore& x) { return x.codice == codice; });
+        if (l == m_lettori.cend())
+            continue;
+        auto* item = new QListWidgetItem(l->locazione, list1);
+        item->setData(Qt::UserRole, codice);
     }
 
     // The activities.
@@ -649,8 +683,7 @@ void FrmAbbonamenti::avviso(const QString& testo) const {
 }
 
 void FrmAbbonamenti::errore(const QString& operazione, const std::exception& e) const {
-    platform::msgBox(platform::failureMessage(operazione, e), platform::Buttons::Ok, platform::Icon::Critical,
-                     QStringLiteral("Errore"));
+    platform::showFailure(operazione, e);
 }
 
 void FrmAbbonamenti::Command3_Click() {
@@ -711,13 +744,14 @@ void FrmAbbonamenti::Salva() {
         return;
 
     const bool modifica = m_modificaInCorso && tipoMostrato();
-    const std::optional<qint64> codice = modifica ? std::optional<qint64>(codiceCorrente()) : std::nullopt;
-    if (modifica) {
-        const QString prima = m_dataAbbonamenti->value(u("attività")).toString();
-        m_attivitàCambiate = prima != tipo->attività && prima != QLatin1String("0");
-    }
     EsitoSalvataggio esito;
     try {
+        const std::optional<qint64> codice =
+            modifica ? std::optional<qint64>(codiceCorrente()) : std::nullopt;
+        if (modifica) {
+            const QString prima = m_dataAbbonamenti->value(u("attività")).toString();
+            m_attivitàCambiate = prima != tipo->attività && prima != QLatin1String("0");
+        }
         esito = salvaTipo(common::mainDatabase(false), *tipo, codice);
     } catch (const std::exception& e) {
         errore(u("il salvataggio dell'abbonamento"), e);
@@ -754,17 +788,19 @@ void FrmAbbonamenti::Salva() {
         }
     }
     m_modificaInCorso = false;
-    posizionaSu(esito.codice);
+    if (!posizionaSu(esito.codice, u("la rilettura degli abbonamenti")))
+        return;
     applicaModo(ModoAbbonamenti::Consultazione);
-    mostraOPulisci();
+    mostraOChiudi(u("la rilettura degli abbonamenti"));
 }
 
 void FrmAbbonamenti::Elimina() {
     if (!tipoMostrato())
         return;
-    const qint64 codice = codiceCorrente();
+    qint64 codice = 0;
     int soci = 0;
     try {
+        codice = codiceCorrente();
         soci = sociConAbbonamento(common::mainDatabase(false), codice);
     } catch (const std::exception& e) {
         errore(u("la lettura dei soci con l'abbonamento"), e);
@@ -782,9 +818,10 @@ void FrmAbbonamenti::Elimina() {
         errore(u("l'eliminazione dell'abbonamento"), e);
         return;
     }
-    posizionaSu(std::nullopt);
+    if (!posizionaSu(std::nullopt, u("la rilettura degli abbonamenti")))
+        return;
     applicaModo(ModoAbbonamenti::Consultazione);
-    mostraOPulisci();
+    mostraOChiudi(u("la rilettura degli abbonamenti"));
 }
 
 // ---- The card's entry

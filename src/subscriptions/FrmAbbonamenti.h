@@ -44,7 +44,13 @@ private:
     void MostraAbbonamento();
     void PulisciCampi();
     void mostraOPulisci();
-    void posizionaSu(std::optional<qint64> codice);
+    // mostraOPulisci; a row the register does not give is told under `operazione` and the window
+    // closes (it would show a type the control no longer stands on). False when it closed.
+    bool mostraOChiudi(const QString& operazione);
+    // The catalogue read again, standing on `codice` when given; a catalogue the register does not
+    // give is told under `operazione` and the window closes. False when it closed.
+    bool posizionaSu(std::optional<qint64> codice, const QString& operazione);
+    void chiudi();
     bool tipoMostrato() const { return m_dataAbbonamenti->hasCurrent(); }
     qint64 codiceCorrente() const;
 
@@ -75,6 +81,8 @@ private:
     QList<int> m_numeriAttività; // the activity number at each position of LstAttività
     QStringList m_nomiAttività;  // the name of each activity by its number
     int m_maxAttività = 0;       // the planning's highest activity number, set at load
+    QList<Lettore> m_lettori;    // the readers in stored order, read at load
+    bool m_caricato = false;     // opened whole: the register gave the catalogue
 };
 
 // Installs the card's "&Abbonamenti", which opens the window with the card disabled.

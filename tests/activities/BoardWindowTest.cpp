@@ -3,10 +3,13 @@
 // members, the create-shift defaults and the size, on two groups, six activities and three members.
 #include "ActivitiesFixture.h"
 #include "EnrolmentFixture.h"
+#include "HeldLock.h"
 #include "Rows.h"
+#include "WindowFace.h"
 #include "activities/FrmAttivita.h"
 #include "common/MemberState.h"
 #include "members/FrmSchedeUtenti.h"
+#include "platform/BusyWait.h"
 #include "platform/Forms.h"
 #include "platform/NumberedError.h"
 
@@ -20,6 +23,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
+#include <functional>
 
 using namespace activities;
 
@@ -382,7 +386,7 @@ TEST_F(BoardWindow, AFailureIsReportedAndTheBoardStaysOpen) {
     try {
         iscrizioniSocio(db(), false, static_cast<qint32>(rossi));
     } catch (const std::exception& e) {
-        atteso = platform::failureMessage(QStringLiteral("Disegno dei turni"), e);
+        atteso = platform::failureMessage(QStringLiteral("il disegno dei turni"), e);
     }
     ASSERT_FALSE(atteso.isEmpty());
     dialogs.expectMessage(atteso);
@@ -390,6 +394,156 @@ TEST_F(BoardWindow, AFailureIsReportedAndTheBoardStaysOpen) {
     EXPECT_EQ(dialogs.messages().back().title, QStringLiteral("Errore"));
     EXPECT_TRUE(platform::Forms::isLoaded(QString::fromUtf8(FrmAttivita::kName)));
     EXPECT_TRUE(t->FlGrTabellone()->isVisible());
+}
+
+// Another desk's long write holds the register, in a process of its own, before a window of the
+// planning opens or while it is open. Each operation that reads or writes it is told not done, once,
+// in the operator's words; the window is left as it was, or, when it could not open, is not there
+// and the card is usable again. Once the other desk is done the same operation works.
+TEST_F(BoardWindow, WhatTheRegisterDoesNotAnswerIsToldOnceAndLeavesTheWindowAsItWas) {
+    const auto finestra = [](const char* nome) { return platform::Forms::find(QString::fromUtf8(nome)); };
+    const auto voceScheda = [this](const char* voce) {
+        scheda->findChild<QMenuBar*>()->findChild<QAction*>(QString::fromUtf8(voce))->trigger();
+    };
+    const auto casella = [&](const char* f, const char* nome) {
+        return finestra(f)->control<QLineEdit>(QString::fromUtf8(nome));
+    };
+    const auto premi = [&](const char* f, const char* nome) {
+        auto* b = finestra(f)->control<QPushButton>(QString::fromUtf8(nome));
+        ASSERT_TRUE(b && b->isVisible()) << nome;
+        QTest::mouseClick(b, Qt::LeftButton);
+    };
+    // The board of the current planning on Rossi, as the card's pop-up opens it.
+    const auto tabelloneDaScheda = [this] {
+        scheda->findChild<QMenuBar*>()
+            ->findChild<QAction*>(QString::fromUtf8("mnuAttvivtàAttuali"))
+            ->trigger();
+        auto* sotto = scheda->findChild<QMenu*>(QString::fromUtf8("mnuSottomenù"));
+        sotto->hide();
+        sotto->findChild<QAction*>(QString::fromUtf8("mnuAttivitàGenerali"))->trigger();
+    };
+    const auto attivita = [] {
+        return value(QString::fromUtf8("SELECT count(*) FROM \"Attività\"")).toInt();
+    };
+    const auto gruppi = [] { return value(QStringLiteral("SELECT count(*) FROM GruppiRisorse")).toInt(); };
+
+    struct Case {
+        const char* name;
+        const char* operation; // as the box names it
+        const char* window;    // the window acted on
+        bool opened;           // open before the register is held
+        std::function<void()> prepare;
+        std::function<void()> act;
+        std::function<void()> done; // after the release: the act again, and what it did
+    };
+    const Case cases[] = {
+        {"opening the activities", "l'apertura delle attività", "FrmCreaAttività", false, [] {},
+         [&] { voceScheda("mnuCreaAttività"); },
+         [&] {
+             voceScheda("mnuCreaAttività");
+             ASSERT_NE(finestra("FrmCreaAttività"), nullptr);
+             EXPECT_EQ(casella("FrmCreaAttività", "TxtNomeAttività")->text(), QStringLiteral("Acqua"));
+         }},
+        {"saving a new activity", "il salvataggio dell'attività", "FrmCreaAttività", true,
+         [&] {
+             voceScheda("mnuCreaAttività");
+             premi("FrmCreaAttività", "CmdCreaAttività");
+             casella("FrmCreaAttività", "TxtNomeAttività")->setText(QStringLiteral("Karate"));
+         },
+         [&] { premi("FrmCreaAttività", "CmdOKCreaAttività"); },
+         [&] {
+             dialogs.expectAnyMessage(); // its creation told
+             premi("FrmCreaAttività", "CmdOKCreaAttività");
+             EXPECT_EQ(attivita(), 7);
+         }},
+        {"opening the resource groups", "l'apertura dei gruppi risorse", "FrmCreaGruppoRisorse", false, [] {},
+         [&] { voceScheda("mnuCreaGuppoRisorse"); },
+         [&] {
+             voceScheda("mnuCreaGuppoRisorse");
+             ASSERT_NE(finestra("FrmCreaGruppoRisorse"), nullptr);
+             EXPECT_EQ(casella("FrmCreaGruppoRisorse", "TxtNomeGruppoRisorse")->text(),
+                       QStringLiteral("Piscina"));
+         }},
+        {"saving a new resource group", "il salvataggio del gruppo risorse", "FrmCreaGruppoRisorse", true,
+         [&] {
+             voceScheda("mnuCreaGuppoRisorse");
+             premi("FrmCreaGruppoRisorse", "CmdCreaGruppoRisorse");
+             casella("FrmCreaGruppoRisorse", "TxtNomeGruppoRisorse")->setText(QStringLiteral("Campo"));
+             casella("FrmCreaGruppoRisorse", "TxtNumeroRisorse")->setText(QStringLiteral("2"));
+             casella("FrmCreaGruppoRisorse", "TxtNumeroPosti")->setText(QStringLiteral("12"));
+         },
+         [&] { premi("FrmCreaGruppoRisorse", "CmdOKCreaGruppoRisorse"); },
+         [&] {
+             dialogs.expectMessage(QStringLiteral("Creata Nuovo Gruppo Risorse Campo"));
+             premi("FrmCreaGruppoRisorse", "CmdOKCreaGruppoRisorse");
+             EXPECT_EQ(gruppi(), 3);
+         }},
+        {"opening the board", "il caricamento della pianificazione", "FrmAttività", false, [] {},
+         [&] { tabelloneDaScheda(); },
+         [&] {
+             tabelloneDaScheda();
+             ASSERT_NE(tabellone(), nullptr);
+             EXPECT_EQ(tabellone()->CmbAttività()->currentText(), QStringLiteral("Acqua"));
+         }},
+        {"choosing another activity on the board", "la presentazione dei turni dell'attività", "FrmAttività",
+         true, [&] { tabelloneDaScheda(); },
+         [&] {
+             // As the operator's choice: the entry changed, then chosen.
+             QComboBox* elenco = tabellone()->CmbAttività();
+             scegli(elenco, QStringLiteral("Yoga"));
+             Q_EMIT elenco->activated(elenco->findText(QStringLiteral("Yoga")));
+         },
+         [&] {
+             scegli(tabellone()->CmbAttività(), QStringLiteral("Yoga"));
+             EXPECT_EQ(tabellone()->AttivitàCorrente(), 1);
+         }},
+        {"opening a new shift from the board", "la lettura dei turni", "FrmAttività", true,
+         [&] { tabelloneDaScheda(); },
+         [&] {
+             tabellone()->voceMenu(QStringLiteral("mnucreaturno"))->trigger();
+             EXPECT_EQ(finestra("FrmAddTurni"), nullptr);
+         },
+         [&] {
+             tabellone()->voceMenu(QStringLiteral("mnucreaturno"))->trigger();
+             EXPECT_NE(finestra("FrmAddTurni"), nullptr);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scheda =
+            qobject_cast<members::FrmSchedeUtenti*>(platform::Forms::show(QStringLiteral("FrmSchedeUtenti")));
+        ASSERT_NE(scheda, nullptr);
+        scheda->activate();
+        ASSERT_TRUE(scheda->dati().DataAnagrafica().findFirst(QStringLiteral("Codice"), rossi));
+        c.prepare();
+        ASSERT_EQ(finestra(c.window) != nullptr, c.opened);
+        const std::vector<std::string> before =
+            c.opened ? windowFace(finestra(c.window)) : std::vector<std::string>();
+        platform::waitWhenBusy(db(), 100); // the program's 5 s, shortened
+        HeldLock lock(db().databaseName(), HeldLock::Exclusive);
+        ASSERT_TRUE(lock.held());
+        const size_t told = dialogs.messages().size();
+        // The box's own events run while it is open, as a real box's would.
+        dialogs.expectAnyMessage().whileOpen([] { QCoreApplication::processEvents(); });
+        c.act();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(dialogs.pending(), 0);
+        ASSERT_EQ(dialogs.messages().size(), told + 1);
+        EXPECT_TRUE(toldBusy(dialogs.messages().back(), QString::fromUtf8(c.operation)));
+        if (c.opened) {
+            ASSERT_NE(finestra(c.window), nullptr);
+            EXPECT_EQ(windowFace(finestra(c.window)), before);
+        } else {
+            EXPECT_EQ(finestra(c.window), nullptr);
+            EXPECT_TRUE(scheda->isEnabled());
+        }
+        EXPECT_TRUE(lock.release()); // held by the other process all along
+        c.done();
+        EXPECT_EQ(dialogs.pending(), 0);
+        platform::Forms::unloadAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 } // namespace

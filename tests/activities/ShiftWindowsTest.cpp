@@ -29,7 +29,10 @@ protected:
         turni->refresh();
         collegamento.finestra = tabellone.get();
         collegamento.dataTurni = turni.get();
-        collegamento.ridisegna = [this] { ++ridisegni; };
+        collegamento.ridisegna = [this] {
+            ++ridisegni;
+            return true;
+        };
     }
     void TearDown() override {
         platform::Forms::unloadAll();

@@ -2,9 +2,11 @@
 // a blank card and the rewrite, a refusal at every step of both, the reset, the reading view, "Leggi
 // carta", the prepaid PIN and recharge, the history and the site-identifier dialog.
 #include "Fixture.h"
+#include "HeldLock.h"
 #include "Rows.h"
 #include "SimulatedDevices.h"
 #include "WindowClick.h"
+#include "WindowFace.h"
 #include "cards/CodiciCarta.h"
 #include "cards/Form18.h"
 #include "cards/Form19.h"
@@ -14,11 +16,13 @@
 #include "common/Schema.h"
 #include "common/Settings.h"
 #include "members/FrmSchedeUtenti.h"
+#include "platform/BusyWait.h"
 #include "platform/Database.h"
 #include "platform/Forms.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -29,6 +33,7 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 using namespace cards;
 
@@ -849,6 +854,88 @@ TEST_F(PrepaidTest, HistoryListsTheMembersRechargesAndDeletesThem) {
     EXPECT_EQ(platform::Forms::find(QStringLiteral("Form23")), nullptr);
     expectCardGivenBack();
     EXPECT_EQ(rows(), 1);
+}
+
+// Another desk's long write holds the register, in a process of its own, while the card is open.
+// Each chip-card command that reads or writes it is told not done, once, in the operator's words, and
+// leaves its window as it was, or not opened with the card usable again; once the other desk is done
+// the same command works.
+TEST_F(PrepaidTest, WhatTheRegisterDoesNotAnswerIsToldOnceAndLeavesTheWindowAsItWas) {
+    registraRicarica(db(), {QStringLiteral("Anna"), QStringLiteral("Rossi"), 7, QStringLiteral("0042"),
+                            QDate(2024, 3, 5), platform::Money::fromUnits(150)});
+    const QString question = QStringLiteral("Attraverso questa operazione è possibile cancellare\r"
+                                            "dall'intero storico dei pagamenti relativi alle operazioni\r"
+                                            "del prepagato tutti i dati associati al cliente:\r"
+                                            "Anna Rossi.\r"
+                                            "Sei sicuro di voler continuare ?");
+    const auto form = [] { return platform::Forms::find(QStringLiteral("Form23")); };
+    struct Case {
+        const char* name;
+        const char* operation; // as the box names it
+        bool opened;           // the history open before the register is held
+        std::function<void()> act;
+        std::function<void()> done;         // after the release: the act again, and what it did
+        std::function<void()> asks = [] {}; // the questions the act asks before it reaches the register
+    };
+    const Case cases[] = {
+        {"a card read", "la ricerca del socio della carta", false,
+         [this] {
+             reinsert();
+             leggiCarta();
+         },
+         [this] {
+             reinsert();
+             leggiCarta();
+             EXPECT_EQ(card->testoNumeroBadge(), QStringLiteral("0042"));
+         }},
+        {"the prepaid history opened", "la lettura dello storico del prepagato", false,
+         [this] { trigger("visioneprepagato"); },
+         [&] {
+             trigger("visioneprepagato");
+             EXPECT_NE(form(), nullptr);
+         }},
+        {"the prepaid history deleted", "la cancellazione dello storico del prepagato", true,
+         [this] { click("Form23", "Command2"); },
+         [&] {
+             dialogs.expectMessage(question, platform::Answer::Yes)
+                 .expectMessage(QStringLiteral("Operazione completata !!!"));
+             click("Form23", "Command2");
+             EXPECT_EQ(form(), nullptr);
+             EXPECT_EQ(platform::scalar(db(), QStringLiteral("SELECT count(*) FROM prepagato")).toInt(), 0);
+         },
+         [&] { dialogs.expectMessage(question, platform::Answer::Yes); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.opened)
+            trigger("visioneprepagato");
+        ASSERT_EQ(form() != nullptr, c.opened);
+        QWidget* window = c.opened ? form() : static_cast<QWidget*>(card);
+        const std::vector<std::string> before = windowFace(window);
+        platform::waitWhenBusy(db(), 100); // the program's 5 s, shortened
+        HeldLock lock(db().databaseName(), HeldLock::Exclusive);
+        ASSERT_TRUE(lock.held());
+        c.asks();
+        const size_t told = dialogs.messages().size() + static_cast<size_t>(dialogs.pending());
+        // The box's own events run while it is open, as a real box's would.
+        dialogs.expectAnyMessage().whileOpen([] { QCoreApplication::processEvents(); });
+        c.act();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialogs.pending(), 0);
+        ASSERT_EQ(dialogs.messages().size(), told + 1);
+        EXPECT_TRUE(toldBusy(dialogs.messages().back(), QString::fromUtf8(c.operation)));
+        EXPECT_EQ(windowFace(window), before);
+        if (!c.opened) {
+            EXPECT_EQ(form(), nullptr);
+            expectCardGivenBack();
+        }
+        EXPECT_TRUE(lock.release()); // held by the other process all along
+        c.done();
+        EXPECT_EQ(dialogs.pending(), 0);
+        if (form())
+            platform::Forms::unload(QStringLiteral("Form23"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 namespace {

@@ -3,7 +3,9 @@
 #include "platform/ReportControl.h"
 #include "FileSizeLimit.h"
 #include "Fixture.h"
+#include "HeldLock.h"
 #include "Reference.h"
+#include "platform/Database.h"
 #include "platform/Forms.h"
 #include "platform/report/ReportData.h"
 #include "platform/report/ReportDocument.h"
@@ -375,6 +377,27 @@ TEST_F(ReportControlTest, EveryFailureHasItsNumber) {
     }
     // A template only reads: the work table is as it was.
     EXPECT_EQ(fileHash(data), before);
+}
+
+// A data file another desk's long write holds, in a process of its own: the run fails with the
+// program's words for it and what to do, never the engine's, and prints nothing; once the other desk
+// is done the same run prints.
+TEST_F(ReportControlTest, ADataFileAnotherDeskHoldsIsToldInTheProgramsWords) {
+    report.run();
+    const QString printed = report.lastDump();
+    HeldLock lock(path("ReportsRidevoRereruza.mdb"), HeldLock::Exclusive);
+    ASSERT_TRUE(lock.held());
+    try {
+        report.setAction(1);
+        ADD_FAILURE() << "the run read a file another desk holds";
+    } catch (const ReportError& e) {
+        EXPECT_EQ(e.number(), 503);
+        EXPECT_TRUE(e.description().contains(platform::busyReason())) << e.description().toStdString();
+        EXPECT_FALSE(e.description().contains(QStringLiteral("locked"))) << e.description().toStdString();
+    }
+    EXPECT_EQ(report.lastDump(), printed);
+    EXPECT_TRUE(lock.release()); // held by the other process all along
+    report.setAction(1);
 }
 
 // A report's PDF cut short by a full disk, wherever the writing stops, is a failure with its number,

@@ -198,7 +198,8 @@ TEST_F(TurniAccessoTest, DatabaseFailuresAreShown) {
     ASSERT_FALSE(motivo.isEmpty());
     dialogs.expectMessage(motivo);
     EXPECT_FALSE(readers::TurnoInCorso(dialogs, common::mainDatabase(), 2, 5, venerdi(9, 30)));
-    dialogs.expectMessage(motivo + QStringLiteral("in verificaturni"));
+    dialogs.expectMessage(
+        platform::failureMessage(QStringLiteral("la verifica dei turni del socio"), motivo));
     EXPECT_FALSE(readers::VerificaTurnoCorretto(dialogs, common::mainDatabase(),
                                                 abbonamentoDi({{"attività", "2-"}}), 7, venerdi(9, 30)));
 }

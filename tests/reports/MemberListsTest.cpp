@@ -1,8 +1,12 @@
 // The card's lists of the whole register: "Situazione soci", "&Libro Soci" and "Contatti Soci".
+#include "HeldLock.h"
 #include "ListsFixture.h"
 #include "Reference.h"
+#include "WindowFace.h"
 #include "members/CardMenuBar.h"
+#include "platform/BusyWait.h"
 
+#include <QCoreApplication>
 #include <QSqlQuery>
 
 namespace {
@@ -93,6 +97,47 @@ TEST_F(MemberListsTest, AMissingTemplateIsReportedAndTheRowsStay) {
     run("CmdStampaIscritti");
     EXPECT_EQ(dialogs.messages().back().title, QStringLiteral("Attenzione"));
     EXPECT_EQ(workRows().size(), 4);
+}
+
+// Another desk's long write holds the register, in a process of its own, while the card is open. A
+// list that reads it is told not printed, once, in the operator's words, and the card is left as it
+// was; once the other desk is done the same list prints.
+TEST_F(MemberListsTest, AListTheRegisterDoesNotAnswerIsToldOnceAndLeavesTheCardAsItWas) {
+    seed();
+    openCard();
+    struct Case {
+        const char* command;
+        const char* operation; // as the box names it
+    };
+    const Case cases[] = {
+        {"CmdStampaIscritti", "la preparazione della situazione dei soci"},
+        {"mnulibrosoci", "la lettura dell'archivio soci"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        card->dati().DataAnagrafica().moveLast();
+        const std::vector<std::string> before = windowFace(card);
+        const QString printed = dump();
+        // The program's 5 s, shortened; the reports' connection reads the register attached to it.
+        platform::waitWhenBusy(main(), 100);
+        platform::waitWhenBusy(reports(), 100);
+        HeldLock lock(main().databaseName(), HeldLock::Exclusive);
+        ASSERT_TRUE(lock.held());
+        const size_t told = dialogs.messages().size();
+        // The box's own events run while it is open, as a real box's would.
+        dialogs.expectAnyMessage().whileOpen([] { QCoreApplication::processEvents(); });
+        run(c.command);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialogs.pending(), 0);
+        ASSERT_EQ(dialogs.messages().size(), told + 1);
+        EXPECT_TRUE(toldBusy(dialogs.messages().back(), QString::fromUtf8(c.operation)));
+        EXPECT_EQ(windowFace(card), before);
+        EXPECT_EQ(dump(), printed);
+        EXPECT_TRUE(lock.release()); // held by the other process all along
+        run(c.command);
+        EXPECT_EQ(dialogs.pending(), 0);
+        EXPECT_NE(dump(), printed);
+    }
 }
 
 } // namespace

@@ -2,8 +2,11 @@
 // browsed, filled in, saved, propagated and deleted, with the scripted boxes answering.
 #include "subscriptions/FrmAbbonamenti.h"
 #include "CatalogueFixture.h"
+#include "HeldLock.h"
+#include "WindowFace.h"
 #include "common/Settings.h"
 #include "members/FrmSchedeUtenti.h"
+#include "platform/BusyWait.h"
 #include "platform/Database.h"
 #include "platform/Forms.h"
 #include "platform/NumberedError.h"
@@ -690,4 +693,90 @@ TEST_F(FrmAbbonamentiTest, TheDailyPriceIsRewrittenOnlyWhileBrowsing) {
     click("CmdAggiornaAbbonamento");
     set("TxtGiornaliero", QStringLiteral("12,5"));
     EXPECT_EQ(text("TxtGiornaliero"), "12,5");
+}
+
+// ---- A register that does not answer
+// -------------------------------------------------------------------------------------------
+
+// Another desk's long write holds the register, in a process of its own, before the window opens or
+// while it is open. Each operation that reads or writes it is told not done, once, in the operator's
+// words, and leaves the window as it was, or shut when it could not open; once the other desk is done,
+// the same operation works.
+TEST_F(FrmAbbonamentiTest, WhatTheRegisterDoesNotAnswerIsToldOnceAndLeavesTheWindowAsItWas) {
+    const auto menu = [this] {
+        card->findChild<QMenuBar*>()->findChild<QAction*>(QStringLiteral("abbonamenti"))->trigger();
+    };
+    const auto window = [] {
+        return platform::Forms::find<FrmAbbonamenti>(QLatin1String(FrmAbbonamenti::kName));
+    };
+    struct Case {
+        const char* name;
+        const char* operation; // as the box names it
+        bool opened;           // the window open before the register is held
+        std::function<void()> prepare;
+        std::function<void()> act;
+        std::function<void()> done; // after the release: the act again, and what it did
+    };
+    const Case cases[] = {
+        {"opening the window", "l'apertura degli abbonamenti", false, [] {}, [&] { menu(); },
+         [&] {
+             menu();
+             w = window();
+             ASSERT_NE(w, nullptr);
+             EXPECT_EQ(text("Text1"), u("Età libera"));
+         }},
+        {"saving a new type", "il salvataggio dell'abbonamento", true,
+         [this] {
+             click("Command1");
+             set("Text1", QStringLiteral("Acquagym"));
+         },
+         [this] { click("Command3"); },
+         [this] {
+             click("Command3");
+             EXPECT_EQ(types(), 4);
+             EXPECT_EQ(text("Text1"), QStringLiteral("Acquagym"));
+         }},
+        {"deleting a type", "la lettura dei soci con l'abbonamento", true, [this] { showType(sauna); },
+         [this] { click("Command3"); },
+         [this] {
+             dialogs.expectMessage(u("Sei sicuro di voler eliminare l'abbonamento Sauna ? (Nessun socio con "
+                                     "questo abbonamento)"),
+                                   Answer::Yes);
+             click("Command3");
+             EXPECT_EQ(types(), 2);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        card =
+            qobject_cast<members::FrmSchedeUtenti*>(platform::Forms::show(QStringLiteral("FrmSchedeUtenti")));
+        ASSERT_NE(card, nullptr);
+        if (c.opened)
+            open();
+        c.prepare();
+        const std::vector<std::string> before = c.opened ? windowFace(w) : windowFace(card);
+        platform::waitWhenBusy(db(), 100); // the program's 5 s, shortened
+        HeldLock lock(db().databaseName(), HeldLock::Exclusive);
+        ASSERT_TRUE(lock.held());
+        const size_t told = dialogs.messages().size();
+        // The box's own events run while it is open, as a real box's would.
+        dialogs.expectAnyMessage().whileOpen([] { QCoreApplication::processEvents(); });
+        c.act();
+        settle();
+        EXPECT_EQ(dialogs.pending(), 0);
+        ASSERT_EQ(dialogs.messages().size(), told + 1);
+        EXPECT_TRUE(toldBusy(dialogs.messages().back(), u(c.operation)));
+        if (c.opened) {
+            EXPECT_EQ(windowFace(w), before);
+        } else {
+            EXPECT_EQ(window(), nullptr);
+            EXPECT_TRUE(card->isEnabled());
+        }
+        EXPECT_TRUE(lock.release()); // held by the other process all along
+        c.done();
+        EXPECT_EQ(dialogs.pending(), 0);
+        platform::Forms::unloadAll();
+        settle();
+        exec(QStringLiteral("DELETE FROM Abbonamenti WHERE NomeAbbonamento = 'Acquagym'"));
+    }
 }
