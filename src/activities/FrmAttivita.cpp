@@ -280,7 +280,7 @@ FrmAttivita::FrmAttivita() : platform::Form(QString::fromUtf8(kName)) {
     label1->setObjectName(QStringLiteral("Label1"));
     platform::placeTwips(label1, 120, 0, 735, 255);
     m_cmbAttivita = new Elenco(m_frameAttivita, [this] {
-        esegui(QString::fromUtf8("Scelta dell'attività"), [this] { CmbAttività_Click(); });
+        esegui(QString::fromUtf8("la scelta dell'attività"), [this] { CmbAttività_Click(); });
     });
     m_cmbAttivita->setObjectName(QString::fromUtf8("CmbAttività"));
     platform::placeTwips(m_cmbAttivita, 1080, 0, 3255, 315);
@@ -298,7 +298,7 @@ FrmAttivita::FrmAttivita() : platform::Form(QString::fromUtf8(kName)) {
     label2->setObjectName(QStringLiteral("Label2"));
     platform::placeTwips(label2, 120, 0, 735, 255);
     m_cmbGruppi = new Elenco(m_frameRisorse, [this] {
-        esegui(QStringLiteral("Scelta del gruppo risorse"), [this] { CmbGruppoRisorse_Click(); });
+        esegui(QStringLiteral("la scelta del gruppo risorse"), [this] { CmbGruppoRisorse_Click(); });
     });
     m_cmbGruppi->setObjectName(QStringLiteral("CmbGruppoRisorse"));
     platform::placeTwips(m_cmbGruppi, 1080, 0, 3255, 315);
@@ -337,13 +337,14 @@ FrmAttivita::FrmAttivita() : platform::Form(QString::fromUtf8(kName)) {
     auto* imposta = new QPushButton(QStringLiteral("ImpostaTabellone"), frame1);
     imposta->setObjectName(QStringLiteral("CmdImpostaTabellone"));
     platform::placeTwips(imposta, 600, 1200, 2175, 375);
-    connect(imposta, &QPushButton::clicked, this,
-            [this] { esegui(QStringLiteral("Disegno del tabellone"), [this] { ImpostaTabelloneTurni(); }); });
+    connect(imposta, &QPushButton::clicked, this, [this] {
+        esegui(QStringLiteral("il disegno del tabellone"), [this] { ImpostaTabelloneTurni(); });
+    });
     auto* presenta = new QPushButton(QStringLiteral("PresentaTurni"), frame1);
     presenta->setObjectName(QStringLiteral("CmdPresentaTurni"));
     platform::placeTwips(presenta, 600, 600, 2175, 375);
     connect(presenta, &QPushButton::clicked, this,
-            [this] { esegui(QStringLiteral("Disegno dei turni"), [this] { CmdPresentaTurni_Click(); }); });
+            [this] { esegui(QStringLiteral("il disegno dei turni"), [this] { CmdPresentaTurni_Click(); }); });
 
     m_picture1 = new QWidget(area);
     m_picture1->setObjectName(QStringLiteral("Picture1"));
@@ -734,7 +735,7 @@ bool FrmAttivita::eventFilter(QObject* watched, QEvent* e) {
         }
         if (e->type() == QEvent::MouseButtonRelease) {
             const QPoint globale = static_cast<QMouseEvent*>(e)->globalPosition().toPoint();
-            esegui(QStringLiteral("Scelta del turno"), [this, globale] { FlGrTabellone_Click(globale); });
+            esegui(QStringLiteral("la scelta del turno"), [this, globale] { FlGrTabellone_Click(globale); });
             return true;
         }
     }
@@ -744,7 +745,7 @@ bool FrmAttivita::eventFilter(QObject* watched, QEvent* e) {
 void FrmAttivita::premiCella(int riga, int colonna, Qt::MouseButton tasto, const QPoint& globale) {
     m_griglia->setCurrentCell(riga, colonna);
     m_tastoSinistro = tasto == Qt::LeftButton;
-    esegui(QStringLiteral("Scelta del turno"), [this, globale] { FlGrTabellone_Click(globale); });
+    esegui(QStringLiteral("la scelta del turno"), [this, globale] { FlGrTabellone_Click(globale); });
 }
 
 void FrmAttivita::FlGrTabellone_Click(const QPoint& globale) {
@@ -814,7 +815,7 @@ void FrmAttivita::apriFinestraTurno(const QString& nome, bool disabilitaTabellon
 // ---- The window
 
 void FrmAttivita::onLoad() {
-    esegui(QStringLiteral("Caricamento della pianificazione"), [this] { carica(); });
+    esegui(QStringLiteral("il caricamento della pianificazione"), [this] { carica(); });
 }
 
 void FrmAttivita::carica() {
@@ -866,7 +867,7 @@ void FrmAttivita::onUnload() {
 void FrmAttivita::resizeEvent(QResizeEvent* e) {
     platform::Form::resizeEvent(e);
     if (m_finestraAttivata)
-        esegui(QStringLiteral("Dimensionamento del tabellone"), [this] { ResizeTabellone(); });
+        esegui(QStringLiteral("il dimensionamento del tabellone"), [this] { ResizeTabellone(); });
     for (QFrame* f : {m_frameAttivita, m_frameRisorse})
         f->move((width() - f->width()) / 2, f->y());
 }

@@ -82,7 +82,7 @@ void leggiCarta() {
             platform::msgBox(QStringLiteral("Badge %1 Non assegnato").arg(letta->numero));
     } catch (const platform::DatabaseError& e) {
         // A search that could not be made found no one: the card is not told unassigned.
-        platform::showFailure(QStringLiteral("Ricerca del socio della carta"), e);
+        platform::showFailure(QStringLiteral("la ricerca del socio della carta"), e);
     }
     scheda->finestra().finestra().show();
     scheda->finestra().finestra().setEnabled(true);

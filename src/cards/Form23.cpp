@@ -92,7 +92,7 @@ void Form23::onLoad() {
         try {
             righe = righeStorico(principale(), m_codiceVisivo);
         } catch (const platform::DatabaseError& e) {
-            platform::showFailure(QStringLiteral("Lettura dello storico del prepagato"), e);
+            platform::showFailure(QStringLiteral("la lettura dello storico del prepagato"), e);
         }
     }
     control<QListWidget>(QStringLiteral("List1"))->addItems(righe);
@@ -117,7 +117,7 @@ void Form23::opzioni() {
     try {
         cancellaStorico(principale(), m_codiceVisivo);
     } catch (const platform::DatabaseError& e) {
-        platform::showFailure(QStringLiteral("Cancellazione dello storico del prepagato"), e);
+        platform::showFailure(QStringLiteral("la cancellazione dello storico del prepagato"), e);
         return;
     }
     if (auto* scheda = members::schedaCorrente()) {
@@ -148,7 +148,7 @@ void VisionePrepagato() {
             return;
         }
     } catch (const platform::DatabaseError& e) {
-        platform::showFailure(QStringLiteral("Lettura dello storico del prepagato"), e);
+        platform::showFailure(QStringLiteral("la lettura dello storico del prepagato"), e);
         return;
     }
     common::apriDaScheda(scheda->finestra().finestra(), QString::fromLatin1(Form23::kName));

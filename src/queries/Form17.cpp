@@ -257,7 +257,7 @@ void Form17::riempiTipiAbbonamento(const char* titoloLista) {
             }
             abbonamenti.refresh();
         } catch (const platform::DatabaseError& e) {
-            platform::showFailure(QStringLiteral("Lettura dei tipi di abbonamento"), e);
+            platform::showFailure(QStringLiteral("la lettura dei tipi di abbonamento"), e);
             return;
         }
     }
@@ -302,7 +302,7 @@ void Form17::Combo2_Click() {
     } catch (const platform::DatabaseError& e) {
         m_label3->hide();
         control(QStringLiteral("Command4"))->show();
-        platform::showFailure(QStringLiteral("Ricerca"), e);
+        platform::showFailure(QStringLiteral("la ricerca dei soci"), e);
         return;
     }
     m_label3->hide();
@@ -357,7 +357,7 @@ void Form17::Esci_Click() {
     try {
         svuotaRicerca(dbReport());
     } catch (const platform::DatabaseError& e) {
-        platform::showFailure(QStringLiteral("Svuotamento della ricerca"), e);
+        platform::showFailure(QStringLiteral("lo svuotamento della ricerca"), e);
     }
     common::AggiornamentoSchedaSospeso = false;
     m_uscitaConsentita = true;
@@ -400,7 +400,7 @@ void Form17::stampaListaImmediata(const ListaImmediata& lista) {
         riempiSociAbbonamenti(dbReport(), dbPrincipale(), ElencoSoci::Conformita,
                               m_soloAbilitati->isChecked());
     } catch (const platform::DatabaseError& e) {
-        platform::showFailure(QStringLiteral("Preparazione della lista"), e);
+        platform::showFailure(QStringLiteral("la preparazione della lista"), e);
         return;
     }
     m_formulaTitolo = platform::report::titleFormula(QString::fromUtf8(lista.titolo));
@@ -437,7 +437,7 @@ void Form17::scansione(const char* pulsante, Criterio criterio, const std::funct
         m_label3->hide();
         premuto->show();
         control(QStringLiteral("Command6"))->show();
-        platform::showFailure(QStringLiteral("Ricerca"), e);
+        platform::showFailure(QStringLiteral("la ricerca dei soci"), e);
         return;
     }
     m_label3->hide();
@@ -518,7 +518,7 @@ void Form17::CmdInizioAssociazione_Click() {
     try {
         cercaInizioAssociazione(dbReport(), dbPrincipale(), *periodo, m_soloAbilitati->isChecked());
     } catch (const platform::DatabaseError& e) {
-        platform::showFailure(QStringLiteral("Ricerca"), e);
+        platform::showFailure(QStringLiteral("la ricerca dei soci"), e);
         return;
     }
     m_formulaTitolo = platform::report::titleFormula(QStringLiteral(" Soci con inizio associazione tra ") +
@@ -554,7 +554,7 @@ void Form17::Command9_Click() {
         riempiFrequenza(dbReport(), dbPrincipale(), lista->frequenza, periodo, m_soloAbilitati->isChecked());
     } catch (const platform::DatabaseError& e) {
         m_label3->hide();
-        platform::showFailure(QStringLiteral("Ricerca"), e);
+        platform::showFailure(QStringLiteral("la ricerca dei soci"), e);
         return;
     }
     m_label3->hide();
@@ -606,7 +606,7 @@ void registraFinestraRicerca() {
         try {
             soci.refresh();
         } catch (const platform::DatabaseError& e) {
-            platform::showFailure(QStringLiteral("Ricerca Parametrica"), e);
+            platform::showFailure(QStringLiteral("la ricerca parametrica"), e);
             return;
         }
         common::apriDaScheda(scheda->finestra().finestra(), QString::fromLatin1(Form17::kName),

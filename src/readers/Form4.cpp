@@ -93,7 +93,7 @@ void Form4::salva() {
         if (esito.salvato)
             common::CaricaImpostazioni();
     } catch (const platform::DatabaseError& e) {
-        platform::showFailure(QStringLiteral("Salvataggio del lettore"), e);
+        platform::showFailure(QStringLiteral("il salvataggio del lettore"), e);
     }
 }
 

@@ -211,7 +211,7 @@ void Form6::salva() {
         salvaLettoreModificato(QSqlDatabase::database(QString::fromLatin1(common::kMainConnection)),
                                m_data->bookmark(), dati);
     } catch (const platform::DatabaseError& e) {
-        platform::showFailure(QStringLiteral("Salvataggio del lettore"), e);
+        platform::showFailure(QStringLiteral("il salvataggio del lettore"), e);
         return;
     }
     impostaModifica(false);
@@ -233,7 +233,7 @@ void Form6::elimina() {
             eliminaLettore(QSqlDatabase::database(QString::fromLatin1(common::kMainConnection)),
                            m_data->bookmark());
         } catch (const platform::DatabaseError& e) {
-            platform::showFailure(QStringLiteral("Eliminazione del lettore"), e);
+            platform::showFailure(QStringLiteral("l'eliminazione del lettore"), e);
         }
         m_data->refresh();
         m_contatore = 1;

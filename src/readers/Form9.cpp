@@ -83,7 +83,7 @@ void Form9::onLoad() {
     try {
         caselle = caselleZone(lettoriZone(common::mainDatabase()), socioDellaScheda());
     } catch (const std::exception& e) {
-        platform::showFailure(QStringLiteral("La lettura dei lettori"), e);
+        platform::showFailure(QStringLiteral("la lettura dei lettori"), e);
     }
     for (int i = 0; i < kCaselleZone; ++i) {
         m_etichette[i]->clear();

@@ -177,7 +177,7 @@ void ProgrammaLettori(const Impianto& impianto) {
                         "SELECT NumeroBadge, Abilitato, DataFine, Tornello_%1 FROM Anagrafica ORDER BY rowid")
                         .arg(l.Codice));
         } catch (const platform::DatabaseError& e) {
-            platform::showFailure(impianto.operatore, QStringLiteral("Lettura dei soci"), e);
+            platform::showFailure(impianto.operatore, QStringLiteral("la lettura dei soci"), e);
             return fallimento(l.Locazione);
         }
         while (q.next()) {

@@ -28,7 +28,9 @@ void stampa(const ListaArchivio& lista) {
         try {
             soci.refresh(); // the card shows the first member
         } catch (const platform::DatabaseError& e) {
-            platform::showFailure(QString::fromUtf8(lista.titoloFinestra), e);
+            platform::showFailure(QString::fromUtf8("la preparazione della stampa «%1»")
+                                      .arg(QString::fromUtf8(lista.titoloFinestra)),
+                                  e);
             return;
         }
     }
@@ -37,7 +39,7 @@ void stampa(const ListaArchivio& lista) {
             queries::riempiSociAbbonamenti(QSqlDatabase::database(QLatin1String(common::kReportsConnection)),
                                            common::mainDatabase(), queries::ElencoSoci::Situazione);
         } catch (const platform::DatabaseError& e) {
-            platform::showFailure(QStringLiteral("Preparazione della situazione soci"), e);
+            platform::showFailure(QStringLiteral("la preparazione della situazione dei soci"), e);
             return;
         }
     }

@@ -382,7 +382,7 @@ TEST_F(BoardWindow, AFailureIsReportedAndTheBoardStaysOpen) {
     try {
         iscrizioniSocio(db(), false, static_cast<qint32>(rossi));
     } catch (const std::exception& e) {
-        atteso = platform::failureMessage(QStringLiteral("Disegno dei turni"), e);
+        atteso = platform::failureMessage(QStringLiteral("il disegno dei turni"), e);
     }
     ASSERT_FALSE(atteso.isEmpty());
     dialogs.expectMessage(atteso);

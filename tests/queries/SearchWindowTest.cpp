@@ -269,7 +269,7 @@ TEST_F(SearchWindowTest, AFailedSearchIsReportedAndLeavesTheWorkTableAsItWas) {
         reason = platform::errorText(e);
     }
     ASSERT_FALSE(reason.isEmpty());
-    dialogs.expectMessage(platform::failureMessage(QStringLiteral("Ricerca"), reason));
+    dialogs.expectMessage(platform::failureMessage(QStringLiteral("la ricerca dei soci"), reason));
     choose("Combo2", QStringLiteral("Corso dell'Ape"));
     EXPECT_EQ(workRows(), before);
     EXPECT_FALSE(shown("Label3"));
