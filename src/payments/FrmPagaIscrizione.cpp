@@ -53,9 +53,12 @@ void FrmPagaIscrizione::onLoad() {
 }
 
 void FrmPagaIscrizione::onActivate() {
-    const qint64 codice = socioDallaScheda();
+    if (inUscita())
+        return;
+    // Nothing is shown but the member as the register gives it: a register that does not answer
+    // closes the dialog, saying so.
     try {
-        m_socio = leggiSocio(principale(), codice);
+        m_socio = leggiSocio(principale(), socioDallaScheda());
     } catch (const std::exception& e) {
         platform::showFailure(QStringLiteral("la lettura del socio"), e);
         Esci();
@@ -109,20 +112,11 @@ void FrmPagaIscrizione::Command2_Click() {
     riga.insert(QStringLiteral("rata"), kIscrizione);
     riga.insert(QStringLiteral("tipo_rata"), kIscrizione);
     riga.insert(QStringLiteral("tipo_abbonamento"), QStringLiteral("Iscrizione"));
+    // The card shows the new enrolment end: the payment's announcement has it read its member again.
     const qint64 codice = m_socio.codice;
-    if (!concludi(kIscrizione, [&](const QSqlDatabase& db) {
-            return registraIscrizione(db, riga, sostituite, codice, valori->fine, nullptr);
-        }))
-        return;
-    // The card shows the new enrolment end: its member is read again.
-    if (members::SchedaSoci* scheda = members::schedaCorrente()) {
-        try {
-            scheda->DataAnagrafica().refresh();
-            scheda->vaiAlSocio(codice);
-        } catch (const std::exception& e) {
-            platform::showFailure(QStringLiteral("la lettura del socio"), e);
-        }
-    }
+    concludi(kIscrizione, [&](const QSqlDatabase& db) {
+        return registraIscrizione(db, riga, sostituite, codice, valori->fine, nullptr);
+    });
 }
 
 void installaComandoIscrizione() {

@@ -83,11 +83,13 @@ void FrmPagaQuote::onLoad() {
 }
 
 void FrmPagaQuote::onActivate() {
-    const qint64 codice = socioDallaScheda();
-    const qint64 riga = abbonamentoDallaScheda();
+    if (inUscita())
+        return;
+    // Nothing is shown but the member and the subscription as the register gives them: a register
+    // that does not answer closes the dialog, saying so.
     try {
-        m_socio = leggiSocio(principale(), codice);
-        m_abbonamento = leggiAbbonamento(principale(), riga);
+        m_socio = leggiSocio(principale(), socioDallaScheda());
+        m_abbonamento = leggiAbbonamento(principale(), abbonamentoDallaScheda());
     } catch (const std::exception& e) {
         platform::showFailure(QStringLiteral("la lettura del socio e dell'abbonamento"), e);
         Esci();
@@ -228,8 +230,14 @@ void installaComandoPagamento() {
         members::SchedaSoci* scheda = members::schedaCorrente();
         if (!scheda || !scheda->AdoAbbonamentiUtenti().hasCurrent())
             return;
-        const bool rate =
-            platform::truthOf(scheda->AdoAbbonamentiUtenti().value(QStringLiteral("quotarateizzata")));
+        bool rate = false;
+        try {
+            rate = platform::truthOf(scheda->AdoAbbonamentiUtenti().value(QStringLiteral("quotarateizzata")));
+        } catch (const platform::DatabaseError& e) {
+            // Which dialog the subscription is paid with is not known: none opens.
+            platform::showFailure(QStringLiteral("la lettura dell'abbonamento"), e);
+            return;
+        }
         common::apriDaScheda(scheda->finestra().finestra(), rate ? QStringLiteral("FrmPagamentiRateizzati")
                                                                  : QString::fromUtf8(FrmPagaQuote::kName));
     });
