@@ -337,8 +337,9 @@ TEST_F(HeldRegisterPaymentsTest, EveryOperationIsToldNotDoneAndLeavesItsWindowAs
 
 // An enrolment is recorded, and another process takes the register while the operator reads the
 // receipt's message: the card's rereads are told once, the card keeps the member it shows. Opening
-// the enrolment again while the register is still held is told and opens nothing (the card's member,
-// not read again, is not known); once the register is free it opens on the member.
+// the enrolment again, or an edit of the member, while the register is still held is told and does
+// nothing (the card's member, not read again, is not known); once the register is free the enrolment
+// opens on the member.
 TEST_F(HeldRegisterPaymentsTest, TheRegisterTakenAfterAnEnrolmentLeavesTheCardOnItsMember) {
     platform::exec(db(), QStringLiteral("PRAGMA busy_timeout = 100")); // the program's 5 s, shortened
     common::programma().ImpostazioniProgramma.Prepararicevuta = common::RicevutaSempre;
@@ -375,6 +376,17 @@ TEST_F(HeldRegisterPaymentsTest, TheRegisterTakenAfterAnEnrolmentLeavesTheCardOn
     EXPECT_TRUE(dialogs.messages().back().text.contains(platform::busyReason()));
     EXPECT_EQ(window("FrmPagaIscrizione"), nullptr) << "opened on a member the register did not give";
     EXPECT_TRUE(card->isEnabled());
+    // Nor does the card begin an edit on it: it keeps showing the member as it was.
+    dialogs.clear();
+    dialogs.expectAnyMessage();
+    card->findChild<QPushButton*>(QStringLiteral("CmdModificaDati"))->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.pending(), 0);
+    EXPECT_EQ(failuresTold(), 1) << dialogs.messageTexts().join("\n---\n").toStdString();
+    EXPECT_TRUE(dialogs.messages().back().text.startsWith(failure("la lettura del socio")))
+        << dialogs.messages().back().text.toStdString();
+    EXPECT_EQ(card->modo(), members::ModoScheda::Consultazione);
+    EXPECT_EQ(card->findChild<QLineEdit*>(QStringLiteral("TxtCognome"))->text(), cognome);
     EXPECT_TRUE(lock->release()); // held by the other process all along
 
     dialogs.clear();
