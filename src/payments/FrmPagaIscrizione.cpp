@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <utility>
 
 namespace payments {
 
@@ -50,20 +51,27 @@ void FrmPagaIscrizione::onLoad() {
                              "Label11", "Label12", "CmdRiportaAInizioMese", "CmdRiportaAFineMese"})
         findChild<QWidget*>(QLatin1String(nome))->setVisible(false);
     platform::setControlText(casella(QStringLiteral("Text9")), platform::showDate(platform::clock().today()));
+    // Read before the dialog is shown: one the register does not answer never opens.
+    m_lettoAlCaricamento = leggi();
 }
 
-void FrmPagaIscrizione::onActivate() {
-    if (inUscita())
-        return;
-    // Nothing is shown but the member as the register gives it: a register that does not answer
-    // closes the dialog, saying so.
+bool FrmPagaIscrizione::leggi() {
     try {
         m_socio = leggiSocio(principale(), socioDallaScheda());
     } catch (const std::exception& e) {
         platform::showFailure(QStringLiteral("la lettura del socio"), e);
         Esci();
-        return;
+        return false;
     }
+    return true;
+}
+
+void FrmPagaIscrizione::onActivate() {
+    if (inUscita())
+        return;
+    // Nothing is shown but the member as the register gives it, read again at each activation.
+    if (!std::exchange(m_lettoAlCaricamento, false) && !leggi())
+        return;
     mostraSocio(m_socio);
     frame2()->setEnabled(true);
     {

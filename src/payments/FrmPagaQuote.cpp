@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <utility>
 
 namespace payments {
 
@@ -80,21 +81,29 @@ void FrmPagaQuote::onLoad() {
             "LabelFineIscrizione", "TxtFineIscrizione"},
            false);
     platform::setControlText(casella(QStringLiteral("Text9")), platform::showDate(oggi));
+    // Read before the dialog is shown: one the register does not answer never opens.
+    m_lettoAlCaricamento = leggi();
 }
 
-void FrmPagaQuote::onActivate() {
-    if (inUscita())
-        return;
-    // Nothing is shown but the member and the subscription as the register gives them: a register
-    // that does not answer closes the dialog, saying so.
+bool FrmPagaQuote::leggi() {
     try {
         m_socio = leggiSocio(principale(), socioDallaScheda());
         m_abbonamento = leggiAbbonamento(principale(), abbonamentoDallaScheda());
     } catch (const std::exception& e) {
         platform::showFailure(QStringLiteral("la lettura del socio e dell'abbonamento"), e);
         Esci();
-        return;
+        return false;
     }
+    return true;
+}
+
+void FrmPagaQuote::onActivate() {
+    if (inUscita())
+        return;
+    // Nothing is shown but the member and the subscription as the register gives them, read again
+    // at each activation.
+    if (!std::exchange(m_lettoAlCaricamento, false) && !leggi())
+        return;
     mostraSocio(m_socio);
     mostraAbbonamento(m_abbonamento);
     esceDaModoDebito();
