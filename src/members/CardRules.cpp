@@ -138,8 +138,10 @@ SocioCaricato caricaSocio(const platform::DataControl& anagrafica, platform::Dat
         // A card without its subscriptions still shows the member.
         caricato.socio.NumeroAbbonamenti = 0;
         caricato.abbonamentoSelezionato = -1;
-        if (!e.notThere())
+        if (!e.notThere()) {
+            caricato.abbonamentiLetti = false;
             caricato.errore = platform::errorText(e);
+        }
     }
     return caricato;
 }

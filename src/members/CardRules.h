@@ -88,12 +88,14 @@ Salvataggio salvaSchedaModificata(const QSqlDatabase& db, qint64 codice, QVarian
 struct SocioCaricato {
     common::SocioCorrenteRecord socio;
     qint32 abbonamentoSelezionato = -1; // the only subscription, when there is exactly one
+    bool abbonamentiLetti = true;       // false: how many subscriptions the member has is not known
     QString errore; // why the subscriptions could not be read ("Errore" and the reason); empty if read
 };
 
 // The current member of `anagrafica` as the rest of the program sees it. `abbonamenti` is pointed
-// at the member's subscriptions and read; when they cannot be read the member counts none, and
-// `errore` says why unless their table is not there.
+// at the member's subscriptions and read; when they cannot be read the member counts none, not known
+// to have none, and `errore` says why (a table not there holds none). Throws DatabaseError when the
+// member's own row cannot be read.
 SocioCaricato caricaSocio(const platform::DataControl& anagrafica, platform::DataControl& abbonamenti);
 
 } // namespace members

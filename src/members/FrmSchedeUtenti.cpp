@@ -364,9 +364,11 @@ void FrmSchedeUtenti::costruisciComandi(QGroupBox* frame) {
                 [this, porta] { eseguiVoceScheda(*this, QLatin1String(porta)); });
 
     // The navigation arrows of the member control; they stop at either end of the register.
-    QWidget* navigazione =
-        platform::dataNavigator(frame, &m_dati->DataAnagrafica(), QStringLiteral("DataAnagrafica"),
-                                QStringLiteral("DataAnagrafica"), QStringLiteral("  Scorri Soci"));
+    QWidget* navigazione = platform::dataNavigator(
+        frame, &m_dati->DataAnagrafica(), QStringLiteral("DataAnagrafica"), QStringLiteral("DataAnagrafica"),
+        QStringLiteral("  Scorri Soci"), [](const std::exception& e, bool) {
+            platform::showFailure(QStringLiteral("lo spostamento tra i soci"), e);
+        });
 
     auto* basso = new QHBoxLayout;
     basso->addWidget(navigazione, 1);
@@ -557,17 +559,29 @@ void FrmSchedeUtenti::ApriDB() {
 
 void FrmSchedeUtenti::AggiornaListeAbbonamenti() {
     // The subscription types, name and code item for item; no choice is kept.
+    // Read whole before the lists change: a catalogue the register did not give leaves them as they
+    // were, and says why once the operation is over.
+    QStringList letti;
+    QStringList codici;
+    platform::DataControl& tipi = m_dati->DataAbbonamenti();
+    try {
+        tipi.refresh();
+        for (; tipi.hasCurrent(); tipi.moveNext()) {
+            letti << tipi.value(QStringLiteral("NomeAbbonamento")).toString().trimmed();
+            codici << tipi.value(QStringLiteral("CodiceAbbonamento")).toString();
+        }
+    } catch (const platform::DatabaseError& e) {
+        if (!e.notThere()) {
+            riletturaFallita(platform::errorText(e), QStringLiteral("la lettura dei tipi di abbonamento"));
+            return;
+        }
+    }
     auto* nomi = cerca<QComboBox>(QStringLiteral("CmbNomeAbbonamento"));
     auto* numeri = cerca<QComboBox>(QStringLiteral("CmbNumeroAbbonamento"));
     nomi->clear();
     numeri->clear();
-    rinfrescaSenzaErrori(m_dati->DataAbbonamenti());
-    while (m_dati->DataAbbonamenti().hasCurrent()) {
-        nomi->addItem(
-            m_dati->DataAbbonamenti().value(QStringLiteral("NomeAbbonamento")).toString().trimmed());
-        numeri->addItem(m_dati->DataAbbonamenti().value(QStringLiteral("CodiceAbbonamento")).toString());
-        m_dati->DataAbbonamenti().moveNext();
-    }
+    nomi->addItems(letti);
+    numeri->addItems(codici);
     nomi->setCurrentIndex(-1);
     numeri->setCurrentIndex(-1);
 }
@@ -608,7 +622,10 @@ void FrmSchedeUtenti::onLoad() {
 
     rinfrescaSenzaErrori(m_dati->DataAnaDefault());
     AggiornaListeAbbonamenti();
-    leggiRegistro();
+    if (leggiRegistro() != LetturaRegistro::Letto) {
+        applicaModo(ModoScheda::Vuota);
+        PulisciScheda();
+    }
     common::CentraForm(*this);
 }
 
@@ -765,11 +782,11 @@ void FrmSchedeUtenti::consulta() {
         PulisciScheda();
 }
 
-void FrmSchedeUtenti::leggiRegistro() {
+FrmSchedeUtenti::LetturaRegistro FrmSchedeUtenti::leggiRegistro() {
     try {
         m_dati->DataAnagrafica().refresh(); // its reposition loads the first member
         consulta();
-        return;
+        return LetturaRegistro::Letto;
     } catch (const platform::DatabaseError& e) {
         // Damage the start's check did not reach (it reads one page of each table) is told; any other
         // failure is passed over as the card's load passes over every failing step (a register the
@@ -777,21 +794,24 @@ void FrmSchedeUtenti::leggiRegistro() {
         if (!e.damage().isEmpty())
             common::reportDamagedDatabase(platform::dialogs(),
                                           common::ImpostazioniProgramma.PercorsoDBPrincipale, e.damage());
-        else if (e.busy()) // the card shows no member, never an empty register
+        else if (e.busy()) { // the card shows no member, never an empty register
             riportaErrore(QStringLiteral("la lettura dell'archivio dei soci"), platform::errorText(e));
+            return LetturaRegistro::Occupato;
+        }
     }
-    applicaModo(ModoScheda::Vuota);
-    PulisciScheda();
+    return LetturaRegistro::NonLetto;
 }
 
 // ---- The member record --------------------------------------------------------------------------
 
 void FrmSchedeUtenti::riposizionato() {
     if (m_dati->DataAnagrafica().hasCurrent() && !common::AggiornamentoSchedaSospeso) {
-        CaricaSchedaSocio();
         // An open panel follows the card to this member, once the member is loaded: its lights walk
-        // the subscriptions of the member shown, never those of the member left.
-        if (m_pannelloAperto)
+        // the subscriptions of the member shown, never those of the member left. A member the
+        // register did not give takes the panel away with the member left.
+        if (!CaricaSchedaSocio())
+            chiudiPannello();
+        else if (m_pannelloAperto)
             CmdMostraAbbonamenti_Click();
         Set_Semafori();
     }
@@ -815,21 +835,35 @@ void FrmSchedeUtenti::mostraValorePrepagato(const QString& valore) {
     cerca<QGroupBox>(QStringLiteral("FramePrepagato"))->setVisible(true);
 }
 
-void FrmSchedeUtenti::CaricaSchedaSocio() {
+bool FrmSchedeUtenti::CaricaSchedaSocio() {
     if (!m_dati->DataAnagrafica().hasCurrent())
-        return;
+        return false;
     if (!m_caselleSocio)
         m_caselleSocio.emplace(m_frameAnagrafica);
-    m_caselleSocio->load(m_dati->DataAnagrafica());
-    const SocioCaricato caricato = caricaSocio(m_dati->DataAnagrafica(), m_dati->AdoAbbonamentiUtenti());
+    SocioCaricato caricato;
+    try {
+        m_caselleSocio->load(m_dati->DataAnagrafica());
+        caricato = caricaSocio(m_dati->DataAnagrafica(), m_dati->AdoAbbonamentiUtenti());
+    } catch (const platform::DatabaseError& e) {
+        // The member the control stands on, which the register did not give: the card shows nobody
+        // rather than the member it showed before, and says why once the operation is over.
+        PulisciScheda();
+        m_socioIgnoto = true;
+        m_abbonamentiIgnoti = true;
+        riletturaFallita(platform::errorText(e), QStringLiteral("la lettura del socio"));
+        return false;
+    }
+    m_socioIgnoto = false;
+    m_abbonamentiIgnoti = !caricato.abbonamentiLetti;
     if (!caricato.errore.isEmpty())
-        riletturaFallita(caricato.errore);
+        riletturaFallita(caricato.errore, QStringLiteral("la lettura degli abbonamenti del socio"));
     caricaFoto(casella(QStringLiteral("TxtCodiceVisivo"))->text());
 
     common::SocioAttività = caricato.socio.Codice;
     common::AbbonamentoAttività = cerca<QComboBox>(QStringLiteral("CmbNomeAbbonamento"))->currentText();
     common::SocioCorrente = caricato.socio;
     common::AbbonamentoSelezionato = caricato.abbonamentoSelezionato;
+    return true;
 }
 
 void FrmSchedeUtenti::caricaFoto(const QString& codiceVisivo) {
@@ -865,10 +899,9 @@ void FrmSchedeUtenti::PulisciScheda() {
     common::AbbonamentoSelezionato = -1;
 }
 
-void FrmSchedeUtenti::PreparaNuovaScheda(qint32 codiceVisivo, int numeroBadge) {
+void FrmSchedeUtenti::PreparaNuovaScheda(qint32 codiceVisivo, int numeroBadge,
+                                         const QSqlRecord& predefiniti) {
     luce(QStringLiteral("ShapeStatoAbbonamenti"))->setColore(kGiallo);
-    const QSqlRecord predefiniti =
-        m_dati->DataAnaDefault().hasCurrent() ? m_dati->DataAnaDefault().record() : QSqlRecord();
     platform::setFields(this,
                         valoriNuovaScheda(codiceVisivo, numeroBadge, platform::clock().today(), predefiniti));
     for (const char* name : {"TxtQuotaMensile", "TxtIngressoGiornaliero", "CmbNomeAbbonamento"})
@@ -970,7 +1003,10 @@ void FrmSchedeUtenti::nuovoIscritto() {
         common::SospensioneAggiornamento sospeso;
         int badge = 0;
         qint32 codice = 0;
+        QSqlRecord predefiniti;
         try {
+            if (m_dati->DataAnaDefault().hasCurrent())
+                predefiniti = m_dati->DataAnaDefault().record();
             codice = ultimoCodiceVisivo(common::mainDatabase()) + 1;
             badge = TrovaPrimoBadgeLibero();
         } catch (const platform::DatabaseError& e) {
@@ -980,7 +1016,9 @@ void FrmSchedeUtenti::nuovoIscritto() {
         }
         ProssimoCodiceVisivo = codice;
         applicaModo(ModoScheda::NuovoIscritto);
-        PreparaNuovaScheda(ProssimoCodiceVisivo, badge);
+        m_socioIgnoto = false;
+        m_abbonamentiIgnoti = false;
+        PreparaNuovaScheda(ProssimoCodiceVisivo, badge, predefiniti);
     }
     for (const char* name : {"Shape1", "Shape2", "Shape3", "Shape4", "Shape5", "Shape6"})
         luce(QLatin1String(name))->setColore(kRosso);
@@ -988,7 +1026,12 @@ void FrmSchedeUtenti::nuovoIscritto() {
 }
 
 void FrmSchedeUtenti::annullaIscrizione() {
-    leggiRegistro();
+    // A register another desk holds keeps the new card as typed, to be cancelled (or saved) once the
+    // other desk is done; one that cannot be read at all leaves the card cleared, as an empty one.
+    if (leggiRegistro() == LetturaRegistro::NonLetto) {
+        applicaModo(ModoScheda::Vuota);
+        PulisciScheda();
+    }
 }
 
 void FrmSchedeUtenti::annullaModifica() {
@@ -1057,9 +1100,17 @@ void FrmSchedeUtenti::CmdModificaDati_Click() {
 void FrmSchedeUtenti::iniziaModifica() {
     if (!m_dati->DataAnagrafica().hasCurrent())
         return;
-    m_codiceInModifica = m_dati->DataAnagrafica().value(QStringLiteral("Codice")).toLongLong();
-    CaricaSchedaSocio();
+    try {
+        m_codiceInModifica = m_dati->DataAnagrafica().value(QStringLiteral("Codice")).toLongLong();
+    } catch (const platform::DatabaseError& e) {
+        // The card stays as it is, browsing: an edit begins on the member as the register gives it.
+        riportaErrore(QStringLiteral("la lettura del socio"), platform::errorText(e));
+        return;
+    }
+    const bool letto = CaricaSchedaSocio();
     Set_Semafori();
+    if (!letto || m_abbonamentiIgnoti) // the operation's failure is told once it is over
+        return;
     BadgePrecedente = valoreBadge(casella(QStringLiteral("TxtNumeroBadge"))->text());
     applicaModo(ModoScheda::Modifica);
 }
@@ -1102,7 +1153,13 @@ void FrmSchedeUtenti::Command3_Click() {
     if (!m_dati->DataAnagrafica().hasCurrent())
         return;
     FrameAnagrafica_Locked();
-    const qint64 codice = m_dati->DataAnagrafica().value(QStringLiteral("Codice")).toLongLong();
+    qint64 codice = 0;
+    try {
+        codice = m_dati->DataAnagrafica().value(QStringLiteral("Codice")).toLongLong();
+    } catch (const platform::DatabaseError& e) {
+        riportaErrore(QStringLiteral("la lettura del socio"), platform::errorText(e));
+        return;
+    }
     const QString domanda =
         QStringLiteral("Eliminare DEFINITIVAMENTE E TOTALMENTE il socio : ") +
         casella(QStringLiteral("TxtCognome"))->text() + u' ' + casella(QStringLiteral("TxtNome"))->text() +
@@ -1115,8 +1172,10 @@ void FrmSchedeUtenti::Command3_Click() {
         try {
             eliminaSocio(common::mainDatabase(), codice);
         } catch (const std::exception& e) {
+            // Nothing was deleted: the card stays on the member, as it was.
             chiudiAttesa();
             riportaErrore(QStringLiteral("l'eliminazione del socio"), platform::errorText(e));
+            return;
         }
         for (platform::DataControl* c :
              {&m_dati->DataBadges(), &m_dati->DataPrepagato(), &m_dati->DataPagamenti_1()})
@@ -1124,13 +1183,7 @@ void FrmSchedeUtenti::Command3_Click() {
         {
             // The card is loaded once, below, on whichever member the control then stands.
             common::SospensioneAggiornamento sospeso;
-            const platform::DataControl::Bookmark prima = codice;
             rinfrescaSenzaErrori(m_dati->DataAnagrafica());
-            try {
-                m_dati->DataAnagrafica().setBookmark(prima); // still there when the delete failed
-            } catch (const platform::DatabaseError&) {
-                rinfrescaSenzaErrori(m_dati->DataAnagrafica());
-            }
         }
         chiudiAttesa();
     }
@@ -1220,7 +1273,22 @@ void FrmSchedeUtenti::closeEvent(QCloseEvent* e) {
 // ---- Failures -----------------------------------------------------------------------------------
 
 void FrmSchedeUtenti::riportaErrore(const QString& operazione, const QString& motivo) {
+    // One box per cause in an operation: a reread that failed for the same reason is not told again.
+    if (m_riletturaFallita && m_riletturaFallita->second == motivo)
+        m_riletturaFallita.reset();
+    const bool primo = m_motivoDetto.isEmpty();
+    m_motivoDetto = motivo;
+    if (primo)
+        QTimer::singleShot(0, this, &FrmSchedeUtenti::dimenticaMotivoDetto);
     platform::showFailure(operazione, motivo);
+}
+
+void FrmSchedeUtenti::dimenticaMotivoDetto() {
+    if (platform::boxOpen()) { // the operation is not over while its boxes are open
+        QTimer::singleShot(50, this, &FrmSchedeUtenti::dimenticaMotivoDetto);
+        return;
+    }
+    m_motivoDetto.clear();
 }
 
 void FrmSchedeUtenti::rinfrescaSenzaErrori(platform::DataControl& controllo) {
@@ -1235,11 +1303,12 @@ void FrmSchedeUtenti::rinfrescaSenzaErrori(platform::DataControl& controllo) {
     }
 }
 
-void FrmSchedeUtenti::riletturaFallita(const QString& motivo) {
+void FrmSchedeUtenti::riletturaFallita(const QString& motivo, const QString& operazione) {
     // A register the start went on without was told then: the card's own rereads say it no more.
-    if (m_riletturaFallita || !common::mainDatabase(false).isOpen())
+    if (m_riletturaFallita || motivo == m_motivoDetto || !common::mainDatabase(false).isOpen())
         return;
-    m_riletturaFallita = motivo;
+    m_riletturaFallita.emplace(
+        operazione.isEmpty() ? QStringLiteral("la rilettura dei dati della scheda") : operazione, motivo);
     QTimer::singleShot(0, this, &FrmSchedeUtenti::diciRiletturaFallita);
 }
 
@@ -1250,8 +1319,8 @@ void FrmSchedeUtenti::diciRiletturaFallita() {
         QTimer::singleShot(50, this, &FrmSchedeUtenti::diciRiletturaFallita);
         return;
     }
-    const QString motivo = *std::exchange(m_riletturaFallita, std::nullopt);
-    riportaErrore(QStringLiteral("la rilettura dei dati della scheda"), motivo);
+    const auto [operazione, motivo] = *std::exchange(m_riletturaFallita, std::nullopt);
+    riportaErrore(operazione, motivo);
 }
 
 // ---- The subscription panel ---------------------------------------------------------------------
@@ -1358,6 +1427,31 @@ qint64 FrmSchedeUtenti::rigaAbbonamento() const {
 void FrmSchedeUtenti::CmdMostraAbbonamenti_Click() {
     if (!m_dati->DataAnagrafica().hasCurrent())
         return;
+    // The member's subscriptions are read whole before the panel changes: a register that does not
+    // answer leaves the card with its commands and no panel, never a panel saying the member has none.
+    platform::DataControl& abbonamenti = m_dati->AdoAbbonamentiUtenti();
+    QStringList nomiSchede;
+    try {
+        const qint32 codice = m_dati->DataAnagrafica().value(QStringLiteral("Codice")).toInt();
+        abbonamenti.setRecordSource(
+            QStringLiteral(
+                "select * from AbbonamentiClienti where CodiceCliente = ? order by upper(NomeAbbonamento)"),
+            {codice});
+        try {
+            abbonamenti.refresh();
+        } catch (const platform::DatabaseError& e) {
+            if (!e.notThere()) // a table not made yet holds no subscription
+                throw;
+        }
+        for (; abbonamenti.hasCurrent(); abbonamenti.moveNext())
+            nomiSchede << abbonamenti.value(QStringLiteral("NomeAbbonamento")).toString();
+        if (!nomiSchede.isEmpty())
+            abbonamenti.moveFirst();
+    } catch (const platform::DatabaseError& e) {
+        pannelloNonLetto(e);
+        return;
+    }
+    const bool ignotiPrima = std::exchange(m_abbonamentiIgnoti, false);
     if (m_abbonamentoInModifica)
         chiudiModificaAbbonamento(); // a pending edit is dropped
     const QScopedValueRollback<bool> guardia(m_ricaricaInCorso, true);
@@ -1370,12 +1464,6 @@ void FrmSchedeUtenti::CmdMostraAbbonamenti_Click() {
     scegli->setEnabled(true);
     m_frameComandi->setVisible(false);
 
-    const qint32 codice = m_dati->DataAnagrafica().value(QStringLiteral("Codice")).toInt();
-    m_dati->AdoAbbonamentiUtenti().setRecordSource(
-        QStringLiteral(
-            "select * from AbbonamentiClienti where CodiceCliente = ? order by upper(NomeAbbonamento)"),
-        {codice});
-    rinfrescaSenzaErrori(m_dati->AdoAbbonamentiUtenti());
     auto* schede = cerca<QTabBar>(QStringLiteral("TabAbbonamenti"));
     while (schede->count() > 0)
         schede->removeTab(0);
@@ -1383,7 +1471,7 @@ void FrmSchedeUtenti::CmdMostraAbbonamenti_Click() {
          {spunta(QStringLiteral("ChkAbbonaMentoSospeso")), spunta(QStringLiteral("ChkVisualizzaquote"))})
         c->setChecked(false);
 
-    if (!m_dati->AdoAbbonamentiUtenti().hasCurrent()) {
+    if (nomiSchede.isEmpty()) {
         m_inScelta = true;
         m_sceltaApertaAlle = platform::clock().now();
         cerca<QGroupBox>(QStringLiteral("FrameNuovoAbbonamento"))->setVisible(true);
@@ -1401,34 +1489,65 @@ void FrmSchedeUtenti::CmdMostraAbbonamenti_Click() {
         common::SocioCorrente.NumeroAbbonamenti = 0;
         common::AbbonamentoSelezionato = -1;
     } else {
-        while (m_dati->AdoAbbonamentiUtenti().hasCurrent()) {
-            schede->addTab(
-                m_dati->AdoAbbonamentiUtenti().value(QStringLiteral("NomeAbbonamento")).toString());
-            m_dati->AdoAbbonamentiUtenti().moveNext();
-        }
+        for (const QString& nome : nomiSchede)
+            schede->addTab(nome);
         common::SocioCorrente.NumeroAbbonamenti = static_cast<qint16>(schede->count());
-        m_dati->AdoAbbonamentiUtenti().moveFirst();
         schede->setCurrentIndex(0);
-        MostraAbbonamentoSelezionato();
         for (const char* nome : {"FrameAbbonamenti", "FrameComandiAbbonamenti2", "FrameComandiAbbonamenti3"})
             cerca<QGroupBox>(QLatin1String(nome))->setVisible(true);
     }
     Lock_FrameAbbonamenti();
     schede->setVisible(true);
+    if (!nomiSchede.isEmpty())
+        MostraAbbonamentoSelezionato(); // may take the panel away again, the register not answering
+    else if (ignotiPrima)
+        Set_Semafori(); // the lights say now what the register said
+}
+
+void FrmSchedeUtenti::chiudiPannello() {
+    if (m_abbonamentoInModifica)
+        chiudiModificaAbbonamento();
+    if (m_pannelloAperto)
+        CmdTornaASchedeUtenti_Click();
+}
+
+void FrmSchedeUtenti::pannelloNonLetto(const platform::DatabaseError& e) {
+    // The panel would show subscriptions the control no longer holds: it goes (or stays closed), and
+    // the card keeps its member, its commands and its lights.
+    chiudiPannello();
+    if (!e.notThere())
+        riletturaFallita(platform::errorText(e), QStringLiteral("la lettura degli abbonamenti del socio"));
 }
 
 void FrmSchedeUtenti::TabAbbonamenti_Click() {
     auto* schede = cerca<QTabBar>(QStringLiteral("TabAbbonamenti"));
-    m_dati->AdoAbbonamentiUtenti().moveFirst();
-    for (int i = 0; i < schede->currentIndex() && m_dati->AdoAbbonamentiUtenti().hasCurrent(); ++i)
-        m_dati->AdoAbbonamentiUtenti().moveNext();
+    try {
+        m_dati->AdoAbbonamentiUtenti().moveFirst();
+        for (int i = 0; i < schede->currentIndex() && m_dati->AdoAbbonamentiUtenti().hasCurrent(); ++i)
+            m_dati->AdoAbbonamentiUtenti().moveNext();
+    } catch (const platform::DatabaseError& e) {
+        pannelloNonLetto(e);
+        return;
+    }
     MostraAbbonamentoSelezionato();
 }
 
+std::optional<QSqlRecord> FrmSchedeUtenti::rigaMostrata() {
+    if (!m_pannelloAperto || !m_dati->AdoAbbonamentiUtenti().hasCurrent())
+        return std::nullopt;
+    try {
+        return m_dati->AdoAbbonamentiUtenti().record();
+    } catch (const platform::DatabaseError& e) {
+        pannelloNonLetto(e);
+        return std::nullopt;
+    }
+}
+
 void FrmSchedeUtenti::MostraAbbonamentoSelezionato() {
-    if (!m_dati->AdoAbbonamentiUtenti().hasCurrent())
+    const std::optional<QSqlRecord> letta = rigaMostrata();
+    if (!letta)
         return;
-    const QSqlRecord riga = m_dati->AdoAbbonamentiUtenti().record();
+    const QSqlRecord& riga = *letta;
     common::AbbonamentoSelezionato = riga.value(QStringLiteral("CodiceAbbonamento")).toInt();
     const auto metti = [this](const char* nome, const QString& testo) {
         casella(QLatin1String(nome))->setText(testo);
@@ -1468,9 +1587,10 @@ void FrmSchedeUtenti::MostraAbbonamentoSelezionato() {
 }
 
 void FrmSchedeUtenti::CaricaQuoteAbbonamento() {
-    if (!m_dati->AdoAbbonamentiUtenti().hasCurrent())
+    const std::optional<QSqlRecord> letta = rigaMostrata();
+    if (!letta)
         return;
-    const QSqlRecord riga = m_dati->AdoAbbonamentiUtenti().record();
+    const QSqlRecord& riga = *letta;
     casella(QStringLiteral("TxtCadenzaRate"))->setText(intero(riga.value(QStringLiteral("cadenzarate"))));
     casella(QStringLiteral("TxtQuotaTotale"))->setText(importo(riga.value(QStringLiteral("quotatotale"))));
     casella(QStringLiteral("TxtPrimaRata"))->setText(importo(riga.value(QStringLiteral("primarata"))));
@@ -1499,9 +1619,10 @@ void FrmSchedeUtenti::aggiornaRateSuccessive() {
 
 void FrmSchedeUtenti::ChkVisualizzaquote_Click() {
     const bool spuntato = spunta(QStringLiteral("ChkVisualizzaquote"))->isChecked();
-    const bool rate =
-        m_dati->AdoAbbonamentiUtenti().hasCurrent() && rigaAbbonamento() != 0 &&
-        platform::truthOf(m_dati->AdoAbbonamentiUtenti().value(QStringLiteral("quotarateizzata")));
+    std::optional<QSqlRecord> riga;
+    if (rigaAbbonamento() != 0 && !(riga = rigaMostrata()))
+        return;
+    const bool rate = riga && platform::truthOf(riga->value(QStringLiteral("quotarateizzata")));
     cerca<QGroupBox>(QStringLiteral("FrameRate"))->setVisible(spuntato && rate);
     cerca<QGroupBox>(QStringLiteral("FrameQuote"))->setVisible(spuntato && !rate);
 }
@@ -1574,7 +1695,7 @@ void FrmSchedeUtenti::CmdConfermaSceltaAbbonamento_Click() {
             return;
         }
     } catch (const platform::DatabaseError& e) {
-        platform::showFailure(QStringLiteral("Nuovo abbonamento"), e);
+        riportaErrore(QStringLiteral("l'aggiunta del nuovo abbonamento"), platform::errorText(e));
         return;
     }
     CmdMostraAbbonamenti_Click();
@@ -1631,8 +1752,11 @@ bool FrmSchedeUtenti::SalvaDatiAbbonamento() {
     c.consentiti = testo("TxtIngressiPermessi");
     c.effettuati = testo("TxtIngressiEffettuatiPeriodo");
     c.tolleranza = testo("TxtGiorniTolleranzaAggiuntivi");
-    c.rateizzata = platform::truthOf(m_dati->AdoAbbonamentiUtenti().value(QStringLiteral("quotarateizzata")));
-    c.durataMesi = m_dati->AdoAbbonamentiUtenti().value(QStringLiteral("durataabbonamento")).toInt();
+    const std::optional<QSqlRecord> mostrata = rigaMostrata();
+    if (!mostrata)
+        return false;
+    c.rateizzata = platform::truthOf(mostrata->value(QStringLiteral("quotarateizzata")));
+    c.durataMesi = mostrata->value(QStringLiteral("durataabbonamento")).toInt();
     for (const CasellaQuota& q : kCaselleQuote)
         c.quote.insert(QLatin1String(q.colonna), testo(q.nome));
     c.quotaTotale = testo("TxtQuotaTotale");
@@ -1646,10 +1770,17 @@ bool FrmSchedeUtenti::SalvaDatiAbbonamento() {
     }
     try {
         subscriptions::salvaAbbonamento(common::mainDatabase(), riga, l.valori);
+    } catch (const platform::DatabaseError& e) {
+        // Nothing stored: the edit stays open as typed.
+        riportaErrore(QStringLiteral("il salvataggio dell'abbonamento"), platform::errorText(e));
+        return false;
+    }
+    try {
         m_dati->AdoAbbonamentiUtenti().refresh();
         m_dati->AdoAbbonamentiUtenti().setBookmark(riga);
     } catch (const platform::DatabaseError& e) {
-        platform::showFailure(QStringLiteral("Salvataggio abbonamento"), e);
+        // Stored, but not read back: the panel goes rather than show what was typed as stored.
+        pannelloNonLetto(e);
         return false;
     }
     CaricaQuoteAbbonamento();
@@ -1672,7 +1803,7 @@ void FrmSchedeUtenti::CmdCancellaIscrizioneAbbonamento_Click() {
     try {
         subscriptions::eliminaAbbonamento(common::mainDatabase(), riga);
     } catch (const platform::DatabaseError& e) {
-        platform::showFailure(QStringLiteral("Cancellazione abbonamento"), e);
+        riportaErrore(QStringLiteral("la cancellazione dell'abbonamento"), platform::errorText(e));
         return;
     }
     CmdMostraAbbonamenti_Click();
@@ -1706,7 +1837,9 @@ void FrmSchedeUtenti::ChkAbbonaMentoSospeso_Click(bool spuntato) {
         else
             platform::msgBox(QStringLiteral("Data Fine Abbonamento non valida"));
     } catch (const platform::DatabaseError& e) {
-        platform::showFailure(QStringLiteral("Sospensione abbonamento"), e);
+        // Not stored: the box shows the subscription's state as the register keeps it.
+        spunta(QStringLiteral("ChkAbbonaMentoSospeso"))->setChecked(!spuntato);
+        riportaErrore(QStringLiteral("la sospensione dell'abbonamento"), platform::errorText(e));
     }
 }
 
@@ -1715,11 +1848,17 @@ void FrmSchedeUtenti::CmdRegitraIngresso_Click() {
     if (riga == 0 || !m_dati->DataAnagrafica().hasCurrent())
         return;
     subscriptions::SocioIngresso socio;
-    socio.cognome = m_dati->DataAnagrafica().value(QStringLiteral("Cognome")).toString();
-    socio.nome = m_dati->DataAnagrafica().value(QStringLiteral("Nome")).toString();
-    socio.codiceVisivo = m_dati->DataAnagrafica().value(QStringLiteral("CodiceVisivo"));
-    socio.numeroBadge = m_dati->DataAnagrafica().value(QStringLiteral("NumeroBadge")).toString();
-    socio.personale = platform::truthOf(m_dati->DataAnagrafica().value(QStringLiteral("is_personale")));
+    try {
+        const platform::DataControl& anagrafica = m_dati->DataAnagrafica();
+        socio.cognome = anagrafica.value(QStringLiteral("Cognome")).toString();
+        socio.nome = anagrafica.value(QStringLiteral("Nome")).toString();
+        socio.codiceVisivo = anagrafica.value(QStringLiteral("CodiceVisivo"));
+        socio.numeroBadge = anagrafica.value(QStringLiteral("NumeroBadge")).toString();
+        socio.personale = platform::truthOf(anagrafica.value(QStringLiteral("is_personale")));
+    } catch (const platform::DatabaseError& e) {
+        riportaErrore(QStringLiteral("la registrazione dell'ingresso"), platform::errorText(e));
+        return;
+    }
     bool recupero = false;
     if (!socio.personale)
         recupero = platform::msgBox(subscriptions::kDomandaRecupero, platform::Buttons::YesNo) ==
@@ -1736,9 +1875,8 @@ void FrmSchedeUtenti::CmdRegitraIngresso_Click() {
         m_dati->AdoAbbonamentiUtenti().refresh();
         m_dati->AdoAbbonamentiUtenti().setBookmark(riga);
     } catch (const platform::DatabaseError& e) {
-        // The entry is registered; the panel shows it once its subscription reads again.
-        if (!e.notThere())
-            riletturaFallita(platform::errorText(e));
+        // The entry is registered; its subscription not read back, the panel goes.
+        pannelloNonLetto(e);
         return;
     }
     MostraAbbonamentoSelezionato();
@@ -1757,18 +1895,19 @@ void FrmSchedeUtenti::CmdTornaASchedeUtenti_Click() {
 }
 
 void FrmSchedeUtenti::CmdAggiornaQuote_Click() {
-    // The shown subscription's own type, whatever the name combo says.
-    const QVariant codice = m_dati->AdoAbbonamentiUtenti().hasCurrent()
-                                ? m_dati->AdoAbbonamentiUtenti().value(QStringLiteral("codiceabbonamento"))
-                                : QVariant();
     std::optional<QSqlRecord> tipo;
     try {
+        // The shown subscription's own type, whatever the name combo says.
+        const QVariant codice =
+            m_dati->AdoAbbonamentiUtenti().hasCurrent()
+                ? m_dati->AdoAbbonamentiUtenti().value(QStringLiteral("codiceabbonamento"))
+                : QVariant();
         tipo = subscriptions::leggiTipo(common::mainDatabase(), codice);
     } catch (const platform::DatabaseError& e) {
         // A type that is not there is no type to take the fees from; a register that did not answer
         // leaves the fees as they are, and says why.
         if (!e.notThere()) {
-            platform::showFailure(QStringLiteral("l'aggiornamento delle quote"), e);
+            riportaErrore(QStringLiteral("l'aggiornamento delle quote"), platform::errorText(e));
             return;
         }
     }
@@ -1789,7 +1928,8 @@ void FrmSchedeUtenti::Set_Semafori() {
     d.numeroAbbonamenti = common::SocioCorrente.NumeroAbbonamenti;
     const qint64 mostrata =
         m_dati->AdoAbbonamentiUtenti().hasCurrent() ? m_dati->AdoAbbonamentiUtenti().bookmark() : 0;
-    if (d.numeroAbbonamenti >= 1 && common::SocioCorrente.Codice != 0) {
+    bool giroLetto = true;
+    if (d.numeroAbbonamenti >= 1 && common::SocioCorrente.Codice != 0 && !m_abbonamentiIgnoti) {
         try {
             const subscriptions::GiroAbbonamenti giro = subscriptions::verificaAbbonamentiSocio(
                 common::mainDatabase(), common::SocioCorrente.Codice, oggi);
@@ -1798,21 +1938,35 @@ void FrmSchedeUtenti::Set_Semafori() {
                 std::find(giro.esaurite.begin(), giro.esaurite.end(), mostrata) != giro.esaurite.end();
             if (!giro.azzerate.empty() && mostrata != 0) {
                 // The walk wrote new periods: read them again and stand on the same subscription.
-                m_dati->AdoAbbonamentiUtenti().refresh();
-                m_dati->AdoAbbonamentiUtenti().setBookmark(mostrata);
+                try {
+                    m_dati->AdoAbbonamentiUtenti().refresh();
+                    m_dati->AdoAbbonamentiUtenti().setBookmark(mostrata);
+                } catch (const platform::DatabaseError& e) {
+                    pannelloNonLetto(e);
+                }
             }
         } catch (const platform::DatabaseError& e) {
-            // Lights over a register that did not answer stay as the boxes alone say, and the card
-            // says why once the operation is over.
-            if (!e.notThere())
-                riletturaFallita(platform::errorText(e));
+            // Lights over a register that did not answer say nothing of the subscriptions, and the
+            // card says why once the operation is over.
+            if (!e.notThere()) {
+                giroLetto = false;
+                riletturaFallita(platform::errorText(e),
+                                 QStringLiteral("la lettura degli abbonamenti del socio"));
+            }
         }
     }
     const bool pannello = rigaAbbonamento() != 0;
     d.fineAbbonamento = pannello ? casella(QStringLiteral("TxtDataFineAbb"))->text() : QString();
     d.inizioAbbonamento = pannello ? casella(QStringLiteral("TxtDataInizioAbb"))->text() : QString();
     d.residuo = casella(QStringLiteral("TxtImportoResiduo"))->text();
-    const subscriptions::Semafori s = subscriptions::calcolaSemafori(d, oggi);
+    subscriptions::Semafori s = subscriptions::calcolaSemafori(d, oggi);
+    // What the register did not say is shown as not known, never as none or as out of order.
+    if (m_abbonamentiIgnoti || !giroLetto) {
+        s.stato = Luce::Neutra;
+        s.ingressi = Luce::Neutra;
+    }
+    if (m_socioIgnoto)
+        s.residuo = Luce::Neutra;
     const auto coppia = [this](const char* a, const char* b, Luce l) {
         accendi(luce(QLatin1String(a)), b ? luce(QLatin1String(b)) : nullptr, l);
     };

@@ -4,6 +4,7 @@
 #include "CardRules.h"
 #include "SchedaSoci.h"
 #include "platform/DataControl.h"
+#include "platform/Database.h"
 #include "platform/Forms.h"
 #include "platform/ReportControl.h"
 
@@ -133,13 +134,22 @@ private:
     void CmdAggiornaQuote_Click();
     void aggiornaRateSuccessive();
     void chiudiModificaAbbonamento();
+    // The panel closed (a pending edit dropped), the card's commands back.
+    void chiudiPannello();
+    // A read of the member's subscriptions the register did not answer: the panel goes, the card keeps
+    // its member, commands and lights, and the failure is told once the operation is over.
+    void pannelloNonLetto(const platform::DatabaseError& e);
+    // The shown subscription's row as the control reads it; nothing (the panel gone, and why told)
+    // when the register does not give it, or when the panel shows none.
+    std::optional<QSqlRecord> rigaMostrata();
     // The shown subscription's key, or 0 when the panel shows none.
     qint64 rigaAbbonamento() const;
 
-    // The member record on the card.
-    void CaricaSchedaSocio();
+    // The member record on the card. The load is false, the card cleared and the failure told once
+    // the operation is over, when the register does not give the member the control stands on.
+    bool CaricaSchedaSocio();
     void PulisciScheda();
-    void PreparaNuovaScheda(qint32 codiceVisivo, int numeroBadge);
+    void PreparaNuovaScheda(qint32 codiceVisivo, int numeroBadge, const QSqlRecord& predefiniti);
     bool ControllaDatiAnagrafici();
     // The member's bound boxes and tick boxes in stored form, as the save writes them.
     QVariantMap campiDaSalvare() const;
@@ -153,18 +163,22 @@ private:
     // Back to browsing: the member shown, or a cleared card when the register is empty.
     void consulta();
     // The register read again from its first member, then browsed (consulta). A register that cannot
-    // be read leaves the card cleared, as an empty one; the operator is told when it is damaged or
-    // busy (a register the start refused has no open connection, and the start has said why).
-    void leggiRegistro();
+    // be read leaves the card as it was; the operator is told when it is damaged or busy (a register
+    // the start refused has no open connection, and the start has said why).
+    enum class LetturaRegistro { Letto, Occupato, NonLetto };
+    LetturaRegistro leggiRegistro();
     void avvisaBadgeAssegnato();
-    // A failed operation in the "Errore" manner: the operation in words, then the reason.
+    // A failed operation in the "Errore" manner: the operation in words, then the reason. A reason
+    // told stands for the operation's rereads that fail for it, before or after.
     void riportaErrore(const QString& operazione, const QString& motivo);
+    void dimenticaMotivoDetto();
     // Reads the control again, as an operation does of its own accord once its work is done. A table
     // not there leaves it empty; any other failure is told once the operation is over.
     void rinfrescaSenzaErrori(platform::DataControl& controllo);
     // A read of the operation's own accord that failed: the first one is told once the operation is
-    // over (a read the operator asked for is told where it fails).
-    void riletturaFallita(const QString& motivo);
+    // over, with `operazione` (by default the card's reread); a read the operator asked for is told
+    // where it fails.
+    void riletturaFallita(const QString& motivo, const QString& operazione = QString());
     void diciRiletturaFallita();
 
     // Command handlers.
@@ -215,7 +229,13 @@ private:
     bool m_inScelta = false;
     bool m_abbonamentoInModifica = false;
     bool m_ricaricaInCorso = false;
-    std::optional<QString> m_riletturaFallita; // the first failed read of the operation, to be told
+    // The first failed read of the operation, to be told: the operation in words and the reason.
+    std::optional<std::pair<QString, QString>> m_riletturaFallita;
+    QString m_motivoDetto; // the reason told in the operation under way
+    // What the card shows that the register did not give: the member (the card cleared), or the
+    // member's subscriptions (their count not known); the lights say so.
+    bool m_socioIgnoto = false;
+    bool m_abbonamentiIgnoti = false;
     bool m_sceltaValida = false;
     // The suspension start of the subscription shown on the panel (stored on its row).
     QDateTime InizioSospensione;

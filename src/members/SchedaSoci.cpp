@@ -71,8 +71,19 @@ void SchedaSoci::posizionaRicevuta(qint64 idPagamento) {
         m_dataPagamenti_1Sel->findFirst(QStringLiteral("Id"), idPagamento);
 }
 
-void SchedaSoci::notificaPagamento(bool ricaricaAbbonamenti) {
+void SchedaSoci::notificaPagamento(bool ricaricaAbbonamenti, bool rileggiSocio) {
     QString motivo; // the first read the register did not answer
+    if (rileggiSocio) {
+        try {
+            const qint64 codice = socioInMano();
+            m_dataAnagrafica->refresh();
+            vaiAlSocio(codice);
+        } catch (const platform::DatabaseError& e) {
+            // The card keeps the member as it was shown, and says why.
+            if (!e.notThere())
+                motivo = platform::errorText(e);
+        }
+    }
     for (platform::DataControl* c : {m_dataPagamenti_1, m_dataPagamenti2}) {
         try {
             c->refresh();

@@ -75,8 +75,9 @@ public:
     void posizionaRicevuta(qint64 idPagamento);
 
     // What the other windows did, announced here; each emits the signal below. A payment refreshes
-    // the payments' cursors first (a cursor not bound yet is left alone).
-    void notificaPagamento(bool ricaricaAbbonamenti);
+    // the payments' cursors first (a cursor not bound yet is left alone), and the register's when it
+    // changed the member in hand (`rileggiSocio`: an enrolment), standing on that member again.
+    void notificaPagamento(bool ricaricaAbbonamenti, bool rileggiSocio = false);
     void notificaAbbonamenti();
     void notificaTipiAbbonamento();
 

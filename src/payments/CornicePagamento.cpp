@@ -43,7 +43,8 @@ const AspettoCornice& aspettoPagaIscrizione() {
                                   false,
                                   false,
                                   false,
-                                  false};
+                                  false,
+                                  true};
     return a;
 }
 
@@ -526,10 +527,11 @@ bool CornicePagamento::concludi(const QString& tipo,
         // The payment is recorded: the dialog closes all the same.
         platform::showFailure(QStringLiteral("la stampa della ricevuta"), e);
     }
-    // The card shows the payment itself: its payments read again, enabled, and the subscription
-    // panel reloaded when the dialog changed the subscription.
+    // The card shows the payment itself: its payments (and its member, when the payment moved the
+    // member's enrolment) read again, enabled, and the subscription panel reloaded when the dialog
+    // changed the subscription.
     if (members::SchedaSoci* scheda = members::schedaCorrente())
-        scheda->notificaPagamento(m_aspetto.ricaricaAbbonamenti);
+        scheda->notificaPagamento(m_aspetto.ricaricaAbbonamenti, m_aspetto.rileggiSocio);
     Esci();
     return true;
 }

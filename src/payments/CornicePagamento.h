@@ -18,8 +18,8 @@
 //     failure ("Attenzione"); the dialog asks its own questions, then concludi(tipo, scrivi) asks the
 //     receipt's questions, runs `scrivi` and the receipt number in one transaction, reports a
 //     failure in the "Errore" manner (the dialog stays open as typed), and after the commit prints
-//     the receipt, refreshes the card's payments, enables the card, reloads its subscription tabs
-//     (not after an enrolment) and closes;
+//     the receipt, refreshes the card's payments (and its member after an enrolment), enables the
+//     card, reloads its subscription tabs (not after an enrolment) and closes;
 //   - Esci() leaves without saving; Esc and the window's close request take the same path.
 // The subscription's debt is recorded by RegistraDebito() (the enrolment dialog's does nothing).
 #include "ConsegnaRicevuta.h"
@@ -56,6 +56,8 @@ struct AspettoCornice {
     // subscription, and reloading a member without any would open the choice with its confirm
     // enabled right under the operator's next click.
     bool ricaricaAbbonamenti = true;
+    // An enrolment moves the member's enrolment end: the card reads its member again.
+    bool rileggiSocio = false;
 };
 const AspettoCornice& aspettoPagaQuote();
 const AspettoCornice& aspettoPagaIscrizione();
@@ -107,6 +109,9 @@ protected:
     static bool sì(const QString& domanda);
     // The main database, where every payment is written.
     static QSqlDatabase principale();
+    // Whether the dialog is on its way out ("Esci", or a failed reading at its opening): it reads
+    // nothing more, though the window system may activate it once more before it goes.
+    bool inUscita() const { return m_inUscita; }
     QGroupBox* frame2() const { return m_frame2; }
     QPushButton* pulsanteSalva() const { return m_salva; }
     QLineEdit* casella(const QString& name) const;

@@ -121,7 +121,11 @@ void FrmImpostaRicevute::CaricaDati() {
     try {
         valori = leggiValoriLayout(common::mainDatabase());
     } catch (const std::exception& e) {
+        // Positions the register did not give are not shown as empty, to be saved over the stored
+        // ones: the window does not open.
         platform::showFailure(QStringLiteral("la lettura dell'impostazione delle ricevute"), e);
+        platform::Forms::unload(QLatin1String(kName));
+        return;
     }
     for (QLineEdit* box : caselle())
         box->setText(testoCasella(valori.value(platform::dataField(box))));
@@ -138,8 +142,14 @@ void FrmImpostaRicevute::SalvaDati() {
         return;
     }
     // The main window's control on the settings row shows the new values at its next read.
-    if (common::FinestraPrincipale* p = common::principale())
-        p->dataRicevute()->refresh();
+    if (common::FinestraPrincipale* p = common::principale()) {
+        try {
+            p->dataRicevute()->refresh();
+        } catch (const platform::DatabaseError& e) {
+            if (!e.notThere())
+                platform::showFailure(QStringLiteral("la rilettura dell'impostazione delle ricevute"), e);
+        }
+    }
 }
 
 double FrmImpostaRicevute::numeroDi(const QString& tag) const {

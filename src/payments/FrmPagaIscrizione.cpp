@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <utility>
 
 namespace payments {
 
@@ -50,17 +51,27 @@ void FrmPagaIscrizione::onLoad() {
                              "Label11", "Label12", "CmdRiportaAInizioMese", "CmdRiportaAFineMese"})
         findChild<QWidget*>(QLatin1String(nome))->setVisible(false);
     platform::setControlText(casella(QStringLiteral("Text9")), platform::showDate(platform::clock().today()));
+    // Read before the dialog is shown: one the register does not answer never opens.
+    m_lettoAlCaricamento = leggi();
 }
 
-void FrmPagaIscrizione::onActivate() {
-    const qint64 codice = socioDallaScheda();
+bool FrmPagaIscrizione::leggi() {
     try {
-        m_socio = leggiSocio(principale(), codice);
+        m_socio = leggiSocio(principale(), socioDallaScheda());
     } catch (const std::exception& e) {
         platform::showFailure(QStringLiteral("la lettura del socio"), e);
         Esci();
-        return;
+        return false;
     }
+    return true;
+}
+
+void FrmPagaIscrizione::onActivate() {
+    if (inUscita())
+        return;
+    // Nothing is shown but the member as the register gives it, read again at each activation.
+    if (!std::exchange(m_lettoAlCaricamento, false) && !leggi())
+        return;
     mostraSocio(m_socio);
     frame2()->setEnabled(true);
     {
@@ -109,20 +120,11 @@ void FrmPagaIscrizione::Command2_Click() {
     riga.insert(QStringLiteral("rata"), kIscrizione);
     riga.insert(QStringLiteral("tipo_rata"), kIscrizione);
     riga.insert(QStringLiteral("tipo_abbonamento"), QStringLiteral("Iscrizione"));
+    // The card shows the new enrolment end: the payment's announcement has it read its member again.
     const qint64 codice = m_socio.codice;
-    if (!concludi(kIscrizione, [&](const QSqlDatabase& db) {
-            return registraIscrizione(db, riga, sostituite, codice, valori->fine, nullptr);
-        }))
-        return;
-    // The card shows the new enrolment end: its member is read again.
-    if (members::SchedaSoci* scheda = members::schedaCorrente()) {
-        try {
-            scheda->DataAnagrafica().refresh();
-            scheda->vaiAlSocio(codice);
-        } catch (const std::exception& e) {
-            platform::showFailure(QStringLiteral("la lettura del socio"), e);
-        }
-    }
+    concludi(kIscrizione, [&](const QSqlDatabase& db) {
+        return registraIscrizione(db, riga, sostituite, codice, valori->fine, nullptr);
+    });
 }
 
 void installaComandoIscrizione() {

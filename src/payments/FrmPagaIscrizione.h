@@ -24,11 +24,15 @@ protected:
     void onActivate() override;
 
 private:
+    // The member on the card as the register gives it; false, the failure told and the dialog on its
+    // way out, when it does not.
+    bool leggi();
     void CmbTipoQuota_Click();
     void Command2_Click();
 
     QComboBox* m_tipi = nullptr;
     SocioPagante m_socio;
+    bool m_lettoAlCaricamento = false; // the first activation shows what the load read
 };
 
 // Hangs the dialog on the card's "&Iscrizione".

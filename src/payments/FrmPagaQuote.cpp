@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <utility>
 
 namespace payments {
 
@@ -80,19 +81,29 @@ void FrmPagaQuote::onLoad() {
             "LabelFineIscrizione", "TxtFineIscrizione"},
            false);
     platform::setControlText(casella(QStringLiteral("Text9")), platform::showDate(oggi));
+    // Read before the dialog is shown: one the register does not answer never opens.
+    m_lettoAlCaricamento = leggi();
 }
 
-void FrmPagaQuote::onActivate() {
-    const qint64 codice = socioDallaScheda();
-    const qint64 riga = abbonamentoDallaScheda();
+bool FrmPagaQuote::leggi() {
     try {
-        m_socio = leggiSocio(principale(), codice);
-        m_abbonamento = leggiAbbonamento(principale(), riga);
+        m_socio = leggiSocio(principale(), socioDallaScheda());
+        m_abbonamento = leggiAbbonamento(principale(), abbonamentoDallaScheda());
     } catch (const std::exception& e) {
         platform::showFailure(QStringLiteral("la lettura del socio e dell'abbonamento"), e);
         Esci();
-        return;
+        return false;
     }
+    return true;
+}
+
+void FrmPagaQuote::onActivate() {
+    if (inUscita())
+        return;
+    // Nothing is shown but the member and the subscription as the register gives them, read again
+    // at each activation.
+    if (!std::exchange(m_lettoAlCaricamento, false) && !leggi())
+        return;
     mostraSocio(m_socio);
     mostraAbbonamento(m_abbonamento);
     esceDaModoDebito();
@@ -228,8 +239,14 @@ void installaComandoPagamento() {
         members::SchedaSoci* scheda = members::schedaCorrente();
         if (!scheda || !scheda->AdoAbbonamentiUtenti().hasCurrent())
             return;
-        const bool rate =
-            platform::truthOf(scheda->AdoAbbonamentiUtenti().value(QStringLiteral("quotarateizzata")));
+        bool rate = false;
+        try {
+            rate = platform::truthOf(scheda->AdoAbbonamentiUtenti().value(QStringLiteral("quotarateizzata")));
+        } catch (const platform::DatabaseError& e) {
+            // Which dialog the subscription is paid with is not known: none opens.
+            platform::showFailure(QStringLiteral("la lettura dell'abbonamento"), e);
+            return;
+        }
         common::apriDaScheda(scheda->finestra().finestra(), rate ? QStringLiteral("FrmPagamentiRateizzati")
                                                                  : QString::fromUtf8(FrmPagaQuote::kName));
     });

@@ -21,6 +21,9 @@ protected:
     void onActivate() override;
 
 private:
+    // The member and the subscription on the card as the register gives them; false, the failure
+    // told and the dialog on its way out, when it does not.
+    bool leggi();
     QComboBox* CmbTipoQuota() const { return m_tipi; }
     QComboBox* CmbRata() const { return m_mesi; }
     void CmbTipoQuota_Click();
@@ -33,6 +36,7 @@ private:
     AbbonamentoPagato m_abbonamento;
     // The choice's change has run the type's reaction; the click that follows need not run it again.
     bool m_sceltaGestita = false;
+    bool m_lettoAlCaricamento = false; // the first activation shows what the load read
 };
 
 // Hangs the dialogs on the card's "Pagamento quote": the instalment dialog for a subscription paid

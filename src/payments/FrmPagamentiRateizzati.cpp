@@ -36,10 +36,9 @@ FrmPagamentiRateizzati::FrmPagamentiRateizzati()
 }
 
 bool FrmPagamentiRateizzati::leggi() {
-    const qint64 codice = socioDallaScheda();
-    const qint64 riga = abbonamentoDallaScheda();
     try {
-        m_socio = leggiSocio(principale(), codice);
+        const qint64 riga = abbonamentoDallaScheda();
+        m_socio = leggiSocio(principale(), socioDallaScheda());
         m_abbonamento = leggiAbbonamento(principale(), riga);
         m_record = leggiRigaRate(principale(), riga);
     } catch (const std::exception& e) {
@@ -98,6 +97,8 @@ void FrmPagamentiRateizzati::mostraPeriodo() {
 }
 
 void FrmPagamentiRateizzati::onActivate() {
+    if (inUscita())
+        return;
     if (!leggi()) {
         Esci();
         return;

@@ -26,6 +26,8 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <optional>
+#include <utility>
 
 namespace payments {
 
@@ -44,6 +46,9 @@ constexpr int kMesiColonnaDestra[] = {3, 4, 5, 6, 7, 8};
 const char* const kEtichetteMesi[] = {"",        "Gennaio",  "Febbraio", "Marzo",  "Aprile",
                                       "Maggio",  "Giugno",   "Luglio",   "Agosto", "Settembre",
                                       "Ottobre", "Novembre", "Dicembre"};
+
+// Where a grid row keeps the Id of its payment.
+constexpr int kRuoloId = Qt::UserRole + 1;
 
 // The grid's columns: caption, field, and how the value shows.
 enum class FormatoCella { Testo, Data, Importo };
@@ -113,6 +118,7 @@ FrmViewPagamenti::FrmViewPagamenti() : platform::Form(QLatin1String(kName)) {
     setWindowTitle(QStringLiteral("Pagamenti"));
     m_dataPag = new platform::DataControl(this);
     m_dataPag->setObjectName(QStringLiteral("DataPag"));
+    m_dataPagLettura = new platform::DataControl(this);
     m_report = new platform::ReportControl(this);
 
     auto* colonna = new QVBoxLayout(this);
@@ -255,10 +261,8 @@ FrmViewPagamenti::FrmViewPagamenti() : platform::Form(QLatin1String(kName)) {
     // Room for the detail, so the window keeps its size when the frames change places.
     resize(860, 640);
 
-    connect(m_stagioni, &QComboBox::currentIndexChanged, this, [this](int indice) {
-        if (indice >= 0)
-            Display_Dati();
-    });
+    connect(m_stagioni, &QComboBox::currentIndexChanged, this,
+            [this](int indice) { stagioneScelta(indice); });
 }
 
 platform::ReportControl& FrmViewPagamenti::report() {
@@ -268,14 +272,23 @@ platform::ReportControl& FrmViewPagamenti::report() {
 }
 
 void FrmViewPagamenti::onLoad() {
-    m_dataPag->setConnection(QLatin1String(common::kMainConnection));
+    for (platform::DataControl* c : {m_dataPag, m_dataPagLettura})
+        c->setConnection(QLatin1String(common::kMainConnection));
     if (const members::SchedaSoci* scheda = members::schedaCorrente()) {
         const platform::DataControl& socio = scheda->DataAnagrafica();
-        control<QLineEdit>(QStringLiteral("Text1"))
-            ->setText(socio.value(QStringLiteral("Cognome")).toString());
-        control<QLineEdit>(QStringLiteral("Text2"))->setText(socio.value(QStringLiteral("Nome")).toString());
+        try {
+            const QString cognome = socio.value(QStringLiteral("Cognome")).toString();
+            const QString nome = socio.value(QStringLiteral("Nome")).toString();
+            m_codiceVisivo = socio.value(QStringLiteral("CodiceVisivo")).toLongLong();
+            control<QLineEdit>(QStringLiteral("Text1"))->setText(cognome);
+            control<QLineEdit>(QStringLiteral("Text2"))->setText(nome);
+        } catch (const platform::DatabaseError& e) {
+            // Whose payments they would be is not known: the window does not open.
+            platform::showFailure(QStringLiteral("la lettura del socio"), e);
+            platform::Forms::unload(QLatin1String(kName));
+            return;
+        }
         control<QLineEdit>(QStringLiteral("Text3"))->setText(scheda->finestra().testoNumeroBadge());
-        m_codiceVisivo = socio.value(QStringLiteral("CodiceVisivo")).toLongLong();
     }
     try {
         svuotaPagamenti2(dbReportVersamenti());
@@ -291,7 +304,22 @@ void FrmViewPagamenti::onLoad() {
     }
     m_tipo = TipoVisione::Totale;
     m_modo = 1;
-    m_stagioni->setCurrentIndex(primoAnnoStagione(oggi) - primoAnnoDi(m_stagioni->itemText(0)));
+    {
+        const QSignalBlocker blocco(m_stagioni);
+        m_stagioni->setCurrentIndex(primoAnnoStagione(oggi) - primoAnnoDi(m_stagioni->itemText(0)));
+    }
+    // Payments the register does not give are not shown as none: the window does not open.
+    if (!Display_Dati())
+        platform::Forms::unload(QLatin1String(kName));
+}
+
+void FrmViewPagamenti::stagioneScelta(int indice) {
+    if (indice < 0 || indice == m_stagioneMostrata)
+        return;
+    if (!Display_Dati()) { // the season shown stays, and so does its name in the list
+        const QSignalBlocker blocco(m_stagioni);
+        m_stagioni->setCurrentIndex(m_stagioneMostrata);
+    }
 }
 
 void FrmViewPagamenti::onActivate() {
@@ -308,38 +336,44 @@ void FrmViewPagamenti::ModificaLabels() {
             }
 }
 
-void FrmViewPagamenti::Display_Dati() {
+bool FrmViewPagamenti::Display_Dati() {
     const CriterioPagamenti criterio =
         criterioStagione(m_codiceVisivo, primoAnnoDi(m_stagioni->currentText()), m_tipo);
-    // One walk of the rows fills the grid and gathers what the summary adds up.
+    // One walk of the rows, into the control that is not shown, gathers what the grid and the summary
+    // show; they change only once every row was read.
+    platform::DataControl& lette = *m_dataPagLettura;
     std::vector<RigaVersamento> righe;
-    QSqlRecord primo;
-    const QSignalBlocker blocco(m_griglia);
-    m_griglia->setRowCount(0);
+    std::vector<std::pair<QSqlRecord, platform::DataControl::Bookmark>> griglia;
     try {
-        m_dataPag->setRecordSource(queryVersamenti(criterio), criterio.valori);
-        m_dataPag->refresh();
-        while (m_dataPag->hasCurrent()) {
-            const QSqlRecord r = m_dataPag->record();
+        lette.setRecordSource(queryVersamenti(criterio), criterio.valori);
+        lette.refresh();
+        for (; lette.hasCurrent(); lette.moveNext()) {
+            const QSqlRecord r = lette.record();
             righe.push_back(
                 {QDate::fromString(r.value(QStringLiteral("Data")).toString().left(10), Qt::ISODate),
                  r.value(QStringLiteral("rata")).toString(), r.value(QStringLiteral("tipo_rata")).toString(),
                  platform::Money::fromDatabase(r.value(QStringLiteral("Importo")))
                      .value_or(platform::Money())});
-            aggiungiRigaGriglia(r, m_dataPag->bookmark());
-            if (primo.isEmpty())
-                primo = r;
-            m_dataPag->moveNext();
+            griglia.emplace_back(r, lette.bookmark());
         }
-        m_dataPag->moveFirst();
+        lette.moveFirst();
     } catch (const platform::DatabaseError& e) {
-        for (QLineEdit* c : m_mesi)
-            if (c)
-                c->clear();
-        m_iscrizione->clear();
-        m_totale->clear();
         platform::showFailure(QStringLiteral("la lettura dei pagamenti"), e);
-        return;
+        return false;
+    }
+    std::swap(m_dataPag, m_dataPagLettura);
+    m_dataPagLettura->setObjectName(QString());
+    m_dataPag->setObjectName(QStringLiteral("DataPag"));
+    m_stagioneMostrata = m_stagioni->currentIndex();
+
+    {
+        const QSignalBlocker blocco(m_griglia);
+        m_griglia->setRowCount(0);
+        for (const auto& [pagamento, chiave] : griglia)
+            aggiungiRigaGriglia(pagamento, chiave);
+        m_rigaMostrata = griglia.empty() ? -1 : 0;
+        if (!griglia.empty())
+            m_griglia->setCurrentCell(0, 0);
     }
     const Riepilogo r = riepilogoVersamenti(righe, m_tipo);
     // A box is written only when its text changes: laying a text out is the costly part of a season.
@@ -352,10 +386,9 @@ void FrmViewPagamenti::Display_Dati() {
     scrivi(m_iscrizione, r.iscrizione);
     scrivi(m_totale, r.totale);
     scrivi(m_numero, r.numeroVersamenti);
-    if (m_griglia->rowCount() > 0)
-        m_griglia->setCurrentCell(0, 0);
     // The control stands on the first row again: its values are the ones just read.
-    mostraMezzi(primo);
+    mostraMezzi(griglia.empty() ? QSqlRecord() : griglia.front().first);
+    return true;
 }
 
 void FrmViewPagamenti::aggiungiRigaGriglia(const QSqlRecord& pagamento,
@@ -371,19 +404,33 @@ void FrmViewPagamenti::aggiungiRigaGriglia(const QSqlRecord& pagamento,
         m_griglia->setItem(riga, c, cella);
     }
     m_griglia->item(riga, 0)->setData(Qt::UserRole, chiave);
+    m_griglia->item(riga, 0)->setData(kRuoloId, pagamento.value(QStringLiteral("Id")));
 }
 
 void FrmViewPagamenti::rigaScelta() {
     const int riga = m_griglia->currentRow();
     if (riga < 0 || !m_griglia->item(riga, 0))
         return;
+    QSqlRecord pagamento;
     try {
         m_dataPag->setBookmark(m_griglia->item(riga, 0)->data(Qt::UserRole).toLongLong());
+        pagamento = m_dataPag->record();
     } catch (const platform::DatabaseError& e) {
+        // The row shown with its means stays the chosen one.
         platform::showFailure(QStringLiteral("la lettura del pagamento"), e);
+        const QSignalBlocker blocco(m_griglia);
+        m_griglia->setCurrentCell(m_rigaMostrata, 0);
+        if (m_rigaMostrata >= 0 && m_griglia->item(m_rigaMostrata, 0)) {
+            try {
+                m_dataPag->setBookmark(m_griglia->item(m_rigaMostrata, 0)->data(Qt::UserRole).toLongLong());
+            } catch (const platform::DatabaseError&) {
+                // Told already; the means shown are those of the row chosen before.
+            }
+        }
         return;
     }
-    mostraMezzi(m_dataPag->record());
+    m_rigaMostrata = riga;
+    mostraMezzi(pagamento);
 }
 
 void FrmViewPagamenti::mostraMezzi(const QSqlRecord& pagamento) {
@@ -393,15 +440,21 @@ void FrmViewPagamenti::mostraMezzi(const QSqlRecord& pagamento) {
 }
 
 qint64 FrmViewPagamenti::idCorrente() const {
-    return m_dataPag->hasCurrent() ? m_dataPag->value(QStringLiteral("Id")).toLongLong() : 0;
+    // The payment the operator sees chosen, as it was listed.
+    const int riga = m_griglia->currentRow();
+    const QTableWidgetItem* cella = riga >= 0 ? m_griglia->item(riga, 0) : nullptr;
+    return cella ? cella->data(kRuoloId).toLongLong() : 0;
 }
 
 void FrmViewPagamenti::scegliVisione(TipoVisione tipo) {
-    m_tipo = tipo;
+    const TipoVisione prima = std::exchange(m_tipo, tipo);
+    if (!Display_Dati()) { // the kind shown stays, with its titles
+        m_tipo = prima;
+        return;
+    }
     const DidascalieVisione d = didascalieVisione(tipo);
     m_framePagamenti->setTitle(d.sintesi);
     m_frameDettagli->setTitle(d.dettaglio);
-    Display_Dati();
 }
 
 void FrmViewPagamenti::CmdDettagli_Click() {
@@ -427,21 +480,32 @@ void FrmViewPagamenti::CmdCancella_Click() {
         return;
     try {
         annullaVersamento(dbVersamenti(), id);
-        if (members::SchedaSoci* scheda = members::schedaCorrente())
-            scheda->DataPagamenti_1().refresh();
     } catch (const platform::DatabaseError& e) {
+        // Nothing annulled: the view stays as it is.
         platform::showFailure(QStringLiteral("l'annullamento del pagamento"), e);
+        return;
     }
-    // The annulled payment leaves the grid and the totals at once.
-    Display_Dati();
+    std::optional<platform::DatabaseError> rilettura;
+    if (members::SchedaSoci* scheda = members::schedaCorrente()) {
+        try {
+            scheda->DataPagamenti_1().refresh();
+        } catch (const platform::DatabaseError& e) {
+            if (!e.notThere())
+                rilettura = e;
+        }
+    }
+    // The annulled payment leaves the grid and the totals at once; a register that does not answer is
+    // told once, for the view and the card alike.
+    if (Display_Dati() && rilettura)
+        platform::showFailure(QStringLiteral("la rilettura dei pagamenti del socio"), *rilettura);
 }
 
 void FrmViewPagamenti::CmdRistampaRicevuta_Click() {
-    const qint64 id = idCorrente();
     const auto senzaNumero = [] {
         platform::msgBox(
             QStringLiteral("Ricevuta non richiesta all'atto del pagamento. Impossibile ristamparla"));
     };
+    const qint64 id = idCorrente();
     if (id == 0) {
         senzaNumero();
         return;

@@ -26,8 +26,10 @@ public:
     static constexpr const char* kName = "FrmViewPagamenti";
     FrmViewPagamenti();
 
-    // Lists the chosen season's payments of the chosen kind and fills the summary.
-    void Display_Dati();
+    // Lists the chosen season's payments of the chosen kind and fills the summary. The rows are read
+    // whole before anything shown changes: false, with the failure told and the window as it was,
+    // when the register does not give them.
+    bool Display_Dati();
     // The new names of the labels when the setting NomiNuovi is on.
     void ModificaLabels();
     // Refills pagamenti2 with the member's payments of the season's first calendar year; false
@@ -54,13 +56,19 @@ private:
     // The payment means and details of the row shown (none for an empty record).
     void mostraMezzi(const QSqlRecord& pagamento);
     void aggiungiRigaGriglia(const QSqlRecord& pagamento, platform::DataControl::Bookmark chiave);
+    // The payment chosen in the grid, as listed (0 for none).
     qint64 idCorrente() const;
+    void stagioneScelta(int indice);
 
     TipoVisione m_tipo = TipoVisione::Totale;
     int m_modo = 1;
     qint64 m_codiceVisivo = 0;
 
+    // The rows shown, and the control the next listing is read into: it takes their place once read.
     platform::DataControl* m_dataPag = nullptr;
+    platform::DataControl* m_dataPagLettura = nullptr;
+    int m_stagioneMostrata = -1;
+    int m_rigaMostrata = -1;
     platform::ReportControl* m_report = nullptr;
     QComboBox* m_stagioni = nullptr;
     QGroupBox* m_framePagamenti = nullptr;

@@ -3,7 +3,11 @@
 #include "Dialogs.h"
 #include "NumberedError.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QDebug>
+#include <QMenu>
+#include <QRegularExpression>
 #include <QSet>
 #include <QThread>
 #include <QWidget>
@@ -18,25 +22,28 @@ namespace {
 QSet<QString> reportedFailures;
 bool reportPending = false;
 
-// What was being handled, in the step's words, and whether it is an act of the operator's: each act
-// is answered, however often the same failure follows it.
+// What was being handled: the step's internal words (for the log and to tell one step from another),
+// the operator's words for it, and whether it is an act of the operator's: each act is answered,
+// however often the same failure follows it.
 struct Handled {
     QEvent::Type type;
-    const char* words;
+    const char* step;
+    const char* words; // "%1": the caption of what was used, when it has one in words
+    bool ofWindow;     // the window's own ("il disegno della finestra"), or done in it ("nella finestra")
     bool act;
 };
 constexpr Handled kHandled[] = {
-    {QEvent::MouseButtonPress, "clic", true},
-    {QEvent::MouseButtonRelease, "clic", true},
-    {QEvent::MouseButtonDblClick, "clic", true},
-    {QEvent::KeyPress, "tasto", true},
-    {QEvent::KeyRelease, "tasto", true},
-    {QEvent::Shortcut, "tasto", true},
-    {QEvent::Close, "chiusura", true},
-    {QEvent::Paint, "disegno", false},
-    {QEvent::Timer, "timer", false},
-    {QEvent::MetaCall, "aggiornamento", false},
-    {QEvent::Show, "apertura", false},
+    {QEvent::MouseButtonPress, "clic", "il comando%1", false, true},
+    {QEvent::MouseButtonRelease, "clic", "il comando%1", false, true},
+    {QEvent::MouseButtonDblClick, "clic", "il comando%1", false, true},
+    {QEvent::KeyPress, "tasto", "il tasto premuto", false, true},
+    {QEvent::KeyRelease, "tasto", "il tasto premuto", false, true},
+    {QEvent::Shortcut, "tasto", "il comando%1", false, true},
+    {QEvent::Close, "chiusura", "la chiusura", true, true},
+    {QEvent::Paint, "disegno", "il disegno", true, false},
+    {QEvent::Timer, "timer", "l'aggiornamento automatico", true, false},
+    {QEvent::MetaCall, "aggiornamento", "l'aggiornamento", true, false},
+    {QEvent::Show, "apertura", "l'apertura", true, false},
 };
 
 const Handled* handledAs(QEvent::Type type) {
@@ -53,18 +60,23 @@ bool operatorAct(QEvent::Type type) {
 
 QString whatWasHandled(QEvent::Type type) {
     if (const Handled* h = handledAs(type))
-        return QString::fromLatin1(h->words);
+        return QString::fromLatin1(h->step);
     return QStringLiteral("evento %1").arg(static_cast<int>(type));
 }
 
-// The window holding the receiver (the nearest widget up its parents), and the receiver's own name.
-QString placeOf(const QObject* receiver) {
+// The widget holding the receiver (the receiver, or the nearest widget up its parents).
+const QWidget* widgetOf(const QObject* receiver) {
     const QObject* o = receiver;
     while (o && !o->isWidgetType())
         o = o->parent();
+    return static_cast<const QWidget*>(o);
+}
+
+// The window holding the receiver, and the receiver's own name: the step as the log names it.
+QString placeOf(const QObject* receiver) {
     QStringList names;
-    if (o) {
-        if (const QString window = static_cast<const QWidget*>(o)->window()->objectName(); !window.isEmpty())
+    if (const QWidget* w = widgetOf(receiver)) {
+        if (const QString window = w->window()->objectName(); !window.isEmpty())
             names << window;
     }
     if (receiver && !receiver->objectName().isEmpty() && !names.contains(receiver->objectName()))
@@ -72,26 +84,68 @@ QString placeOf(const QObject* receiver) {
     return names.join(QLatin1Char('.'));
 }
 
-// The step named in a report: "l'operazione in corso (passo: <window>.<control>, <what>)", the names
-// left out when the receiver has none.
-QString escapedFailureOperation(const QObject* receiver, QEvent::Type type) {
-    const QString place = placeOf(receiver);
-    return QStringLiteral("l'operazione in corso (passo: %1)")
-        .arg(place.isEmpty() ? whatWasHandled(type) : place + QStringLiteral(", ") + whatWasHandled(type));
+// A caption as the operator reads it: the mnemonic's mark gone, and only when it has words.
+QString readable(QString caption) {
+    caption.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    caption = caption.simplified();
+    for (const QChar c : caption)
+        if (c.isLetter())
+            return caption;
+    return {};
 }
 
-// On the windows' thread: the boxes and the memory of what was reported live there.
-void reportEscaped(const QString& operation, bool act, const QString& reason) {
-    const QString key = operation + QLatin1Char('\n') + reason;
+// The caption of what the operator used: a button's or an entry's text, else the name it is known by
+// to the operator's aids (its accessible name, its tip); empty when it has none in words.
+QString captionOf(const QObject* receiver) {
+    if (const auto* action = qobject_cast<const QAction*>(receiver))
+        return readable(action->text());
+    if (const auto* menu = qobject_cast<const QMenu*>(receiver)) {
+        if (const QAction* active = menu->activeAction())
+            return readable(active->text());
+        return {};
+    }
+    if (!receiver || !receiver->isWidgetType())
+        return {};
+    const auto* w = static_cast<const QWidget*>(receiver);
+    if (const auto* button = qobject_cast<const QAbstractButton*>(w))
+        if (const QString text = readable(button->text()); !text.isEmpty())
+            return text;
+    if (const QString name = readable(w->accessibleName()); !name.isEmpty())
+        return name;
+    return readable(w->toolTip());
+}
+
+// What the operator reads for the step: what was being done, in words, and where ("il comando
+// «Salva» nella finestra «Pagamenti»", "il disegno della finestra «Gestione Soci»"), never a window's
+// or a control's internal name.
+QString escapedFailureOperation(const QObject* receiver, QEvent::Type type) {
+    const Handled* h = handledAs(type);
+    const QWidget* w = widgetOf(receiver);
+    const QString title = w ? readable(w->window()->windowTitle()) : QString();
+    const QString caption = captionOf(receiver);
+    QString words = h ? QString::fromLatin1(h->words) : QStringLiteral("l'operazione in corso");
+    if (words.contains(QLatin1String("%1")))
+        words = caption.isEmpty() ? QStringLiteral("l'operazione richiesta")
+                                  : words.arg(QStringLiteral(" «%1»").arg(caption));
+    if (h && h->ofWindow)
+        return words + (title.isEmpty() ? QStringLiteral(" della finestra")
+                                        : QStringLiteral(" della finestra «%1»").arg(title));
+    return title.isEmpty() ? words : words + QStringLiteral(" nella finestra «%1»").arg(title);
+}
+
+// On the windows' thread: the boxes and the memory of what was reported live there. `step` tells
+// one step from another (and goes to the log); the operator reads `operation`.
+void reportEscaped(const QString& step, const QString& operation, bool act, const QString& reason) {
+    const QString key = step + QLatin1Char('\n') + reason;
     if (reportPending) {
         // Never a box from inside the one being answered: the failure is reported if it comes back.
         if (!reportedFailures.contains(key))
-            qWarning().noquote() << "failure not reported while another report is open:" << operation
-                                 << reason;
+            qWarning().noquote() << "failure not reported while another report is open:" << step << reason;
         return;
     }
     if (!act && reportedFailures.contains(key))
         return;
+    qWarning().noquote() << "failure escaped its handler (" + step + "):" << reason;
     reportedFailures.insert(key);
     reportPending = true;
     // Shown once the handler has returned, so that the box never opens in the middle of a paint.
@@ -107,13 +161,17 @@ void reportEscaped(const QString& operation, bool act, const QString& reason) {
 }
 
 void reportEscaped(const QObject* receiver, QEvent::Type type, const QString& reason) {
+    const QString place = placeOf(receiver);
+    const QString step =
+        place.isEmpty() ? whatWasHandled(type) : place + QStringLiteral(", ") + whatWasHandled(type);
     const QString operation = escapedFailureOperation(receiver, type);
     const bool act = operatorAct(type);
     if (QThread::currentThread() == qApp->thread())
-        reportEscaped(operation, act, reason);
+        reportEscaped(step, operation, act, reason);
     else
         QMetaObject::invokeMethod(
-            qApp, [operation, act, reason] { reportEscaped(operation, act, reason); }, Qt::QueuedConnection);
+            qApp, [step, operation, act, reason] { reportEscaped(step, operation, act, reason); },
+            Qt::QueuedConnection);
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 // The program's application object. An exception that escapes an event handler (a click, a key, a
 // paint, a timer, a queued call) would end the program once it reached the event loop; here it stops
 // at the handler and is reported to the operator in the "Errore" manner: the number and description,
-// and the step (the window, the control and what was being handled). A failure that comes back
+// and what was being done, in words ("il comando «Salva» nella finestra «Pagamenti»": the caption of
+// what was used and the window's title, never an internal name); the internal step (window, control,
+// event) goes to the log. A failure that comes back
 // without the operator doing anything (a paint, a timer, a refresh) is reported the first time only,
 // and no report opens while another is on the screen.
 #include <QApplication>

@@ -22,8 +22,11 @@ private:
 // "Errore", the number and the description of a failure (the text alone for any other exception).
 QString errorText(const std::exception& error);
 
-// What the operator reads when an operation fails: the operation named in words ("il salvataggio
-// del socio"), then the reason (errorText).
+// What the operator reads when an operation fails: "Non è stato possibile completare" and the
+// operation, then the reason (errorText) on a line of its own. The operation is what was being done,
+// named with its article, as the sentence goes on ("il salvataggio del socio", "la ricerca dei
+// soci"); a leading capital of the article is lowered. Anything else (a window's title, "Ricerca
+// Parametrica") is named as an operation: "l'operazione «Ricerca Parametrica»".
 QString failureMessage(const QString& operation, const QString& reason);
 QString failureMessage(const QString& operation, const std::exception& error);
 

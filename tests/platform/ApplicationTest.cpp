@@ -1,5 +1,5 @@
-// A failure that escapes an event handler: reported in the "Errore" manner with its step, once when
-// it comes back by itself, and the program goes on.
+// A failure that escapes an event handler: reported in the "Errore" manner with what was being done in
+// words, once when it comes back by itself, and the program goes on.
 #include "Fixture.h"
 #include "WindowClick.h"
 #include "platform/Database.h"
@@ -17,9 +17,9 @@ const platform::DatabaseError kMalformed(platform::dberr::StatementFailed,
                                          "malformed",
                                          "database disk image is malformed");
 
-QString failureText(const char* step) {
-    return "Non è stato possibile completare l'operazione in corso (passo: " + QString::fromUtf8(step) +
-           ").\nErrore 102 Il database non ha eseguito la richiesta: database disk image is malformed";
+QString failureText(const char* operation) {
+    return "Non è stato possibile completare " + QString::fromUtf8(operation) +
+           ".\nErrore 102 Il database non ha eseguito la richiesta: database disk image is malformed";
 }
 
 // A control whose painting fails every time, as one reading a damaged register would.
@@ -41,18 +41,30 @@ protected:
 struct Desk {
     Desk() {
         window.setObjectName("Finestra");
+        window.setWindowTitle("Registrazione versamento");
         window.resize(300, 200);
         chart = new FailingChart(&window);
         chart->setObjectName("Grafico");
         chart->setGeometry(10, 10, 100, 100);
         chart->setVisible(false);
-        save = new QPushButton("Salva", &window);
+        save = new QPushButton("&Salva", &window);
         save->setObjectName("CmdSalva");
         save->setGeometry(150, 10, 100, 30);
         QObject::connect(save, &QPushButton::clicked, [this] {
             ++saves;
             throw kMalformed;
         });
+        // An arrow without words: the operator knows it by its accessible name.
+        next = new QPushButton(">", &window);
+        next->setObjectName("DataAnagraficaSuccessivo");
+        next->setAccessibleName("Successivo");
+        next->setGeometry(150, 50, 40, 30);
+        QObject::connect(next, &QPushButton::clicked, [] { throw kMalformed; });
+        // Neither words nor a name.
+        bare = new QPushButton("...", &window);
+        bare->setObjectName("Command7");
+        bare->setGeometry(200, 50, 40, 30);
+        QObject::connect(bare, &QPushButton::clicked, [] { throw kMalformed; });
         polling = new QTimer(&window);
         polling->setObjectName("Timer2");
         polling->setInterval(5);
@@ -80,6 +92,8 @@ struct Desk {
     QWidget window;
     FailingChart* chart = nullptr;
     QPushButton* save = nullptr;
+    QPushButton* next = nullptr;
+    QPushButton* bare = nullptr;
     QTimer* polling = nullptr;
     bool refreshFails = false;
     int saves = 0;
@@ -98,12 +112,12 @@ TEST_F(ApplicationTest, AFailureThatComesBackByItselfIsReportedOnceAndTheProgram
         std::function<void(Desk&)> begin;
         std::function<int(const Desk&)> runs;
     } cases[] = {
-        {"paint", "Finestra.Grafico, disegno", [](Desk& d) { d.chart->show(); },
+        {"paint", "il disegno della finestra «Registrazione versamento»", [](Desk& d) { d.chart->show(); },
          [](const Desk& d) { return d.chart->paints; }},
-        {"timer", "Finestra.Timer2, timer", [](Desk& d) { d.polling->start(); },
-         [](const Desk& d) { return d.polls; }},
-        {"refresh", "Finestra, aggiornamento", [](Desk& d) { d.refreshFails = true; },
-         [](const Desk& d) { return d.refreshes; }},
+        {"timer", "l'aggiornamento automatico della finestra «Registrazione versamento»",
+         [](Desk& d) { d.polling->start(); }, [](const Desk& d) { return d.polls; }},
+        {"refresh", "l'aggiornamento della finestra «Registrazione versamento»",
+         [](Desk& d) { d.refreshFails = true; }, [](const Desk& d) { return d.refreshes; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,28 +133,37 @@ TEST_F(ApplicationTest, AFailureThatComesBackByItselfIsReportedOnceAndTheProgram
     }
 }
 
-TEST_F(ApplicationTest, EachClickOfTheOperatorIsAnswered) {
+// Each click is answered, in the operator's words: the command's caption (or the name an arrow is known
+// by) and the window's title, never the internal names of either.
+TEST_F(ApplicationTest, EachClickOfTheOperatorIsAnsweredInWords) {
     Desk desk;
-    dialogs.expectMessage(failureText("Finestra.CmdSalva, clic"));
-    dialogs.expectMessage(failureText("Finestra.CmdSalva, clic"));
-    for (int i = 0; i < 2; ++i) {
-        testsupport::clickOnWindow(desk.save);
+    const char* const salva = "il comando «Salva» nella finestra «Registrazione versamento»";
+    dialogs.expectMessage(failureText(salva));
+    dialogs.expectMessage(failureText(salva));
+    dialogs.expectMessage(failureText("il comando «Successivo» nella finestra «Registrazione versamento»"));
+    dialogs.expectMessage(failureText("l'operazione richiesta nella finestra «Registrazione versamento»"));
+    for (QPushButton* b : {desk.save, desk.save, desk.next, desk.bare}) {
+        testsupport::clickOnWindow(b);
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(desk.saves, 2);
     EXPECT_EQ(dialogs.pending(), 0);
+    for (const QString& text : dialogs.messageTexts())
+        for (const char* name : {"Finestra", "CmdSalva", "DataAnagrafica", "Command7", "passo"})
+            EXPECT_FALSE(text.contains(QLatin1String(name))) << text.toStdString();
 }
 
 TEST_F(ApplicationTest, NoReportOpensWhileAnotherIsOnTheScreen) {
     // The chart starts failing while the timer's report is being answered: its own report waits until
     // that box is closed and the paint fails again.
     Desk desk;
-    dialogs.expectMessage(failureText("Finestra.Timer2, timer")).whileOpen([&] {
-        desk.chart->show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return desk.chart->paints >= 3; }, 60000));
-        EXPECT_EQ(dialogs.messages().size(), 1u);
-    });
-    dialogs.expectMessage(failureText("Finestra.Grafico, disegno"));
+    dialogs.expectMessage(failureText("l'aggiornamento automatico della finestra «Registrazione versamento»"))
+        .whileOpen([&] {
+            desk.chart->show();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return desk.chart->paints >= 3; }, 60000));
+            EXPECT_EQ(dialogs.messages().size(), 1u);
+        });
+    dialogs.expectMessage(failureText("il disegno della finestra «Registrazione versamento»"));
     desk.polling->start();
     EXPECT_TRUE(QTest::qWaitFor([this] { return dialogs.pending() == 0; }, 60000));
     const int paints = desk.chart->paints;

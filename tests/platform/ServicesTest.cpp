@@ -148,6 +148,29 @@ TEST_F(ServicesTest, TheShorthandsPassEverythingToTheInstalledService) {
 }
 
 // Every test relies on the scripted boxes failing it when a box was not announced.
+
+// A failed operation reads as one Italian sentence whatever name its caller gives it: an operation
+// with its article goes on the sentence as written (its capital lowered), a title is named as one.
+TEST_F(ServicesTest, AFailedOperationReadsAsOneSentenceWhateverItsNameLooksLike) {
+    const struct {
+        const char* operation;
+        const char* sentence;
+    } cases[] = {
+        {"il salvataggio del socio", "Non è stato possibile completare il salvataggio del socio."},
+        {"La lettura dei lettori", "Non è stato possibile completare la lettura dei lettori."},
+        {"l'eliminazione del turno", "Non è stato possibile completare l'eliminazione del turno."},
+        {"Ricerca Parametrica", "Non è stato possibile completare l'operazione «Ricerca Parametrica»."},
+        {"Libro Soci", "Non è stato possibile completare l'operazione «Libro Soci»."},
+    };
+    const platform::NumberedError reason(102, "Il database non ha eseguito la richiesta");
+    for (const auto& c : cases) {
+        dialogs.expectMessage(QString::fromUtf8(c.sentence) +
+                              "\nErrore 102 Il database non ha eseguito la richiesta");
+        platform::showFailure(QString::fromUtf8(c.operation), reason);
+    }
+    EXPECT_EQ(dialogs.pending(), 0);
+    EXPECT_EQ(dialogs.messages().back().title, "Errore");
+}
 TEST_F(ServicesTest, AnUnannouncedBoxFailsTheTest) {
     EXPECT_NONFATAL_FAILURE(EXPECT_EQ(platform::msgBox("Cancello?", Buttons::YesNo), Answer::No),
                             "unexpected message box: \"Cancello?\"");
