@@ -16,13 +16,13 @@
 namespace queries {
 
 ModelloElenco::ModelloElenco(std::vector<FormatoColonna> formati, QObject* parent)
-    : QSqlQueryModel(parent), m_formati(std::move(formati)) {}
+    : platform::RowsModel(parent), m_formati(std::move(formati)) {}
 
 QVariant ModelloElenco::data(const QModelIndex& item, int role) const {
     if (role == Qt::TextAlignmentRole && item.column() < static_cast<int>(m_formati.size()) &&
         m_formati[static_cast<size_t>(item.column())] == FormatoColonna::Importo)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-    const QVariant valore = QSqlQueryModel::data(item, role);
+    const QVariant valore = platform::RowsModel::data(item, role);
     if (role != Qt::DisplayRole || item.column() >= static_cast<int>(m_formati.size()) ||
         platform::isNullValue(valore))
         return valore;

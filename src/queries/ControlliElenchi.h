@@ -2,10 +2,11 @@
 // What the housekeeping windows' lists and date boxes share: a grid's rows read from a statement
 // with each column shown in its format, and a masked date box that reports the operator entering
 // and leaving it.
+#include "platform/RowsModel.h"
+
 #include <QBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlQueryModel>
 #include <QTableView>
 #include <functional>
 #include <vector>
@@ -16,7 +17,7 @@ enum class FormatoColonna { Testo, Data, Importo, VeroFalso };
 
 // The rows of a statement, each column shown in its format: ISO dates day first, amounts
 // "1.234,56", truth values "True"/"False". Columns beyond the formats given show as text.
-class ModelloElenco : public QSqlQueryModel {
+class ModelloElenco : public platform::RowsModel {
 public:
     ModelloElenco(std::vector<FormatoColonna> formati, QObject* parent);
     QVariant data(const QModelIndex& item, int role = Qt::DisplayRole) const override;

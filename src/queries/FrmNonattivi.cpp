@@ -207,7 +207,7 @@ bool FrmNonattivi::CostruisciTabellaDett() {
 }
 
 void FrmNonattivi::ricarica() {
-    m_modello->setQuery(QSqlQuery(m_sorgente, common::mainDatabase()));
+    m_modello->setQuery(m_sorgente, common::mainDatabase());
     const QStringList titoli{QString(),
                              QString::fromUtf8("FineAttività"),
                              QStringLiteral("TotalePagamenti"),

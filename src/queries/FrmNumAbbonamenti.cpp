@@ -173,7 +173,7 @@ bool FrmNumAbbonamenti::mostra(ListaFrequentatori lista) {
 
 void FrmNumAbbonamenti::ricarica() {
     ModelloElenco* m = modello(m_lista);
-    m->setQuery(QSqlQuery(sorgenteFrequentatori(m_lista, m_ordine), dbReportFrequentatori()));
+    m->setQuery(sorgenteFrequentatori(m_lista, m_ordine), dbReportFrequentatori());
     QTableView* g = griglia(m_lista);
     const bool dettaglio = m_lista == ListaFrequentatori::Dettaglio;
     const QStringList titoli =

@@ -11,9 +11,12 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QSqlQueryModel;
 class QTableView;
 class QGroupBox;
+
+namespace platform {
+class RowsModel;
+}
 
 namespace readers {
 
@@ -55,7 +58,7 @@ private:
     bool m_occupato = false;
 
     QTableView* m_griglia = nullptr;
-    QSqlQueryModel* m_modello = nullptr;
+    platform::RowsModel* m_modello = nullptr;
     QRadioButton* m_periodi[3] = {};
     QRadioButton* m_selSocio[2] = {};
     QPushButton* m_cambiaPeriodo = nullptr;
