@@ -891,6 +891,14 @@ TEST_F(DataControlTest, GridRowsHoldNoLockAndTellWhatTheyCannotRead) {
         HeldLock lock(db.databaseName(), HeldLock::Exclusive);
         ASSERT_TRUE(lock.held());
         EXPECT_TRUE(errorNumber<DatabaseError>([&] { model.index(2000, 0).data(); }) != 0);
+        // Rows the grid paints and cannot read: the paint stops, and the failure is told once.
+        dialogs.expectAnyMessage();
+        grid.scrollTo(model.index(2500, 0));
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        ASSERT_EQ(dialogs.messages().size(), 1u);
+        EXPECT_TRUE(dialogs.messages().back().text.contains(platform::busyReason()))
+            << dialogs.messages().back().text.toStdString();
         EXPECT_TRUE(errorNumber<DatabaseError>([&] { model.setQuery("Lista", db); }) != 0);
         EXPECT_EQ(model.rowCount(), 0);
         EXPECT_EQ(model.columnCount(), 0);
