@@ -758,6 +758,99 @@ void BM_QueryControl_AllPayments_PlainC(benchmark::State& state) {
 }
 BENCHMARK(BM_QueryControl_AllPayments_PlainC)->Unit(benchmark::kMillisecond);
 
+// ---- Long query controls opened and stepped ----
+
+// Every transit in the order of its index on date and time: the engine hands the rows over as it
+// walks the index, without sorting them.
+const QString kTransitsByDate = QStringLiteral("SELECT * FROM Transiti ORDER BY Data, Ora");
+// Every member by name: no index gives the order, the engine sorts every row before the first.
+const QString kMembersByName = QStringLiteral("SELECT * FROM Anagrafica ORDER BY Nome, Cognome");
+// A list stepped a row at a time as the navigator's ">" steps it: past the rows the control reads
+// at its refresh, and past its first page of further keys.
+constexpr int kSteppedRows = 5000;
+
+void stepControl(benchmark::State& state, const QString& sql) {
+    platform::DataControl control;
+    control.setConnection(QLatin1String(common::kMainConnection));
+    int stepped = 0;
+    for (auto _ : state) {
+        control.setRecordSource(sql);
+        control.refresh();
+        for (stepped = 0; stepped < kSteppedRows && !control.eof(); ++stepped, control.moveNext()) {
+            const QVariantList row = control.values();
+            readRow(row, static_cast<int>(row.size()));
+        }
+    }
+    if (stepped != kSteppedRows)
+        state.SkipWithError("the list is shorter than the rows stepped");
+}
+
+// Through QtSql: the same query prepared once, its first rows read whole.
+void stepPlain(benchmark::State& state, const QString& sql) {
+    QSqlQuery q = prepared(db(), sql);
+    for (auto _ : state) {
+        q.exec();
+        for (int i = 0; i < kSteppedRows && q.next(); ++i)
+            readRow(q, q.record().count());
+        q.finish();
+    }
+}
+
+void BM_QueryControl_TransitsByDate(benchmark::State& state) {
+    queryControl(state, kTransitsByDate, {});
+}
+BENCHMARK(BM_QueryControl_TransitsByDate)->Unit(benchmark::kMicrosecond);
+
+// Through QtSql: every transit by date, first row read whole.
+void BM_QueryControl_TransitsByDate_PlainQuery(benchmark::State& state) {
+    queryFirstRow(state, kTransitsByDate, {});
+}
+BENCHMARK(BM_QueryControl_TransitsByDate_PlainQuery)->Unit(benchmark::kMicrosecond);
+
+void BM_QueryControl_StepTransitsByDate(benchmark::State& state) {
+    stepControl(state, kTransitsByDate);
+}
+BENCHMARK(BM_QueryControl_StepTransitsByDate)->Unit(benchmark::kMillisecond);
+
+// Same rows: the first 5,000 transits by date read whole through QtSql.
+void BM_QueryControl_StepTransitsByDate_PlainQuery(benchmark::State& state) {
+    stepPlain(state, kTransitsByDate);
+}
+BENCHMARK(BM_QueryControl_StepTransitsByDate_PlainQuery)->Unit(benchmark::kMillisecond);
+
+void BM_QueryControl_MembersByName(benchmark::State& state) {
+    queryControl(state, kMembersByName, {});
+}
+BENCHMARK(BM_QueryControl_MembersByName)->Unit(benchmark::kMillisecond);
+
+// Through QtSql: every member by name, first row read whole.
+void BM_QueryControl_MembersByName_PlainQuery(benchmark::State& state) {
+    queryFirstRow(state, kMembersByName, {});
+}
+BENCHMARK(BM_QueryControl_MembersByName_PlainQuery)->Unit(benchmark::kMillisecond);
+
+void BM_QueryControl_StepMembersByName(benchmark::State& state) {
+    stepControl(state, kMembersByName);
+}
+BENCHMARK(BM_QueryControl_StepMembersByName)->Unit(benchmark::kMillisecond);
+
+// Same rows: the first 5,000 members by name read whole through QtSql.
+void BM_QueryControl_StepMembersByName_PlainQuery(benchmark::State& state) {
+    stepPlain(state, kMembersByName);
+}
+BENCHMARK(BM_QueryControl_StepMembersByName_PlainQuery)->Unit(benchmark::kMillisecond);
+
+void BM_QueryControl_StepAllPayments(benchmark::State& state) {
+    stepControl(state, kAllPayments);
+}
+BENCHMARK(BM_QueryControl_StepAllPayments)->Unit(benchmark::kMillisecond);
+
+// Same rows: the first 5,000 payments in the control's order read whole through QtSql.
+void BM_QueryControl_StepAllPayments_PlainQuery(benchmark::State& state) {
+    stepPlain(state, kAllPayments);
+}
+BENCHMARK(BM_QueryControl_StepAllPayments_PlainQuery)->Unit(benchmark::kMillisecond);
+
 // ---- Finds on the payments table ----
 
 void BM_FindNoMatch(benchmark::State& state) {

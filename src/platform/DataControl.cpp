@@ -5,6 +5,7 @@
 #include "Values.h"
 
 #include <QLocale>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -183,6 +184,13 @@ Affinity affinityOf(const QString& declared) {
 // platform::valuesEqual's; the conditions a find hands to the database (sameValueCondition) must
 // agree with them.
 
+// Throws the failure that stopped the driver's walk of a select's rows, if one did: rows that
+// stopped early are never taken for all of them.
+void requireWholeWalk(const QSqlQuery& q, const QString& sql) {
+    if (q.lastError().isValid())
+        throw statementFailure(q.lastError(), sql, true);
+}
+
 // The rows of a select that reads the rowid first and then `fields` values, each with its key.
 std::vector<std::pair<qint64, QVariantList>> keyedRows(QSqlQuery& q, int fields) {
     std::vector<std::pair<qint64, QVariantList>> rows;
@@ -193,13 +201,15 @@ std::vector<std::pair<qint64, QVariantList>> keyedRows(QSqlQuery& q, int fields)
             values.append(q.value(i));
         rows.emplace_back(q.value(0).toLongLong(), std::move(values));
     }
+    requireWholeWalk(q, q.lastQuery());
     return rows;
 }
 
 // How many rows a predicate find reads at once, and how many a move reads ahead: many when the
 // control is being stepped through, a few after a jump (each read costs about as much as 15 rows).
 // A one-table query reads its first rows whole at refresh, which is all of them for most (a
-// member's payments or subscriptions).
+// member's payments or subscriptions); a longer one reads the keys of its first rows, or of all of
+// them where the engine sorted them, and the keys of the rest a page at a time.
 constexpr size_t kBatchRows = 1000;
 constexpr size_t kStepRows = 50;
 constexpr size_t kJumpRows = 4;
@@ -324,13 +334,13 @@ DataControl::Statement& DataControl::statement(const QSqlDatabase& db, const QSt
     auto it = m_statements.find(sql);
     if (!again && it != m_statements.end() && it->driver == db.driver())
         return *it;
-    if (m_statements.size() >= 8)
+    if (m_statements.size() >= 16)
         m_statements.clear();
     auto query = std::make_shared<QSqlQuery>(db);
     query->setForwardOnly(true);
     if (!query->prepare(sql))
         throw statementFailure(query->lastError(), sql, false);
-    return *m_statements.insert(sql, {db.driver(), query, {}});
+    return *m_statements.insert(sql, {db.driver(), query, {}, false, std::nullopt});
 }
 
 std::shared_ptr<QSqlQuery> DataControl::run(const QString& sql, const QVariantList& params) const {
@@ -475,13 +485,12 @@ void DataControl::refresh() {
     m_count.reset();
     m_position.reset();
     m_findAhead.reset();
-    m_queryCount.reset();
-    m_keyCursor.reset();
     m_keys.clear();
     m_wholeRows.clear();
     m_keyIndex.clear();
     m_keysComplete = true;
-    m_keysRead = 0;
+    m_keysStepped = 0;
+    m_keysMark.reset();
     m_added.clear();
     m_pos = -1;
     m_deleted = false;
@@ -496,30 +505,21 @@ void DataControl::refresh() {
 
     const QString sql = src.keyedSql.isEmpty() ? m_source : src.keyedSql;
     m_keyed = !src.table.isEmpty();
-    if (!refreshDirect(sql))
+    if (m_keyed)
+        refreshList(sql);
+    else if (!refreshDirect(sql))
         refreshThroughDriver(sql);
     listMove(0, 1, true); // stands on the rows just read, without reading them again
     m_readAhead = kJumpRows;
 }
 
-// A refresh that reads its rows from the engine: a query read whole, or a one-table query that had
-// no more than its first rows last time (a member's subscriptions). False, having changed nothing,
-// when the driver must run it: more rows follow, whose keys its statement then reads as they are
-// needed, or a value or an error the driver handles.
+// A refresh of a query read whole, its rows read from the engine. False, having changed nothing, when
+// the driver must run it (a value or an error the driver handles).
 bool DataControl::refreshDirect(const QString& sql) {
-    const auto known = m_statements.constFind(sql);
-    if (m_keyed && (known == m_statements.cend() || !known->fewRows))
-        return false; // the first rows of a long sorted query are not worth asking for twice
     Statement& kept = statement(database(), sql);
-    std::optional<direct::Rows> read =
-        direct::read(*kept.query, m_params, m_keyed ? kFirstRows : SIZE_MAX,
-                     m_keyed ? direct::Key{-1, kRowidName} : direct::Key{}, true);
+    std::optional<direct::Rows> read = direct::read(*kept.query, m_params, SIZE_MAX, {}, true);
     if (!read)
         return false;
-    if (read->more) {
-        kept.fewRows = false;
-        return false;
-    }
     auto shape = kept.fields.constFind(read->shape);
     if (shape == kept.fields.cend()) {
         // The fields as the driver makes them for this shape of run, asked of it once.
@@ -538,7 +538,6 @@ bool DataControl::refreshDirect(const QString& sql) {
     useFields(*shape);
     for (auto& [key, values] : read->rows)
         addRow(key, std::move(values));
-    m_keysRead = m_keys.size();
     return true;
 }
 
@@ -570,31 +569,140 @@ void DataControl::addRow(qint64 key, QVariantList&& values) {
     }
 }
 
+// A query read whole through the driver, which reports a failure as it always has.
 void DataControl::refreshThroughDriver(const QString& sql) {
     const std::shared_ptr<QSqlQuery> q = run(sql, m_params);
-    const auto [fields, keyAt] = shownFields(q->record());
+    const QSqlRecord fields = shownFields(q->record()).first;
     useFields(fields);
-    while ((!m_keyed || m_keys.size() < kFirstRows) && q->next()) {
+    while (q->next()) {
         QVariantList values;
         values.reserve(fields.count());
-        for (int i = 0; i <= fields.count(); ++i)
-            if (i != keyAt && (keyAt >= 0 || i < fields.count()))
-                values.append(q->value(i));
-        addRow(m_keyed ? q->value(keyAt).toLongLong() : 0, std::move(values));
+        for (int i = 0; i < fields.count(); ++i)
+            values.append(q->value(i));
+        addRow(0, std::move(values));
     }
-    m_keysRead = m_keys.size();
-    if (m_keyed && m_keys.size() == kFirstRows && q->next()) {
-        // More follow: the rest of the keys come from this same statement when needed, up to the
-        // highest key of the refresh, so rows added meanwhile stay out. Every key read so far was
-        // there at the refresh.
-        m_keys.push_back(q->value(kRowidColumn).toLongLong());
-        ++m_keysRead;
+    requireWholeWalk(*q, sql);
+}
+
+// A one-table query: the keys of its rows in its order, the first rows whole. A list known to be
+// short (a member's payments) is read whole, in one run. A longer one takes the keys of the rows there
+// now, up to the table's highest key, so that rows added later stay out. Where the engine sorts every
+// row before handing over the first, every key is read at once, from a statement that sorts the keys
+// alone (reading them later would sort them all again), and the first rows by their keys; otherwise
+// the keys of the first rows come with them, and the rest are read a page at a time when needed. No
+// statement stays open once this returns.
+void DataControl::refreshList(const QString& sql) {
+    const bool few = statement(database(), sql).fewRows;
+    direct::List read;
+    QSqlRecord fields;
+    if (few) {
+        read = readList(sql, m_params, {0, kFirstRows, kFirstRows, kHighest}, &fields);
+        if (read.more) // grown long since: read as a long list
+            statement(database(), sql).fewRows = false;
+    }
+    if (!few || read.more) {
         m_maxKey = highestKey().value_or(kLowest);
-        m_keyCursor = std::move(q);
-        m_keysComplete = false;
+        if (sortsEveryRow(sql)) {
+            read = readList(QStringLiteral("SELECT %1 FROM (%2)").arg(kRowidColumn, sql), m_params,
+                            {0, 0, SIZE_MAX, m_maxKey});
+            QVariantList params = m_params;
+            for (size_t i = 0; i < read.keys.size() && i < kFirstRows; ++i)
+                params << read.keys[i];
+            read.rows = readList(keyedRowsSql(static_cast<size_t>(params.size() - m_params.size())), params,
+                                 {0, kFirstRows, SIZE_MAX, kHighest}, &fields)
+                            .rows;
+        } else {
+            read = readList(sql, m_params, {0, kFirstRows, kFirstRows, m_maxKey}, &fields);
+        }
     }
-    if (const auto kept = m_statements.find(sql); kept != m_statements.end())
-        kept->fewRows = m_keysComplete;
+    useFields(fields);
+    m_keys = std::move(read.keys);
+    m_keysStepped = read.stepped;
+    m_keysComplete = !read.more;
+    m_keysMark = read.mark;
+    for (auto& [key, values] : read.rows)
+        m_window.insert(key, std::move(values));
+    statement(database(), sql).fewRows = m_keysComplete && m_keys.size() <= kFirstRows;
+}
+
+// Whether the engine sorts every row of the statement before handing over the first: no index gives
+// its order. Asked of the engine's plan once.
+bool DataControl::sortsEveryRow(const QString& sql) const {
+    Statement& kept = statement(database(), sql);
+    if (!kept.sortsEveryRow) {
+        bool every = false;
+        QSqlQuery plan = readOnce(database(), QStringLiteral("EXPLAIN QUERY PLAN ") + sql, m_params);
+        while (plan.next())
+            every = every || plan.value(3).toString() == QLatin1String("USE TEMP B-TREE FOR ORDER BY");
+        requireWholeWalk(plan, plan.lastQuery());
+        statement(database(), sql).sortsEveryRow = every;
+        return every;
+    }
+    return *kept.sortsEveryRow;
+}
+
+// A run of the list's statement (see direct::list), straight from the engine or, where the driver must
+// run it, through the driver. With `fields`, those of the rows read whole as the driver gives them.
+direct::List DataControl::readList(const QString& sql, const QVariantList& params,
+                                   const direct::ListRead& how, QSqlRecord* fields) const {
+    Statement& kept = statement(database(), sql);
+    // The first run here goes through the driver, whose fields are then known for its shape of run.
+    if (!fields || !kept.fields.isEmpty()) {
+        if (std::optional<direct::List> read = direct::list(*kept.query, params, {-1, kRowidName}, how)) {
+            if (!fields)
+                return std::move(*read);
+            if (const auto shape = kept.fields.constFind(read->shape); shape != kept.fields.cend()) {
+                *fields = *shape;
+                return std::move(*read);
+            }
+        }
+    }
+    return listThroughDriver(sql, params, how, fields);
+}
+
+// The same through the driver, which reports a failure as it always has; the statement is finished
+// before this returns, whatever was read of it.
+direct::List DataControl::listThroughDriver(const QString& sql, const QVariantList& params,
+                                            const direct::ListRead& how, QSqlRecord* fields) const {
+    const std::shared_ptr<QSqlQuery> q = run(sql, params);
+    const auto [shown, keyAt] = shownFields(q->record());
+    if (fields) {
+        *fields = shown;
+        Statement& kept = statement(database(), sql);
+        if (kept.fields.size() >= 16)
+            kept.fields.clear();
+        kept.fields.insert(direct::shapeOf(*q), shown);
+    }
+    direct::List read;
+    for (size_t passed = 0; q->next();) {
+        if (passed < how.skip) {
+            ++passed;
+            continue;
+        }
+        if (read.keys.size() == how.keys) {
+            read.more = true;
+            break;
+        }
+        ++read.stepped;
+        const qint64 key = q->value(keyAt).toLongLong();
+        if (key > how.highest)
+            continue;
+        if (read.rows.size() < how.withValues) {
+            QVariantList values;
+            values.reserve(shown.count());
+            for (int i = 0; i <= shown.count(); ++i)
+                if (i != keyAt)
+                    values.append(q->value(i));
+            read.rows.emplace_back(key, std::move(values));
+        }
+        read.keys.push_back(key);
+    }
+    const QSqlError error = q->lastError();
+    q->finish();
+    if (error.isValid())
+        throw statementFailure(error, sql, true);
+    read.mark = direct::markOf(*q);
+    return read;
 }
 
 // --- Tables ---
@@ -752,18 +860,9 @@ int DataControl::recordCount() const {
             m_count = countBefore(std::nullopt);
         return *m_count;
     }
-    if (m_keysComplete)
-        return static_cast<int>(m_keys.size());
-    if (!m_queryCount) {
-        QVariantList params = m_params;
-        params << m_maxKey;
-        QSqlQuery q = readOnce(
-            database(),
-            QStringLiteral("SELECT count(*) FROM (%1) WHERE %2 <= ?").arg(m_src.keyedSql, kRowidColumn),
-            params);
-        m_queryCount = q.next() ? q.value(0).toInt() : 0;
-    }
-    return *m_queryCount;
+    // The rows the list walks, each once: counted again in the file they could differ.
+    loadAllKeys();
+    return static_cast<int>(m_keys.size());
 }
 
 int DataControl::position() const {
@@ -844,34 +943,30 @@ void DataControl::movePrevious() {
 
 // --- Queries ---
 
-// Reads keys until the one at this index is there or none is left.
+// Reads keys until the one at this index is there or none is left. The statement of the keys runs
+// again from its start, stepping past the rows it handed over before: when the file is as it was
+// then, they are the same rows in the same order, and the keys that follow are read, as many again as
+// were read so far (a long walk steps each row a few times at most). When the file changed since (a
+// row added, deleted, or moved in the order by another desk or by this one), the keys of every row
+// there now are read, and those not taken yet follow the ones taken, in the order they have now: no
+// row is walked twice or left out, and rows added since the refresh stay out.
 bool DataControl::loadKeys(size_t upTo) const {
-    const auto fetch = [this] {
-        if (m_keyCursor->next())
-            return true;
-        if (!m_keyCursor->lastError().isValid())
-            return false;
-        // The statement was ended under us (a rollback): start it again past the rows already taken.
-        auto again = std::make_shared<QSqlQuery>(readOnce(database(), m_src.keyedSql, m_params));
-        for (size_t i = 0; i < m_keysRead && again->next(); ++i) {
-        }
-        m_keyCursor = std::move(again);
-        return m_keyCursor->next();
-    };
     while (upTo >= m_keys.size() && !m_keysComplete) {
-        for (size_t page = 0; page < kKeyPage;) {
-            if (!fetch()) {
-                m_keysComplete = true;
-                m_keyCursor.reset();
-                break;
-            }
-            ++m_keysRead;
-            const qint64 key = m_keyCursor->value(kRowidColumn).toLongLong();
-            if (key <= m_maxKey) {
-                m_keys.push_back(key);
-                ++page;
-            }
+        const size_t page = upTo == SIZE_MAX ? SIZE_MAX : std::max(kKeyPage, m_keysStepped);
+        direct::List read = readList(m_src.keyedSql, m_params, {m_keysStepped, 0, page, m_maxKey});
+        if (m_keysMark && read.mark == *m_keysMark) {
+            m_keys.insert(m_keys.end(), read.keys.begin(), read.keys.end());
+            m_keysStepped += read.stepped;
+            m_keysComplete = !read.more;
+            continue;
         }
+        read = readList(m_src.keyedSql, m_params, {0, 0, SIZE_MAX, m_maxKey});
+        const QSet<qint64> taken(m_keys.begin(), m_keys.end());
+        for (const qint64 key : read.keys)
+            if (!taken.contains(key))
+                m_keys.push_back(key);
+        m_keysComplete = true;
+        m_keysMark.reset();
     }
     return upTo < m_keys.size();
 }
@@ -903,16 +998,20 @@ void DataControl::listMove(int index, int direction, bool stepping) {
     emit repositioned();
 }
 
+// The select of the rows of a one-table query with this many keys given after its own values.
+QString DataControl::keyedRowsSql(size_t keys) const {
+    return QStringLiteral("SELECT * FROM (%1) WHERE %2 IN (%3)")
+        .arg(m_src.keyedSql, kRowidColumn,
+             QStringList(static_cast<qsizetype>(keys), QStringLiteral("?")).join(", "));
+}
+
 // The rows of a one-table query with these keys, in field order; a row that no longer exists or
 // no longer passes the query is left out.
 QHash<qint64, QVariantList> DataControl::readKeyedRows(const std::vector<qint64>& keys) const {
     QVariantList params = m_params;
     for (const qint64 k : keys)
         params << k;
-    const QString sql =
-        QStringLiteral("SELECT * FROM (%1) WHERE %2 IN (%3)")
-            .arg(m_src.keyedSql, kRowidColumn,
-                 QStringList(static_cast<qsizetype>(keys.size()), QStringLiteral("?")).join(", "));
+    const QString sql = keyedRowsSql(keys.size());
     QHash<qint64, QVariantList> rows;
     // A full batch reuses the statement of the last one.
     if (std::optional<direct::Rows> read =
@@ -931,6 +1030,7 @@ QHash<qint64, QVariantList> DataControl::readKeyedRows(const std::vector<qint64>
                     values.append(q.value(i));
             rows.insert(q.value(keyAt).toLongLong(), std::move(values));
         }
+        requireWholeWalk(q, sql);
     }
     // A row written here that the query no longer passes (or never passed, when added) still shows
     // what the table holds, as it did when written.
@@ -940,12 +1040,11 @@ QHash<qint64, QVariantList> DataControl::readKeyedRows(const std::vector<qint64>
             outside.push_back(k);
     if (outside.empty())
         return rows;
-    QSqlQuery t = readOnce(
-        database(),
+    const QString tableSql =
         QStringLiteral("SELECT rowid AS %1, * FROM %2 WHERE rowid IN (%3)")
             .arg(kRowidColumn, quotedName(m_src.table),
-                 QStringList(static_cast<qsizetype>(outside.size()), QStringLiteral("?")).join(", ")),
-        QVariantList(outside.begin(), outside.end()));
+                 QStringList(static_cast<qsizetype>(outside.size()), QStringLiteral("?")).join(", "));
+    QSqlQuery t = readOnce(database(), tableSql, QVariantList(outside.begin(), outside.end()));
     const QSqlRecord tableFields = t.record();
     while (t.next()) {
         QVariantList values;
@@ -955,6 +1054,7 @@ QHash<qint64, QVariantList> DataControl::readKeyedRows(const std::vector<qint64>
         }
         rows.insert(t.value(0).toLongLong(), std::move(values));
     }
+    requireWholeWalk(t, tableSql);
     return rows;
 }
 
@@ -978,7 +1078,9 @@ QSqlRecord DataControl::recordOf(const QVariantList& values) const {
 }
 
 // The values of the current row (there must be one). A row not read yet is read with the next
-// rows in the direction of travel; one that can no longer be read has no values.
+// rows in the direction of travel; a row deleted elsewhere has no values. Any failure to read
+// (the register busy, damaged, unreadable) throws DatabaseError: it is never shown as a row with
+// nothing in it.
 const QVariantList& DataControl::currentValues() const {
     if (isTableMode()) {
         const auto byKey = [](const std::pair<qint64, QVariantList>& row, qint64 k) { return row.first < k; };
@@ -986,22 +1088,12 @@ const QVariantList& DataControl::currentValues() const {
             const auto it = std::lower_bound(m_windowRows.begin(), m_windowRows.end(), m_key, byKey);
             return it != m_windowRows.end() && it->first == m_key ? &it->second : nullptr;
         };
-        if (m_key <= m_maxKey && (m_key < m_windowLow || m_key > m_windowHigh)) {
-            try {
-                readWindow(m_key, m_direction, m_readAhead, true);
-            } catch (const DatabaseError& e) {
-                // A register another desk holds for a long write did not answer: that is said, never
-                // shown as a row with nothing in it.
-                if (e.busy())
-                    throw;
-                m_windowRows.clear(); // as a row deleted elsewhere: nothing to show, and edit() reports it
-            }
-        }
+        if (m_key <= m_maxKey && (m_key < m_windowLow || m_key > m_windowHigh))
+            readWindow(m_key, m_direction, m_readAhead, true);
         if (const QVariantList* values = inWindow())
             return *values;
         if (m_singleKey != m_key) {
-            m_single.clear();
-            m_singleKey = m_key;
+            QVariantList single;
             if (m_key > m_maxKey) { // added here since the refresh
                 QSqlQuery q = readOnce(database(),
                                        QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
@@ -1009,8 +1101,10 @@ const QVariantList& DataControl::currentValues() const {
                                        {m_key});
                 if (q.next())
                     for (int i = 0; i < m_src.fields.count(); ++i)
-                        m_single.append(q.value(i));
+                        single.append(q.value(i));
             }
+            m_single = std::move(single);
+            m_singleKey = m_key;
         }
         return m_single;
     }
@@ -1023,18 +1117,34 @@ const QVariantList& DataControl::currentValues() const {
         for (int i = m_pos; i >= 0 && keys.size() < m_readAhead && loadKeys(static_cast<size_t>(i));
              i += m_direction)
             keys.push_back(m_keys[static_cast<size_t>(i)]);
-        m_window.clear();
-        try {
-            m_window = readKeyedRows(keys);
-        } catch (const DatabaseError&) {
-            // As rows deleted elsewhere: nothing to show, and edit() reports it.
-        }
+        m_window = readKeyedRows(keys);
         for (const qint64 k : keys)
             if (!m_window.contains(k))
                 m_window.insert(k, {});
         it = m_window.constFind(key);
     }
     return *it;
+}
+
+QVariantList DataControl::rowAt(int position) const {
+    if (isTableMode())
+        throw DatabaseError(dberr::NoCurrentRow,
+                            QStringLiteral("Le righe di una tabella non si leggono per posizione."));
+    if (position < 0 || !loadKeys(static_cast<size_t>(position)))
+        return {};
+    if (!m_keyed)
+        return m_wholeRows[static_cast<size_t>(position)];
+    const qint64 key = m_keys[static_cast<size_t>(position)];
+    if (const auto it = m_window.constFind(key); it != m_window.cend())
+        return *it;
+    std::vector<qint64> keys;
+    for (size_t i = static_cast<size_t>(position); keys.size() < kStepRows && loadKeys(i); ++i)
+        keys.push_back(m_keys[i]);
+    m_window = readKeyedRows(keys);
+    for (const qint64 k : keys)
+        if (!m_window.contains(k))
+            m_window.insert(k, {});
+    return m_window.value(key);
 }
 
 QSqlRecord DataControl::record() const {
@@ -1163,6 +1273,7 @@ bool DataControl::tableWalk(const RowTest& test, qint64 from, int direction, boo
                     break;
                 }
             }
+            requireWholeWalk(q, sql);
             q.finish();
             more = rows == kBatchRows;
         }
@@ -1340,6 +1451,7 @@ bool DataControl::listFindField(int field, const QVariant& value, int from, int 
             found = at;
         }
     }
+    requireWholeWalk(q, q.lastQuery());
     if (found < 0) {
         m_noMatch = true;
         return false;
@@ -1495,9 +1607,8 @@ void DataControl::beforeWrite() {
             if (!c->isTableMode() && !c->m_keysComplete)
                 c->loadAllKeys();
         } catch (const DatabaseError&) {
-            // A control that can no longer read keeps the keys it has; the write goes on.
-            c->m_keysComplete = true;
-            c->m_keyCursor.reset();
+            // A control that cannot read now keeps the keys it has, and reads the rest as they are
+            // after the write; the write goes on.
         }
     }
 }
@@ -1596,8 +1707,6 @@ void DataControl::update() {
         return;
     }
     m_keys.push_back(key);
-    if (m_queryCount)
-        ++*m_queryCount;
     listMove(static_cast<int>(m_keys.size()) - 1);
 }
 
@@ -1635,8 +1744,6 @@ void DataControl::deleteCurrent() {
     m_keys.erase(m_keys.begin() + m_pos);
     m_keyIndex.clear();
     m_window.remove(key);
-    if (m_queryCount)
-        --*m_queryCount;
     m_deleted = true;
 }
 

@@ -12,13 +12,19 @@
 //   made elsewhere shows then. position() and recordCount() ask the engine when called.
 // - A query that reads one table keeps the keys of its rows in its own order. Refresh reads the
 //   first rows whole; the keys of the rest are read only when a move, a find or the count needs
-//   them, and a row's values when the control stands on it. Before any data control writes to
-//   that table, such a control reads its remaining keys, so its rows stay those of the refresh.
+//   them (all at once where the engine sorts every row anyway), and a row's values when the
+//   control stands on it. Rows added after the refresh stay out; a row that was there is walked
+//   once, however other desks add, delete or move rows in the order meanwhile. Before any data
+//   control writes to that table, such a control reads its remaining keys.
 // - Any other query is read whole, once, at refresh.
+// No statement of the control stays open between calls: while the program waits for its operator,
+// the control holds no lock on the file.
 // A row that another data control deleted since the refresh is still counted and can be stood
 // on, but it reads as no values (invalid, as with no current row), a find passes over it, and
 // edit(), update() and setBookmark() throw dberr::RowMissing for it. Rows deleted by plain
 // statements are walked while the control still holds them, and are gone once it reads again.
+// A row the database could not read (busy, damaged, unreadable) is never shown as such a row:
+// reading it throws DatabaseError.
 // A query counts as reading one table when it is a plain SELECT whose FROM names a single table
 // (an alias allowed) with no join, DISTINCT, GROUP BY, compound or aggregate at its top level;
 // subqueries in its WHERE are fine. Any other query is read-only: addNew, edit and deleteCurrent
@@ -29,6 +35,8 @@
 // ASCII letters only: write accented letters there as the schema does. Moving the
 // control (or refreshing it) drops a pending edit or added row, as a recordset does.
 // Failures throw DatabaseError with the numbers listed in Database.h.
+#include "DirectRead.h"
+
 #include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
@@ -91,6 +99,11 @@ public:
     // finds its columns once. A value missing from the list is invalid, as at BOF/EOF.
     const QSqlRecord& fields() const { return m_src.fields; }
     QVariantList values() const;
+    // The values of the row at a position of a query's rows (0 first), without moving the control: a
+    // grid reads the rows it shows. A row not read yet is read with the rows that follow it; a row
+    // deleted elsewhere, or a position past the last row, has none. Throws DatabaseError as values()
+    // does. A table's rows are placed by key, not by position: read one as a query.
+    QVariantList rowAt(int position) const;
     // Sets a field of the pending row (edit or add mode only; throws DatabaseError otherwise). Any
     // field of the written table may be set, even one the query does not read. At update() a value
     // for an INTEGER or REAL column is converted (Booleans to 0/1, blank text to null); text that is
@@ -160,7 +173,8 @@ private:
         const QSqlDriver* driver; // the connection it was prepared on
         std::shared_ptr<QSqlQuery> query;
         QHash<QByteArray, QSqlRecord> fields; // without the key, as the driver gave them, by shape of run
-        bool fewRows = false; // a one-table query whose last refresh read all its rows at once
+        bool fewRows = false;              // a one-table query whose last refresh read all its rows at once
+        std::optional<bool> sortsEveryRow; // its plan sorts every row before the first (no index)
     };
     QSqlDatabase database() const;
     Statement& statement(const QSqlDatabase& db, const QString& sql, bool again = false) const;
@@ -170,6 +184,12 @@ private:
     std::optional<qint64> highestKey() const;
     bool refreshDirect(const QString& sql);
     void refreshThroughDriver(const QString& sql);
+    void refreshList(const QString& sql);
+    direct::List readList(const QString& sql, const QVariantList& params, const direct::ListRead& how,
+                          QSqlRecord* fields = nullptr) const;
+    bool sortsEveryRow(const QString& sql) const;
+    direct::List listThroughDriver(const QString& sql, const QVariantList& params,
+                                   const direct::ListRead& how, QSqlRecord* fields) const;
     std::pair<QSqlRecord, int> shownFields(QSqlRecord fields) const;
     void useFields(const QSqlRecord& fields);
     void addRow(qint64 key, QVariantList&& values);
@@ -202,6 +222,7 @@ private:
     // Queries: rows by position.
     bool loadKeys(size_t upTo) const; // true when a row at that index exists
     void loadAllKeys() const { loadKeys(SIZE_MAX); }
+    QString keyedRowsSql(size_t keys) const;
     QHash<qint64, QVariantList> readKeyedRows(const std::vector<qint64>& keys) const;
     int indexOfKey(qint64 key) const;
     void listMove(int index, int direction = 1, bool stepping = false);
@@ -252,13 +273,12 @@ private:
     std::optional<FindAhead> m_findAhead;
 
     // Queries.
-    mutable std::vector<qint64> m_keys;             // rowids, or positions when read whole
-    mutable std::vector<QVariantList> m_wholeRows;  // a query read whole
-    mutable std::shared_ptr<QSqlQuery> m_keyCursor; // the keys not read yet, while there are any
+    mutable std::vector<qint64> m_keys;            // rowids, or positions when read whole
+    mutable std::vector<QVariantList> m_wholeRows; // a query read whole
     mutable bool m_keysComplete = true;
-    mutable size_t m_keysRead = 0; // rows the key cursor has moved past
-    mutable std::optional<int> m_queryCount;
-    mutable QHash<qint64, int> m_keyIndex; // key -> position, built when a bookmark needs it
+    mutable size_t m_keysStepped = 0;               // rows of the keys' statement taken so far
+    mutable std::optional<direct::Mark> m_keysMark; // what its runs so far saw of the file
+    mutable QHash<qint64, int> m_keyIndex;          // key -> position, built when a bookmark needs it
     mutable QHash<qint64, QVariantList> m_window;
     bool m_keyed = false; // a one-table query: rows read by key when needed
     int m_direction = 1;

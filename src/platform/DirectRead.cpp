@@ -175,6 +175,69 @@ std::optional<Rows> read(QSqlQuery& prepared, const QVariantList& params, size_t
     return read;
 }
 
+Mark markOf(const QSqlQuery& ran) {
+    Mark mark;
+    sqlite3_stmt* s = engineStatement(ran);
+    if (!s)
+        return mark;
+    sqlite3* connection = sqlite3_db_handle(s);
+    mark.statement = s;
+    mark.prepared = sqlite3_stmt_status(s, SQLITE_STMTSTATUS_REPREPARE, 0);
+    // The pager's count as of the run's read of the file: it moves with every change to the file, by
+    // this connection or another, and is brought up to date when a read begins.
+    if (sqlite3_file_control(connection, "main", SQLITE_FCNTL_DATA_VERSION, &mark.version) != SQLITE_OK)
+        mark.version = 0;
+    mark.changes = sqlite3_total_changes64(connection);
+    return mark;
+}
+
+std::optional<List> list(QSqlQuery& prepared, const QVariantList& params, Key key, const ListRead& how) {
+    sqlite3_stmt* s = boundStatement(prepared, params, true);
+    if (!s)
+        return std::nullopt;
+    const QSql::NumericalPrecisionPolicy precision = prepared.numericalPrecisionPolicy();
+    const int columns = sqlite3_column_count(s);
+    const int keyColumn = key.name ? columnNamed(s, key.name) : key.column;
+    List read;
+    size_t passed = 0;
+    const std::optional<QSqlError> failure = stepRows(s, [&] {
+        if (passed < how.skip) {
+            ++passed;
+            return true;
+        }
+        if (read.keys.size() == how.keys) {
+            read.more = true;
+            return false;
+        }
+        ++read.stepped;
+        // A key as the driver would hand it over and convert it.
+        const qint64 rowKey = keyColumn < 0 ? 0
+                              : sqlite3_column_type(s, keyColumn) == SQLITE_INTEGER
+                                  ? sqlite3_column_int64(s, keyColumn)
+                                  : columnAsDriver(s, keyColumn, precision).toLongLong();
+        if (rowKey > how.highest)
+            return true;
+        if (read.rows.size() < how.withValues) {
+            if (read.rows.empty())
+                read.shape = shapeNow(s, true);
+            QVariantList values;
+            values.reserve(keyColumn >= 0 ? columns - 1 : columns);
+            for (int i = 0; i < columns; ++i)
+                if (i != keyColumn)
+                    values.append(columnAsDriver(s, i, precision));
+            read.rows.emplace_back(rowKey, std::move(values));
+        }
+        read.keys.push_back(rowKey);
+        return true;
+    });
+    if (failure)
+        return std::nullopt;
+    if (read.rows.empty())
+        read.shape = shapeNow(s, false);
+    read.mark = markOf(prepared);
+    return read;
+}
+
 bool walk(QSqlQuery& prepared, const QVariantList& params, const std::function<void(const RowView&)>& each) {
     sqlite3_stmt* s = boundStatement(prepared, params, true);
     if (!s)

@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -36,6 +37,40 @@ struct Rows {
 // it always has).
 std::optional<Rows> read(QSqlQuery& prepared, const QVariantList& params, size_t maxRows = SIZE_MAX,
                          Key key = {}, bool shape = false);
+
+// What a run of a select saw of its connection's file: the same mark after two runs of the same
+// statement says that they read the same rows (no change to the file in between, by this connection
+// or any other, and the statement prepared again for none).
+struct Mark {
+    const void* statement = nullptr; // the engine's statement that ran
+    int prepared = 0;                // how often the engine prepared it again (a schema change)
+    unsigned int version = 0;        // the file's data version when the run read it
+    qint64 changes = 0;              // the rows this connection had changed
+    bool operator==(const Mark&) const = default;
+};
+// The mark of the run the query has just made, taken before anything else runs on its connection.
+Mark markOf(const QSqlQuery& ran);
+
+// How a list's rows are read (see list()).
+struct ListRead {
+    size_t skip = 0;       // rows stepped past first, as read before
+    size_t withValues = 0; // of the keys read after them, how many come with their row's values
+    size_t keys = 0;       // keys read after them, every one when SIZE_MAX
+    qint64 highest = std::numeric_limits<qint64>::max(); // rows of a higher key are left out
+};
+// What list() read.
+struct List {
+    std::vector<qint64> keys;                          // in the select's order
+    std::vector<std::pair<qint64, QVariantList>> rows; // the first of them, with their values
+    size_t stepped = 0; // rows stepped past after the skipped ones, those left out included
+    bool more = false;  // rows follow the ones read
+    QByteArray shape;   // of the first row read with its values (see Rows::shape)
+    Mark mark;
+};
+// Runs the prepared select as read() does, its rows' keys in the column `key`: steps past `skip`
+// rows, then reads keys, the first `withValues` with their rows' values. Nothing when the driver must
+// run it, as for read().
+std::optional<List> list(QSqlQuery& prepared, const QVariantList& params, Key key, const ListRead& how);
 
 // Runs the prepared select as read() does and hands each row to `each` as it is stepped, keeping
 // none. True when every row was handed over; false, no row handed, when the driver must run it (as

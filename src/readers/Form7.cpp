@@ -6,6 +6,7 @@
 #include "platform/Database.h"
 #include "platform/Dates.h"
 #include "platform/Dialogs.h"
+#include "platform/RowsModel.h"
 #include "platform/SystemInfo.h"
 #include "platform/report/ReportFormula.h"
 
@@ -20,7 +21,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
-#include <QSqlQueryModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -79,7 +79,7 @@ Form7::Form7() : platform::Form(QString::fromLatin1(kName)) {
 
     m_griglia = new QTableView(this);
     m_griglia->setObjectName(QStringLiteral("DBGrid1"));
-    m_modello = new QSqlQueryModel(this);
+    m_modello = new platform::RowsModel(this);
     m_griglia->setModel(m_modello);
     m_griglia->setItemDelegateForColumn(kColonnaData, new DelegatoDataStorico(m_griglia));
     m_griglia->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -291,11 +291,11 @@ void Form7::occupa(bool occupato) {
 }
 
 void Form7::ricaricaGriglia() {
-    m_modello->setQuery(QSqlQuery(
+    m_modello->setQuery(
         QStringLiteral(
             "SELECT Cognome, Nome, NumeroBadge, Data, Ora, causale AS PosizioneLettore, nota FROM temp "
             "ORDER BY rowid"),
-        dbReport()));
+        dbReport());
     m_griglia->setColumnWidth(kColonnaData, platform::twipsToPixels(1150));
     m_griglia->setColumnWidth(kColonnaOra, platform::twipsToPixels(850));
     m_griglia->setColumnWidth(kColonnaPosizione, platform::twipsToPixels(850));

@@ -11,9 +11,12 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QSqlQueryModel;
 class QTableView;
 class QGroupBox;
+
+namespace platform {
+class RowsModel;
+}
 
 namespace readers {
 
@@ -57,7 +60,7 @@ private:
     bool m_aperturaFallita = false; // the register did not give it: the window closes
 
     QTableView* m_griglia = nullptr;
-    QSqlQueryModel* m_modello = nullptr;
+    platform::RowsModel* m_modello = nullptr;
     QRadioButton* m_periodi[3] = {};
     QRadioButton* m_selSocio[2] = {};
     QPushButton* m_cambiaPeriodo = nullptr;

@@ -7,6 +7,7 @@
 #include "platform/Database.h"
 
 #include <QElapsedTimer>
+#include <QSqlError>
 #include <QSqlRecord>
 
 namespace readers {
@@ -170,22 +171,27 @@ void ProgrammaLettori(const Impianto& impianto) {
         // Members hold a permission column for readers 1 to 32 only: another number admits nobody.
         if (l.Codice < 1 || l.Codice > common::kMaxLettori)
             continue;
-        QSqlQuery q;
+        // The badges are read whole before the first goes to the reader: no read stays open on the
+        // register while the reader is answered or the operator reads a failure.
+        QStringList ammessi;
         try {
-            q = platform::execForwardOnly(
+            QSqlQuery q = platform::execForwardOnly(
                 db, QStringLiteral(
                         "SELECT NumeroBadge, Abilitato, DataFine, Tornello_%1 FROM Anagrafica ORDER BY rowid")
                         .arg(l.Codice));
+            while (q.next()) {
+                const QDate fine = QDate::fromString(q.value(2).toString(), Qt::ISODate);
+                // A member without a readable end date is left out.
+                if (q.value(3).toBool() && q.value(1).toBool() && fine.isValid() && fine >= oggi)
+                    ammessi << q.value(0).toString();
+            }
+            if (q.lastError().isValid())
+                throw platform::statementFailure(q.lastError(), q.lastQuery(), true);
         } catch (const platform::DatabaseError& e) {
             platform::showFailure(impianto.operatore, QStringLiteral("la lettura dei soci"), e);
             return fallimento(l.Locazione);
         }
-        while (q.next()) {
-            const QDate fine = QDate::fromString(q.value(2).toString(), Qt::ISODate);
-            // A member without a readable end date is left out.
-            if (!q.value(3).toBool() || !q.value(1).toBool() || !fine.isValid() || fine < oggi)
-                continue;
-            const QString badge = q.value(0).toString();
+        for (const QString& badge : ammessi) {
             chiama(schermo.testoAttesa,
                    QStringLiteral(" Tornello %1     BADGE %2")
                        .arg(l.Codice)

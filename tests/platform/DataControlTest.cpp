@@ -1,9 +1,17 @@
 #include "platform/DataControl.h"
 #include "ErrorNumber.h"
 #include "Fixture.h"
+#include "HeldLock.h"
 #include "platform/Database.h"
+#include "platform/RowsModel.h"
 
+#include <QCoreApplication>
+#include <QDate>
+#include <QFile>
+#include <QSet>
 #include <QSqlField>
+#include <QTableView>
+#include <QtEndian>
 
 using platform::DatabaseError;
 using platform::DataControl;
@@ -46,6 +54,26 @@ protected:
     QString name() const { return data.value("Nome").toString(); }
     int rows(const QString& table) const {
         return platform::scalar(db, QString("SELECT count(*) FROM \"%1\"").arg(table)).toInt();
+    }
+    // A long list, Lista: Ordine a permutation of 0..n-1 that the rowid order does not follow (an
+    // index orders by it), Nome the same order as text (no index orders by it).
+    void fillList(int n) {
+        platform::exec(db,
+                       "CREATE TABLE Lista (Id INTEGER PRIMARY KEY, Ordine INTEGER, Nome TEXT, Data TEXT)");
+        platform::exec(db, "CREATE INDEX ListaOrdine ON Lista (Ordine)");
+        platform::exec(db,
+                       "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "
+                       "INSERT INTO Lista (Ordine, Nome, Data) "
+                       "SELECT (i * 7919) % ?, printf('N%06d', (i * 7919) % ?), '2024-01-01' FROM n",
+                       {n, n, n});
+    }
+    // The Ids a plain run of the query gives now, in its order.
+    QList<qint64> idsNow(const QString& sql, const QVariantList& params = {}) const {
+        QSqlQuery q = platform::execForwardOnly(db, sql, params);
+        QList<qint64> ids;
+        while (q.next())
+            ids << q.value(0).toLongLong();
+        return ids;
     }
 
     QSqlDatabase db;
@@ -628,4 +656,256 @@ TEST_F(DataControlTest, ReadsTheDriversValuesAndFields) {
         }
         sameAsDriver("Misto", "SELECT * FROM Misto", {}, "SELECT * FROM Misto LIMIT 0");
     }
+}
+
+namespace {
+
+// Long lists as the windows open them: a table walked by key, a one-table query in an index's order
+// (its keys read a page at a time), one the engine sorts (every key read at once), and one whose
+// value the driver binds itself. Each reads Id first.
+struct LongList {
+    const char* what;
+    QString source;
+    QString sql; // the same rows in the same order, for a plain run
+    QVariantList params;
+};
+
+const LongList kLongLists[] = {
+    {"table", "Lista", "SELECT Id FROM Lista ORDER BY rowid", {}},
+    {"index order", "SELECT Id, Nome FROM Lista ORDER BY Ordine", "SELECT Id FROM Lista ORDER BY Ordine", {}},
+    {"sorted",
+     "SELECT Id, Nome FROM Lista WHERE Nome <> '' ORDER BY Nome",
+     "SELECT Id FROM Lista WHERE Nome <> '' ORDER BY Nome",
+     {}},
+    {"bound by the driver",
+     "SELECT Id, Nome FROM Lista WHERE Data >= ? ORDER BY Ordine",
+     "SELECT Id FROM Lista WHERE Data >= ? ORDER BY Ordine",
+     {QDate(2020, 1, 1)}},
+};
+
+// Past the rows a refresh reads whole (16), past the first page of keys (4096 after them).
+constexpr int kListRows = 4300;
+
+} // namespace
+
+// While a long list stands on any of its rows, another desk writes the register at once: no
+// statement of the control is left open between calls.
+TEST_F(DataControlTest, LongListsHoldNoLockWhileTheyWait) {
+    fillList(kListRows);
+    for (const LongList& list : kLongLists) {
+        SCOPED_TRACE(list.what);
+        bind(list.source, list.params);
+        EXPECT_TRUE(writableAtOnce(db)) << "on the first row";
+        for (const int at : {20, 4200}) { // past the first rows, past the first page of keys
+            while (data.position() < at && !data.eof())
+                data.moveNext();
+            ASSERT_TRUE(data.hasCurrent());
+            EXPECT_TRUE(data.value("Id").isValid());
+            EXPECT_TRUE(writableAtOnce(db)) << "on row " << at;
+        }
+        EXPECT_TRUE(data.findPrevious("Id", 7));
+        EXPECT_TRUE(writableAtOnce(db)) << "after a find";
+        EXPECT_EQ(data.recordCount(), kListRows);
+        data.moveLast();
+        EXPECT_TRUE(writableAtOnce(db)) << "on the last row";
+    }
+}
+
+// Another desk adds, deletes and moves rows in the order while a long list is walked, before and
+// after its first page of keys: the rows walked before keep their order, the rows added stay out,
+// and every row that was there is walked once, wherever it went.
+TEST_F(DataControlTest, LongListsWalkEachRowOnceWhileOtherDesksWrite) {
+    struct Change {
+        const char* what;
+        QString sql; // %1: Id of the row `ahead` of the one stood on, %2: Id of the row `behind`
+        int ahead;
+        int behind;
+        bool moves; // rows may come in another order than at the refresh
+    };
+    const Change changes[] = {
+        {"rows added at both ends and inside",
+         "INSERT INTO Lista (Ordine, Nome, Data) VALUES (-1, 'N-00001', '2024-01-01'), "
+         "(2500, 'N002500x', '2024-01-01'), (9999999, 'N9999999', '2024-01-01')",
+         0, 0, false},
+        {"a row behind deleted", "DELETE FROM Lista WHERE Id = %2", 0, 3, false},
+        {"a row ahead deleted", "DELETE FROM Lista WHERE Id = %1", 30, 0, false},
+        {"a row ahead moved behind", "UPDATE Lista SET Ordine = -1, Nome = 'N-00001' WHERE Id = %1", 300, 0,
+         true},
+        {"a row far ahead moved behind", "UPDATE Lista SET Ordine = -1, Nome = 'N-00001' WHERE Id = %1", 4150,
+         0, true},
+        {"a row behind moved ahead", "UPDATE Lista SET Ordine = 9999999, Nome = 'N9999999' WHERE Id = %2", 0,
+         3, true},
+        {"rows behind deleted and moved ahead, a row ahead moved behind",
+         "DELETE FROM Lista WHERE Id = %2; UPDATE Lista SET Ordine = 9999999, Nome = 'N9999999' WHERE Id = "
+         "(SELECT Id FROM Lista ORDER BY Ordine LIMIT 1); UPDATE Lista SET Ordine = -1, Nome = 'N-00001' "
+         "WHERE Id = %1",
+         40, 1, true},
+    };
+    for (const LongList& list : kLongLists)
+        for (const Change& change : changes)
+            for (const int at : {10, 100}) {
+                if (change.moves && list.source == "Lista")
+                    continue; // a table's rows keep their place, their key
+
+                SCOPED_TRACE(std::string(list.what) + ", " + change.what + ", on row " + std::to_string(at));
+                db = {};
+                platform::closeDatabase(kDcConn);
+                QFile::remove(path("archivio.db"));
+                db = platform::openDatabase(kDcConn, path("archivio.db"), {});
+                fillList(kListRows);
+                const QList<qint64> before = idsNow(list.sql, list.params);
+                const QSet<qint64> there(before.begin(), before.end());
+                bind(list.source, list.params);
+
+                QList<qint64> walked;
+                for (; data.position() < at; data.moveNext())
+                    walked << data.value("Id").toLongLong();
+                ASSERT_EQ(walked, before.mid(0, at));
+                QString why;
+                ASSERT_TRUE(
+                    anotherProcessRunsAtOnce(db.databaseName(),
+                                             QString(change.sql)
+                                                 .replace("%1", QString::number(before[at + change.ahead]))
+                                                 .replace("%2", QString::number(before[at - change.behind])),
+                                             &why))
+                    << why.toStdString();
+                for (; !data.eof(); data.moveNext())
+                    if (const QVariant id = data.value("Id"); id.isValid()) // a row deleted reads as none
+                        walked << id.toLongLong();
+
+                const QList<qint64> ids = idsNow("SELECT Id FROM Lista");
+                const QSet<qint64> now(ids.begin(), ids.end());
+                const QSet<qint64> walkedOnce(walked.begin(), walked.end());
+                EXPECT_EQ(walkedOnce.size(), walked.size()) << "a row twice";
+                for (const qint64 id : walked)
+                    EXPECT_TRUE(there.contains(id)) << "row " << id << " was not there at the refresh";
+                for (const qint64 id : before)
+                    EXPECT_TRUE(!now.contains(id) || walkedOnce.contains(id)) << "row " << id << " left out";
+                // A row deleted ahead may still be walked, as the control read it before.
+                for (qsizetype i = 1, previous = 0; !change.moves && i < walked.size(); ++i) {
+                    const qsizetype place = before.indexOf(walked[i], previous);
+                    EXPECT_GT(place, previous) << "row " << walked[i] << " out of order";
+                    previous = std::max(place, previous);
+                }
+            }
+}
+
+// A row the register does not give (another desk holding it, a damaged page) is never shown as a
+// row with nothing in it: reading it throws, in a table walked by key and in a one-table query, and
+// once the cause is gone the row reads as it is.
+TEST_F(DataControlTest, RowsTheRegisterDoesNotGiveThrow) {
+    fillList(600);
+    platform::exec(db, "PRAGMA busy_timeout = 100"); // the program's wait, shortened
+    // Stands on a row whose values the control does not hold, so that the next read of them
+    // asks the file: a table's row just written, a sorted list's row past its first ones.
+    const auto standUnread = [&](const QString& source) {
+        bind(source);
+        if (source == "Lista") {
+            for (int i = 0; i < 300; ++i)
+                data.moveNext();
+            data.edit();
+            data.setValue("Data", "2024-02-02");
+            data.update();
+        } else {
+            for (int i = 0; i < 16; ++i)
+                data.moveNext();
+        }
+        return data.bookmark();
+    };
+    const auto expectThrown = [&](bool damaged) {
+        try {
+            const QVariant value = data.value("Nome");
+            ADD_FAILURE() << "read as '" << value.toString().toStdString() << "'";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.busy(), !damaged) << e.description().toStdString();
+            EXPECT_EQ(e.damage().isEmpty(), !damaged) << e.description().toStdString();
+        }
+    };
+    for (const QString& source :
+         {QString("Lista"), QString("SELECT Id, Nome FROM Lista ORDER BY Nome DESC")}) {
+        SCOPED_TRACE(source.toStdString());
+        const qint64 key = standUnread(source);
+        const QString expected =
+            platform::scalar(db, "SELECT Nome FROM Lista WHERE Id = ?", {key}).toString();
+        standUnread(source);
+        {
+            HeldLock lock(db.databaseName(), HeldLock::Exclusive);
+            ASSERT_TRUE(lock.held());
+            expectThrown(false);
+        }
+        EXPECT_EQ(name(), expected);
+
+        // The page holding the row is damaged behind the connection's back, the file's change
+        // counter moved so that the connection reads the file again.
+        standUnread(source);
+        db = {};
+        QFile file(path("archivio.db"));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        const qsizetype at = bytes.indexOf(expected.toUtf8());
+        ASSERT_GT(at, 0);
+        const int pageSize = qFromBigEndian<quint16>(bytes.constData() + 16);
+        bytes[at - at % pageSize] = 0x7f; // no kind of page
+        qToBigEndian<quint32>(qFromBigEndian<quint32>(bytes.constData() + 24) + 1, bytes.data() + 24);
+        ASSERT_TRUE(file.seek(0));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+        file.close();
+        db = QSqlDatabase::database(kDcConn);
+        expectThrown(true);
+
+        db = {};
+        platform::closeDatabase(kDcConn);
+        QFile::remove(path("archivio.db"));
+        db = platform::openDatabase(kDcConn, path("archivio.db"), {});
+        fillList(600);
+        platform::exec(db, "PRAGMA busy_timeout = 100");
+    }
+}
+
+// A grid's rows read through the control: the keys when the query is set, each row as the grid
+// shows it, no statement open between; rows added later stay out, a row the register does not give
+// throws rather than showing empty.
+TEST_F(DataControlTest, GridRowsHoldNoLockAndTellWhatTheyCannotRead) {
+    fillList(3000);
+    platform::exec(db, "PRAGMA busy_timeout = 100"); // the program's wait, shortened
+    platform::RowsModel model;
+    QTableView grid;
+    grid.setModel(&model);
+    model.setQuery("SELECT Nome, Ordine FROM Lista ORDER BY Ordine DESC", db);
+    ASSERT_EQ(model.rowCount(), 3000);
+    ASSERT_EQ(model.columnCount(), 2);
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), "Nome");
+    model.setHeaderData(0, Qt::Horizontal, "Socio");
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), "Socio");
+    EXPECT_EQ(model.index(0, 0).data().toString(), "N002999");
+    grid.resize(300, 400);
+    grid.show();
+    grid.scrollTo(model.index(1500, 0));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model.index(1500, 1).data().toInt(), 1499);
+    EXPECT_TRUE(writableAtOnce(db)) << "stood in the middle";
+    platform::exec(db, "INSERT INTO Lista (Ordine, Nome) VALUES (5000, 'N005000')");
+    EXPECT_EQ(model.rowCount(), 3000);
+    EXPECT_EQ(model.index(2999, 0).data().toString(), "N000000");
+    {
+        HeldLock lock(db.databaseName(), HeldLock::Exclusive);
+        ASSERT_TRUE(lock.held());
+        EXPECT_TRUE(errorNumber<DatabaseError>([&] { model.index(2000, 0).data(); }) != 0);
+        // Rows the grid paints and cannot read: the paint stops, and the failure is told once.
+        dialogs.expectAnyMessage();
+        grid.scrollTo(model.index(2500, 0));
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        ASSERT_EQ(dialogs.messages().size(), 1u);
+        EXPECT_TRUE(dialogs.messages().back().text.contains(platform::busyReason()))
+            << dialogs.messages().back().text.toStdString();
+        EXPECT_TRUE(errorNumber<DatabaseError>([&] { model.setQuery("Lista", db); }) != 0);
+        EXPECT_EQ(model.rowCount(), 0);
+        EXPECT_EQ(model.columnCount(), 0);
+    }
+    model.setQuery("Lista", db);
+    EXPECT_EQ(model.rowCount(), 3001);
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), "Id");
+    model.clear();
+    EXPECT_EQ(model.rowCount(), 0);
 }

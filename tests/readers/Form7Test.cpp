@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
-#include <QSqlQueryModel>
 #include <QTableView>
 #include <QTest>
 
@@ -44,9 +43,7 @@ protected:
     void opzione(Form7* f, const char* nome) { c<QRadioButton>(f, nome)->setChecked(true); }
     // The grid's rows, written as the fixture writes passages.
     static QStringList griglia(Form7* f) {
-        auto* m = qobject_cast<QSqlQueryModel*>(f->griglia()->model());
-        while (m->canFetchMore())
-            m->fetchMore();
+        auto* m = f->griglia()->model();
         QStringList out;
         for (int r = 0; r < m->rowCount(); ++r)
             out << passaggio(m->index(r, 3).data().toString(), m->index(r, 4).data().toString(),

@@ -1,3 +1,4 @@
+#include "HeldLock.h"
 #include "ReadersFixture.h"
 #include "Rows.h"
 #include "common/Schema.h"
@@ -203,6 +204,23 @@ TEST_F(DatabaseProgrammingTest, TwoReadersInOrderAndAFailedClock) {
     ProgrammaLettori(impianto());
     EXPECT_EQ(peer->payloads(),
               (Payloads{"01000001N010000", "02000002N010000", "01000001T0509070324", "02000002T0509070324"}));
+}
+
+// A reader that refuses a badge stops the programming with the operator's boxes: while they wait,
+// another desk writes the register at once.
+TEST_F(DatabaseProgrammingTest, AFailureBoxHoldsNoLockOnTheRegister) {
+    lettore(1, "01", "000001", "ingresso");
+    for (int v = 1; v <= 3; ++v)
+        socio(v, QStringLiteral("000%1").arg(v), true, "2024-04-01", {1});
+    peer->copione("01000001B0020000010", {R::stato('C')});
+    const auto writable = [&] { EXPECT_TRUE(writableAtOnce(db)) << "while the box waits"; };
+    dialogs.expectMessage(QStringLiteral("Codice impianto errato")).whileOpen(writable);
+    dialogs
+        .expectMessage(QStringLiteral("Problemi di programmazione con il lettore situato presso ingresso. "
+                                      "La procedura è stata interrotta."))
+        .whileOpen(writable);
+    ProgrammaLettori(impianto());
+    EXPECT_EQ(peer->payloads().back(), QByteArray("01000001B0020000010"));
 }
 
 } // namespace

@@ -1,6 +1,11 @@
 #include "HeldLock.h"
+#include "common/Schema.h"
 
+#include <QSqlDriver>
 #include <QStringList>
+#include <QVariant>
+
+#include <sqlite3.h>
 
 HeldLock::HeldLock(const QString& databasePath, Kind kind) {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -31,10 +36,12 @@ bool HeldLock::release() {
     return all;
 }
 
-bool anotherProcessWritesAtOnce(const QString& databasePath, QString* why) {
+namespace {
+
+bool runWriter(const QStringList& arguments, QString* why) {
     QProcess writer;
     writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    writer.start(QStringLiteral(HOLD_LOCK_PROGRAM), {databasePath, QStringLiteral("WRITE-NOW")});
+    writer.start(QStringLiteral(HOLD_LOCK_PROGRAM), arguments);
     writer.closeWriteChannel();
     writer.waitForFinished(60000);
     const QString said = QString::fromUtf8(writer.readAllStandardOutput()).trimmed();
@@ -43,4 +50,47 @@ bool anotherProcessWritesAtOnce(const QString& databasePath, QString* why) {
     if (why)
         *why = said.isEmpty() ? QStringLiteral("the writer said nothing") : said;
     return false;
+}
+
+} // namespace
+
+bool anotherProcessWritesAtOnce(const QString& databasePath, QString* why) {
+    return runWriter({databasePath, QStringLiteral("WRITE-NOW")}, why);
+}
+
+bool anotherProcessRunsAtOnce(const QString& databasePath, const QString& statements, QString* why) {
+    return runWriter({databasePath, QStringLiteral("EXEC"), statements}, why);
+}
+
+QStringList statementsOpen(const QSqlDatabase& db) {
+    QStringList open;
+    const QVariant handle = db.isOpen() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return open;
+    sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
+    for (sqlite3_stmt* s = sqlite3_next_stmt(connection, nullptr); s; s = sqlite3_next_stmt(connection, s))
+        if (sqlite3_stmt_busy(s))
+            open << QString::fromUtf8(sqlite3_sql(s));
+    return open;
+}
+
+::testing::AssertionResult writableAtOnce(const QSqlDatabase& db) {
+    QString why;
+    if (anotherProcessWritesAtOnce(db.databaseName(), &why))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "another process could not write " << db.databaseName().toStdString() << " at once ("
+           << why.toStdString() << "); still open here: ["
+           << statementsOpen(db).join(QStringLiteral(" | ")).toStdString() << "]";
+}
+
+::testing::AssertionResult databasesWritableAtOnce() {
+    for (const char* name : {common::kMainConnection, common::kReportsConnection}) {
+        const QSqlDatabase db = QSqlDatabase::database(QLatin1String(name), false);
+        if (!db.isOpen())
+            continue;
+        if (::testing::AssertionResult writable = writableAtOnce(db); !writable)
+            return writable;
+    }
+    return ::testing::AssertionSuccess();
 }

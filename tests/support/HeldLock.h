@@ -2,7 +2,10 @@
 // A database's lock held by another process, as another desk's long write or another program holds
 // it: the helper `holdlock` run on the file, its transaction begun before the constructor returns.
 #include <QProcess>
+#include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
 
 class HeldLock {
 public:
@@ -29,3 +32,19 @@ private:
 // desk's payment would while this one waits for its operator: no connection of this process may
 // hold a lock on the file then. On a refusal, `why` (when given) takes the engine's words.
 bool anotherProcessWritesAtOnce(const QString& databasePath, QString* why = nullptr);
+
+// The same for a write of rows: another process runs the statements as one unit at once, as another
+// desk adding, deleting or changing rows would. False when it was refused (`why`: the engine's words).
+bool anotherProcessRunsAtOnce(const QString& databasePath, const QString& statements, QString* why = nullptr);
+
+// The statements of this process still open on the connection's file (stepped and not yet reset or
+// finished), by their text: each one holds the file's read lock.
+QStringList statementsOpen(const QSqlDatabase& db);
+
+// Whether another process writes the connection's file at once: the check a test makes while a
+// window or a control waits for its operator. A failure names the file, the engine's words and the
+// statements of this process still open on it.
+::testing::AssertionResult writableAtOnce(const QSqlDatabase& db);
+// The same for both of the program's databases, the main register and the reports database, where
+// the program has them open.
+::testing::AssertionResult databasesWritableAtOnce();

@@ -7,7 +7,11 @@
 // any lock: it rewrites the header's user version as it is and commits. It writes "written" when the
 // commit went through, "refused: " and the engine's words otherwise, and ends.
 //
+// EXEC runs the statements given as one unit at once, as another desk's write of rows would, and
+// answers as WRITE-NOW does.
+//
 //   holdlock FILE IMMEDIATE|EXCLUSIVE|WRITE-NOW
+//   holdlock FILE EXEC STATEMENTS
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -19,6 +23,21 @@ namespace {
 
 // A write that takes the file's locks with no wait: the write lock at the begin, the exclusive one
 // at the commit, which no other connection's read may hold.
+// The statements as one unit, taking the file's locks with no wait.
+int execNow(sqlite3* db, const char* statements) {
+    sqlite3_busy_timeout(db, 0);
+    const std::string write = std::string("BEGIN IMMEDIATE; ") + statements + "; COMMIT";
+    if (sqlite3_exec(db, write.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        std::cout << "refused: " << sqlite3_errmsg(db) << std::endl;
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        return 1;
+    }
+    std::cout << "written" << std::endl;
+    sqlite3_close(db);
+    return 0;
+}
+
 int writeNow(sqlite3* db) {
     sqlite3_busy_timeout(db, 0);
     sqlite3_stmt* read = nullptr;
@@ -45,9 +64,11 @@ int writeNow(sqlite3* db) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 || (std::strcmp(argv[2], "IMMEDIATE") != 0 && std::strcmp(argv[2], "EXCLUSIVE") != 0 &&
-                      std::strcmp(argv[2], "WRITE-NOW") != 0)) {
-        std::fprintf(stderr, "usage: holdlock FILE IMMEDIATE|EXCLUSIVE|WRITE-NOW\n");
+    const bool exec = argc == 4 && std::strcmp(argv[2], "EXEC") == 0;
+    if (!exec &&
+        (argc != 3 || (std::strcmp(argv[2], "IMMEDIATE") != 0 && std::strcmp(argv[2], "EXCLUSIVE") != 0 &&
+                       std::strcmp(argv[2], "WRITE-NOW") != 0))) {
+        std::fprintf(stderr, "usage: holdlock FILE IMMEDIATE|EXCLUSIVE|WRITE-NOW, or FILE EXEC STATEMENTS\n");
         return 2;
     }
     sqlite3* db = nullptr;
@@ -55,6 +76,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "open: %s\n", sqlite3_errmsg(db));
         return 1;
     }
+    if (exec)
+        return execNow(db, argv[3]);
     if (std::strcmp(argv[2], "WRITE-NOW") == 0)
         return writeNow(db);
     sqlite3_busy_timeout(db, 60000);
