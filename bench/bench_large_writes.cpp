@@ -1,21 +1,23 @@
 // The register's large writes on the registers of a busy club grown one, three and ten years, as a
-// club's register grows: the club opens with 1,000 members and 4,000 more join over the ten years,
-// each staying two to eleven years; every day its members still active come 1,000 times through the
-// readers and pay about 164 times (600,000 payments and 3,653,000 passages in ten years), each day's
-// rows written after the day before's, the indexes there from the first day and the file never
-// compacted. Half, a tenth and five of the members removed as inactive, the whole passage history
-// and its oldest year deleted, a subscription type written into its members' subscriptions, and the
-// migrations of an old register grown the same way at the first schema version; and, where that
-// write is larger, a type written into 100,000 members' subscriptions (the payment benchmarks'
-// members, with 150,000 subscriptions, in a file of their own). Each benchmark takes the register's
-// age in years. Each run writes a fresh copy of the register, opened as the program opens it;
-// beside it, the same functions (for the migrations, the same statements in one transaction) on a
-// plain connection to the copy, at the engine's defaults but for the program's sync setting.
-// Besides its time, each run gives the process's resident memory in MiB: `before` (as the write
-// begins), `peak` (the most resident during the write, less before) and `after` (as the write
-// returns, less before), and the machine's load (the last minute's average) before and after it.
-// The heap is given back to the system before each run, so a run starts as a desk does, not from
-// blocks an earlier run freed.
+// club's register grows, for two clubs: one that opens with 1,000 members while 4,000 more join
+// over the ten years, each staying two to eleven years; and one whose 5,000 members are all there
+// from the first day and come every year, so that its oldest year holds every member's passages.
+// Every day the members still active come 1,000 times through the readers and pay about 164 times
+// (600,000 payments and 3,653,000 passages in ten years), each day's rows written after the day
+// before's, the indexes there from the first day and the file never compacted. Half, a tenth and
+// five of the members removed as inactive, the whole passage history and its oldest year deleted, a
+// subscription type written into its members' subscriptions, and the migrations of an old register
+// grown the same way at the first schema version; and, where that write is larger, a type written
+// into 100,000 members' subscriptions (the payment benchmarks' members, with 150,000 subscriptions,
+// in a file of their own). Each benchmark takes the register's age in years and its club
+// (`everyone`: 0 the growing one, 1 the one of every member). Each run writes a fresh copy of the
+// register, opened as the program opens it; beside it, the same functions (for the migrations, the
+// same statements in one transaction) on a plain connection to the copy, at the engine's defaults
+// but for the program's sync setting. Besides its time, each run gives the process's resident
+// memory in MiB: `before` (as the write begins), `peak` (the most resident during the write, less
+// before) and `after` (as the write returns, less before), and the machine's load (the last
+// minute's average) before and after it. The heap is given back to the system before each run, so a
+// run starts as a desk does, not from blocks an earlier run freed.
 //
 // Self-contained (the desk's support aside), so that the same source measures earlier trees too:
 // run one benchmark and age per process, the trees' processes in turn, pinned to the same cores.
@@ -44,13 +46,15 @@
 namespace {
 
 constexpr int kMembers = 5000;  // at ten years
-constexpr int kFounders = 1000; // members from the first day
+constexpr int kFounders = 1000; // members from the first day, in the growing club
 constexpr int kYears = 10;
 constexpr int kPayments = 600000; // in ten years
 constexpr int kPassagesADay = 1000;
 constexpr int kAges[] = {1, 3, kYears};
 const QDate kFirstDay(2014, 3, 16);
-const char* const kMarker = "grown-v1";
+// The clubs: the growing one, and the one whose every member is there from the first day to the last.
+enum Club { Growing = 0, Everyone = 1 };
+const char* const kMarkers[] = {"grown-v1", "everyone-v1"};
 const QString kRegister = QStringLiteral("RidevoRereruza.mdb");
 const char* const kMembersMarker = "stress-members-v1";
 const QString kMembersRegister = QStringLiteral("RidevoRereruza-100000soci.mdb");
@@ -59,12 +63,15 @@ const QString kPlain = QStringLiteral("plain");
 QString dataFolder; // the registers, as generated
 QString workFolder; // the copy each run writes
 
-// The register of `years`, at the last schema version or at the first.
-QString registerOf(int years) {
-    return QStringLiteral("RidevoRereruza-%1anni.mdb").arg(years);
+// The club's register of `years`, at the last schema version or at the first.
+QString clubName(Club club) {
+    return club == Everyone ? QStringLiteral("ognisocio-") : QString();
 }
-QString oldRegisterOf(int years) {
-    return QStringLiteral("RidevoRereruza-versione1-%1anni.mdb").arg(years);
+QString registerOf(int years, Club club) {
+    return QStringLiteral("RidevoRereruza-%1%2anni.mdb").arg(clubName(club)).arg(years);
+}
+QString oldRegisterOf(int years, Club club) {
+    return QStringLiteral("RidevoRereruza-versione1-%1%2anni.mdb").arg(clubName(club)).arg(years);
 }
 
 const char* const kSurnames = "json_extract('[\"Rossi\",\"Russo\",\"Ferrari\",\"Esposito\",\"Bianchi\","
@@ -81,12 +88,18 @@ void run(const QSqlDatabase& d, const QString& sql, const QVariantList& params =
 }
 
 // The day of the club's history (0 its first) a member joins, and the one they no longer come from.
-int joinDay(int member) {
-    const int days = int(kFirstDay.daysTo(kFirstDay.addYears(kYears)));
-    return member <= kFounders ? 0 : (member - kFounders - 1) * days / (kMembers - kFounders);
+int historyDays() {
+    return int(kFirstDay.daysTo(kFirstDay.addYears(kYears)));
 }
-int leaveDay(int member) {
-    return joinDay(member) + 365 * (2 + member * 7 % 9) + member * 13 % 365;
+int joinDay(Club club, int member) {
+    if (club == Everyone || member <= kFounders)
+        return 0;
+    return (member - kFounders - 1) * historyDays() / (kMembers - kFounders);
+}
+int leaveDay(Club club, int member) {
+    if (club == Everyone)
+        return historyDays();
+    return joinDay(club, member) + 365 * (2 + member * 7 % 9) + member * 13 % 365;
 }
 
 // The payments of the ten years made by the end of `day`.
@@ -98,13 +111,13 @@ qint64 paymentsBy(int day) {
 // The club's history grown day by day, from its first day to the end of its `years`-th year, into
 // `d` at its schema; `yearDone` after each year's commit. Each day: the members joining, with their
 // badges and subscriptions, then the day's payments and passages by the members still active.
-void grow(const QSqlDatabase& d, const std::function<void(int)>& yearDone) {
+void grow(const QSqlDatabase& d, Club club, const std::function<void(int)>& yearDone) {
     run(d, QStringLiteral("CREATE TEMP TABLE piano (m INTEGER PRIMARY KEY, j INTEGER, l INTEGER)"));
     run(d, QStringLiteral("CREATE TEMP TABLE attivi (pos INTEGER PRIMARY KEY, m INTEGER)"));
     {
         platform::PreparedStatement plan(d, QStringLiteral("INSERT INTO piano VALUES (?, ?, ?)"));
         for (int m = 1; m <= kMembers; ++m)
-            plan.exec({m, joinDay(m), leaveDay(m)});
+            plan.exec({m, joinDay(club, m), leaveDay(club, m)});
     }
     platform::PreparedStatement members(
         d, QStringLiteral("INSERT INTO Anagrafica (Codice, CodiceVisivo, Cognome, Nome, DataNascita, "
@@ -162,12 +175,12 @@ void grow(const QSqlDatabase& d, const std::function<void(int)>& yearDone) {
         for (int day = from; day < to; ++day) {
             const QString date = kFirstDay.addDays(day).toString(Qt::ISODate);
             bool changed = day == 0;
-            while (joined < kMembers && joinDay(joined + 1) == day) {
+            while (joined < kMembers && joinDay(club, joined + 1) == day) {
                 ++joined;
                 changed = true;
             }
             for (int m = 1; m <= joined && !changed; ++m)
-                changed = leaveDay(m) == day;
+                changed = leaveDay(club, m) == day;
             if (changed) {
                 members.exec({kFirstDay.toString(Qt::ISODate), kFirstDay.toString(Qt::ISODate), day});
                 badges.exec({day});
@@ -206,8 +219,8 @@ void generate(const QString& file, const std::vector<platform::Migration>& migra
 // The club's register grown from a fresh file at the schema of `migrations` (the subscription types
 // added first where it has them), a copy named `nameOf(years)` kept at each age. The program never
 // analyses a register, and neither does this.
-void growRegister(const std::vector<platform::Migration>& migrations,
-                  const std::function<QString(int)>& nameOf, bool types) {
+void growRegister(const std::vector<platform::Migration>& migrations, Club club,
+                  const std::function<QString(int, Club)>& nameOf, bool types) {
     const QString growing = QDir(dataFolder).filePath(QStringLiteral("crescita.mdb"));
     QFile::remove(growing);
     {
@@ -220,10 +233,10 @@ void growRegister(const std::vector<platform::Migration>& migrations,
                 QStringLiteral("INSERT INTO Abbonamenti (codiceabbonamento, NomeAbbonamento, QuotaMensile, "
                                "QuotaTrimestrale, QuotaAnnuale, giornaliero) VALUES "
                                "(1, 'Sala', 45, 120, 400, 8), (2, 'Corsi', 45, 120, 400, 8)"));
-        grow(d, [&](int year) {
+        grow(d, club, [&](int year) {
             if (std::find(std::begin(kAges), std::end(kAges), year) == std::end(kAges))
                 return;
-            const QString copy = QDir(dataFolder).filePath(nameOf(year));
+            const QString copy = QDir(dataFolder).filePath(nameOf(year, club));
             QFile::remove(copy);
             if (!QFile::copy(growing, copy))
                 qFatal("the register cannot be copied");
@@ -233,9 +246,9 @@ void growRegister(const std::vector<platform::Migration>& migrations,
     QFile::remove(growing);
 }
 
-// Generated once into RIDEVO_BENCH_DATA (by default the build's bench-data): the registers of each
-// age, at the last schema version with the subscription types and at the first; and the 100,000
-// members.
+// Generated once into RIDEVO_BENCH_DATA (by default the build's bench-data): each club's registers
+// of each age, at the last schema version with the subscription types and at the first; and the
+// 100,000 members.
 void generateOnce() {
     QDir().mkpath(dataFolder);
     const QString membersMarker = QDir(dataFolder).filePath(QString::fromLatin1(kMembersMarker));
@@ -245,15 +258,17 @@ void generateOnce() {
         generate(file, common::mainMigrations(), bench::fillPaymentMembers);
         QFile(membersMarker).open(QIODevice::WriteOnly);
     }
-    const QString marker = QDir(dataFolder).filePath(QString::fromLatin1(kMarker));
-    if (QFile::exists(marker))
-        return;
-    QElapsedTimer clock;
-    clock.start();
-    growRegister(common::mainMigrations(), registerOf, true);
-    growRegister({common::mainMigrations().front()}, oldRegisterOf, false);
-    QFile(marker).open(QIODevice::WriteOnly);
-    std::fprintf(stderr, "registers grown in %.1f s\n", clock.elapsed() / 1000.0);
+    for (const Club club : {Growing, Everyone}) {
+        const QString marker = QDir(dataFolder).filePath(QString::fromLatin1(kMarkers[club]));
+        if (QFile::exists(marker))
+            continue;
+        QElapsedTimer clock;
+        clock.start();
+        growRegister(common::mainMigrations(), club, registerOf, true);
+        growRegister({common::mainMigrations().front()}, club, oldRegisterOf, false);
+        QFile(marker).open(QIODevice::WriteOnly);
+        std::fprintf(stderr, "registers grown in %.1f s\n", clock.elapsed() / 1000.0);
+    }
 }
 
 // The process's resident memory and its peak since the peak was last reset, in KiB.
@@ -359,26 +374,30 @@ void measure(benchmark::State& state, const QString& source,
     state.counters["rows"] = double(rows);
 }
 
-// The register's age in years, the benchmark's argument.
+// The register's age in years and its club, the benchmark's arguments.
 int years(const benchmark::State& state) {
     return int(state.range(0));
 }
+Club club(const benchmark::State& state) {
+    return state.range(1) == Everyone ? Everyone : Growing;
+}
 
-// The write run on the copy of the register of the benchmark's age (or of `source`), opened before
-// the clock starts.
+// The write run on the copy of the register of the benchmark's age and club (or of `source`), opened
+// before the clock starts.
 void onRegister(benchmark::State& state, bool plain, const std::function<void(const QSqlDatabase&)>& prepare,
                 const std::function<qint64(const QSqlDatabase&)>& write, const QString& source = {}) {
     measure(
-        state, source.isEmpty() ? registerOf(years(state)) : source,
+        state, source.isEmpty() ? registerOf(years(state), club(state)) : source,
         [&](const QString& file) { prepare(openCopy(file, plain)); },
         [&](const QString&) { return write(plain ? QSqlDatabase::database(kPlain) : mainDb()); });
 }
 
-// Every age's register, one benchmark each.
+// Every club's register of every age, one benchmark each.
 void byAge(benchmark::internal::Benchmark* b) {
-    b->Unit(benchmark::kMillisecond)->Iterations(1)->ArgName("years");
-    for (int age : kAges)
-        b->Arg(age);
+    b->Unit(benchmark::kMillisecond)->Iterations(1)->ArgNames({"years", "everyone"});
+    for (const Club club : {Growing, Everyone})
+        for (int age : kAges)
+            b->Args({age, club});
 }
 
 // The members chosen by `which` (a condition on Anagrafica), confirmed as inactive.
@@ -492,7 +511,7 @@ BENCHMARK(BM_RewriteSubscriptionType_100000Members_PlainConnection)
 // The old register opened as the program opens it: every later migration in one unit.
 void BM_MigrateOldRegister(benchmark::State& state) {
     measure(
-        state, oldRegisterOf(years(state)), [](const QString&) {},
+        state, oldRegisterOf(years(state), club(state)), [](const QString&) {},
         [](const QString& file) { return qint64(platform::schemaVersion(openCopy(file, false))); });
 }
 BENCHMARK(BM_MigrateOldRegister)->Apply(byAge);
@@ -500,7 +519,7 @@ BENCHMARK(BM_MigrateOldRegister)->Apply(byAge);
 // Same work: the same statements in one transaction on a plain connection, the version written last.
 void BM_MigrateOldRegister_PlainConnection(benchmark::State& state) {
     measure(
-        state, oldRegisterOf(years(state)), [](const QString&) {},
+        state, oldRegisterOf(years(state), club(state)), [](const QString&) {},
         [](const QString& file) {
             const QSqlDatabase d = openCopy(file, true);
             run(d, QStringLiteral("BEGIN"));

@@ -326,16 +326,20 @@ void keepPagesUntilCommit(const QSqlDatabase& db, const QString& schema) {
 }
 
 // A large write's cache of the register: this many times the connection's own (PRAGMA cache_size),
-// about 32 MB at the engine's default of 2,000 KiB, the pages it changed let into the file once the
+// about 80 MB at the engine's default of 2,000 KiB, the pages it changed let into the file once the
 // cache is full. The engine keeps beside the changed pages only as many others as the cache has room
 // for: were the changed ones let grow past it, every other page the write reads (the upper pages of
 // each tree it walks, the index pages it comes back to) would be read from the file again at each
-// use. 32 MB holds what the program's large writes reach at once: a year of passages deleted with the
-// member and badge indexes kept up to date, a tenth of the members removed in the tables' order. A
-// removal that reaches further (many members) sets the indexes aside instead
-// (Transaction::setIndexesAside), and the engine sorts them again in runs of the connection's own
-// cache. Little enough for a desk PC that runs other programs too.
-constexpr qint64 kLargeWriteCaches = 16;
+// use, and written again. What a large write comes back to most is a period of passages deleted: the
+// member and badge index entries of every member who came in it. A year of a club of 5,000 members
+// who all come every year reaches about 60 MB of them on ten years of history (45 MB on three); with
+// 32 MB the deletion read 630,000 pages where it reads 22,000, and took two and a half times as long.
+// 80 MB leaves room for about a third more members. A tenth of the members removed in the tables'
+// order takes the same time in 32 MB; a removal that reaches further (many members) sets the indexes
+// aside instead (Transaction::setIndexesAside), and the engine sorts them again in runs of the
+// connection's own cache. A write that changes more pages than the cache holds (members removed)
+// takes all of it at its peak, and gives it back once done.
+constexpr qint64 kLargeWriteCaches = 40;
 
 qint64 pragmaValue(const QSqlDatabase& db, const QString& pragma) {
     QSqlQuery value = execForwardOnly(db, pragma);

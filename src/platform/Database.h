@@ -235,7 +235,7 @@ private:
 // subscription, a migration) begins Large: an Immediate unit that need not hold every page it
 // changes in memory until its commit. Its first write is to page 1, a header field set to the value
 // it holds, so page 1 as the file has it is the first page its journal keeps; the engine holds page
-// 1 in memory until the commit. Its cache of the file is 16 times the connection's own (PRAGMA
+// 1 in memory until the commit. Its cache of the file is 40 times the connection's own (PRAGMA
 // cache_size), and once that is full the file takes the pages it changed before the commit, as the
 // reports database does. Cut short before its commit, a large write thus leaves a changed file
 // beside a journal whose first page is the file's page 1, which the next start plays back. From its
