@@ -350,14 +350,17 @@ void FrmAbbonamenti::onLoad() {
 
 void FrmAbbonamenti::onUnload() {
     // However the window closes, the card's lists show the catalogue as it now stands; a window the
-    // register did not open changed nothing.
-    if (!m_caricato)
+    // register did not open changed nothing. One the register stopped answering, and that changed
+    // nothing, leaves the card's lists as they were: read again now they would only fail again, a
+    // second box for the one failure already told.
+    if (!m_caricato || (m_senzaRisposta && !m_catalogoCambiato))
         return;
     if (members::SchedaSoci* scheda = members::schedaCorrente())
         scheda->notificaTipiAbbonamento();
 }
 
 void FrmAbbonamenti::chiudi() {
+    m_senzaRisposta = true;
     platform::Forms::unload(objectName());
 }
 
@@ -761,6 +764,7 @@ void FrmAbbonamenti::Salva() {
         platform::msgBox(QStringLiteral("Abbonamento già esistente"));
         return;
     }
+    m_catalogoCambiato = true;
 
     if (modifica) {
         const auto risposta = platform::msgBox(
@@ -818,6 +822,7 @@ void FrmAbbonamenti::Elimina() {
         errore(u("l'eliminazione dell'abbonamento"), e);
         return;
     }
+    m_catalogoCambiato = true;
     if (!posizionaSu(std::nullopt, u("la rilettura degli abbonamenti")))
         return;
     applicaModo(ModoAbbonamenti::Consultazione);

@@ -50,6 +50,7 @@ private:
     // The catalogue read again, standing on `codice` when given; a catalogue the register does not
     // give is told under `operazione` and the window closes. False when it closed.
     bool posizionaSu(std::optional<qint64> codice, const QString& operazione);
+    // Closes the window after a failure of the register already told.
     void chiudi();
     bool tipoMostrato() const { return m_dataAbbonamenti->hasCurrent(); }
     qint64 codiceCorrente() const;
@@ -78,11 +79,13 @@ private:
     QString m_nomePrimaDellaModifica;
     bool m_attivitàCambiate = false;
     bool m_mostraSospeso = false;
-    QList<int> m_numeriAttività; // the activity number at each position of LstAttività
-    QStringList m_nomiAttività;  // the name of each activity by its number
-    int m_maxAttività = 0;       // the planning's highest activity number, set at load
-    QList<Lettore> m_lettori;    // the readers in stored order, read at load
-    bool m_caricato = false;     // opened whole: the register gave the catalogue
+    QList<int> m_numeriAttività;     // the activity number at each position of LstAttività
+    QStringList m_nomiAttività;      // the name of each activity by its number
+    int m_maxAttività = 0;           // the planning's highest activity number, set at load
+    QList<Lettore> m_lettori;        // the readers in stored order, read at load
+    bool m_caricato = false;         // opened whole: the register gave the catalogue
+    bool m_catalogoCambiato = false; // a type saved or deleted here since the window opened
+    bool m_senzaRisposta = false;    // closing because the register did not answer
 };
 
 // Installs the card's "&Abbonamenti", which opens the window with the card disabled.
