@@ -1,5 +1,6 @@
 #include "Fixture.h"
 #include "platform/Dialogs.h"
+#include "platform/NumberedError.h"
 #include "platform/Sound.h"
 
 #include <QAbstractButton>
