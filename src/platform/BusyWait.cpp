@@ -52,6 +52,8 @@ void showPointer() {
     QTimer::singleShot(0, QCoreApplication::instance(), [] { endBusyPointer(); });
 }
 
+std::atomic<int> runOut = 0;
+
 // The engine's own steps of waiting (milliseconds), then 100 ms at a time, as its busy timeout waits.
 constexpr int kSteps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
 constexpr int kStepCount = sizeof(kSteps) / sizeof(kSteps[0]);
@@ -72,6 +74,7 @@ int waitStep(void* limit, int count) {
     const int step =
         std::min(count < kStepCount ? kSteps[count] : kSteps[kStepCount - 1], timeoutMs - before);
     if (step <= 0) {
+        ++runOut;
         if (onWindowsThread())
             endBusyPointer();
         return 0;
@@ -115,6 +118,10 @@ void endBusyPointer() {
 
 bool busyPointerShown() {
     return pointerShown;
+}
+
+int waitsRunOut() {
+    return runOut;
 }
 
 } // namespace platform

@@ -21,5 +21,8 @@ int busyTimeout(const QSqlDatabase& db);
 void endBusyPointer();
 // Whether a wait's busy pointer is on the screen.
 bool busyPointerShown();
+// How many waits, on any connection, ran out and failed busy since the program began: how often an
+// operation kept its operator waiting.
+int waitsRunOut();
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "DataNavigator.h"
 
 #include "DataControl.h"
+#include "Database.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,7 +19,10 @@ void moveAsAsked(DataControl* control, const std::function<void()>& move, const 
         move();
     } catch (const std::exception& e) {
         bool back = control->hasCurrent() ? before && control->bookmark() == *before : !before;
-        if (!back && before) {
+        // A register another desk holds would keep the operator waiting as long again for the way
+        // back, and answer the same.
+        const auto* refused = dynamic_cast<const DatabaseError*>(&e);
+        if (!back && before && !(refused && refused->busy())) {
             try {
                 const QSignalBlocker quiet(control);
                 control->setBookmark(*before);

@@ -21,7 +21,8 @@ using FailedMove = std::function<void(const std::exception& failure, bool backOn
 // Runs a move of the control the operator asked for. Without `failed` a failure goes on to the
 // caller. With it, a failure of the move, or of what the window shows at the move (its reaction to
 // repositioned, which reads the row before it shows any of it), is handed to `failed`, the control
-// taken back first, without a word to the window, to the row it stood on.
+// taken back first, without a word to the window, to the row it stood on (not when the register was
+// held by another desk: it would not answer that either).
 void moveAsAsked(DataControl* control, const std::function<void()>& move, const FailedMove& failed = {});
 
 QWidget* dataNavigator(QWidget* parent, DataControl* control, const QString& barName, const QString& prefix,

@@ -132,6 +132,16 @@ template <class Row> std::optional<QSqlError> stepRows(sqlite3_stmt* s, Row&& ro
     return failure;
 }
 
+// A run the engine refused because another connection holds the file, once its wait ran out: the
+// driver, asked to run the statement again, would wait as long once more for the same answer.
+void throwWhenBusy(const std::optional<QSqlError>& failure, const QSqlQuery& prepared) {
+    if (!failure)
+        return;
+    const int code = failure->nativeErrorCode().toInt() & 0xff;
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        throw statementFailure(*failure, prepared.lastQuery(), true);
+}
+
 bool isAscii(QByteArrayView text) {
     for (const char c : text)
         if (static_cast<unsigned char>(c) >= 0x80)
@@ -168,6 +178,7 @@ std::optional<Rows> read(QSqlQuery& prepared, const QVariantList& params, size_t
         read.rows.emplace_back(rowKey, std::move(values));
         return true;
     });
+    throwWhenBusy(failure, prepared);
     if (failure)
         return std::nullopt;
     if (shape && read.rows.empty())
@@ -230,6 +241,7 @@ std::optional<List> list(QSqlQuery& prepared, const QVariantList& params, Key ke
         read.keys.push_back(rowKey);
         return true;
     });
+    throwWhenBusy(failure, prepared);
     if (failure)
         return std::nullopt;
     if (read.rows.empty())
@@ -251,6 +263,7 @@ bool walk(QSqlQuery& prepared, const QVariantList& params, const std::function<v
     });
     if (failure && handed)
         throw statementFailure(*failure, prepared.lastQuery(), true);
+    throwWhenBusy(failure, prepared);
     return !failure;
 }
 

@@ -34,7 +34,8 @@ struct Rows {
 // Runs the prepared select with the values bound as the driver binds them and reads up to maxRows
 // rows. Nothing when the driver must run it itself: a value it binds its own way, a statement that
 // reads no rows or writes, one the connection has finalized, an error (the driver then reports it as
-// it always has).
+// it always has). Throws DatabaseError as the driver's run would when the file stayed held by another
+// connection past the wait: the driver would only wait as long again for the same answer.
 std::optional<Rows> read(QSqlQuery& prepared, const QVariantList& params, size_t maxRows = SIZE_MAX,
                          Key key = {}, bool shape = false);
 
@@ -75,7 +76,7 @@ std::optional<List> list(QSqlQuery& prepared, const QVariantList& params, Key ke
 // Runs the prepared select as read() does and hands each row to `each` as it is stepped, keeping
 // none. True when every row was handed over; false, no row handed, when the driver must run it (as
 // for read()). Throws DatabaseError as the driver's run would when the engine stops after rows were
-// handed over.
+// handed over, or finds the file held as read() does.
 bool walk(QSqlQuery& prepared, const QVariantList& params, const std::function<void(const RowView&)>& each);
 
 // Runs the prepared statement that writes (it reads no rows) to its end, with the values bound as the

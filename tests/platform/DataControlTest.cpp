@@ -2,6 +2,8 @@
 #include "ErrorNumber.h"
 #include "Fixture.h"
 #include "HeldLock.h"
+#include "platform/BusyWait.h"
+#include "platform/DataNavigator.h"
 #include "platform/Database.h"
 #include "platform/RowsModel.h"
 
@@ -859,6 +861,55 @@ TEST_F(DataControlTest, RowsTheRegisterDoesNotGiveThrow) {
         db = platform::openDatabase(kDcConn, path("archivio.db"), {});
         fillList(600);
         platform::exec(db, "PRAGMA busy_timeout = 100");
+    }
+}
+
+// What the operator asks of a control while another desk holds the register fails busy after one
+// wait, never two or three: no statement the engine refused busy runs again through the driver, and
+// a failed move does not try its way back through the same held register.
+TEST_F(DataControlTest, ARegisterHeldElsewhereKeepsTheOperatorWaitingOnce) {
+    fillList(600);
+    ASSERT_TRUE(platform::waitWhenBusy(db, 100));                           // the program's wait, shortened
+    const QString sorted = "SELECT Id, Nome FROM Lista ORDER BY Nome DESC"; // its keys read whole
+    const QString indexed = "SELECT Id, Nome FROM Lista ORDER BY Ordine";   // its keys read as needed
+    struct Case {
+        const char* what;
+        QString source;
+        std::function<void()> ask;
+    };
+    const Case cases[] = {
+        {"a list read again", sorted, [&] { data.refresh(); }},
+        {"a table read again", "Lista", [&] { data.refresh(); }},
+        {"a list's last row", indexed, [&] { data.moveLast(); }},
+        {"a table's last row", "Lista", [&] { data.moveLast(); }},
+        {"a row not yet read", indexed,
+         [&] {
+             for (int i = 0; i < 40; ++i)
+                 data.moveNext();
+         }},
+        {"a move asked on the window's bar", "Lista",
+         [&] {
+             platform::moveAsAsked(
+                 &data, [&] { data.moveLast(); },
+                 [](const std::exception& e, bool) {
+                     throw DatabaseError(*dynamic_cast<const DatabaseError*>(&e));
+                 });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bind(c.source);
+        data.moveNext(); // away from the first row, so that a failed move has somewhere to go back
+        HeldLock lock(db.databaseName(), HeldLock::Exclusive);
+        ASSERT_TRUE(lock.held());
+        const int before = platform::waitsRunOut();
+        try {
+            c.ask();
+            ADD_FAILURE() << "answered while another process held the register";
+        } catch (const DatabaseError& e) {
+            EXPECT_TRUE(e.busy()) << e.description().toStdString();
+        }
+        EXPECT_EQ(platform::waitsRunOut() - before, 1);
     }
 }
 
