@@ -110,12 +110,6 @@ public:
             f << tabs()->tabText(i);
         return f.join(u'\n');
     }
-    int failuresTold() const {
-        int n = 0;
-        for (const platform::MessageRequest& m : dialogs.messages())
-            n += m.title == QLatin1String("Errore") ? 1 : 0;
-        return n;
-    }
 
     FrmSchedeUtenti* card = nullptr;
     qint64 palestra = 0;
@@ -290,6 +284,12 @@ TEST_F(HeldRegisterTest, EveryOperationOfTheCardIsToldNotDoneAndLeavesTheCardAsI
             EXPECT_EQ(light("ShapeStatoAbbonamenti"),
                       row.leaves == LightsUnknown ? QColor(192, 192, 192) : stato);
         };
+        // Once the register is free: the card still on its member (read from the register), and the act
+        // works.
+        const auto again = [&] {
+            EXPECT_EQ(card->dati().socioInMano(), this->*row.member);
+            row.works(*this);
+        };
         const auto asks = [&] {
             if (row.asks)
                 dialogs.expectAnyMessage(Answer::Yes);
@@ -298,15 +298,7 @@ TEST_F(HeldRegisterTest, EveryOperationOfTheCardIsToldNotDoneAndLeavesTheCardAsI
                                                                .operation = row.operation,
                                                                .asks = asks,
                                                                .act = [&] { row.act(*this); },
-                                                               .left = left}));
-
-        EXPECT_EQ(card->dati().socioInMano(), this->*row.member);
-        dialogs.clear();
-        if (row.asks)
-            dialogs.expectAnyMessage(Answer::Yes);
-        row.works(*this);
-        QCoreApplication::processEvents();
-        EXPECT_EQ(dialogs.pending(), 0);
-        EXPECT_EQ(failuresTold(), 0) << dialogs.messageTexts().join("\n---\n").toStdString();
+                                                               .left = left,
+                                                               .again = again}));
     }
 }

@@ -317,15 +317,8 @@ TEST_F(HeldRegisterPaymentsTest, EveryOperationIsToldNotDoneAndLeavesItsWindowAs
                                                                .operation = row.operation,
                                                                .asks = asks,
                                                                .act = [&] { row.act(*this); },
-                                                               .left = left}));
-
-        dialogs.clear();
-        if (row.asks)
-            dialogs.expectAnyMessage(Answer::Yes);
-        row.works(*this);
-        QCoreApplication::processEvents();
-        EXPECT_EQ(dialogs.pending(), 0);
-        EXPECT_EQ(failuresTold(), 0) << dialogs.messageTexts().join("\n---\n").toStdString();
+                                                               .left = left,
+                                                               .again = [&] { row.works(*this); }}));
     }
     closeAll();
 }

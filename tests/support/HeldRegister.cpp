@@ -30,6 +30,18 @@ void actWhileRegisterHeld(ScriptedDialogs& dialogs, const ActWhileHeld& a) {
     if (a.left)
         a.left();
     EXPECT_TRUE(lock.release()); // held by the other process all along
+    if (!a.again)
+        return;
+    const size_t free = dialogs.messages().size();
+    if (a.asks)
+        a.asks();
+    a.again();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.pending(), 0);
+    for (size_t i = free; i < dialogs.messages().size(); ++i)
+        EXPECT_NE(dialogs.messages()[i].title, QStringLiteral("Errore"))
+            << "a failure once the register was let go:\n"
+            << dialogs.messages()[i].text.toStdString();
 }
 
 std::function<void()> windowLeftAsItIs(const char* window, std::function<const QWidget*()> opener) {

@@ -17,13 +17,16 @@ struct ActWhileHeld {
     std::function<void()> asks = {}; // announces the questions the act asks before it reaches the register
     std::function<void()> act;       // the operator's act
     std::function<void()> left = {}; // checks what the act left, the register still held
+    // Once the register is let go: the act again, checking what it did. It must tell no failure.
+    std::function<void()> again = {};
 };
 
 // Has another process hold the register for the whole act: the act, its events run and the windows
 // it closed gone, must have told one box more than the questions it asks, the failure of `operation`
 // for the busy reason (toldBusy), the box's own events running while it is open, as a real box's
-// would. Then `left` checks what the act left, and the register is let go, held all along. No box may
-// be announced before. A fatal failure stops the caller only under ASSERT_NO_FATAL_FAILURE.
+// would. Then `left` checks what the act left, and the register is let go, held all along; `again`,
+// its questions announced by `asks` first, must then tell no failure. No box may be announced before. A fatal
+// failure stops the caller only under ASSERT_NO_FATAL_FAILURE.
 void actWhileRegisterHeld(ScriptedDialogs& dialogs, const ActWhileHeld& a);
 
 // A `left` for an act in the window registered as `window` or one that would open it: the window, when
