@@ -62,6 +62,16 @@ void chiudiConErrore(platform::Form& finestra, const QString& operazione, const 
     platform::Forms::unload(finestra.objectName());
 }
 
+bool eseguiOChiudi(platform::Form& finestra, const QString& operazione, const std::function<void()>& passo) {
+    try {
+        passo();
+    } catch (const std::exception& e) {
+        chiudiConErrore(finestra, operazione, e);
+        return false;
+    }
+    return true;
+}
+
 platform::FailedMove scorrimentoFallito(platform::Form& finestra, const QString& operazione) {
     const QPointer<platform::Form> f(&finestra);
     return [f, operazione](const std::exception& e, bool sullaRigaMostrata) {

@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 namespace activities {
 
@@ -21,6 +22,9 @@ QWidget* creaBarraScorri(QWidget* padre, const QString& nome, const QString& did
 // A failure of the register told under `operazione`, the window closing after it: what it would show
 // is not what the register holds.
 void chiudiConErrore(platform::Form& finestra, const QString& operazione, const std::exception& e);
+// Runs `passo`; a failure is told under `operazione` and the window closes (chiudiConErrore). False
+// when it closed.
+bool eseguiOChiudi(platform::Form& finestra, const QString& operazione, const std::function<void()>& passo);
 // The catalogue windows' arrows: a move told under `operazione`, the window closing when it would
 // show a row the control no longer stands on.
 platform::FailedMove scorrimentoFallito(platform::Form& finestra, const QString& operazione);

@@ -250,13 +250,7 @@ void FrmCreaAttivita::CmdCreaAttivita_Click() {
 }
 
 bool FrmCreaAttivita::consultaOChiudi(const QString& operazione) {
-    try {
-        modoConsultazione();
-    } catch (const std::exception& e) {
-        chiudiConErrore(*this, operazione, e);
-        return false;
-    }
-    return true;
+    return eseguiOChiudi(*this, operazione, [this] { modoConsultazione(); });
 }
 
 void FrmCreaAttivita::CmdNoCreaAttivita_Click() {

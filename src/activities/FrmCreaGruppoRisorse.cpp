@@ -104,13 +104,7 @@ void FrmCreaGruppoRisorse::onLoad() {
 }
 
 bool FrmCreaGruppoRisorse::consultaOChiudi(const QString& operazione) {
-    try {
-        modoConsultazione();
-    } catch (const std::exception& e) {
-        chiudiConErrore(*this, operazione, e);
-        return false;
-    }
-    return true;
+    return eseguiOChiudi(*this, operazione, [this] { modoConsultazione(); });
 }
 
 void FrmCreaGruppoRisorse::onActivate() {

@@ -457,6 +457,17 @@ void CornicePagamento::Esci() {
     platform::Forms::unload(objectName());
 }
 
+bool CornicePagamento::leggiOEsci(const QString& operazione, const std::function<void()>& lettura) {
+    try {
+        lettura();
+    } catch (const std::exception& e) {
+        platform::showFailure(operazione, e);
+        Esci();
+        return false;
+    }
+    return true;
+}
+
 void CornicePagamento::closeEvent(QCloseEvent* e) {
     // A close asked from outside leaves as "Esci" does.
     e->ignore();

@@ -112,6 +112,9 @@ protected:
     // Whether the dialog is on its way out ("Esci", or a failed reading at its opening): it reads
     // nothing more, though the window system may activate it once more before it goes.
     bool inUscita() const { return m_inUscita; }
+    // Runs `lettura`, the reading of what the dialog shows; a failure is told under `operazione` and
+    // the dialog leaves (Esci). False then.
+    bool leggiOEsci(const QString& operazione, const std::function<void()>& lettura);
     QGroupBox* frame2() const { return m_frame2; }
     QPushButton* pulsanteSalva() const { return m_salva; }
     QLineEdit* casella(const QString& name) const;

@@ -56,14 +56,8 @@ void FrmPagaIscrizione::onLoad() {
 }
 
 bool FrmPagaIscrizione::leggi() {
-    try {
-        m_socio = leggiSocio(principale(), socioDallaScheda());
-    } catch (const std::exception& e) {
-        platform::showFailure(QStringLiteral("la lettura del socio"), e);
-        Esci();
-        return false;
-    }
-    return true;
+    return leggiOEsci(QStringLiteral("la lettura del socio"),
+                      [this] { m_socio = leggiSocio(principale(), socioDallaScheda()); });
 }
 
 void FrmPagaIscrizione::onActivate() {

@@ -86,15 +86,10 @@ void FrmPagaQuote::onLoad() {
 }
 
 bool FrmPagaQuote::leggi() {
-    try {
+    return leggiOEsci(QStringLiteral("la lettura del socio e dell'abbonamento"), [this] {
         m_socio = leggiSocio(principale(), socioDallaScheda());
         m_abbonamento = leggiAbbonamento(principale(), abbonamentoDallaScheda());
-    } catch (const std::exception& e) {
-        platform::showFailure(QStringLiteral("la lettura del socio e dell'abbonamento"), e);
-        Esci();
-        return false;
-    }
-    return true;
+    });
 }
 
 void FrmPagaQuote::onActivate() {

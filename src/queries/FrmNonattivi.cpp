@@ -217,6 +217,14 @@ bool FrmNonattivi::CostruisciTabellaDett() {
 }
 
 bool FrmNonattivi::rileggi(const QString& operazione) {
+    if (const std::optional<QString> fallita = rileggiLista()) {
+        platform::showFailure(operazione, *fallita);
+        return false;
+    }
+    return true;
+}
+
+std::optional<QString> FrmNonattivi::rileggiLista() {
     try {
         ricarica();
     } catch (const platform::DatabaseError& e) {
@@ -225,10 +233,9 @@ bool FrmNonattivi::rileggi(const QString& operazione) {
         m_griglia->hide();
         m_estratta = false;
         m_listaLetta = false;
-        platform::showFailure(operazione, e);
-        return false;
+        return platform::errorText(e);
     }
-    return true;
+    return std::nullopt;
 }
 
 void FrmNonattivi::ricarica() {
@@ -308,16 +315,7 @@ void FrmNonattivi::rimuovi() {
         return;
     }
     // Both read again, whatever the first gave: neither may show a member removed. One failure told.
-    std::optional<QString> fallita;
-    try {
-        ricarica();
-    } catch (const platform::DatabaseError& e) {
-        m_modello->clear();
-        m_griglia->hide();
-        m_estratta = false;
-        m_listaLetta = false;
-        fallita = platform::errorText(e);
-    }
+    std::optional<QString> fallita = rileggiLista();
     if (const std::optional<QString> scheda = rileggiScheda(); scheda && !fallita)
         fallita = scheda;
     if (fallita)

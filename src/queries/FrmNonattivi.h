@@ -5,6 +5,9 @@
 #include "platform/Forms.h"
 #include "platform/ReportControl.h"
 
+#include <QString>
+#include <optional>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -40,8 +43,10 @@ private:
     void intestazione(int colonnaModello);
     // Reads the list shown (m_sorgente) whole; throws DatabaseError, the list left as it was.
     void ricarica();
-    // ricarica; a list the register does not give is told under `operazione`, and none is shown or
-    // left to remove. False then.
+    // ricarica; a list the register does not give is neither shown nor left to remove: the reason in
+    // words then (platform::errorText).
+    std::optional<QString> rileggiLista();
+    // rileggiLista, its failure told under `operazione`. False then.
     bool rileggi(const QString& operazione);
     void occupa(bool occupata);
 

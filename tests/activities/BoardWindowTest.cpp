@@ -3,13 +3,11 @@
 // members, the create-shift defaults and the size, on two groups, six activities and three members.
 #include "ActivitiesFixture.h"
 #include "EnrolmentFixture.h"
-#include "HeldLock.h"
+#include "HeldRegister.h"
 #include "Rows.h"
-#include "WindowFace.h"
 #include "activities/FrmAttivita.h"
 #include "common/MemberState.h"
 #include "members/FrmSchedeUtenti.h"
-#include "platform/BusyWait.h"
 #include "platform/Forms.h"
 #include "platform/NumberedError.h"
 
@@ -517,28 +515,12 @@ TEST_F(BoardWindow, WhatTheRegisterDoesNotAnswerIsToldOnceAndLeavesTheWindowAsIt
         ASSERT_TRUE(scheda->dati().DataAnagrafica().findFirst(QStringLiteral("Codice"), rossi));
         c.prepare();
         ASSERT_EQ(finestra(c.window) != nullptr, c.opened);
-        const std::vector<std::string> before =
-            c.opened ? windowFace(finestra(c.window)) : std::vector<std::string>();
-        platform::waitWhenBusy(db(), 100); // the program's 5 s, shortened
-        HeldLock lock(db().databaseName(), HeldLock::Exclusive);
-        ASSERT_TRUE(lock.held());
-        const size_t told = dialogs.messages().size();
-        // The box's own events run while it is open, as a real box's would.
-        dialogs.expectAnyMessage().whileOpen([] { QCoreApplication::processEvents(); });
-        c.act();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(dialogs.pending(), 0);
-        ASSERT_EQ(dialogs.messages().size(), told + 1);
-        EXPECT_TRUE(toldBusy(dialogs.messages().back(), QString::fromUtf8(c.operation)));
-        if (c.opened) {
-            ASSERT_NE(finestra(c.window), nullptr);
-            EXPECT_EQ(windowFace(finestra(c.window)), before);
-        } else {
-            EXPECT_EQ(finestra(c.window), nullptr);
-            EXPECT_TRUE(scheda->isEnabled());
-        }
-        EXPECT_TRUE(lock.release()); // held by the other process all along
+        // The window left as it was, or not opened and the card usable again.
+        ASSERT_NO_FATAL_FAILURE(
+            actWhileRegisterHeld(dialogs, {.connections = {db()},
+                                           .operation = c.operation,
+                                           .act = c.act,
+                                           .left = windowLeftAsItIs(c.window, [&] { return scheda; })}));
         c.done();
         EXPECT_EQ(dialogs.pending(), 0);
         platform::Forms::unloadAll();

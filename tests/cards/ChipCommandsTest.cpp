@@ -2,7 +2,7 @@
 // a blank card and the rewrite, a refusal at every step of both, the reset, the reading view, "Leggi
 // carta", the prepaid PIN and recharge, the history and the site-identifier dialog.
 #include "Fixture.h"
-#include "HeldLock.h"
+#include "HeldRegister.h"
 #include "Rows.h"
 #include "SimulatedDevices.h"
 #include "WindowClick.h"
@@ -16,7 +16,6 @@
 #include "common/Schema.h"
 #include "common/Settings.h"
 #include "members/FrmSchedeUtenti.h"
-#include "platform/BusyWait.h"
 #include "platform/Database.h"
 #include "platform/Forms.h"
 
@@ -29,6 +28,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
@@ -910,26 +910,20 @@ TEST_F(PrepaidTest, WhatTheRegisterDoesNotAnswerIsToldOnceAndLeavesTheWindowAsIt
         if (c.opened)
             trigger("visioneprepagato");
         ASSERT_EQ(form() != nullptr, c.opened);
-        QWidget* window = c.opened ? form() : static_cast<QWidget*>(card);
+        const QPointer<QWidget> window = c.opened ? form() : static_cast<QWidget*>(card);
         const std::vector<std::string> before = windowFace(window);
-        platform::waitWhenBusy(db(), 100); // the program's 5 s, shortened
-        HeldLock lock(db().databaseName(), HeldLock::Exclusive);
-        ASSERT_TRUE(lock.held());
-        c.asks();
-        const size_t told = dialogs.messages().size() + static_cast<size_t>(dialogs.pending());
-        // The box's own events run while it is open, as a real box's would.
-        dialogs.expectAnyMessage().whileOpen([] { QCoreApplication::processEvents(); });
-        c.act();
-        QCoreApplication::processEvents();
-        EXPECT_EQ(dialogs.pending(), 0);
-        ASSERT_EQ(dialogs.messages().size(), told + 1);
-        EXPECT_TRUE(toldBusy(dialogs.messages().back(), QString::fromUtf8(c.operation)));
-        EXPECT_EQ(windowFace(window), before);
-        if (!c.opened) {
-            EXPECT_EQ(form(), nullptr);
-            expectCardGivenBack();
-        }
-        EXPECT_TRUE(lock.release()); // held by the other process all along
+        // What the act leaves: the window as it was, or not opened and the card given back.
+        const auto left = [&] {
+            ASSERT_FALSE(window.isNull()) << "the window closed";
+            EXPECT_EQ(windowFace(window), before);
+            if (!c.opened) {
+                EXPECT_EQ(form(), nullptr);
+                expectCardGivenBack();
+            }
+        };
+        ASSERT_NO_FATAL_FAILURE(actWhileRegisterHeld(
+            dialogs,
+            {.connections = {db()}, .operation = c.operation, .asks = c.asks, .act = c.act, .left = left}));
         c.done();
         EXPECT_EQ(dialogs.pending(), 0);
         if (form())

@@ -1,12 +1,11 @@
 // The members' card while another process holds the register, as another desk's long write holds
 // it: each operation the operator starts is told not done, once, in words, and leaves the card as it
 // was (member, boxes, buttons, panel); once the other process lets go, the same operation works.
-#include "HeldLock.h"
+#include "HeldRegister.h"
 #include "MembersFixture.h"
 #include "Rows.h"
 #include "members/FrmSchedeUtenti.h"
 #include "members/SchedaSoci.h"
-#include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
 
@@ -111,15 +110,6 @@ public:
             f << tabs()->tabText(i);
         return f.join(u'\n');
     }
-    static QString failure(const char* operation) {
-        return QStringLiteral("Non è stato possibile completare %1.\n").arg(QString::fromUtf8(operation));
-    }
-    int failuresTold() const {
-        int n = 0;
-        for (const platform::MessageRequest& m : dialogs.messages())
-            n += m.title == QLatin1String("Errore") ? 1 : 0;
-        return n;
-    }
 
     FrmSchedeUtenti* card = nullptr;
     qint64 palestra = 0;
@@ -133,7 +123,6 @@ public:
 // operation and checks what is told, once, and that the card is as it was; once the other process
 // lets go, the operation is done again and works.
 TEST_F(HeldRegisterTest, EveryOperationOfTheCardIsToldNotDoneAndLeavesTheCardAsItWas) {
-    platform::exec(db(), QStringLiteral("PRAGMA busy_timeout = 100")); // the program's 5 s, shortened
     enum Leaves {
         AsItWas,
         PanelGone,     // the panel that showed subscriptions not read again goes; the card stays
@@ -280,42 +269,36 @@ TEST_F(HeldRegisterTest, EveryOperationOfTheCardIsToldNotDoneAndLeavesTheCardAsI
         dialogs.clear();
         const QString before = face();
         const QColor stato = light("ShapeStatoAbbonamenti");
-
-        HeldLock lock(db().databaseName(), HeldLock::Exclusive);
-        ASSERT_TRUE(lock.held());
-        if (row.asks)
-            dialogs.expectAnyMessage(Answer::Yes);
-        dialogs.expectAnyMessage();
-        row.act(*this);
-        QCoreApplication::processEvents(); // what the card tells once the operation is over
-        EXPECT_EQ(dialogs.pending(), 0);
-        EXPECT_EQ(failuresTold(), 1) << dialogs.messageTexts().join("\n---\n").toStdString();
-        if (!dialogs.messages().empty()) {
-            const QString told = dialogs.messages().back().text;
-            EXPECT_TRUE(told.startsWith(failure(row.operation))) << told.toStdString();
-            EXPECT_TRUE(told.contains(platform::busyReason())) << told.toStdString();
-        }
-        if (row.leaves == PanelGone) {
-            EXPECT_TRUE(card->findChild<QGroupBox*>("FrameComandiAnagrafica")->isVisibleTo(card));
-            for (const char* frame :
-                 {"FrameAbbonamenti", "FrameNuovoAbbonamento", "FrameComandiAbbonamenti3"})
-                EXPECT_FALSE(card->findChild<QGroupBox*>(frame)->isVisibleTo(card)) << frame;
-            EXPECT_FALSE(tabs()->isVisibleTo(card));
-            EXPECT_EQ(box("TxtCognome")->text(), "Alfa");
-        } else {
-            EXPECT_EQ(face().toStdString(), before.toStdString());
-        }
-        EXPECT_EQ(light("ShapeStatoAbbonamenti"),
-                  row.leaves == LightsUnknown ? QColor(192, 192, 192) : stato);
-        EXPECT_TRUE(lock.release()); // held by the other process all along
-
-        EXPECT_EQ(card->dati().socioInMano(), this->*row.member);
-        dialogs.clear();
-        if (row.asks)
-            dialogs.expectAnyMessage(Answer::Yes);
-        row.works(*this);
-        QCoreApplication::processEvents();
-        EXPECT_EQ(dialogs.pending(), 0);
-        EXPECT_EQ(failuresTold(), 0) << dialogs.messageTexts().join("\n---\n").toStdString();
+        // What the act leaves: the card as it was, or as the row says.
+        const auto left = [&] {
+            if (row.leaves == PanelGone) {
+                EXPECT_TRUE(card->findChild<QGroupBox*>("FrameComandiAnagrafica")->isVisibleTo(card));
+                for (const char* frame :
+                     {"FrameAbbonamenti", "FrameNuovoAbbonamento", "FrameComandiAbbonamenti3"})
+                    EXPECT_FALSE(card->findChild<QGroupBox*>(frame)->isVisibleTo(card)) << frame;
+                EXPECT_FALSE(tabs()->isVisibleTo(card));
+                EXPECT_EQ(box("TxtCognome")->text(), "Alfa");
+            } else {
+                EXPECT_EQ(face().toStdString(), before.toStdString());
+            }
+            EXPECT_EQ(light("ShapeStatoAbbonamenti"),
+                      row.leaves == LightsUnknown ? QColor(192, 192, 192) : stato);
+        };
+        // Once the register is free: the card still on its member (read from the register), and the act
+        // works.
+        const auto again = [&] {
+            EXPECT_EQ(card->dati().socioInMano(), this->*row.member);
+            row.works(*this);
+        };
+        const auto asks = [&] {
+            if (row.asks)
+                dialogs.expectAnyMessage(Answer::Yes);
+        };
+        ASSERT_NO_FATAL_FAILURE(actWhileRegisterHeld(dialogs, {.connections = {db()},
+                                                               .operation = row.operation,
+                                                               .asks = asks,
+                                                               .act = [&] { row.act(*this); },
+                                                               .left = left,
+                                                               .again = again}));
     }
 }

@@ -3,6 +3,7 @@
 // window is told not done, once, and leaves the window as it was. Once the other process lets go, the
 // same operation works.
 #include "HeldLock.h"
+#include "HeldRegister.h"
 #include "PaymentsFixture.h"
 #include "Rows.h"
 #include "common/ProgramContext.h"
@@ -145,7 +146,6 @@ constexpr const char* kView = "FrmViewPagamenti";
 // the operation and checks what is told, once, and that the window is as it was, or not opened at all
 // (the card then given back as it was); once the other process lets go, the operation works.
 TEST_F(HeldRegisterPaymentsTest, EveryOperationIsToldNotDoneAndLeavesItsWindowAsItWas) {
-    platform::exec(db(), QStringLiteral("PRAGMA busy_timeout = 100")); // the program's 5 s, shortened
     using T = HeldRegisterPaymentsTest;
     const struct {
         const char* name;
@@ -301,36 +301,24 @@ TEST_F(HeldRegisterPaymentsTest, EveryOperationIsToldNotDoneAndLeavesItsWindowAs
         ASSERT_NE(window(row.shown), nullptr);
         dialogs.clear();
         const QString before = face(window(row.shown));
-
-        HeldLock lock(db().databaseName(), HeldLock::Exclusive);
-        ASSERT_TRUE(lock.held());
-        if (row.asks)
-            dialogs.expectAnyMessage(Answer::Yes);
-        dialogs.expectAnyMessage();
-        row.act(*this);
-        QCoreApplication::processEvents(); // what a window tells once the operation is over
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(dialogs.pending(), 0);
-        EXPECT_EQ(failuresTold(), 1) << dialogs.messageTexts().join("\n---\n").toStdString();
-        if (!dialogs.messages().empty()) {
-            const QString told = dialogs.messages().back().text;
-            EXPECT_TRUE(told.startsWith(failure(row.operation))) << told.toStdString();
-            EXPECT_TRUE(told.contains(platform::busyReason())) << told.toStdString();
-        }
-        if (row.notOpened) {
-            EXPECT_EQ(window(row.notOpened), nullptr) << "opened on what the register did not give";
-        }
-        ASSERT_NE(window(row.shown), nullptr);
-        EXPECT_EQ(face(window(row.shown)).toStdString(), before.toStdString());
-        EXPECT_TRUE(lock.release()); // held by the other process all along
-
-        dialogs.clear();
-        if (row.asks)
-            dialogs.expectAnyMessage(Answer::Yes);
-        row.works(*this);
-        QCoreApplication::processEvents();
-        EXPECT_EQ(dialogs.pending(), 0);
-        EXPECT_EQ(failuresTold(), 0) << dialogs.messageTexts().join("\n---\n").toStdString();
+        // What the act leaves: the window as it was, and none opened on what the register did not give.
+        const auto left = [&] {
+            if (row.notOpened) {
+                EXPECT_EQ(window(row.notOpened), nullptr) << "opened on what the register did not give";
+            }
+            ASSERT_NE(window(row.shown), nullptr);
+            EXPECT_EQ(face(window(row.shown)).toStdString(), before.toStdString());
+        };
+        const auto asks = [&] {
+            if (row.asks)
+                dialogs.expectAnyMessage(Answer::Yes);
+        };
+        ASSERT_NO_FATAL_FAILURE(actWhileRegisterHeld(dialogs, {.connections = {db()},
+                                                               .operation = row.operation,
+                                                               .asks = asks,
+                                                               .act = [&] { row.act(*this); },
+                                                               .left = left,
+                                                               .again = [&] { row.works(*this); }}));
     }
     closeAll();
 }

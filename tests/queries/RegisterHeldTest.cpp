@@ -2,11 +2,10 @@
 // of its own: each operation that reads or writes it is told not done, once, in the operator's
 // words, and leaves its window as it was (or not opened, the card usable again); once the other desk
 // is done the same operation works.
-#include "HeldLock.h"
+#include "HeldRegister.h"
 #include "ListsFixture.h"
 #include "WindowFace.h"
 #include "members/CardMenuBar.h"
-#include "platform/BusyWait.h"
 #include "queries/Form17.h"
 #include "queries/FrmNonattivi.h"
 #include "queries/FrmNumAbbonamenti.h"
@@ -15,6 +14,7 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -164,29 +164,24 @@ TEST_F(RegisterHeldTest, WhatTheRegisterDoesNotAnswerIsToldOnceAndLeavesTheWindo
         openCard();
         c.prepare();
         EXPECT_EQ(dialogs.pending(), 0);
-        platform::Form* w = c.window ? platform::Forms::find(QString::fromLatin1(c.window)) : nullptr;
-        ASSERT_EQ(w != nullptr, c.window != nullptr);
+        const QPointer<platform::Form> w =
+            c.window ? platform::Forms::find(QString::fromLatin1(c.window)) : nullptr;
+        ASSERT_EQ(w.isNull(), c.window == nullptr);
         const std::vector<std::string> before = w ? face(w, c.unchanged) : std::vector<std::string>();
-        // The program's 5 s, shortened; the reports' connection reads the register attached to it.
-        platform::waitWhenBusy(main(), 100);
-        platform::waitWhenBusy(reports(), 100);
-        HeldLock lock(main().databaseName(), HeldLock::Exclusive);
-        ASSERT_TRUE(lock.held());
-        const size_t told = dialogs.messages().size();
-        // The box's own events run while it is open, as a real box's would.
-        dialogs.expectAnyMessage().whileOpen([] { QCoreApplication::processEvents(); });
-        c.act();
-        QCoreApplication::processEvents();
-        EXPECT_EQ(dialogs.pending(), 0);
-        ASSERT_EQ(dialogs.messages().size(), told + 1);
-        EXPECT_TRUE(toldBusy(dialogs.messages().back(), QString::fromUtf8(c.operation)));
-        if (w) {
-            EXPECT_EQ(face(w, c.unchanged), before);
-        } else {
-            EXPECT_EQ(window<Form17>(), nullptr);
-            EXPECT_TRUE(card->isEnabled());
-        }
-        EXPECT_TRUE(lock.release()); // held by the other process all along
+        // What the act leaves: the window as it was, or not opened and the card usable again.
+        const auto left = [&] {
+            if (c.window) {
+                ASSERT_FALSE(w.isNull()) << "the window closed";
+                EXPECT_EQ(face(w, c.unchanged), before);
+            } else {
+                EXPECT_EQ(window<Form17>(), nullptr);
+                EXPECT_TRUE(card->isEnabled());
+            }
+        };
+        // The reports' connection reads the register attached to it.
+        ASSERT_NO_FATAL_FAILURE(actWhileRegisterHeld(
+            dialogs,
+            {.connections = {main(), reports()}, .operation = c.operation, .act = c.act, .left = left}));
         c.done();
         EXPECT_EQ(dialogs.pending(), 0);
         common::AggiornamentoSchedaSospeso = false;

@@ -2,12 +2,10 @@
 // each operation that reads or writes it is told not done, once, in the operator's words, and leaves
 // its window as it was, or not opened with the window it came from usable again; once the other desk
 // is done the same operation works.
-#include "HeldLock.h"
+#include "HeldRegister.h"
 #include "Rows.h"
 #include "StoricoFixture.h"
-#include "WindowFace.h"
 #include "members/FrmSchedeUtenti.h"
-#include "platform/BusyWait.h"
 #include "readers/Form3.h"
 #include "readers/Form4.h"
 #include "readers/Form6.h"
@@ -170,33 +168,14 @@ TEST_F(RegisterHeldTest, WhatTheRegisterDoesNotAnswerIsToldOnceAndLeavesTheWindo
         c.prepare();
         EXPECT_EQ(dialogs.pending(), 0);
         ASSERT_EQ(finestra(c.window) != nullptr, c.opened);
-        const std::vector<std::string> before =
-            c.opened ? windowFace(finestra(c.window)) : std::vector<std::string>();
-        // The program's 5 s, shortened; the reports' connection reads the register attached to it.
-        platform::waitWhenBusy(principale(), 100);
-        platform::waitWhenBusy(report(), 100);
-        HeldLock lock(principale().databaseName(), HeldLock::Exclusive);
-        ASSERT_TRUE(lock.held());
-        c.asks();
-        const size_t asked = static_cast<size_t>(dialogs.pending());
-        const size_t told = dialogs.messages().size() + asked;
-        // The box's own events run while it is open, as a real box's would.
-        dialogs.expectAnyMessage().whileOpen([] { QCoreApplication::processEvents(); });
-        c.act();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(dialogs.pending(), 0);
-        ASSERT_EQ(dialogs.messages().size(), told + 1);
-        EXPECT_TRUE(toldBusy(dialogs.messages().back(), QString::fromUtf8(c.operation)));
-        if (c.opened) {
-            ASSERT_NE(finestra(c.window), nullptr);
-            EXPECT_EQ(windowFace(finestra(c.window)), before);
-        } else {
-            EXPECT_EQ(finestra(c.window), nullptr);
-            ASSERT_NE(finestra(c.opener), nullptr);
-            EXPECT_TRUE(finestra(c.opener)->isEnabled());
-        }
-        EXPECT_TRUE(lock.release()); // held by the other process all along
+        // The window left as it was, or not opened and the one it came from usable again.
+        const auto left = windowLeftAsItIs(c.window, [&] { return finestra(c.opener); });
+        // The reports' connection reads the register attached to it.
+        ASSERT_NO_FATAL_FAILURE(actWhileRegisterHeld(dialogs, {.connections = {principale(), report()},
+                                                               .operation = c.operation,
+                                                               .asks = c.asks,
+                                                               .act = c.act,
+                                                               .left = left}));
         c.done();
         EXPECT_EQ(dialogs.pending(), 0);
         platform::Forms::unloadAll();

@@ -1,10 +1,9 @@
 // The card's lists of the whole register: "Situazione soci", "&Libro Soci" and "Contatti Soci".
-#include "HeldLock.h"
+#include "HeldRegister.h"
 #include "ListsFixture.h"
 #include "Reference.h"
 #include "WindowFace.h"
 #include "members/CardMenuBar.h"
-#include "platform/BusyWait.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
@@ -118,22 +117,16 @@ TEST_F(MemberListsTest, AListTheRegisterDoesNotAnswerIsToldOnceAndLeavesTheCardA
         card->dati().DataAnagrafica().moveLast();
         const std::vector<std::string> before = windowFace(card);
         const QString printed = dump();
-        // The program's 5 s, shortened; the reports' connection reads the register attached to it.
-        platform::waitWhenBusy(main(), 100);
-        platform::waitWhenBusy(reports(), 100);
-        HeldLock lock(main().databaseName(), HeldLock::Exclusive);
-        ASSERT_TRUE(lock.held());
-        const size_t told = dialogs.messages().size();
-        // The box's own events run while it is open, as a real box's would.
-        dialogs.expectAnyMessage().whileOpen([] { QCoreApplication::processEvents(); });
-        run(c.command);
-        QCoreApplication::processEvents();
-        EXPECT_EQ(dialogs.pending(), 0);
-        ASSERT_EQ(dialogs.messages().size(), told + 1);
-        EXPECT_TRUE(toldBusy(dialogs.messages().back(), QString::fromUtf8(c.operation)));
-        EXPECT_EQ(windowFace(card), before);
-        EXPECT_EQ(dump(), printed);
-        EXPECT_TRUE(lock.release()); // held by the other process all along
+        // The card as it was, nothing printed.
+        const auto left = [&] {
+            EXPECT_EQ(windowFace(card), before);
+            EXPECT_EQ(dump(), printed);
+        };
+        // The reports' connection reads the register attached to it.
+        ASSERT_NO_FATAL_FAILURE(actWhileRegisterHeld(dialogs, {.connections = {main(), reports()},
+                                                               .operation = c.operation,
+                                                               .act = [&] { run(c.command); },
+                                                               .left = left}));
         run(c.command);
         EXPECT_EQ(dialogs.pending(), 0);
         EXPECT_NE(dump(), printed);

@@ -2,11 +2,9 @@
 // browsed, filled in, saved, propagated and deleted, with the scripted boxes answering.
 #include "subscriptions/FrmAbbonamenti.h"
 #include "CatalogueFixture.h"
-#include "HeldLock.h"
-#include "WindowFace.h"
+#include "HeldRegister.h"
 #include "common/Settings.h"
 #include "members/FrmSchedeUtenti.h"
-#include "platform/BusyWait.h"
 #include "platform/Database.h"
 #include "platform/Forms.h"
 #include "platform/NumberedError.h"
@@ -754,25 +752,13 @@ TEST_F(FrmAbbonamentiTest, WhatTheRegisterDoesNotAnswerIsToldOnceAndLeavesTheWin
         if (c.opened)
             open();
         c.prepare();
-        const std::vector<std::string> before = c.opened ? windowFace(w) : windowFace(card);
-        platform::waitWhenBusy(db(), 100); // the program's 5 s, shortened
-        HeldLock lock(db().databaseName(), HeldLock::Exclusive);
-        ASSERT_TRUE(lock.held());
-        const size_t told = dialogs.messages().size();
-        // The box's own events run while it is open, as a real box's would.
-        dialogs.expectAnyMessage().whileOpen([] { QCoreApplication::processEvents(); });
-        c.act();
-        settle();
-        EXPECT_EQ(dialogs.pending(), 0);
-        ASSERT_EQ(dialogs.messages().size(), told + 1);
-        EXPECT_TRUE(toldBusy(dialogs.messages().back(), u(c.operation)));
-        if (c.opened) {
-            EXPECT_EQ(windowFace(w), before);
-        } else {
-            EXPECT_EQ(window(), nullptr);
-            EXPECT_TRUE(card->isEnabled());
-        }
-        EXPECT_TRUE(lock.release()); // held by the other process all along
+        ASSERT_EQ(window() != nullptr, c.opened);
+        // The window left as it was, or not opened and the card usable again.
+        ASSERT_NO_FATAL_FAILURE(actWhileRegisterHeld(
+            dialogs, {.connections = {db()},
+                      .operation = c.operation,
+                      .act = c.act,
+                      .left = windowLeftAsItIs(FrmAbbonamenti::kName, [&] { return card; })}));
         c.done();
         EXPECT_EQ(dialogs.pending(), 0);
         platform::Forms::unloadAll();

@@ -21,13 +21,12 @@
 
 namespace {
 
-// A write that takes the file's locks with no wait: the write lock at the begin, the exclusive one
-// at the commit, which no other connection's read may hold.
-// The statements as one unit, taking the file's locks with no wait.
-int execNow(sqlite3* db, const char* statements) {
-    sqlite3_busy_timeout(db, 0);
-    const std::string write = std::string("BEGIN IMMEDIATE; ") + statements + "; COMMIT";
-    if (sqlite3_exec(db, write.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+// The statements as one unit, taking the file's locks with no wait: the write lock at the begin, the
+// exclusive one at the commit, which no other connection's read may hold. `refused`: what came before
+// was refused already, the engine's words the connection's last.
+int writeNow(sqlite3* db, const std::string& statements, bool refused = false) {
+    const std::string write = "BEGIN IMMEDIATE; " + statements + "; COMMIT";
+    if (refused || sqlite3_exec(db, write.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
         std::cout << "refused: " << sqlite3_errmsg(db) << std::endl;
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(db);
@@ -38,8 +37,8 @@ int execNow(sqlite3* db, const char* statements) {
     return 0;
 }
 
-int writeNow(sqlite3* db) {
-    sqlite3_busy_timeout(db, 0);
+// The header's user version rewritten as it is.
+int rewriteUserVersion(sqlite3* db) {
     sqlite3_stmt* read = nullptr;
     int version = 0;
     if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &read, nullptr) == SQLITE_OK &&
@@ -47,18 +46,8 @@ int writeNow(sqlite3* db) {
         version = sqlite3_column_int(read, 0);
     const int readCode = sqlite3_errcode(db);
     sqlite3_finalize(read);
-    const std::string write =
-        "BEGIN IMMEDIATE; PRAGMA user_version = " + std::to_string(version) + "; COMMIT";
-    if ((readCode != SQLITE_OK && readCode != SQLITE_ROW && readCode != SQLITE_DONE) ||
-        sqlite3_exec(db, write.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-        std::cout << "refused: " << sqlite3_errmsg(db) << std::endl;
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-        return 1;
-    }
-    std::cout << "written" << std::endl;
-    sqlite3_close(db);
-    return 0;
+    return writeNow(db, "PRAGMA user_version = " + std::to_string(version),
+                    readCode != SQLITE_OK && readCode != SQLITE_ROW && readCode != SQLITE_DONE);
 }
 
 } // namespace
@@ -76,10 +65,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "open: %s\n", sqlite3_errmsg(db));
         return 1;
     }
-    if (exec)
-        return execNow(db, argv[3]);
-    if (std::strcmp(argv[2], "WRITE-NOW") == 0)
-        return writeNow(db);
+    if (exec || std::strcmp(argv[2], "WRITE-NOW") == 0) {
+        sqlite3_busy_timeout(db, 0); // no wait for any lock
+        return exec ? writeNow(db, argv[3]) : rewriteUserVersion(db);
+    }
     sqlite3_busy_timeout(db, 60000);
     const std::string begin = std::string("BEGIN ") + argv[2];
     // An exclusive lock is taken at the begin; the write lock of an immediate one too.
