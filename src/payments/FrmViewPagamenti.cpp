@@ -421,8 +421,12 @@ void FrmViewPagamenti::rigaScelta() {
         const QSignalBlocker blocco(m_griglia);
         m_griglia->setCurrentCell(m_rigaMostrata, 0);
         if (m_rigaMostrata >= 0 && m_griglia->item(m_rigaMostrata, 0)) {
+            // Back on the row shown, unless the control never left it (a register that did not answer
+            // the move would keep the operator waiting as long again).
+            const qint64 mostrata = m_griglia->item(m_rigaMostrata, 0)->data(Qt::UserRole).toLongLong();
             try {
-                m_dataPag->setBookmark(m_griglia->item(m_rigaMostrata, 0)->data(Qt::UserRole).toLongLong());
+                if (!m_dataPag->hasCurrent() || m_dataPag->bookmark() != mostrata)
+                    m_dataPag->setBookmark(mostrata);
             } catch (const platform::DatabaseError&) {
                 // Told already; the means shown are those of the row chosen before.
             }

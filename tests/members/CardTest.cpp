@@ -6,6 +6,7 @@
 #include "members/BadgeCatalogue.h"
 #include "members/CardRules.h"
 #include "members/FrmSchedeUtenti.h"
+#include "platform/BusyWait.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 
@@ -518,7 +519,7 @@ TEST_F(CardTest, ASearchTheRegisterCannotAnswerIsToldNotDoneAndTheCardKeepsItsMe
     click("DataAnagraficaUltimo");
     ASSERT_EQ(shown(), QStringLiteral("Ègidi"));
     const QStringList before = cardFace(card);
-    platform::exec(db(), QStringLiteral("PRAGMA busy_timeout = 100")); // the program's 5 s, shortened
+    platform::waitWhenBusy(db(), 100); // the program's 5 s, shortened
     HeldLock lock(db().databaseName(), HeldLock::Exclusive);
     ASSERT_TRUE(lock.held());
 
@@ -531,8 +532,10 @@ TEST_F(CardTest, ASearchTheRegisterCannotAnswerIsToldNotDoneAndTheCardKeepsItsMe
             "postazione, o da un altro programma, che vi sta eseguendo un'operazione lunga (come la "
             "cancellazione dello storico dei passaggi). Attendere che sia finita, poi ripetere "
             "l'operazione."));
+        const int waited = platform::waitsRunOut();
         click("CmdRicercaIscritto");
         QCoreApplication::processEvents(); // any box the card would show once the click is over
+        EXPECT_EQ(platform::waitsRunOut() - waited, 1) << "waits for the register, each as long";
         EXPECT_EQ(dialogs.pending(), 0);
         EXPECT_EQ(dialogs.messages().back().title, QStringLiteral("Errore"));
         EXPECT_EQ(cardFace(card), before);

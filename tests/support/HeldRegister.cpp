@@ -21,9 +21,11 @@ void actWhileRegisterHeld(ScriptedDialogs& dialogs, const ActWhileHeld& a) {
         a.asks();
     const size_t told = dialogs.messages().size() + static_cast<size_t>(dialogs.pending());
     dialogs.expectAnyMessage().whileOpen([] { QCoreApplication::processEvents(); });
+    const int waitedBefore = platform::waitsRunOut();
     a.act();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(platform::waitsRunOut() - waitedBefore, 1) << "waits for the register, each as long";
     EXPECT_EQ(dialogs.pending(), 0);
     ASSERT_EQ(dialogs.messages().size(), told + 1) << dialogs.messageTexts().join("\n---\n").toStdString();
     EXPECT_TRUE(toldBusy(dialogs.messages().back(), QString::fromUtf8(a.operation)));

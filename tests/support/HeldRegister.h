@@ -24,9 +24,10 @@ struct ActWhileHeld {
 // Has another process hold the register for the whole act: the act, its events run and the windows
 // it closed gone, must have told one box more than the questions it asks, the failure of `operation`
 // for the busy reason (toldBusy), the box's own events running while it is open, as a real box's
-// would. Then `left` checks what the act left, and the register is let go, held all along; `again`,
-// its questions announced by `asks` first, must then tell no failure. No box may be announced before. A fatal
-// failure stops the caller only under ASSERT_NO_FATAL_FAILURE.
+// would, after one wait for the register (never a second as long for the same answer). Then `left` checks
+// what the act left, and the register is let go, held all along; `again`, its questions announced by `asks`
+// first, must then tell no failure. No box may be announced before. A fatal failure stops the caller only
+// under ASSERT_NO_FATAL_FAILURE.
 void actWhileRegisterHeld(ScriptedDialogs& dialogs, const ActWhileHeld& a);
 
 // A `left` for an act in the window registered as `window` or one that would open it: the window, when
