@@ -348,8 +348,9 @@ std::shared_ptr<QSqlQuery> DataControl::run(const QString& sql, const QVariantLi
     const auto found = m_statements.constFind(sql);
     const bool cached = found != m_statements.cend() && found->driver == db.driver();
     std::shared_ptr<QSqlQuery> query = statement(db, sql).query;
-    if (!execAgain(*query, params) && cached) {
-        // The connection was opened again since: prepare the statement anew.
+    if (!execAgain(*query, params) && cached && !isBusy(query->lastError())) {
+        // The connection was opened again since: prepare the statement anew. (A register another
+        // desk holds would only keep the operator waiting as long again.)
         query = statement(db, sql, true).query;
         execAgain(*query, params);
     }

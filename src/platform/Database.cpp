@@ -215,8 +215,9 @@ QSqlQuery& execCached(const QSqlDatabase& db, const QString& sql, const QVariant
     const CachedStatements& cache = cachedStatements()[db.connectionName()];
     const bool cached = cache.driver == db.driver() && cache.queries.contains(sql);
     std::shared_ptr<QSqlQuery> query = cachedStatement(db, sql);
-    if (!execAgain(*query, params) && cached) {
-        // The connection was closed and opened again since: prepare the statement anew.
+    if (!execAgain(*query, params) && cached && !isBusy(query->lastError())) {
+        // The connection was closed and opened again since: prepare the statement anew. (A register
+        // another desk holds would only keep the operator waiting as long again.)
         query = cachedStatement(db, sql, true);
         execAgain(*query, params);
     }

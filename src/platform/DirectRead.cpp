@@ -135,10 +135,7 @@ template <class Row> std::optional<QSqlError> stepRows(sqlite3_stmt* s, Row&& ro
 // A run the engine refused because another connection holds the file, once its wait ran out: the
 // driver, asked to run the statement again, would wait as long once more for the same answer.
 void throwWhenBusy(const std::optional<QSqlError>& failure, const QSqlQuery& prepared) {
-    if (!failure)
-        return;
-    const int code = failure->nativeErrorCode().toInt() & 0xff;
-    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+    if (failure && isBusy(*failure))
         throw statementFailure(*failure, prepared.lastQuery(), true);
 }
 

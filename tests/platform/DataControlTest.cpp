@@ -876,6 +876,7 @@ TEST_F(DataControlTest, ARegisterHeldElsewhereKeepsTheOperatorWaitingOnce) {
         const char* what;
         QString source;
         std::function<void()> ask;
+        QVariantList params = {};
     };
     const Case cases[] = {
         {"a list read again", sorted, [&] { data.refresh(); }},
@@ -898,7 +899,7 @@ TEST_F(DataControlTest, ARegisterHeldElsewhereKeepsTheOperatorWaitingOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        bind(c.source);
+        bind(c.source, c.params);
         data.moveNext(); // away from the first row, so that a failed move has somewhere to go back
         HeldLock lock(db.databaseName(), HeldLock::Exclusive);
         ASSERT_TRUE(lock.held());
