@@ -352,11 +352,19 @@ bool writesKeepTheirPages(const QSqlDatabase& db) {
     return pragmaValue(db, QStringLiteral("PRAGMA main.cache_spill")) == kNeverSpill;
 }
 
+// The engine's own rule for the pages a write changed (PRAGMA cache_spill = 1, as a file that spills
+// opens with): they go into the file once they fill nine in ten of the cache, so that its last tenth
+// keeps what the write reads again at every row, the upper pages of each tree it walks. Let fill the
+// whole cache, the changed pages push those out: five members removed from a register of three or
+// ten years, their passages reached through the member index, read 1.6 and 1.7 times the pages.
+constexpr qint64 kEnginesSpill = 1;
+
 // The register's cache set to `cache` (pages, or KiB when negative, as PRAGMA cache_size takes it),
-// the pages a write changed let into the file once it is full; both read back. Throws DatabaseError.
-void spillPastCache(const QSqlDatabase& db, qint64 cache) {
+// the pages a write changed let into the file once `spill` of them are held (as PRAGMA cache_spill
+// takes it: the cache itself, or the engine's own rule); both read back. Throws DatabaseError.
+void spillPastCache(const QSqlDatabase& db, qint64 cache, qint64 spill) {
     exec(db, QStringLiteral("PRAGMA main.cache_size = %1").arg(cache));
-    exec(db, QStringLiteral("PRAGMA main.cache_spill = %1").arg(cache));
+    exec(db, QStringLiteral("PRAGMA main.cache_spill = %1").arg(spill));
     const qint64 taken = pragmaValue(db, QStringLiteral("PRAGMA main.cache_spill"));
     if (pragmaValue(db, QStringLiteral("PRAGMA main.cache_size")) != cache || taken <= 0 ||
         taken >= kNeverSpill)
@@ -376,7 +384,7 @@ void letLargeWriteSpill(const QSqlDatabase& db, qint64 cache) {
         throw DatabaseError(dberr::TransactionFailed,
                             QStringLiteral("il motore non sovrascrive i dati cancellati"));
     const qint64 large = std::clamp(cache * kLargeWriteCaches, -qint64(kNeverSpill), qint64(kNeverSpill) - 1);
-    spillPastCache(db, large == 0 ? 1 : large);
+    spillPastCache(db, large == 0 ? 1 : large, large == 0 ? 1 : large);
 }
 
 } // namespace
@@ -624,7 +632,7 @@ void Transaction::commit() {
 
 void Transaction::useOwnCache() {
     if (m_spills)
-        spillPastCache(m_db, m_ownCache);
+        spillPastCache(m_db, m_ownCache, kEnginesSpill);
 }
 
 void Transaction::setIndexesAside(const QStringList& tables) {

@@ -270,9 +270,10 @@ public:
     // makes, those set aside made again, a few members' rows reached through their index, the whole
     // passage history deleted, a type written into its members' subscriptions): from here on its
     // pages reach the file past the connection's own cache rather than a large write's, which would
-    // only take memory from the system to give it back. The engine sorts in runs of the
-    // cache's size, too, and small runs sort fastest. Anywhere but the outermost Large unit of a
-    // register it changes nothing. Throws DatabaseError.
+    // only take memory from the system to give it back, by the engine's own rule: once nine in ten
+    // of the cache's pages are changed ones, the last tenth kept for the upper pages of the trees it
+    // walks. The engine sorts in runs of the cache's size, too, and small runs sort fastest. Anywhere
+    // but the outermost Large unit of a register it changes nothing. Throws DatabaseError.
     void useOwnCache();
 
 private:

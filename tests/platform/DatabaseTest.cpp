@@ -720,3 +720,67 @@ TEST_F(DatabaseTest, IndexesMadeAgainAreSortedInTheTemporaryFolder) {
         << sortFolders.join(' ').toStdString();
     EXPECT_EQ(platform::scalar(db, "PRAGMA integrity_check").toString(), "ok");
 }
+
+namespace {
+
+// Pages the connection read from the file since the last call.
+int pagesRead(const QSqlDatabase& db) {
+    sqlite3* engine = *static_cast<sqlite3* const*>(db.driver()->handle().constData());
+    int now = 0;
+    int most = 0;
+    sqlite3_db_status(engine, SQLITE_DBSTATUS_CACHE_MISS, &now, &most, 1);
+    return now;
+}
+
+} // namespace
+
+// A large write in the connection's own cache (a few members' passages reached through the member
+// index, all over the table) keeps the upper pages of the trees it walks as the engine itself does:
+// it reads the file no more than the same deletion with the engine's own settings and cache. Were
+// the changed pages let take the whole cache, those pages would be read again for about every row.
+TEST_F(DatabaseTest, AWriteInItsOwnCacheKeepsTheTreesUpperPages) {
+    const std::vector<Migration> passages{
+        {1,
+         {"CREATE TABLE Passaggi (Id INTEGER PRIMARY KEY, Socio INTEGER, Badge TEXT, Data TEXT)",
+          "CREATE INDEX Passaggi_Socio ON Passaggi (Socio)", "CREATE INDEX Passaggi_Data ON Passaggi (Data)",
+          "CREATE INDEX Passaggi_Badge ON Passaggi (Badge)",
+          // A day's passages by members in turn: each member's rows lie all over the table.
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) "
+          "INSERT INTO Passaggi (Socio, Badge, Data) SELECT i * 7919 % 400, printf('%010d', i * 7919 % 400), "
+          "date('2014-01-01', '+' || (i / 40) || ' days') || printf(' %05d', i) FROM n"}},
+    };
+    const QString kDelete = QStringLiteral("DELETE FROM Passaggi WHERE Socio IN (40, 80, 120, 160, 200)");
+    open(passages);
+    platform::closeDatabase(kDbConn);
+    ASSERT_TRUE(QFile::copy(path("archivio.db"), path("copia.db")));
+    const int kCache = 30; // pages: a few hundred of them change
+
+    int plainReads = 0;
+    {
+        QSqlDatabase plain = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("engine"));
+        plain.setDatabaseName(path("copia.db"));
+        ASSERT_TRUE(plain.open());
+        platform::exec(plain, QStringLiteral("PRAGMA cache_size = %1").arg(kCache));
+        pagesRead(plain);
+        platform::exec(plain, "BEGIN");
+        EXPECT_EQ(platform::exec(plain, kDelete).numRowsAffected(), 500);
+        platform::exec(plain, "COMMIT");
+        plainReads = pagesRead(plain);
+        plain.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("engine"));
+
+    const QSqlDatabase db = open(passages);
+    platform::exec(db, QStringLiteral("PRAGMA cache_size = %1").arg(kCache));
+    pagesRead(db);
+    {
+        platform::Transaction unit(db, platform::Transaction::Large);
+        unit.useOwnCache();
+        EXPECT_EQ(platform::exec(db, kDelete).numRowsAffected(), 500);
+        unit.commit();
+    }
+    const int reads = pagesRead(db);
+    EXPECT_GT(plainReads, 500);
+    EXPECT_LE(reads, plainReads * 21 / 20) << reads << " pages read against the engine's " << plainReads;
+    EXPECT_EQ(platform::scalar(db, "PRAGMA integrity_check").toString(), "ok");
+}
