@@ -383,8 +383,10 @@ void letLargeWriteSpill(const QSqlDatabase& db, qint64 cache) {
     if (pragmaValue(db, QStringLiteral("PRAGMA main.secure_delete = 1")) != 1)
         throw DatabaseError(dberr::TransactionFailed,
                             QStringLiteral("il motore non sovrascrive i dati cancellati"));
-    const qint64 large = std::clamp(cache * kLargeWriteCaches, -qint64(kNeverSpill), qint64(kNeverSpill) - 1);
-    spillPastCache(db, large == 0 ? 1 : large, large == 0 ? 1 : large);
+    qint64 large = std::clamp(cache * kLargeWriteCaches, -qint64(kNeverSpill), qint64(kNeverSpill) - 1);
+    if (large == 0)
+        large = 1;
+    spillPastCache(db, large, large);
 }
 
 } // namespace
