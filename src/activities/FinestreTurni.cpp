@@ -169,8 +169,11 @@ bool FinestraTurno::ridisegnaTabellone() const {
 
 bool FinestraTurno::dopoIlSalvataggio(const EsitoTurno& esito) {
     if (!esito.riletturaFallita.isEmpty()) {
+        // The board cannot show what was saved: it closes with this window, rather than ask the
+        // register that did not answer once more.
         platform::showFailure(QStringLiteral("la rilettura dei turni"), esito.riletturaFallita);
-        ridisegnaTabellone();
+        if (m_tabellone.finestra)
+            platform::Forms::unload(m_tabellone.finestra->objectName());
         platform::Forms::unload(objectName());
         return false;
     }

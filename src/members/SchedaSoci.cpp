@@ -79,7 +79,8 @@ void SchedaSoci::notificaPagamento(bool ricaricaAbbonamenti, bool rileggiSocio) 
             m_dataAnagrafica->refresh();
             vaiAlSocio(codice);
         } catch (const platform::DatabaseError& e) {
-            // The card keeps the member as it was shown, and says why.
+            // The card shows what the register last gave (the member it showed, or the first of the
+            // list read again when only the way back to the member failed), and says why.
             if (!e.notThere())
                 motivo = platform::errorText(e);
         }

@@ -117,7 +117,6 @@ FrmViewPagamenti::FrmViewPagamenti() : platform::Form(QLatin1String(kName)) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(QStringLiteral("Pagamenti"));
     m_dataPag = new platform::DataControl(this);
-    m_dataPag->setObjectName(QStringLiteral("DataPag"));
     m_dataPagLettura = new platform::DataControl(this);
     m_report = new platform::ReportControl(this);
 
@@ -362,8 +361,6 @@ bool FrmViewPagamenti::Display_Dati() {
         return false;
     }
     std::swap(m_dataPag, m_dataPagLettura);
-    m_dataPagLettura->setObjectName(QString());
-    m_dataPag->setObjectName(QStringLiteral("DataPag"));
     m_stagioneMostrata = m_stagioni->currentIndex();
 
     {

@@ -301,6 +301,16 @@ void Form7::ricaricaGriglia() {
     m_griglia->setColumnWidth(kColonnaPosizione, platform::twipsToPixels(850));
 }
 
+// The grid as far as the reports database gives it, beside a failure being told: empty when it
+// gives nothing either.
+void Form7::ricaricaGrigliaSeSiPuo() {
+    try {
+        ricaricaGriglia();
+    } catch (const platform::DatabaseError&) {
+        m_modello->clear();
+    }
+}
+
 void Form7::PresentaStoria() {
     if (m_aperturaFallita)
         return;
@@ -322,10 +332,14 @@ void Form7::PresentaStoria() {
     // The grid lets go of `temp` while it is refilled.
     m_modello->clear();
     int righe = 0;
+    bool letta = false; // the history is in `temp`: a failure is the grid's own reading of it
     try {
         righe = presentaStoria(dbReport(), dbPrincipale(), filtro);
-    } catch (const platform::DatabaseError& e) {
+        letta = true;
         ricaricaGriglia();
+    } catch (const platform::DatabaseError& e) {
+        if (!letta)
+            ricaricaGrigliaSeSiPuo();
         setWindowTitle(titoloPrima);
         occupa(false);
         if (m_apertura) {
@@ -335,7 +349,6 @@ void Form7::PresentaStoria() {
         platform::showFailure(QStringLiteral("la lettura dello storico"), e);
         return;
     }
-    ricaricaGriglia();
     m_conteggio->setText(QStringLiteral("Record trovati : ") + QString::number(righe));
     setWindowTitle(titoloStoria(m_periodo, filtro.badge));
     m_presenze->setVisible(selezione.presenze);
@@ -359,7 +372,7 @@ void Form7::CancellaStoria() {
     try {
         cancellaStoria(dbPrincipale(), dbReport(), m_periodo);
     } catch (const platform::DatabaseError& e) {
-        ricaricaGriglia();
+        ricaricaGrigliaSeSiPuo();
         setWindowTitle(titoloPrima);
         occupa(false);
         platform::showFailure(QStringLiteral("la cancellazione dello storico"), e);

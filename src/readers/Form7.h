@@ -49,7 +49,8 @@ private:
     void calcolaTempiPresenze();
     // Runs the report on the reports database; a failure of any step is told once at the end.
     void stampaReport(const QString& modello, const QString& formula);
-    void ricaricaGriglia();
+    void ricaricaGriglia(); // throws DatabaseError
+    void ricaricaGrigliaSeSiPuo();
     void occupa(bool occupato);
     std::optional<QString> badge() const;
 
