@@ -244,14 +244,14 @@ TabelloneAttività comandiDi(FrmAttivita& t) {
         const std::vector<qint16>& numeri = io->NumeriAttivitàElenco();
         for (int i = 0; i < io->CmbAttività()->count() && static_cast<size_t>(i) < numeri.size(); ++i)
             if (numeri[static_cast<size_t>(i)] == numero) {
-                io->CmbAttività()->setCurrentIndex(i);
+                io->scegli(io->CmbAttività(), i);
                 return;
             }
     };
     c.selezionaPrima = [io] {
         if (!io || io->CmbAttività()->count() == 0)
             return false;
-        io->CmbAttività()->setCurrentIndex(0);
+        io->scegli(io->CmbAttività(), 0);
         return true;
     };
     c.chiudi = [] { platform::Forms::unload(QString::fromUtf8(FrmAttivita::kName)); };

@@ -25,6 +25,8 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <exception>
+#include <utility>
 
 namespace activities {
 
@@ -430,13 +432,24 @@ bool FrmAttivita::futura() const {
 
 void FrmAttivita::esegui(const QString& operazione, const std::function<void()>& azione,
                          SeFallisce seFallisce) {
-    if (m_operazioniInCorso > 0)
-        return azione();
+    if (m_operazioniInCorso > 0) {
+        // Run from a list's signal inside another operation: the failure waits for it (scegli).
+        try {
+            azione();
+        } catch (...) {
+            if (!m_fallimentoInterno)
+                m_fallimentoInterno = std::current_exception();
+        }
+        return;
+    }
     ++m_operazioniInCorso;
     try {
         azione();
+        if (m_fallimentoInterno)
+            std::rethrow_exception(std::exchange(m_fallimentoInterno, nullptr));
     } catch (const std::exception& e) {
         m_operazioniInCorso = 0;
+        m_fallimentoInterno = nullptr;
         if (seFallisce == SeFallisce::LasciaComEra) {
             m_griglia->setVisible(true);
             platform::showFailure(operazione, e);
@@ -618,6 +631,12 @@ void FrmAttivita::presentaStatoRisorse(const StatoRisorseLetto& letto) {
     m_griglia->show();
 }
 
+void FrmAttivita::scegli(QComboBox* elenco, int indice) {
+    elenco->setCurrentIndex(indice);
+    if (m_fallimentoInterno)
+        std::rethrow_exception(std::exchange(m_fallimentoInterno, nullptr));
+}
+
 void FrmAttivita::rimettiScelta(QComboBox* elenco, int indice) {
     const QSignalBlocker fermo(elenco);
     elenco->setCurrentIndex(indice);
@@ -716,7 +735,7 @@ void FrmAttivita::PassaAPresentaStatoAttività() {
         return;
     }
     if (m_cmbAttivita->currentIndex() < 0) {
-        m_cmbAttivita->setCurrentIndex(0);
+        scegli(m_cmbAttivita, 0);
     } else {
         m_attivitaCorrente = m_numeriElenco.at(static_cast<size_t>(m_cmbAttivita->currentIndex()));
         CmdPresentaTurni_Click();
@@ -733,13 +752,13 @@ void FrmAttivita::PassaAPresentaStatoRisorse() {
     // The list's click redraws the group, also when the same entry is chosen again.
     const int scelto = m_cmbGruppi->currentIndex();
     if (scelto < 0) {
-        m_cmbGruppi->setCurrentIndex(0);
+        scegli(m_cmbGruppi, 0);
     } else {
         {
             const QSignalBlocker b(m_cmbGruppi);
             m_cmbGruppi->setCurrentIndex(-1);
         }
-        m_cmbGruppi->setCurrentIndex(scelto);
+        scegli(m_cmbGruppi, scelto);
     }
     m_modoRisorse = true;
     m_frameAttivita->hide();
@@ -915,7 +934,7 @@ void FrmAttivita::carica() {
         } else {
             m_nessunaAttivita = false;
             m_nessunaRisorsa = false;
-            m_cmbGruppi->setCurrentIndex(0);
+            scegli(m_cmbGruppi, 0);
             PassaAPresentaStatoRisorse();
         }
     } else if (m_cmbAttivita->count() == 0) {
@@ -923,7 +942,7 @@ void FrmAttivita::carica() {
         m_nessunaRisorsa = false;
     } else {
         m_nessunaAttivita = false;
-        m_cmbAttivita->setCurrentIndex(0);
+        scegli(m_cmbAttivita, 0);
         PassaAPresentaStatoAttività();
     }
 }

@@ -16,6 +16,7 @@
 #include "platform/Forms.h"
 
 #include <QString>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -104,6 +105,10 @@ public:
     // window's save). Inside another one a failure goes on to it, so one failure is told once.
     void esegui(const QString& operazione, const std::function<void()>& azione,
                 SeFallisce seFallisce = SeFallisce::Chiude);
+    // Chooses the list's entry, its click run from the list's signal: a failure of the click inside
+    // an operation goes on to it from here, once the signal is over, never through the list's own
+    // code.
+    void scegli(QComboBox* elenco, int indice);
 
 protected:
     void onLoad() override;
@@ -164,8 +169,9 @@ private:
     int m_fattoreRighe = 1;
     int m_fattoreColonne = 1;
     bool m_finestraAttivata = false;
-    int m_operazioniInCorso = 0; // esegui's depth
-    int m_sceltaAttivita = -1;   // the entries of CmbAttività and CmbGruppoRisorse the board shows
+    int m_operazioniInCorso = 0;            // esegui's depth
+    std::exception_ptr m_fallimentoInterno; // of an operation run inside another, not yet gone on to it
+    int m_sceltaAttivita = -1; // the entries of CmbAttività and CmbGruppoRisorse the board shows
     int m_sceltaGruppo = -1;
     bool m_nessunaAttivita = false;
     bool m_nessunaRisorsa = false;

@@ -394,6 +394,20 @@ TEST_F(BoardWindow, AFailureIsReportedAndTheBoardStaysOpen) {
     EXPECT_TRUE(t->FlGrTabellone()->isVisible());
 }
 
+// A view chosen from the board's menu draws its list's first entry, from the list's own signal. The
+// register not answering that drawing is told once, from the board's operation, and the board closes.
+TEST_F(BoardWindow, AViewWhoseListTheRegisterDoesNotAnswerIsToldOnceAndClosesTheBoard) {
+    FrmAttivita* t = apri(rossi, "mnuAttvivtàAttuali", "mnuAttivitàGenerali");
+    ASSERT_NE(t, nullptr);
+    ASSERT_GT(t->findChildren<QComboBox*>().size(), 1);
+    ASSERT_NO_FATAL_FAILURE(actWhileRegisterHeld(
+        dialogs,
+        {.connections = {db()},
+         .operation = "la presentazione dello stato delle risorse",
+         .act = [&] { t->voceMenu(QStringLiteral("mnuStatoRisorse"))->trigger(); },
+         .left = [] { EXPECT_FALSE(platform::Forms::isLoaded(QString::fromUtf8(FrmAttivita::kName))); }}));
+}
+
 // Another desk's long write holds the register, in a process of its own, before a window of the
 // planning opens or while it is open. Each operation that reads or writes it is told not done, once,
 // in the operator's words; the window is left as it was, or, when it could not open, is not there
