@@ -117,15 +117,6 @@ std::optional<qint16> int16Column(const QVariant& v) {
 
 constexpr int kReaderReadBusyTimeoutMs = 1000;
 
-// Why the reader table was not read: a register another desk holds in the program's words, any other
-// failure as the driver gives it.
-QString readersFailure(const QSqlError& error) {
-    return platform::isBusy(error)
-               ? platform::busyReason() +
-                     QStringLiteral(". Attendere che sia finita, poi ripetere l'operazione.")
-               : error.text();
-}
-
 // The rows of Lettori in stored order, read on a connection of its own and read-only, so a
 // missing database file is a failure rather than a new empty file. nullopt with the reason when
 // the table cannot be read whole.
@@ -143,14 +134,14 @@ std::optional<std::vector<Lettore>> readReaders(const QString& databasePath, QSt
         platform::ReadOnlyConnection readOnly(connection, databasePath, kReaderReadBusyTimeoutMs);
         QSqlDatabase& db = readOnly.db();
         if (!readOnly.open()) {
-            error = readersFailure(db.lastError());
+            error = platform::readFailureText(db.lastError());
         } else {
             QSqlQuery q(db);
             q.setForwardOnly(true);
             if (!q.exec(QStringLiteral(
                     "SELECT Indirizzo, Applicazione, Codice, Tipo, Controllo_memoria, "
                     "Controllo_input, Controllo_fasce, Locazione FROM Lettori ORDER BY rowid"))) {
-                error = readersFailure(q.lastError());
+                error = platform::readFailureText(q.lastError());
             } else {
                 std::vector<Lettore> rows;
                 bool whole = true;
@@ -177,7 +168,7 @@ std::optional<std::vector<Lettore>> readReaders(const QString& databasePath, QSt
                     rows.push_back(l);
                 }
                 if (whole && q.lastError().isValid()) {
-                    error = readersFailure(q.lastError());
+                    error = platform::readFailureText(q.lastError());
                     whole = false;
                 }
                 if (whole)

@@ -108,11 +108,20 @@ QString busyReason() {
                           "passaggi)");
 }
 
+namespace {
+
+QString busyReasonAndWhatToDo() {
+    return busyReason() + QStringLiteral(". Attendere che sia finita, poi ripetere l'operazione.");
+}
+
+} // namespace
+
 DatabaseError busyFailure(int number, const QString& opening) {
-    return DatabaseError(number,
-                         QStringLiteral("%1: %2. Attendere che sia finita, poi ripetere l'operazione.")
-                             .arg(opening, busyReason()),
-                         {}, true);
+    return DatabaseError(number, opening + QStringLiteral(": ") + busyReasonAndWhatToDo(), {}, true);
+}
+
+QString readFailureText(const QSqlError& error) {
+    return isBusy(error) ? busyReasonAndWhatToDo() : error.text();
 }
 
 bool isBusy(const QSqlError& error) {

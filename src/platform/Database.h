@@ -74,6 +74,9 @@ QString busyReason();
 DatabaseError busyFailure(int number, const QString& opening);
 // Whether the engine answered busy.
 bool isBusy(const QSqlError& error);
+// Why a read failed, for a message that goes on after a colon: a database another desk holds in the
+// busy words and what to do, any other failure as the driver gives it.
+QString readFailureText(const QSqlError& error);
 // Whether the engine found the file damaged (a page that does not read as the database's, a file that
 // is no database).
 bool isDamaged(const QSqlError& error);

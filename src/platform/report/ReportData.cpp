@@ -300,18 +300,6 @@ private:
 
 } // namespace
 
-namespace {
-
-// Why a read of the data file failed: a file another desk holds (a long write) in the program's words
-// and with what to do, any other failure as the driver gives it.
-QString readFailure(const QSqlError& error) {
-    return isBusy(error)
-               ? busyReason() + QStringLiteral(". Attendere che sia finita, poi ripetere l'operazione.")
-               : error.text();
-}
-
-} // namespace
-
 ReportRows readRows(const QString& dataFile, const ReportTemplate& t, const QString& programSelection,
                     const QString& connectionName, const Parameters& parameters) {
     // Parse both selections before touching the file, so a bad formula is reported as such.
@@ -334,7 +322,7 @@ ReportRows readRows(const QString& dataFile, const ReportTemplate& t, const QStr
         QSqlQuery probe(db);
         // A file that is not a database opens fine and fails on the first read.
         if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-            throw unreadable(readFailure(probe.lastError()));
+            throw unreadable(readFailureText(probe.lastError()));
         probe.exec(QStringLiteral("PRAGMA query_only = 1"));
     }
 
@@ -375,7 +363,8 @@ ReportRows readRows(const QString& dataFile, const ReportTemplate& t, const QStr
                               ? ReportErrorKind::StatementRejected
                               : ReportErrorKind::DataReadFailed;
         throw ReportError(
-            kind, QStringLiteral("Lettura dei dati non riuscita: %1").arg(readFailure(query.lastError())));
+            kind,
+            QStringLiteral("Lettura dei dati non riuscita: %1").arg(readFailureText(query.lastError())));
     }
     const QSqlRecord record = query.record();
     for (int i = 0; i < record.count(); ++i) {
@@ -418,7 +407,7 @@ ReportRows readRows(const QString& dataFile, const ReportTemplate& t, const QStr
     if (query.lastError().isValid())
         throw ReportError(
             ReportErrorKind::DataReadFailed,
-            QStringLiteral("Lettura dei dati non riuscita: %1").arg(readFailure(query.lastError())));
+            QStringLiteral("Lettura dei dati non riuscita: %1").arg(readFailureText(query.lastError())));
 
     // The groups come first in the order, then the template's sort; rows equal on every key keep
     // the order they were read in.
