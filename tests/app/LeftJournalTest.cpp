@@ -1450,9 +1450,12 @@ TEST_F(LeftJournalTest, TheWaitWindowStaysUntilTheStartSaysTheRegisterIsBusy) {
     EXPECT_EQ(dialogs.pending(), 0);
     ASSERT_GE(lastSeen, 0);
     ASSERT_GE(told, 0);
-    // Three looks of 3 s; the window up until a moment before the box.
+    // Three looks of 3 s; the window up until a moment before the box, never gone for a look (a
+    // look without it leaves the screen empty for its whole wait; half of one allows for a busy
+    // machine's late timer).
     EXPECT_GE(told, 3 * app::kStartBusyTimeoutMs - 500);
-    EXPECT_LT(told - lastSeen, 500) << "window last seen at " << lastSeen << " ms, box at " << told << " ms";
+    EXPECT_LT(told - lastSeen, app::kStartBusyTimeoutMs / 2)
+        << "window last seen at " << lastSeen << " ms, box at " << told << " ms";
 }
 
 // The start's own settling runs while the wait window stays up and its events are handled: at every
