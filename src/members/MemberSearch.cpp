@@ -5,7 +5,6 @@
 
 #include "platform/Database.h"
 
-#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
@@ -103,11 +102,10 @@ void funzioneInizio(sqlite3_context* contesto, int, sqlite3_value** argv) {
 }
 
 void registraFunzioneInizio(const QSqlDatabase& db) {
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+    sqlite3* connessione = platform::engineHandle(db);
+    if (!connessione)
         throw platform::DatabaseError(platform::dberr::StatementFailed,
                                       QStringLiteral("Connessione al database non valida."));
-    sqlite3* connessione = *static_cast<sqlite3* const*>(handle.constData());
     // Defined once per connection: defining it again would expire every statement the connection
     // keeps prepared, and fail while one of them is running.
     sqlite3_stmt* prova = nullptr;

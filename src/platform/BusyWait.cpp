@@ -1,10 +1,10 @@
 #include "BusyWait.h"
+#include "Database.h"
 
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QHash>
-#include <QSqlDriver>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -16,13 +16,6 @@
 namespace platform {
 
 namespace {
-
-sqlite3* engineHandleOf(const QSqlDatabase& db) {
-    const QVariant handle = db.isOpen() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
 
 // How long each connection of the thread waits, by its engine handle.
 QHash<const sqlite3*, int>& waits() {
@@ -87,7 +80,7 @@ int waitStep(void* limit, int count) {
 } // namespace
 
 bool waitWhenBusy(const QSqlDatabase& db, int timeoutMs) {
-    sqlite3* handle = engineHandleOf(db);
+    sqlite3* handle = engineHandle(db);
     if (!handle)
         return false;
     const int limit = std::max(timeoutMs, 0);
@@ -97,7 +90,7 @@ bool waitWhenBusy(const QSqlDatabase& db, int timeoutMs) {
 }
 
 int busyTimeout(const QSqlDatabase& db) {
-    sqlite3* handle = engineHandleOf(db);
+    sqlite3* handle = engineHandle(db);
     if (!handle)
         return -1;
     // The engine's own timeout, when one was set after the wait here (it replaces it); none else.

@@ -246,10 +246,9 @@ const char* const kSameValueFunction = "dc_same_value";
 // The comparisons the database cannot make itself (Unicode case, numbers against text) go through
 // the same C++ rule as a function of the connection.
 void registerSameValue(const QSqlDatabase& db) {
-    const QVariant handle = db.driver()->handle();
-    if (qstrcmp(handle.typeName(), "sqlite3*") != 0 || !handle.isValid())
+    sqlite3* connection = engineHandle(db);
+    if (!connection)
         throw DatabaseError(dberr::StatementFailed, QStringLiteral("Connessione al database non valida."));
-    sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
     if (sqlite3_create_function_v2(connection, kSameValueFunction, 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                    nullptr, sameValueFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
         throw DatabaseError(dberr::StatementFailed, QStringLiteral("Funzione di confronto non disponibile."));

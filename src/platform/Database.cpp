@@ -714,11 +714,17 @@ ReadOnlyConnection::~ReadOnlyConnection() {
     QSqlDatabase::removeDatabase(m_name);
 }
 
-bool opensFileItself(const QSqlDatabase& db, const QString& path) {
+sqlite3* engineHandle(const QSqlDatabase& db) {
     const QVariant handle = db.isOpen() ? db.driver()->handle() : QVariant();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+bool opensFileItself(const QSqlDatabase& db, const QString& path) {
+    sqlite3* connection = engineHandle(db);
+    if (!connection)
         return false;
-    sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
     const char* opened = sqlite3_db_filename(connection, "main");
     if (!opened)
         return false;

@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <vector>
 
+struct sqlite3;
 struct sqlite3_stmt;
 
 namespace platform {
@@ -74,6 +75,8 @@ QString busyReason();
 DatabaseError busyFailure(int number, const QString& opening);
 // Whether the engine answered busy.
 bool isBusy(const QSqlError& error);
+// The engine's own handle of an open connection; null when it is not open.
+sqlite3* engineHandle(const QSqlDatabase& db);
 // Why a read failed, for a message that goes on after a colon: a database another desk holds in the
 // busy words and what to do, any other failure as the driver gives it.
 QString readFailureText(const QSqlError& error);

@@ -2,7 +2,6 @@
 
 #include "Database.h"
 
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -24,13 +23,6 @@ namespace {
 
 // The engine lists every damaged cell; the operator reads the first few.
 constexpr qsizetype kShownLines = 4;
-
-sqlite3* handleOf(const QSqlDatabase& db) {
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
 
 // What the engine's check (`pragma`) finds on an open connection, or nothing when it passes.
 std::optional<QString> checkOn(const QSqlDatabase& db, const QString& pragma) {
@@ -63,7 +55,7 @@ std::optional<QString> runCheck(const QString& databasePath, int busyTimeoutMs,
         const std::lock_guard lock(shared->mutex);
         if (shared->stopped)
             return std::nullopt;
-        shared->running = handleOf(connection.db());
+        shared->running = engineHandle(connection.db());
     }
     const std::optional<QString> problem = checkOn(connection.db(), pragma);
     if (shared) {
