@@ -579,7 +579,7 @@ void FrmTrelossa::startSequence() {
 
 void FrmTrelossa::startIntegrityCheck(const QString& databasePath) {
     delete m_integrityCheck;
-    m_integrityCheck = new platform::IntegrityCheck(databasePath, kStartBusyTimeoutMs, this);
+    m_integrityCheck = new platform::IntegrityCheck(databasePath, this);
     connect(m_integrityCheck, &platform::IntegrityCheck::damaged, this,
             [](const QString& path, const QString& reason) {
                 common::reportDamagedDatabase(platform::dialogs(), path, reason);

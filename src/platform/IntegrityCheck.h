@@ -1,7 +1,11 @@
 #pragma once
 // The engine's full check of a database file (every page read), run on a thread of its own so that a
-// large file does not hold up the start. The file is opened read-only and never changed. Destroying
-// the check interrupts the engine and waits for the thread, so it never outlives its owner.
+// large file does not hold up the start. The register is never checked in place: it is copied a few
+// pages at a time, each step of the copy a short read of its own, into a file of the check's own in
+// the system's temporary folder, and the copy is checked, so that the other desks are never kept from
+// the register for longer than one step. The register is opened read-only and never changed.
+// Destroying the check interrupts it and waits for the thread, so it never outlives its owner; the
+// copy goes with it.
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
@@ -12,10 +16,12 @@
 namespace platform {
 
 // What the engine's quick check finds wrong with the file (at most three findings), or nothing when
-// it passes. Blocking: the thread's work, usable alone.
-std::optional<QString> quickCheckProblem(const QString& databasePath, int busyTimeoutMs);
-// The same with the engine's full check, which also finds an index that disagrees with its table
-// (a row missing from it, one it holds twice): what a file given back its pages from elsewhere shows.
+// it passes or when the copy cannot be made (no room, a temporary folder that cannot be written:
+// that is logged, the file is not damaged). Blocking: the thread's work, usable alone.
+std::optional<QString> quickCheckProblem(const QString& databasePath);
+// The engine's full check run on the file itself, which also finds an index that disagrees with its
+// table (a row missing from it, one it holds twice): what a file given back its pages from elsewhere
+// shows. It keeps the file from other connections' writes until it is over.
 std::optional<QString> fullCheckProblem(const QString& databasePath, int busyTimeoutMs);
 // The full check on a connection already open, on the very file it opened.
 std::optional<QString> fullCheckProblem(const QSqlDatabase& db);
@@ -23,15 +29,21 @@ std::optional<QString> fullCheckProblem(const QSqlDatabase& db);
 class IntegrityCheck : public QObject {
     Q_OBJECT
 public:
-    IntegrityCheck(const QString& databasePath, int busyTimeoutMs, QObject* parent = nullptr);
+    // The longest the check keeps the register from the other desks at a time, whatever the load of
+    // the computer and the register's size. Each step of the copy aims at a small part of it.
+    static constexpr int kLongestHoldMs = 1000;
+
+    explicit IntegrityCheck(const QString& databasePath, QObject* parent = nullptr);
     ~IntegrityCheck() override;
 
     void start();
     bool isRunning() const;
     // Waits for the thread (tests).
     void wait();
+    // How many steps of the register's copy were taken so far, the copies begun again included (tests).
+    int copySteps() const;
 
-    // What the thread and the owner share: the engine's handle while the check runs.
+    // What the thread and the owner share: the engine's handle while the check runs, the end asked.
     struct Shared;
 
 signals:
@@ -40,7 +52,6 @@ signals:
 
 private:
     QString m_path;
-    int m_busyTimeoutMs;
     std::shared_ptr<Shared> m_shared;
     std::unique_ptr<QThread> m_thread;
 };

@@ -77,7 +77,7 @@ protected:
 TEST_F(DamagedRegisterTest, TheCardToldOfTheDamageOpensEmptyAndTheProgramStaysUp) {
     makeRegister(400);
     zeroLastLeafPage(QStringLiteral("Anagrafica"));
-    ASSERT_TRUE(platform::quickCheckProblem(registerPath(), 0).has_value());
+    ASSERT_TRUE(platform::quickCheckProblem(registerPath()).has_value());
 
     dialogs.expectMessage(common::damagedDatabaseMessage(registerPath(), "database disk image is malformed"));
     start();

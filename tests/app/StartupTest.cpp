@@ -849,7 +849,7 @@ TEST_F(StartCaseTest, DamageDeepInTheFileIsReportedByTheBackgroundCheck) {
         bytes[i] = static_cast<char>(0x5A ^ (i & 0xFF));
     write(db, bytes);
     ASSERT_FALSE(app::databaseProblem(db, 0).has_value());
-    const std::optional<QString> reason = platform::quickCheckProblem(db, 0);
+    const std::optional<QString> reason = platform::quickCheckProblem(db);
     ASSERT_TRUE(reason.has_value());
 
     dialogs.expectMessage(common::damagedDatabaseMessage(db, *reason));

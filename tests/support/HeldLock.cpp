@@ -36,6 +36,61 @@ bool HeldLock::release() {
     return all;
 }
 
+RepeatedWrites::RepeatedWrites(const QString& databasePath, int pauseMs, int waitMs) {
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(QStringLiteral(HOLD_LOCK_PROGRAM), {databasePath, QStringLiteral("WRITE-EVERY"),
+                                                        QString::number(pauseMs), QString::number(waitMs)});
+    m_process.waitForStarted(60000);
+}
+
+RepeatedWrites::~RepeatedWrites() {
+    if (m_process.state() == QProcess::Running)
+        stop();
+}
+
+void RepeatedWrites::readLines() {
+    m_pending += m_process.readAllStandardOutput();
+    for (qsizetype end = m_pending.indexOf('\n'); end >= 0; end = m_pending.indexOf('\n')) {
+        const QByteArray line = m_pending.left(end).trimmed();
+        m_pending.remove(0, end + 1);
+        if (line.startsWith("written "))
+            ++m_writes;
+        else if (line.startsWith("refused ")) {
+            ++m_writes;
+            ++m_refusals;
+        } else if (line.startsWith("longest "))
+            m_longest = line.mid(8).toLongLong();
+    }
+}
+
+int RepeatedWrites::writes() {
+    readLines();
+    return m_writes;
+}
+
+bool RepeatedWrites::awaitWrites(int count, int waitMs) {
+    // Long waits end as soon as the lines come.
+    while (writes() < count && m_process.state() == QProcess::Running)
+        if (!m_process.waitForReadyRead(waitMs))
+            break;
+    return writes() >= count;
+}
+
+int RepeatedWrites::refusals() {
+    readLines();
+    return m_refusals;
+}
+
+qint64 RepeatedWrites::stop() {
+    if (m_process.state() == QProcess::Running) {
+        m_process.write("\n");
+        m_process.closeWriteChannel();
+        m_process.waitForFinished(60000);
+    }
+    readLines();
+    return m_longest;
+}
+
 namespace {
 
 bool runWriter(const QStringList& arguments, QString* why) {

@@ -28,6 +28,36 @@ private:
     bool m_held = false;
 };
 
+// Another process writing the database at once and then every `pauseMs` milliseconds, as desks saving one
+// after another do, each write waiting for the locks up to `waitMs` as a desk's save waits (the program's
+// wait is 5 s): the helper `holdlock` run on the file, until stop().
+class RepeatedWrites {
+public:
+    RepeatedWrites(const QString& databasePath, int pauseMs, int waitMs);
+    ~RepeatedWrites();
+    RepeatedWrites(const RepeatedWrites&) = delete;
+    RepeatedWrites& operator=(const RepeatedWrites&) = delete;
+
+    // The writes the process has made so far, those refused included.
+    int writes();
+    // Waits until the process has made `count` writes in all: whether it has.
+    bool awaitWrites(int count, int waitMs = 120000);
+    // The writes refused for a lock held longer than the wait.
+    int refusals();
+    // Stops the writes: the longest any write waited for the locks other connections held
+    // (milliseconds), -1 when the process did not say.
+    qint64 stop();
+
+private:
+    void readLines();
+
+    QProcess m_process;
+    QByteArray m_pending;
+    int m_writes = 0;
+    int m_refusals = 0;
+    qint64 m_longest = -1;
+};
+
 // Whether another process writes the database at once, without waiting for any lock, as another
 // desk's payment would while this one waits for its operator: no connection of this process may
 // hold a lock on the file then. On a refusal, `why` (when given) takes the engine's words.

@@ -10,14 +10,26 @@
 // EXEC runs the statements given as one unit at once, as another desk's write of rows would, and
 // answers as WRITE-NOW does.
 //
+// WRITE-EVERY writes the file as WRITE-NOW does, at once and then every PAUSE milliseconds, as desks saving
+// one after another do, each write waiting for the locks up to WAIT milliseconds as the program's writes
+// wait, until a line comes on its input. It writes "written MS" after each write (how long the write
+// waited for the locks other connections held: the time its busy wait took, never the disk's), or
+// "refused MS: " and the engine's words, and at the end "longest MS" (the longest wait of them all).
+//
 //   holdlock FILE IMMEDIATE|EXCLUSIVE|WRITE-NOW
 //   holdlock FILE EXEC STATEMENTS
+//   holdlock FILE WRITE-EVERY PAUSE WAIT
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <poll.h>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -50,14 +62,80 @@ int rewriteUserVersion(sqlite3* db) {
                     readCode != SQLITE_OK && readCode != SQLITE_ROW && readCode != SQLITE_DONE);
 }
 
+// A write's wait for the locks other connections hold, in the engine's steps as the program's busy
+// wait takes them (1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50 ms, then 100 ms at a time), up to `limitMs`
+// in all; `waitedMs` as the clock saw it.
+struct Wait {
+    long long limitMs = 0;
+    long long waitedMs = 0;
+};
+
+int waitStep(void* state, int count) {
+    constexpr int kSteps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    constexpr int kStepCount = sizeof(kSteps) / sizeof(kSteps[0]);
+    auto* wait = static_cast<Wait*>(state);
+    const long long step =
+        std::min<long long>(kSteps[std::min(count, kStepCount - 1)], wait->limitMs - wait->waitedMs);
+    if (step <= 0)
+        return 0;
+    const auto begun = std::chrono::steady_clock::now();
+    sqlite3_sleep(int(step));
+    wait->waitedMs +=
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun)
+            .count();
+    return 1;
+}
+
+// The header's user version rewritten as it is at once and then every `pauseMs` until a line (or the
+// end) comes on the input, each write waiting up to `waitMs` for the locks.
+int writeEvery(sqlite3* db, int pauseMs, int waitMs) {
+    Wait wait{waitMs, 0};
+    sqlite3_busy_handler(db, waitStep, &wait);
+    long long longest = 0;
+    for (pollfd input{STDIN_FILENO, POLLIN, 0}; ::poll(&input, 1, 0) == 0; ::poll(&input, 1, pauseMs)) {
+        wait.waitedMs = 0;
+        bool written = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_stmt* read = nullptr;
+        int version = 0;
+        if (written && sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &read, nullptr) == SQLITE_OK &&
+            sqlite3_step(read) == SQLITE_ROW)
+            version = sqlite3_column_int(read, 0);
+        else
+            written = false;
+        sqlite3_finalize(read);
+        const std::string write = "PRAGMA user_version = " + std::to_string(version) + "; COMMIT";
+        written = written && sqlite3_exec(db, write.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        longest = std::max(longest, wait.waitedMs);
+        if (written) {
+            std::cout << "written " << wait.waitedMs << std::endl;
+        } else {
+            std::cout << "refused " << wait.waitedMs << ": " << sqlite3_errmsg(db) << std::endl;
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
+    std::cout << "longest " << longest << std::endl;
+    sqlite3_close(db);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 5 && std::strcmp(argv[2], "WRITE-EVERY") == 0) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(argv[1], &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "open: %s\n", sqlite3_errmsg(db));
+            return 1;
+        }
+        return writeEvery(db, std::atoi(argv[3]), std::atoi(argv[4]));
+    }
     const bool exec = argc == 4 && std::strcmp(argv[2], "EXEC") == 0;
     if (!exec &&
         (argc != 3 || (std::strcmp(argv[2], "IMMEDIATE") != 0 && std::strcmp(argv[2], "EXCLUSIVE") != 0 &&
                        std::strcmp(argv[2], "WRITE-NOW") != 0))) {
-        std::fprintf(stderr, "usage: holdlock FILE IMMEDIATE|EXCLUSIVE|WRITE-NOW, or FILE EXEC STATEMENTS\n");
+        std::fprintf(stderr,
+                     "usage: holdlock FILE IMMEDIATE|EXCLUSIVE|WRITE-NOW, FILE EXEC STATEMENTS, or FILE "
+                     "WRITE-EVERY PAUSE WAIT\n");
         return 2;
     }
     sqlite3* db = nullptr;

@@ -1,0 +1,351 @@
+#include "platform/IntegrityCheck.h"
+#include "FileSizeLimit.h"
+#include "Fixture.h"
+#include "HeldLock.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+#include <QtEndian>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sqlite3.h>
+#include <vector>
+
+// The background check of every page of the register: it copies the register a few pages at a time
+// and checks the copy, so that other desks writing the register wait no longer than one step of the
+// copy, and finds on the copy every damage the engine's quick check finds in the register itself.
+
+namespace {
+
+using platform::IntegrityCheck;
+
+// Every core of the machine kept busy by a child process of its own, as other programs keep a desk's
+// computer busy; the children killed when it goes.
+class BusyCores {
+public:
+    BusyCores() {
+        for (int i = 0; i < QThread::idealThreadCount(); ++i) {
+            auto& loop = m_loops.emplace_back(std::make_unique<QProcess>());
+            loop->start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+            loop->waitForStarted(60000);
+        }
+    }
+    ~BusyCores() { stop(); }
+    BusyCores(const BusyCores&) = delete;
+    BusyCores& operator=(const BusyCores&) = delete;
+
+    // Whether every child still runs.
+    bool busy() const {
+        return !m_loops.empty() && std::all_of(m_loops.begin(), m_loops.end(), [](const auto& loop) {
+            return loop->state() == QProcess::Running;
+        });
+    }
+    void stop() {
+        for (auto& loop : m_loops) {
+            loop->kill();
+            loop->waitForFinished(60000);
+        }
+        m_loops.clear();
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> m_loops;
+};
+
+// The engine's temporary folder set to one of the test's own while it lives, so that the check's copy
+// is seen there.
+class TemporaryFolderSet {
+public:
+    explicit TemporaryFolderSet(const QString& folder) : m_before(qgetenv("SQLITE_TMPDIR")) {
+        m_was = qEnvironmentVariableIsSet("SQLITE_TMPDIR");
+        QDir().mkpath(folder);
+        qputenv("SQLITE_TMPDIR", QFile::encodeName(folder));
+    }
+    ~TemporaryFolderSet() {
+        if (m_was)
+            qputenv("SQLITE_TMPDIR", m_before);
+        else
+            qunsetenv("SQLITE_TMPDIR");
+    }
+    TemporaryFolderSet(const TemporaryFolderSet&) = delete;
+    TemporaryFolderSet& operator=(const TemporaryFolderSet&) = delete;
+
+private:
+    QByteArray m_before;
+    bool m_was = false;
+};
+
+void runSql(sqlite3* db, const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        ADD_FAILURE() << sql << ": " << (error ? error : "");
+        sqlite3_free(error);
+    }
+}
+
+qint64 scalarOf(sqlite3* db, const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    qint64 value = -1;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        value = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    return value;
+}
+
+// The pages of the register the damage cases touch.
+struct Pages {
+    qint64 size = 0;
+    qint64 mainRoot = 0;     // the root of `t`, an interior page
+    qint64 mainLastLeaf = 0; // `t`'s last rows, a leaf near the file's end
+    qint64 otherRoot = 0;    // `v`, one leaf whose rows come after every row of `t`
+    qint64 freeTrunk = 0;    // the free list's first page, the pages of the table dropped after it
+};
+
+class IntegrityCheckTest : public Fixture {
+protected:
+    QString registerPath() const { return path(QStringLiteral("registro.mdb")); }
+    QString temporaryFolder() const { return path(QStringLiteral("temporanea")); }
+
+    // A register of `rows` rows of `t` behind the pages of a table dropped (on the free list now), and
+    // a table `v` of a few rows; `indexed`: `t` has an index on its text too.
+    Pages makeRegister(int rows, bool indexed = false) {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(QFile::encodeName(registerPath()).constData(), &db), SQLITE_OK);
+        runSql(db, "PRAGMA page_size = 4096");
+        runSql(db, "BEGIN");
+        runSql(db, "CREATE TABLE u (id INTEGER PRIMARY KEY, note TEXT)");
+        runSql(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+                   "INSERT INTO u SELECT i, printf('%.200c', 'u') FROM n");
+        runSql(db, "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, note TEXT)");
+        if (indexed)
+            runSql(db, "CREATE INDEX t_name ON t (name)");
+        const QByteArray fill =
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                           "WHERE i < %1) INSERT INTO t SELECT i, 'Nome' || (i * 7919 % "
+                           "%1), printf('%.200c', 'n') FROM n")
+                .arg(rows)
+                .toUtf8();
+        runSql(db, fill.constData());
+        runSql(db, "CREATE TABLE v (id INTEGER PRIMARY KEY, note TEXT)");
+        runSql(db, "INSERT INTO v VALUES (1000000001, 'a'), (1000000002, 'b'), (1000000003, 'c')");
+        runSql(db, "COMMIT");
+        runSql(db, "DROP TABLE u");
+        Pages pages;
+        pages.size = scalarOf(db, "PRAGMA page_size");
+        pages.mainRoot = scalarOf(db, "SELECT rootpage FROM sqlite_master WHERE name = 't'");
+        pages.otherRoot = scalarOf(db, "SELECT rootpage FROM sqlite_master WHERE name = 'v'");
+        EXPECT_GT(scalarOf(db, "PRAGMA freelist_count"), 2);
+        sqlite3_close(db);
+        pages.freeTrunk = word(pages, 1, 32);
+        for (qint64 page = pages.mainRoot;;) {
+            const quint8 kind = quint8(bytes(pages, page, 0, 1)[0]);
+            if (kind == 0x0D) {
+                pages.mainLastLeaf = page;
+                break;
+            }
+            EXPECT_EQ(kind, 0x05) << "not a page of a table";
+            if (kind != 0x05)
+                break;
+            page = word(pages, page, 8); // the right-most child
+        }
+        return pages;
+    }
+
+    QByteArray bytes(const Pages& pages, qint64 page, qint64 at, qint64 count) const {
+        QFile file(registerPath());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        file.seek((page - 1) * pages.size + at);
+        return file.read(count);
+    }
+    quint32 word(const Pages& pages, qint64 page, qint64 at) const {
+        return qFromBigEndian<quint32>(bytes(pages, page, at, 4).constData());
+    }
+    void put(const Pages& pages, qint64 page, qint64 at, const QByteArray& content) const {
+        QFile file(registerPath());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek((page - 1) * pages.size + at);
+        ASSERT_EQ(file.write(content), content.size());
+    }
+    void putWord(const Pages& pages, qint64 page, qint64 at, quint32 value) const {
+        QByteArray content(4, '\0');
+        qToBigEndian(value, content.data());
+        put(pages, page, at, content);
+    }
+
+    QByteArray fileBytes() const {
+        QFile file(registerPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // What the check left in the engine's temporary folder.
+    QStringList leftInTemporaryFolder() const {
+        return QDir(temporaryFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    // The check of the register run to its end: what it reported, one report at most.
+    std::optional<QString> checked() {
+        IntegrityCheck check(registerPath());
+        QSignalSpy damaged(&check, &IntegrityCheck::damaged);
+        check.start();
+        check.wait();
+        QCoreApplication::processEvents();
+        EXPECT_LE(damaged.count(), 1);
+        if (damaged.isEmpty())
+            return std::nullopt;
+        EXPECT_EQ(damaged.first().at(0).toString(), registerPath());
+        return damaged.first().at(1).toString();
+    }
+};
+
+} // namespace
+
+// With every core of the computer kept busy by other programs and another desk writing the register
+// every 100 ms, the check never keeps the register from that desk longer than the bound it promises:
+// no write is refused, none waits much beyond the bound. Once the writes end, the check completes on a
+// register that has nothing wrong, and its copy goes.
+TEST_F(IntegrityCheckTest, AnotherDeskWritingEveryTenthOfASecondWaitsNoLongerThanTheBoundOnBusyCores) {
+    const TemporaryFolderSet temporary(temporaryFolder());
+    makeRegister(20000, true); // about 5 MB: its copy outlasts the tenth of a second between two writes
+    BusyCores busy;
+    RepeatedWrites writer(registerPath(), 100, 5000); // a desk's save waits 5 s, then fails busy
+    ASSERT_TRUE(writer.awaitWrites(1));
+
+    IntegrityCheck check(registerPath());
+    QSignalSpy damaged(&check, &IntegrityCheck::damaged);
+    check.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return check.copySteps() > 0; }, 60000));
+    // The copy reads the register while the other desk writes it: 30 writes, at least three seconds.
+    const int stepsBefore = check.copySteps();
+    ASSERT_TRUE(writer.awaitWrites(writer.writes() + 30));
+    EXPECT_GT(check.copySteps(), stepsBefore);
+    EXPECT_TRUE(busy.busy());
+    const qint64 longest = writer.stop();
+    EXPECT_EQ(writer.refusals(), 0);
+    EXPECT_GE(longest, 0);
+    EXPECT_LE(longest, IntegrityCheck::kLongestHoldMs * 3 / 2);
+
+    busy.stop();
+    check.wait();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(damaged.count(), 0);
+    EXPECT_EQ(leftInTemporaryFolder(), QStringList());
+}
+
+// Each damage the engine's quick check finds in the whole file is still found on the copy and reported,
+// those outside every table included; the register itself is left as it is, and the copy goes.
+TEST_F(IntegrityCheckTest, EveryDamageOfTheFileIsFoundOnTheCopy) {
+    const TemporaryFolderSet temporary(temporaryFolder());
+    const struct {
+        const char* name;
+        std::function<void(const Pages&)> damage;
+        std::function<QString(const Pages&)> found; // words the report holds
+    } cases[] = {
+        {"a page of a table deep in the file overwritten",
+         [this](const Pages& p) {
+             QByteArray garbage(p.size - 8, '\0');
+             for (qsizetype i = 0; i < garbage.size(); ++i)
+                 garbage[i] = char(0x5A ^ (i & 0xFF));
+             put(p, p.mainLastLeaf, 8, garbage);
+         },
+         [](const Pages& p) { return QStringLiteral("page %1").arg(p.mainLastLeaf); }},
+        {"the free list emptied: its pages held by nothing",
+         [this](const Pages& p) {
+             putWord(p, 1, 32, 0);
+             putWord(p, 1, 36, 0);
+         },
+         [](const Pages& p) { return QStringLiteral("Page %1").arg(p.freeTrunk); }},
+        {"a page two tables hold",
+         [this](const Pages& p) { putWord(p, p.mainRoot, 8, quint32(p.otherRoot)); },
+         [](const Pages& p) { return QStringLiteral("2nd reference to page %1").arg(p.otherRoot); }},
+        {"a page of the free list that says it holds more pages than a page can",
+         [this](const Pages& p) { putWord(p, p.freeTrunk, 4, 0x7FFFFFFF); },
+         [](const Pages& p) {
+             return QStringLiteral("freelist leaf count too big on page %1").arg(p.freeTrunk);
+         }},
+        {"a file that is no database", [this](const Pages& p) { put(p, 1, 0, QByteArray(16, 'x')); },
+         [](const Pages&) { return QStringLiteral("file is not a database"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(registerPath());
+        const Pages pages = makeRegister(2000);
+        ASSERT_GT(pages.mainLastLeaf, pages.freeTrunk);
+        // Nothing is found before the damage.
+        ASSERT_EQ(checked(), std::nullopt);
+        c.damage(pages);
+        const QByteArray damaged = fileBytes();
+        const std::optional<QString> reason = checked();
+        EXPECT_TRUE(reason.has_value() && reason->contains(c.found(pages)))
+            << reason.value_or("(nothing)").toStdString();
+        EXPECT_EQ(reason, platform::quickCheckProblem(registerPath()));
+        EXPECT_EQ(fileBytes(), damaged);
+        EXPECT_EQ(leftInTemporaryFolder(), QStringList());
+    }
+}
+
+// What the program logged, kept while a test looks.
+QStringList* logged = nullptr;
+void keepLogged(QtMsgType, const QMessageLogContext&, const QString& message) {
+    if (logged)
+        *logged << message;
+}
+
+// A copy that cannot be made for lack of room in the temporary folder says nothing of the register:
+// the damage the check finds with room enough is not reported then, and nothing else is either; the
+// log says the copy was not made.
+TEST_F(IntegrityCheckTest, ACopyWithoutRoomReportsNothing) {
+    const TemporaryFolderSet temporary(temporaryFolder());
+    const Pages pages = makeRegister(2000);
+    putWord(pages, pages.mainRoot, 8, quint32(pages.otherRoot));
+    ASSERT_TRUE(platform::quickCheckProblem(registerPath()).has_value());
+    const int outcome = inChildLimitedTo(QFileInfo(registerPath()).size() / 2, [&] {
+        QStringList log;
+        logged = &log;
+        qInstallMessageHandler(keepLogged);
+        if (platform::quickCheckProblem(registerPath()).has_value())
+            return 1;
+        return log.join(u'\n').contains(QStringLiteral("per la verifica non è stata fatta")) ? 0 : 2;
+    });
+    EXPECT_EQ(outcome, 0) << "1: reported, 2: nothing logged";
+    EXPECT_EQ(leftInTemporaryFolder(), QStringList());
+}
+
+// A register another desk holds whole (a long write) is waited for, however long, and is no damage;
+// a check ended while it waits (the program closing) takes its copy with it.
+TEST_F(IntegrityCheckTest, ARegisterHeldElsewhereIsWaitedForAndNeverReported) {
+    const TemporaryFolderSet temporary(temporaryFolder());
+    makeRegister(2000);
+    HeldLock held(registerPath(), HeldLock::Exclusive);
+    ASSERT_TRUE(held.held());
+    {
+        IntegrityCheck ended(registerPath());
+        ended.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !leftInTemporaryFolder().isEmpty(); }, 60000));
+    }
+    EXPECT_EQ(leftInTemporaryFolder(), QStringList());
+
+    IntegrityCheck check(registerPath());
+    QSignalSpy damaged(&check, &IntegrityCheck::damaged);
+    check.start();
+    // Held longer than a desk's save waits: another one's is refused meanwhile.
+    RepeatedWrites writer(registerPath(), 60000, 5000);
+    ASSERT_TRUE(writer.awaitWrites(1));
+    EXPECT_EQ(writer.refusals(), 1);
+    writer.stop();
+    EXPECT_TRUE(check.isRunning());
+    EXPECT_EQ(check.copySteps(), 0);
+    ASSERT_TRUE(held.release());
+    check.wait();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(damaged.count(), 0);
+    EXPECT_GT(check.copySteps(), 0);
+    EXPECT_EQ(leftInTemporaryFolder(), QStringList());
+}
