@@ -1,7 +1,6 @@
 #include "IntegrityCheck.h"
 
 #include "Database.h"
-#include "FullDisk.h"
 
 #include <QDebug>
 #include <QDir>
@@ -9,7 +8,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QUuid>
 #include <algorithm>
 #include <atomic>
@@ -166,13 +164,15 @@ Copy copyRegister(sqlite3* source, sqlite3* copy, IntegrityCheck::Shared* shared
     return code == SQLITE_OK ? Copy{} : failedCopy(code);
 }
 
-// A read-write connection to the check's own copy, set for speed: no journal, no waiting for the disk.
-// Closed and removed however the check ends.
+// A read-write connection to the check's own copy: the engine's private temporary database, a file
+// it makes in the system's temporary folder under a name of its own and removes from the folder as
+// soon as it has opened it, so that nobody can plant its name or reach it, and no copy is left behind
+// however the program ends. Set for speed: no journal, no waiting for the disk.
 class CopyConnection {
 public:
-    explicit CopyConnection(const QString& filePath) : m_name(uniqueName()) {
+    CopyConnection() : m_name(uniqueName()) {
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        m_db.setDatabaseName(filePath);
+        m_db.setDatabaseName(QString()); // the engine's private temporary database
     }
     ~CopyConnection() {
         m_db.close();
@@ -201,21 +201,13 @@ void copyNotMade(const QString& databasePath, const QString& why) {
                          << "per la verifica non è stata fatta:" << why;
 }
 
-// The thread's work: the register copied into a folder of the check's own in the system's temporary
-// folder (made by this check alone, so that no name in it can be planted or lead elsewhere; removed
-// with everything in it however the check ends), then the engine's quick check run on the copy.
-// `ownThread`: the check runs on a thread of its own, which takes idle priority for the check of the
-// copy. The copy itself never runs at idle priority: a step starved of the processor would keep the
-// register from the other desks as long as it is starved.
+// The thread's work: the register copied into the engine's private temporary database, then the
+// engine's quick check run on the copy. `ownThread`: the check runs on a thread of its own, which takes
+// idle priority for the check of the copy. The copy itself never runs at idle priority: a step starved
+// of the processor would keep the register from the other desks as long as it is starved.
 std::optional<QString> checkThroughCopy(const QString& databasePath, IntegrityCheck::Shared* shared,
                                         bool ownThread) {
-    QTemporaryDir folder(
-        QDir(engineTemporaryFolder()).filePath(QStringLiteral("RidevoRereruza-verifica-XXXXXX")));
-    if (!folder.isValid()) {
-        copyNotMade(databasePath, folder.errorString());
-        return std::nullopt;
-    }
-    CopyConnection copy(folder.filePath(QStringLiteral("copia.mdb")));
+    CopyConnection copy;
     if (!copy.open()) {
         copyNotMade(databasePath, engineText(copy.db().lastError()));
         return std::nullopt;

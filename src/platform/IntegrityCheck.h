@@ -1,8 +1,9 @@
 #pragma once
 // The engine's full check of a database file (every page read), run on a thread of its own so that a
 // large file does not hold up the start. The register is never checked in place: it is copied a few
-// pages at a time, each step of the copy a short read of its own, into a file of the check's own in
-// the system's temporary folder, and the copy is checked, so that the other desks are never kept from
+// pages at a time, each step of the copy a short read of its own, into the engine's private temporary
+// database (a file in the system's temporary folder that no other process can reach and that no end
+// of the program leaves behind), and the copy is checked, so that the other desks are never kept from
 // the register for longer than one step. The register is opened read-only and never changed.
 // Destroying the check interrupts it and waits for the thread, so it never outlives its owner; the
 // copy goes with it.

@@ -303,7 +303,9 @@ void keepLogged(QtMsgType, const QMessageLogContext&, const QString& message) {
 // log says the copy was not made.
 TEST_F(IntegrityCheckTest, ACopyWithoutRoomReportsNothing) {
     const TemporaryFolderSet temporary(temporaryFolder());
-    const Pages pages = makeRegister(2000);
+    // Larger than the pages the engine keeps in memory for its temporary database, so that the copy
+    // must reach the disk.
+    const Pages pages = makeRegister(20000);
     putWord(pages, pages.mainRoot, 8, quint32(pages.otherRoot));
     ASSERT_TRUE(platform::quickCheckProblem(registerPath()).has_value());
     const int outcome = inChildLimitedTo(QFileInfo(registerPath()).size() / 2, [&] {
@@ -328,7 +330,7 @@ TEST_F(IntegrityCheckTest, ARegisterHeldElsewhereIsWaitedForAndNeverReported) {
     {
         IntegrityCheck ended(registerPath());
         ended.start();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !leftInTemporaryFolder().isEmpty(); }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended.isRunning(); }, 60000));
     }
     EXPECT_EQ(leftInTemporaryFolder(), QStringList());
 
