@@ -81,6 +81,8 @@ Form7::Form7() : platform::Form(QString::fromLatin1(kName)) {
     m_griglia->setObjectName(QStringLiteral("DBGrid1"));
     m_modello = new platform::RowsModel(this);
     m_griglia->setModel(m_modello);
+    connect(m_modello, &platform::RowsModel::readFailed, this,
+            [this](const platform::DatabaseError& e) { righeIlleggibili(e); });
     m_griglia->setItemDelegateForColumn(kColonnaData, new DelegatoDataStorico(m_griglia));
     m_griglia->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_griglia->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -309,6 +311,15 @@ void Form7::ricaricaGrigliaSeSiPuo() {
     } catch (const platform::DatabaseError&) {
         m_modello->clear();
     }
+}
+
+// The grid's rows the register did not give as the grid showed them: the listing is set aside, the
+// window no longer naming or counting rows it does not show, and the failure told once.
+void Form7::righeIlleggibili(const platform::DatabaseError& e) {
+    m_modello->clear();
+    m_conteggio->clear();
+    setWindowTitle(QString(10, QLatin1Char(' ')));
+    platform::showFailure(QStringLiteral("la lettura dello storico"), e);
 }
 
 void Form7::PresentaStoria() {
