@@ -1,5 +1,6 @@
 #include "IntegrityCheck.h"
 
+#include "Boundary.h"
 #include "Database.h"
 
 #include <QSqlError>
@@ -98,14 +99,15 @@ IntegrityCheck::~IntegrityCheck() {
 void IntegrityCheck::start() {
     if (m_thread)
         return;
-    m_thread.reset(QThread::create([this, shared = m_shared, path = m_path, timeout = m_busyTimeoutMs] {
+    m_thread.reset(QThread::create(guardedCall(this, [this, shared = m_shared, path = m_path,
+                                                      timeout = m_busyTimeoutMs] {
         const std::optional<QString> problem = runCheck(path, timeout, shared.get());
         if (problem) {
             // Queued to the owner's thread; the owner waits for this thread before it goes.
-            QMetaObject::invokeMethod(
+            invokeGuarded(
                 this, [this, path, reason = *problem] { emit damaged(path, reason); }, Qt::QueuedConnection);
         }
-    }));
+    })));
     // Idle priority: the check runs on time the program leaves free, never slowing the windows' start.
     m_thread->start(QThread::IdlePriority);
 }
