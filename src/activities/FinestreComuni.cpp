@@ -6,6 +6,7 @@
 #include "FrmCreaGruppoRisorse.h"
 #include "common/PorteScheda.h"
 #include "members/SchedaSoci.h"
+#include "platform/Boundary.h"
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
 
@@ -40,9 +41,9 @@ QWidget* creaBarraScorri(QWidget* padre, const QString& nome, const QString& did
     auto* successivo = freccia("Successivo", QStringLiteral(">"));
     auto* ultimo = freccia("Ultimo", QStringLiteral(">|"));
     const auto alClic = [dati, fallito](QPushButton* freccia, std::function<void()> passo) {
-        QObject::connect(freccia, &QPushButton::clicked, dati, [dati, fallito, passo = std::move(passo)] {
-            platform::moveAsAsked(dati, passo, fallito);
-        });
+        platform::connectGuarded(
+            freccia, &QPushButton::clicked, dati,
+            [dati, fallito, passo = std::move(passo)] { platform::moveAsAsked(dati, passo, fallito); });
     };
     alClic(primo, [dati] { dati->moveFirst(); });
     alClic(ultimo, [dati] { dati->moveLast(); });

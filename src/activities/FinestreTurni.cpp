@@ -6,6 +6,7 @@
 #include "FrmModTurni.h"
 #include "common/ProgramContext.h"
 #include "common/Schema.h"
+#include "platform/Boundary.h"
 #include "platform/Dialogs.h"
 
 #include <QComboBox>
@@ -108,9 +109,9 @@ FinestraTurno::FinestraTurno(const QString& nome, const QString& frame, const QS
     m_fine->addItems(voci);
     // The end follows the start: scrolling the start scrolls the end to the same line, and a click
     // on a start item selects the end item at the same place.
-    connect(m_inizio->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            [this](int cima) { m_fine->setTopIndex(cima); });
-    connect(m_inizio, &QListWidget::itemClicked, this, [this](QListWidgetItem* voce) {
+    platform::connectGuarded(m_inizio->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                             [this](int cima) { m_fine->setTopIndex(cima); });
+    platform::connectGuarded(m_inizio, &QListWidget::itemClicked, this, [this](QListWidgetItem* voce) {
         const int riga = m_inizio->row(voce);
         m_fine->setCurrentRow(riga);
         m_fine->scrollToItem(m_fine->item(riga), QAbstractItemView::PositionAtTop);

@@ -4,6 +4,7 @@
 #include "FinestreComuni.h"
 #include "common/Helpers.h"
 #include "common/Schema.h"
+#include "platform/Boundary.h"
 #include "platform/Dialogs.h"
 
 #include <QComboBox>
@@ -38,12 +39,12 @@ FrmAddTurni::FrmAddTurni()
     // Shown once an activity is chosen.
     m_frame->setVisible(false);
 
-    connect(m_attivita, &QComboBox::currentIndexChanged, this, [this](int posizione) {
+    platform::connectGuarded(m_attivita, &QComboBox::currentIndexChanged, this, [this](int posizione) {
         if (posizione >= 0)
             scegliAttivita(posizione);
     });
-    connect(control<QPushButton>(QStringLiteral("CmdCreaTurno")), &QPushButton::clicked, this,
-            &FrmAddTurni::CmdCreaTurno_Click);
+    platform::connectGuarded(control<QPushButton>(QStringLiteral("CmdCreaTurno")), &QPushButton::clicked,
+                             this, &FrmAddTurni::CmdCreaTurno_Click);
     resize(460, 300);
 }
 

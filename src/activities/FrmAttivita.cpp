@@ -6,6 +6,7 @@
 #include "common/PorteScheda.h"
 #include "common/Schema.h"
 #include "members/SchedaSoci.h"
+#include "platform/Boundary.h"
 #include "platform/Dialogs.h"
 
 #include <QAction>
@@ -48,13 +49,13 @@ public:
         // A choice that changes the entry signals the change and then the choice, one after the other;
         // the flag lasts until the events are next processed once the change's click is over (a box it
         // shows runs events of its own), so only a choice without change clicks.
-        connect(this, &QComboBox::currentIndexChanged, this, [this](int i) {
+        platform::connectGuarded(this, &QComboBox::currentIndexChanged, this, [this](int i) {
             m_cambiato = true;
             if (i >= 0)
                 m_click();
-            QTimer::singleShot(0, this, [this] { m_cambiato = false; });
+            platform::singleShotGuarded(0, this, [this] { m_cambiato = false; });
         });
-        connect(this, &QComboBox::activated, this, [this] {
+        platform::connectGuarded(this, &QComboBox::activated, this, [this] {
             if (!m_cambiato)
                 m_click();
         });
@@ -82,14 +83,14 @@ public:
     void prendiVoci() {
         m_voci = m_righe.front()->actions();
         for (QAction* a : std::as_const(m_voci))
-            connect(a, &QAction::visibleChanged, this, &RigheMenu::disponi);
+            platform::connectGuarded(a, &QAction::visibleChanged, this, &RigheMenu::disponi);
         disponi();
     }
 
 protected:
     void resizeEvent(QResizeEvent* e) override {
         QWidget::resizeEvent(e);
-        disponi();
+        platform::guarded(this, [this] { disponi(); });
     }
 
 private:
@@ -342,7 +343,7 @@ FrmAttivita::FrmAttivita() : platform::Form(QString::fromUtf8(kName)) {
     auto* imposta = new QPushButton(QStringLiteral("ImpostaTabellone"), frame1);
     imposta->setObjectName(QStringLiteral("CmdImpostaTabellone"));
     platform::placeTwips(imposta, 600, 1200, 2175, 375);
-    connect(imposta, &QPushButton::clicked, this, [this] {
+    platform::connectGuarded(imposta, &QPushButton::clicked, this, [this] {
         esegui(
             QStringLiteral("il disegno del tabellone"), [this] { ImpostaTabelloneTurni(); },
             SeFallisce::LasciaComEra);
@@ -350,7 +351,7 @@ FrmAttivita::FrmAttivita() : platform::Form(QString::fromUtf8(kName)) {
     auto* presenta = new QPushButton(QStringLiteral("PresentaTurni"), frame1);
     presenta->setObjectName(QStringLiteral("CmdPresentaTurni"));
     platform::placeTwips(presenta, 600, 600, 2175, 375);
-    connect(presenta, &QPushButton::clicked, this, [this] {
+    platform::connectGuarded(presenta, &QPushButton::clicked, this, [this] {
         // The enrolments are read before the board is cleared.
         esegui(
             QStringLiteral("il disegno dei turni"), [this] { CmdPresentaTurni_Click(); },
@@ -406,7 +407,7 @@ void FrmAttivita::creaMenu(QMenuBar* barra) {
             QWidget* padre = v.padre ? static_cast<QWidget*>(menu.at(QString::fromUtf8(v.padre))) : barra;
             azione = new QAction(didascalia, padre);
             padre->addAction(azione);
-            connect(azione, &QAction::triggered, this, [this, nome] { eseguiVoce(nome); });
+            platform::connectGuarded(azione, &QAction::triggered, this, [this, nome] { eseguiVoce(nome); });
         }
         azione->setObjectName(nome);
         azione->setVisible(v.visibile);
@@ -821,21 +822,29 @@ void FrmAttivita::CmbGruppoRisorse_Click() {
 
 bool FrmAttivita::eventFilter(QObject* watched, QEvent* e) {
     if (watched == m_griglia->viewport()) {
-        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) {
-            auto* m = static_cast<QMouseEvent*>(e);
-            const QModelIndex i = m_griglia->indexAt(m->position().toPoint());
-            if (i.isValid())
-                m_griglia->setCurrentCell(i.row(), i.column());
-            m_tastoSinistro = m->button() == Qt::LeftButton;
+        const bool preso = platform::guarded(
+            this,
+            [&] {
+                if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) {
+                    auto* m = static_cast<QMouseEvent*>(e);
+                    const QModelIndex i = m_griglia->indexAt(m->position().toPoint());
+                    if (i.isValid())
+                        m_griglia->setCurrentCell(i.row(), i.column());
+                    m_tastoSinistro = m->button() == Qt::LeftButton;
+                    return true;
+                }
+                if (e->type() == QEvent::MouseButtonRelease) {
+                    const QPoint globale = static_cast<QMouseEvent*>(e)->globalPosition().toPoint();
+                    esegui(
+                        QStringLiteral("la scelta del turno"),
+                        [this, globale] { FlGrTabellone_Click(globale); }, SeFallisce::LasciaComEra);
+                    return true;
+                }
+                return false;
+            },
+            true);
+        if (preso)
             return true;
-        }
-        if (e->type() == QEvent::MouseButtonRelease) {
-            const QPoint globale = static_cast<QMouseEvent*>(e)->globalPosition().toPoint();
-            esegui(
-                QStringLiteral("la scelta del turno"), [this, globale] { FlGrTabellone_Click(globale); },
-                SeFallisce::LasciaComEra);
-            return true;
-        }
     }
     return platform::Form::eventFilter(watched, e);
 }
@@ -966,12 +975,14 @@ void FrmAttivita::onUnload() {
 
 void FrmAttivita::resizeEvent(QResizeEvent* e) {
     platform::Form::resizeEvent(e);
-    if (m_finestraAttivata)
-        esegui(
-            QStringLiteral("il dimensionamento del tabellone"), [this] { ResizeTabellone(); },
-            SeFallisce::LasciaComEra);
-    for (QFrame* f : {m_frameAttivita, m_frameRisorse})
-        f->move((width() - f->width()) / 2, f->y());
+    platform::guarded(this, [this] {
+        if (m_finestraAttivata)
+            esegui(
+                QStringLiteral("il dimensionamento del tabellone"), [this] { ResizeTabellone(); },
+                SeFallisce::LasciaComEra);
+        for (QFrame* f : {m_frameAttivita, m_frameRisorse})
+            f->move((width() - f->width()) / 2, f->y());
+    });
 }
 
 FrmAttivita* tabellone() {

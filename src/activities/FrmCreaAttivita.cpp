@@ -6,6 +6,7 @@
 #include "ModAttivita.h"
 #include "common/Helpers.h"
 #include "common/Schema.h"
+#include "platform/Boundary.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 
@@ -87,8 +88,8 @@ FrmCreaAttivita::FrmCreaAttivita() : platform::Form(QString::fromUtf8(kName)) {
     campione->setAutoFillBackground(true);
     campione->setFrameShape(QFrame::Box);
     griglia->addWidget(campione, 2, 3, Qt::AlignHCenter);
-    connect(colori->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            [this](int cima) { mostraColore(cima + 1); });
+    platform::connectGuarded(colori->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                             [this](int cima) { mostraColore(cima + 1); });
     griglia->setColumnStretch(0, 3);
     griglia->setColumnStretch(1, 2);
     griglia->setColumnStretch(2, 3);
@@ -103,7 +104,7 @@ FrmCreaAttivita::FrmCreaAttivita() : platform::Form(QString::fromUtf8(kName)) {
                                  void (FrmCreaAttivita::*click)()) {
         auto* b = new QPushButton(testo, this);
         b->setObjectName(nome);
-        connect(b, &QPushButton::clicked, this, [this, click] { (this->*click)(); });
+        platform::connectGuarded(b, &QPushButton::clicked, this, [this, click] { (this->*click)(); });
         return b;
     };
     pulsanti->addWidget(

@@ -6,6 +6,7 @@
 #include "ModAttivita.h"
 #include "common/Helpers.h"
 #include "common/Schema.h"
+#include "platform/Boundary.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 
@@ -59,7 +60,7 @@ FrmCreaGruppoRisorse::FrmCreaGruppoRisorse() : platform::Form(QString::fromUtf8(
                                  void (FrmCreaGruppoRisorse::*click)()) {
         auto* b = new QPushButton(testo, this);
         b->setObjectName(QLatin1String(nome));
-        connect(b, &QPushButton::clicked, this, [this, click] { (this->*click)(); });
+        platform::connectGuarded(b, &QPushButton::clicked, this, [this, click] { (this->*click)(); });
         return b;
     };
     pulsanti->addWidget(pulsante("CmdCreaGruppoRisorse", QStringLiteral("Crea Gruppo Risorse"),

@@ -4,6 +4,7 @@
 #include "FinestreComuni.h"
 #include "common/Helpers.h"
 #include "common/Schema.h"
+#include "platform/Boundary.h"
 #include "platform/Dialogs.h"
 
 #include <QLineEdit>
@@ -17,8 +18,8 @@ FrmModTurni::FrmModTurni()
                     QStringLiteral("Modifica Turno")) {
     setWindowTitle(QStringLiteral("Modifica Turno "));
     m_risorse->setText(QStringLiteral("0"));
-    connect(control<QPushButton>(QStringLiteral("CmdModificaTurno")), &QPushButton::clicked, this,
-            &FrmModTurni::CmdModificaTurno_Click);
+    platform::connectGuarded(control<QPushButton>(QStringLiteral("CmdModificaTurno")), &QPushButton::clicked,
+                             this, &FrmModTurni::CmdModificaTurno_Click);
     resize(460, 250);
 }
 

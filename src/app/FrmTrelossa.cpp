@@ -14,6 +14,7 @@
 #include "common/Settings.h"
 #include "members/FinestreSoci.h"
 #include "members/SchedaSoci.h"
+#include "platform/Boundary.h"
 #include "platform/Clock.h"
 #include "platform/DataControl.h"
 #include "platform/Database.h"
@@ -335,17 +336,17 @@ void FrmTrelossa::buildControls() {
     auto* command4 = command(frame2, "Command4", QStringLiteral("Numero ID"), 4220);
     auto* command2 = command(frame2, "Command2", QStringLiteral("Uscita dal programma"), 6300);
     m_commands = {m_command1, command2, command3, command4};
-    connect(m_command1, &QPushButton::clicked, this, &FrmTrelossa::gestioneSoci);
-    connect(command3, &QPushButton::clicked, this, &FrmTrelossa::passaggi);
-    connect(command4, &QPushButton::clicked, this, &FrmTrelossa::numeroId);
-    connect(command2, &QPushButton::clicked, this,
-            [] { platform::Forms::unload(QString::fromLatin1(kName)); });
+    platform::connectGuarded(m_command1, &QPushButton::clicked, this, &FrmTrelossa::gestioneSoci);
+    platform::connectGuarded(command3, &QPushButton::clicked, this, &FrmTrelossa::passaggi);
+    platform::connectGuarded(command4, &QPushButton::clicked, this, &FrmTrelossa::numeroId);
+    platform::connectGuarded(command2, &QPushButton::clicked, this,
+                             [] { platform::Forms::unload(QString::fromLatin1(kName)); });
 
     m_timer1 = new QTimer(this);
     m_timer1->setObjectName(QStringLiteral("Timer1"));
     m_timer1->setTimerType(Qt::PreciseTimer);
     m_timer1->setInterval(kSplashStepMs);
-    connect(m_timer1, &QTimer::timeout, this, &FrmTrelossa::splashTick);
+    platform::connectGuarded(m_timer1, &QTimer::timeout, this, &FrmTrelossa::splashTick);
 
     m_timer2 = new QTimer(this);
     m_timer2->setObjectName(QStringLiteral("Timer2"));
@@ -358,7 +359,7 @@ void FrmTrelossa::buildControls() {
     m_mnuDebug->setObjectName(QStringLiteral("MnuDEbug"));
     m_mnuDebug->setVisible(false);
     addAction(m_mnuDebug);
-    connect(m_mnuDebug, &QAction::triggered, this, [this] {
+    platform::connectGuarded(m_mnuDebug, &QAction::triggered, this, [this] {
         m_debug = !m_debug;
         m_mnuDebug->setText(m_debug ? QStringLiteral("DebugOn") : QStringLiteral("DebugOff"));
     });
@@ -570,7 +571,7 @@ void FrmTrelossa::startSequence() {
     common::CentraForm(*this);
 
     // The member register opens once the window has finished loading.
-    QTimer::singleShot(0, this, [this] { attempt([this] { m_dataAnagrafica->refresh(); }); });
+    platform::singleShotGuarded(0, this, [this] { attempt([this] { m_dataAnagrafica->refresh(); }); });
 
     // Every page of the register read in the background, once the start is over.
     if (mainOpen)
@@ -584,7 +585,7 @@ void FrmTrelossa::startIntegrityCheck(const QString& databasePath) {
             [](const QString& path, const QString& reason) {
                 common::reportDamagedDatabase(platform::dialogs(), path, reason);
             });
-    QTimer::singleShot(kIntegrityCheckDelayMs, m_integrityCheck, &platform::IntegrityCheck::start);
+    platform::singleShotGuarded(kIntegrityCheckDelayMs, m_integrityCheck, &platform::IntegrityCheck::start);
 }
 
 void FrmTrelossa::reconcileNumbering() {
@@ -693,7 +694,7 @@ void FrmTrelossa::colourLineOnce() {
     m_lineColoured = true;
     // The line indicator lives on the console, which its colouring loads hidden: nothing of it shows
     // until the operator opens it, so it waits until the card is on screen.
-    QTimer::singleShot(0, this, [] {
+    platform::singleShotGuarded(0, this, [] {
         attempt([] {
             if (const auto& statoLinea = common::programma().statoLinea)
                 statoLinea();
@@ -737,8 +738,10 @@ void FrmTrelossa::unlockKey() {
 // None of the window's controls takes a letter, so every key typed while the window is active ends
 // up here. The key is not consumed.
 void FrmTrelossa::keyPressEvent(QKeyEvent* event) {
-    if (event->text() == QLatin1String("A") || event->text() == QLatin1String("a"))
-        unlockKey();
+    platform::guarded(this, [&] {
+        if (event->text() == QLatin1String("A") || event->text() == QLatin1String("a"))
+            unlockKey();
+    });
     platform::Form::keyPressEvent(event);
 }
 

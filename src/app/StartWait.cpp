@@ -1,6 +1,7 @@
 #include "StartWait.h"
 
 #include "members/Form24.h"
+#include "platform/Boundary.h"
 #include "platform/Forms.h"
 #include "platform/WaitCursor.h"
 
@@ -89,7 +90,7 @@ JournalOutcome settleInView(const QString& databasePath, DatabaseRole role,
         else if (step == SettleStep::Locked)
             text = settlingWaitText(role);
         if (!text.isEmpty())
-            QMetaObject::invokeMethod(
+            platform::invokeGuarded(
                 &loop,
                 [window, text] {
                     if (window)

@@ -14,6 +14,7 @@
 #include "common/Schema.h"
 #include "common/Settings.h"
 #include "members/SchedaSoci.h"
+#include "platform/Boundary.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
@@ -205,10 +206,10 @@ void disponiOkAnnulla(QWidget& finestra, QGroupBox* riquadro, const char* nome, 
     pulsanteOk->setDefault(true);
     auto* annulla = new QPushButton(QStringLiteral("Annulla"), &finestra);
     annulla->setObjectName(QStringLiteral("Command2"));
-    QObject::connect(pulsanteOk, &QPushButton::clicked, &finestra, std::move(ok));
+    platform::connectGuarded(pulsanteOk, &QPushButton::clicked, &finestra, std::move(ok));
     const QString nomeFinestra = QString::fromLatin1(nome);
-    QObject::connect(annulla, &QPushButton::clicked, &finestra,
-                     [nomeFinestra] { platform::Forms::unload(nomeFinestra); });
+    platform::connectGuarded(annulla, &QPushButton::clicked, &finestra,
+                             [nomeFinestra] { platform::Forms::unload(nomeFinestra); });
 
     auto* pulsanti = new QHBoxLayout;
     pulsanti->addWidget(pulsanteOk);

@@ -3,6 +3,7 @@
 #include "ComandiChip.h"
 #include "StatoCarte.h"
 #include "common/Helpers.h"
+#include "platform/Boundary.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -81,7 +82,7 @@ Form19::Form19() : platform::Form(QString::fromLatin1(kName)) {
 
     auto* ok = new QPushButton(QStringLiteral("Ok"), this);
     ok->setObjectName(QStringLiteral("Command1"));
-    connect(ok, &QPushButton::clicked, this, [] { statoCarte().SessioneCarta = false; });
+    platform::connectGuarded(ok, &QPushButton::clicked, this, [] { statoCarte().SessioneCarta = false; });
 
     auto* destra = new QVBoxLayout;
     destra->addWidget(fasce);

@@ -8,6 +8,7 @@
 #include "common/PorteScheda.h"
 #include "common/Schema.h"
 #include "members/SchedaSoci.h"
+#include "platform/Boundary.h"
 #include "platform/Clock.h"
 #include "platform/Dates.h"
 #include "platform/Dialogs.h"
@@ -63,8 +64,8 @@ Form20::Form20() : platform::Form(QString::fromLatin1(kName)) {
     ok->setObjectName(QStringLiteral("Command1"));
     auto* annulla = new QPushButton(QStringLiteral("Annulla"), this);
     annulla->setObjectName(QStringLiteral("Command2"));
-    connect(ok, &QPushButton::clicked, this, [this] { this->ok(); });
-    connect(annulla, &QPushButton::clicked, this, [this] { this->annulla(); });
+    platform::connectGuarded(ok, &QPushButton::clicked, this, [this] { this->ok(); });
+    platform::connectGuarded(annulla, &QPushButton::clicked, this, [this] { this->annulla(); });
     auto* pulsanti = new QHBoxLayout;
     pulsanti->addWidget(ok);
     pulsanti->addWidget(annulla);

@@ -1,6 +1,7 @@
 #include "Form22.h"
 
 #include "common/Helpers.h"
+#include "platform/Boundary.h"
 #include "platform/Dialogs.h"
 
 #include <QLabel>
@@ -31,7 +32,7 @@ Form22::Form22() : platform::Form(QString::fromLatin1(kName)) {
     m_annulla = new QPushButton(QStringLiteral("Annulla"), this);
     m_annulla->setObjectName(QStringLiteral("CmdAnnulla"));
     m_annulla->setVisible(false);
-    connect(m_annulla, &QPushButton::clicked, this, [this] { m_annullato = true; });
+    platform::connectGuarded(m_annulla, &QPushButton::clicked, this, [this] { m_annullato = true; });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_label, 1);

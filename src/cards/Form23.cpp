@@ -6,6 +6,7 @@
 #include "common/PorteScheda.h"
 #include "common/Schema.h"
 #include "members/SchedaSoci.h"
+#include "platform/Boundary.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 
@@ -64,8 +65,9 @@ Form23::Form23() : platform::Form(QString::fromLatin1(kName)) {
     ok->setObjectName(QStringLiteral("Command1"));
     auto* opzioni = new QPushButton(QStringLiteral("Opzioni"), this);
     opzioni->setObjectName(QStringLiteral("Command2"));
-    connect(ok, &QPushButton::clicked, this, [] { platform::Forms::unload(QString::fromLatin1(kName)); });
-    connect(opzioni, &QPushButton::clicked, this, [this] { this->opzioni(); });
+    platform::connectGuarded(ok, &QPushButton::clicked, this,
+                             [] { platform::Forms::unload(QString::fromLatin1(kName)); });
+    platform::connectGuarded(opzioni, &QPushButton::clicked, this, [this] { this->opzioni(); });
     auto* pulsanti = new QHBoxLayout;
     pulsanti->addWidget(ok);
     pulsanti->addWidget(opzioni);

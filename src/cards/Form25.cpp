@@ -2,6 +2,7 @@
 
 #include "common/Helpers.h"
 #include "members/SchedaSoci.h"
+#include "platform/Boundary.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -43,7 +44,7 @@ Form25::Form25() : platform::Form(QString::fromLatin1(kName)) {
 
     auto* ok = new QPushButton(QStringLiteral("Ok"), this);
     ok->setObjectName(QStringLiteral("Command1"));
-    connect(ok, &QPushButton::clicked, this, [] {
+    platform::connectGuarded(ok, &QPushButton::clicked, this, [] {
         platform::Forms::unload(QString::fromLatin1(kName));
         if (auto* scheda = members::schedaCorrente()) {
             scheda->finestra().finestra().setEnabled(true);

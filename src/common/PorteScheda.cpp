@@ -1,6 +1,7 @@
 #include "PorteScheda.h"
 
 #include "ProgramContext.h"
+#include "platform/Boundary.h"
 #include "platform/Forms.h"
 
 #include <QApplication>
@@ -22,7 +23,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (e->type() == QEvent::Hide && platform::Forms::find(m_nome) != watched)
-            m_scatta();
+            platform::guarded(this, m_scatta);
         return false;
     }
 
@@ -48,7 +49,7 @@ void quandoSiChiude(platform::Form& finestra, std::function<void()> azione) {
         a();
     };
     finestra.installEventFilter(new SentinellaChiusura(finestra, scatta));
-    QObject::connect(&finestra, &QObject::destroyed, qApp, scatta);
+    platform::connectGuarded(&finestra, &QObject::destroyed, qApp, scatta);
 }
 
 platform::Form* apriDaScheda(platform::Form& scheda, const QString& nomeFinestra, Apertura apertura) {

@@ -6,6 +6,7 @@
 #include "OperatorPassword.h"
 #include "common/MemberState.h"
 #include "common/ProgramContext.h"
+#include "platform/Boundary.h"
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
 
@@ -98,8 +99,8 @@ QMenuBar* creaMenuScheda(FrmSchedeUtenti& scheda) {
         } else {
             azione = new QAction(didascalia, padre);
             padre->addAction(azione);
-            QObject::connect(azione, &QAction::triggered, &scheda,
-                             [&scheda, nome] { eseguiVoceScheda(scheda, nome); });
+            platform::connectGuarded(azione, &QAction::triggered, &scheda,
+                                     [&scheda, nome] { eseguiVoceScheda(scheda, nome); });
         }
         azione->setObjectName(nome);
         azione->setVisible(v.visibile);

@@ -4,6 +4,7 @@
 #include "PasswordBoxes.h"
 #include "common/Helpers.h"
 #include "common/Settings.h"
+#include "platform/Boundary.h"
 #include "platform/Dialogs.h"
 #include "platform/WaitCursor.h"
 
@@ -36,7 +37,7 @@ Form11::Form11() : platform::Form(QStringLiteral("Form11")) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(QLatin1String(name));
         pulsanti->addWidget(b);
-        connect(b, &QPushButton::clicked, this, [this, click] { (this->*click)(); });
+        platform::connectGuarded(b, &QPushButton::clicked, this, [this, click] { (this->*click)(); });
     };
     pulsante("Command1", QStringLiteral("Annulla"), &Form11::Command1_Click);
     pulsante("Command3", QStringLiteral("Elimina password"), &Form11::Command3_Click);

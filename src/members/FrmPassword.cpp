@@ -3,6 +3,7 @@
 #include "OperatorPassword.h"
 #include "PasswordBoxes.h"
 #include "common/Helpers.h"
+#include "platform/Boundary.h"
 #include "platform/Dialogs.h"
 #include "platform/WaitCursor.h"
 
@@ -30,7 +31,7 @@ FrmPassword::FrmPassword() : platform::Form(QStringLiteral("FrmPassword")) {
     auto* ok = new QPushButton(QStringLiteral("Ok"), this);
     ok->setObjectName(QStringLiteral("Command2"));
     layout->addWidget(ok, 0, Qt::AlignRight);
-    connect(ok, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    platform::connectGuarded(ok, &QPushButton::clicked, this, [this] { Command2_Click(); });
     setFixedSize(300, 130);
 }
 

@@ -12,6 +12,7 @@
 #include "common/MemberState.h"
 #include "common/Schema.h"
 #include "common/Settings.h"
+#include "platform/Boundary.h"
 #include "platform/Clock.h"
 #include "platform/DataNavigator.h"
 #include "platform/Database.h"
@@ -112,11 +113,13 @@ void Semaforo::setColore(const QColor& colore) {
 }
 
 void Semaforo::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::black, 1));
-    p.setBrush(m_colore);
-    p.drawEllipse(rect().adjusted(1, 1, -1, -1));
+    platform::guarded(this, [this] {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(m_colore);
+        p.drawEllipse(rect().adjusted(1, 1, -1, -1));
+    });
 }
 
 // ---- Construction -------------------------------------------------------------------------------
@@ -156,7 +159,8 @@ FrmSchedeUtenti::FrmSchedeUtenti() : platform::Form(QLatin1String(kName)) {
 
     connect(&m_dati->DataAnagrafica(), &platform::DataControl::repositioned, this,
             [this] { riposizionato(); });
-    connect(spunta(QStringLiteral("CheOkCert")), &QCheckBox::toggled, this, [this] { Set_Semafori(); });
+    platform::connectGuarded(spunta(QStringLiteral("CheOkCert")), &QCheckBox::toggled, this,
+                             [this] { Set_Semafori(); });
     // What the other windows announce, the card shows: a payment enables it again (its dialog
     // disabled it) and reloads the subscription panel when asked; a closed type catalogue rebuilds
     // the type lists; a change of the member's subscriptions reloads an open panel.
@@ -349,19 +353,21 @@ void FrmSchedeUtenti::costruisciComandi(QGroupBox* frame) {
     }
     pulsante(QStringLiteral("CmdPagamento"))->setVisible(false);
 
-    connect(pulsante(QStringLiteral("CmdIscrizione")), &QPushButton::clicked, this,
-            [this] { CmdIscrizione_Click(); });
-    connect(pulsante(QStringLiteral("CmdSalvaNuovo")), &QPushButton::clicked, this,
-            [this] { CmdSalvaNuovo_Click(); });
-    connect(pulsante(QStringLiteral("CmdModificaDati")), &QPushButton::clicked, this,
-            [this] { CmdModificaDati_Click(); });
-    connect(pulsante(QStringLiteral("Command3")), &QPushButton::clicked, this, [this] { Command3_Click(); });
-    connect(pulsante(QStringLiteral("CmdRicercaIscritto")), &QPushButton::clicked, this,
-            [this] { CmdRicercaIscritto_Click(); });
-    connect(pulsante(QStringLiteral("CmdEsci")), &QPushButton::clicked, this, [this] { CmdEsci_Click(); });
+    platform::connectGuarded(pulsante(QStringLiteral("CmdIscrizione")), &QPushButton::clicked, this,
+                             [this] { CmdIscrizione_Click(); });
+    platform::connectGuarded(pulsante(QStringLiteral("CmdSalvaNuovo")), &QPushButton::clicked, this,
+                             [this] { CmdSalvaNuovo_Click(); });
+    platform::connectGuarded(pulsante(QStringLiteral("CmdModificaDati")), &QPushButton::clicked, this,
+                             [this] { CmdModificaDati_Click(); });
+    platform::connectGuarded(pulsante(QStringLiteral("Command3")), &QPushButton::clicked, this,
+                             [this] { Command3_Click(); });
+    platform::connectGuarded(pulsante(QStringLiteral("CmdRicercaIscritto")), &QPushButton::clicked, this,
+                             [this] { CmdRicercaIscritto_Click(); });
+    platform::connectGuarded(pulsante(QStringLiteral("CmdEsci")), &QPushButton::clicked, this,
+                             [this] { CmdEsci_Click(); });
     for (const char* porta : {"CmdRicercaParametrica", "CmdStampaIscritti", "CmdLeggiBadgedachip"})
-        connect(pulsante(QLatin1String(porta)), &QPushButton::clicked, this,
-                [this, porta] { eseguiVoceScheda(*this, QLatin1String(porta)); });
+        platform::connectGuarded(pulsante(QLatin1String(porta)), &QPushButton::clicked, this,
+                                 [this, porta] { eseguiVoceScheda(*this, QLatin1String(porta)); });
 
     // The navigation arrows of the member control; they stop at either end of the register.
     QWidget* navigazione = platform::dataNavigator(
@@ -480,8 +486,8 @@ void FrmSchedeUtenti::costruisciPannelloAbbonamenti(QVBoxLayout* sotto, QVBoxLay
         auto* b = new QPushButton(QLatin1String(caption), nuovo);
         b->setObjectName(QLatin1String(name));
         b->setVisible(false);
-        connect(b, &QPushButton::clicked, this,
-                [this, name] { eseguiVoceScheda(*this, QLatin1String(name)); });
+        platform::connectGuarded(b, &QPushButton::clicked, this,
+                                 [this, name] { eseguiVoceScheda(*this, QLatin1String(name)); });
     }
 
     dove = comandi;
@@ -1244,7 +1250,7 @@ void FrmSchedeUtenti::CmdRicercaIscritto_Click() {
 
 void FrmSchedeUtenti::CmdEsci_Click() {
     // The card is destroyed on the way out, so the rest runs once this click has returned.
-    QMetaObject::invokeMethod(
+    platform::invokeGuarded(
         qApp,
         [] {
             const QString nomePrincipale = QLatin1String(common::kFinestraPrincipale);
@@ -1267,7 +1273,7 @@ void FrmSchedeUtenti::CmdEsci_Click() {
 void FrmSchedeUtenti::closeEvent(QCloseEvent* e) {
     // The program's own unload never comes through here; a close asked from outside is the exit.
     e->ignore();
-    CmdEsci_Click();
+    platform::guarded(this, [this] { CmdEsci_Click(); });
 }
 
 // ---- Failures -----------------------------------------------------------------------------------
@@ -1279,13 +1285,13 @@ void FrmSchedeUtenti::riportaErrore(const QString& operazione, const QString& mo
     const bool primo = m_motivoDetto.isEmpty();
     m_motivoDetto = motivo;
     if (primo)
-        QTimer::singleShot(0, this, &FrmSchedeUtenti::dimenticaMotivoDetto);
+        platform::singleShotGuarded(0, this, &FrmSchedeUtenti::dimenticaMotivoDetto);
     platform::showFailure(operazione, motivo);
 }
 
 void FrmSchedeUtenti::dimenticaMotivoDetto() {
     if (platform::boxOpen()) { // the operation is not over while its boxes are open
-        QTimer::singleShot(50, this, &FrmSchedeUtenti::dimenticaMotivoDetto);
+        platform::singleShotGuarded(50, this, &FrmSchedeUtenti::dimenticaMotivoDetto);
         return;
     }
     m_motivoDetto.clear();
@@ -1309,14 +1315,14 @@ void FrmSchedeUtenti::riletturaFallita(const QString& motivo, const QString& ope
         return;
     m_riletturaFallita.emplace(
         operazione.isEmpty() ? QStringLiteral("la rilettura dei dati della scheda") : operazione, motivo);
-    QTimer::singleShot(0, this, &FrmSchedeUtenti::diciRiletturaFallita);
+    platform::singleShotGuarded(0, this, &FrmSchedeUtenti::diciRiletturaFallita);
 }
 
 void FrmSchedeUtenti::diciRiletturaFallita() {
     if (!m_riletturaFallita)
         return;
     if (platform::boxOpen()) { // after the operation's own boxes
-        QTimer::singleShot(50, this, &FrmSchedeUtenti::diciRiletturaFallita);
+        platform::singleShotGuarded(50, this, &FrmSchedeUtenti::diciRiletturaFallita);
         return;
     }
     const auto [operazione, motivo] = *std::exchange(m_riletturaFallita, std::nullopt);
@@ -1368,47 +1374,50 @@ QString intero(const QVariant& valore) {
 
 void FrmSchedeUtenti::collegaPannelloAbbonamenti() {
     const auto clic = [this](const char* nome, void (FrmSchedeUtenti::*azione)()) {
-        connect(pulsante(QLatin1String(nome)), &QPushButton::clicked, this,
-                [this, azione] { (this->*azione)(); });
+        platform::connectGuarded(pulsante(QLatin1String(nome)), &QPushButton::clicked, this,
+                                 [this, azione] { (this->*azione)(); });
     };
     clic("CmdMostraAbbonamenti", &FrmSchedeUtenti::CmdMostraAbbonamenti_Click);
     clic("CmdScegliAbbonamento", &FrmSchedeUtenti::CmdScegliAbbonamento_Click);
-    connect(pulsante(QStringLiteral("CmdConfermaSceltaAbbonamento")), &QPushButton::clicked, this, [this] {
-        if (m_sceltaApertaAlle.isValid() && m_sceltaApertaAlle.msecsTo(platform::clock().now()) <
-                                                QGuiApplication::styleHints()->mouseDoubleClickInterval())
-            return;
-        CmdConfermaSceltaAbbonamento_Click();
-    });
+    platform::connectGuarded(
+        pulsante(QStringLiteral("CmdConfermaSceltaAbbonamento")), &QPushButton::clicked, this, [this] {
+            if (m_sceltaApertaAlle.isValid() && m_sceltaApertaAlle.msecsTo(platform::clock().now()) <
+                                                    QGuiApplication::styleHints()->mouseDoubleClickInterval())
+                return;
+            CmdConfermaSceltaAbbonamento_Click();
+        });
     clic("CmdModificaDatiAbbonamento", &FrmSchedeUtenti::CmdModificaDatiAbbonamento_Click);
     clic("CmdAnnullaModificaDatiAbbonamento", &FrmSchedeUtenti::CmdAnnullaModificaDatiAbbonamento_Click);
     clic("CmdCancellaIscrizioneAbbonamento", &FrmSchedeUtenti::CmdCancellaIscrizioneAbbonamento_Click);
     clic("CmdRegitraIngresso", &FrmSchedeUtenti::CmdRegitraIngresso_Click);
     clic("CmdTornaASchedeUtenti", &FrmSchedeUtenti::CmdTornaASchedeUtenti_Click);
     clic("CmdAggiornaQuote", &FrmSchedeUtenti::CmdAggiornaQuote_Click);
-    connect(pulsante(QStringLiteral("CmdPagamento")), &QPushButton::clicked, this,
-            [] { platform::msgBox(QStringLiteral("Pulsante disabilitato")); });
+    platform::connectGuarded(pulsante(QStringLiteral("CmdPagamento")), &QPushButton::clicked, this,
+                             [] { platform::msgBox(QStringLiteral("Pulsante disabilitato")); });
     // The payment dialogs hang their opening on the button's command.
-    connect(pulsante(QStringLiteral("CmdPagaQuota")), &QPushButton::clicked, this,
-            [this] { eseguiVoceScheda(*this, QStringLiteral("CmdPagaQuota")); });
-    connect(cerca<QTabBar>(QStringLiteral("TabAbbonamenti")), &QTabBar::currentChanged, this, [this] {
-        if (!m_ricaricaInCorso)
-            TabAbbonamenti_Click();
-    });
+    platform::connectGuarded(pulsante(QStringLiteral("CmdPagaQuota")), &QPushButton::clicked, this,
+                             [this] { eseguiVoceScheda(*this, QStringLiteral("CmdPagaQuota")); });
+    platform::connectGuarded(cerca<QTabBar>(QStringLiteral("TabAbbonamenti")), &QTabBar::currentChanged, this,
+                             [this] {
+                                 if (!m_ricaricaInCorso)
+                                     TabAbbonamenti_Click();
+                             });
     // Only the operator's click stores a suspension: a box set from code writes nothing.
-    connect(spunta(QStringLiteral("ChkAbbonaMentoSospeso")), &QCheckBox::clicked, this,
-            [this](bool spuntato) { ChkAbbonaMentoSospeso_Click(spuntato); });
-    connect(spunta(QStringLiteral("ChkVisualizzaquote")), &QCheckBox::toggled, this,
-            [this] { ChkVisualizzaquote_Click(); });
+    platform::connectGuarded(spunta(QStringLiteral("ChkAbbonaMentoSospeso")), &QCheckBox::clicked, this,
+                             [this](bool spuntato) { ChkAbbonaMentoSospeso_Click(spuntato); });
+    platform::connectGuarded(spunta(QStringLiteral("ChkVisualizzaquote")), &QCheckBox::toggled, this,
+                             [this] { ChkVisualizzaquote_Click(); });
     auto* nomi = cerca<QComboBox>(QStringLiteral("CmbNomeAbbonamento"));
-    connect(nomi, qOverload<int>(&QComboBox::activated), this, [this](int indice) {
+    platform::connectGuarded(nomi, qOverload<int>(&QComboBox::activated), this, [this](int indice) {
         cerca<QComboBox>(QStringLiteral("CmbNumeroAbbonamento"))->setCurrentIndex(indice);
         pulsante(QStringLiteral("CmdConfermaSceltaAbbonamento"))->setEnabled(true);
         m_sceltaValida = true;
     });
-    connect(nomi->lineEdit(), &QLineEdit::textEdited, this, [this] { CmbNomeAbbonamento_Change(); });
+    platform::connectGuarded(nomi->lineEdit(), &QLineEdit::textEdited, this,
+                             [this] { CmbNomeAbbonamento_Change(); });
     for (const char* nome : {"TxtQuotaTotale", "TxtNumeroRate", "TxtPrimaRata"})
-        connect(casella(QLatin1String(nome)), &QLineEdit::textChanged, this,
-                [this] { aggiornaRateSuccessive(); });
+        platform::connectGuarded(casella(QLatin1String(nome)), &QLineEdit::textChanged, this,
+                                 [this] { aggiornaRateSuccessive(); });
     // The key filters: digits for day and instalment counts, the amount filter for the fees.
     for (const char* nome : {"TxtGiorniTolleranzaAggiuntivi", "TxtNumeroRate", "TxtCadenzaRate"})
         common::installFiltroCifre(casella(QLatin1String(nome)));

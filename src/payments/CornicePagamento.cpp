@@ -3,6 +3,7 @@
 #include "common/Helpers.h"
 #include "common/Schema.h"
 #include "members/SchedaSoci.h"
+#include "platform/Boundary.h"
 #include "platform/Database.h"
 #include "platform/Dates.h"
 #include "platform/Dialogs.h"
@@ -181,7 +182,7 @@ void CornicePagamento::costruisci() {
     const auto pulsante = [this, frame4, pulsanti](const char* nome, const QString& testo, auto azione) {
         auto* b = new QPushButton(testo, frame4);
         b->setObjectName(QLatin1String(nome));
-        connect(b, &QPushButton::clicked, this, azione);
+        platform::connectGuarded(b, &QPushButton::clicked, this, azione);
         pulsanti->addWidget(b);
         return b;
     };
@@ -219,7 +220,7 @@ void CornicePagamento::costruisci() {
     m_salva->setObjectName(QLatin1String(m_aspetto.salva));
     auto* esci = new QPushButton(QStringLiteral("Esci"), this);
     esci->setObjectName(QStringLiteral("Command1"));
-    connect(esci, &QPushButton::clicked, this, [this] { Esci(); });
+    platform::connectGuarded(esci, &QPushButton::clicked, this, [this] { Esci(); });
     fondo->addWidget(m_salva);
     fondo->addWidget(esci);
     layout->addLayout(fondo);
@@ -227,17 +228,17 @@ void CornicePagamento::costruisci() {
     // Contante is the means proposed; its reaction runs for the later clicks only.
     findChild<QRadioButton*>(QStringLiteral("OptTipopagamento(3)"))->setChecked(true);
     for (int i = 0; i < 5; ++i) {
-        connect(findChild<QRadioButton*>(QStringLiteral("OptTipopagamento(%1)").arg(i)),
-                &QRadioButton::toggled, this, [this, i](bool scelto) {
-                    if (scelto)
-                        OptTipopagamento_Click(i);
-                });
+        platform::connectGuarded(findChild<QRadioButton*>(QStringLiteral("OptTipopagamento(%1)").arg(i)),
+                                 &QRadioButton::toggled, this, [this, i](bool scelto) {
+                                     if (scelto)
+                                         OptTipopagamento_Click(i);
+                                 });
     }
 
     platform::setKeyPressHandler(importo, [this](int& tasto) { TxtImporto_Tasto(tasto); });
     common::installFiltroImporto(casella(QStringLiteral("TxtQuotaVersata")));
-    connect(casella(QStringLiteral("TxtQuotaVersata")), &QLineEdit::textChanged, this,
-            [this] { TxtQuotaVersata_Change(); });
+    platform::connectGuarded(casella(QStringLiteral("TxtQuotaVersata")), &QLineEdit::textChanged, this,
+                             [this] { TxtQuotaVersata_Change(); });
     casella(QStringLiteral("Text9"))->installEventFilter(this);
 
     if (!m_aspetto.conVersato) {
@@ -471,12 +472,12 @@ bool CornicePagamento::leggiOEsci(const QString& operazione, const std::function
 void CornicePagamento::closeEvent(QCloseEvent* e) {
     // A close asked from outside leaves as "Esci" does.
     e->ignore();
-    Esci();
+    platform::guarded(this, [this] { Esci(); });
 }
 
 void CornicePagamento::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Escape) {
-        Esci();
+        platform::guarded(this, [this] { Esci(); });
         return;
     }
     platform::Form::keyPressEvent(e);
@@ -492,7 +493,7 @@ bool CornicePagamento::eventFilter(QObject* watched, QEvent* e) {
                              motivo == Qt::MouseFocusReason || motivo == Qt::OtherFocusReason;
         if (interno && !m_inUscita && dove && dove->window() == this && dove != m_salva &&
             dove->objectName() != QLatin1String("Command1"))
-            controllaDataVersamento();
+            platform::guarded(this, [this] { controllaDataVersamento(); });
     }
     return platform::Form::eventFilter(watched, e);
 }

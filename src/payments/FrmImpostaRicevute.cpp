@@ -5,6 +5,7 @@
 #include "common/MainWindow.h"
 #include "common/PorteScheda.h"
 #include "common/Schema.h"
+#include "platform/Boundary.h"
 #include "platform/DataControl.h"
 #include "platform/Dialogs.h"
 
@@ -95,7 +96,7 @@ FrmImpostaRicevute::FrmImpostaRicevute() : platform::Form(QLatin1String(kName)) 
         b->setObjectName(QLatin1String(nome));
         b->setMinimumHeight(40);
         pulsanti->addWidget(b);
-        connect(b, &QPushButton::clicked, this, [this, clic] { (this->*clic)(); });
+        platform::connectGuarded(b, &QPushButton::clicked, this, [this, clic] { (this->*clic)(); });
     };
     pulsanti->addStretch();
     pulsante("CmdStampaProva", QStringLiteral("Stampa di prova"), &FrmImpostaRicevute::CmdStampaProva_Click);

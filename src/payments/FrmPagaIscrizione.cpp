@@ -4,6 +4,7 @@
 #include "common/PorteScheda.h"
 #include "common/Settings.h"
 #include "members/SchedaSoci.h"
+#include "platform/Boundary.h"
 #include "platform/Clock.h"
 #include "platform/Dates.h"
 #include "platform/Dialogs.h"
@@ -43,7 +44,7 @@ FrmPagaIscrizione::FrmPagaIscrizione() : CornicePagamento(QString::fromUtf8(kNam
         dovuta->setObjectName(QStringLiteral("Label16"));
         g4->addWidget(dovuta, 2, 0);
     }
-    connect(pulsanteSalva(), &QPushButton::clicked, this, [this] { Command2_Click(); });
+    platform::connectGuarded(pulsanteSalva(), &QPushButton::clicked, this, [this] { Command2_Click(); });
 }
 
 void FrmPagaIscrizione::onLoad() {

@@ -3,6 +3,7 @@
 #include "common/PorteScheda.h"
 #include "common/Settings.h"
 #include "members/SchedaSoci.h"
+#include "platform/Boundary.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Dates.h"
@@ -50,18 +51,18 @@ FrmPagaQuote::FrmPagaQuote() : CornicePagamento(QString::fromUtf8(kName), aspett
     g->addWidget(txtFine, 1, 2);
 
     // A choice from the list runs the type's reaction; choosing the entry already shown runs it too.
-    connect(m_tipi, &QComboBox::currentIndexChanged, this, [this](int indice) {
+    platform::connectGuarded(m_tipi, &QComboBox::currentIndexChanged, this, [this](int indice) {
         if (indice < 0)
             return;
         m_sceltaGestita = true;
         CmbTipoQuota_Click();
     });
-    connect(m_tipi, &QComboBox::activated, this, [this] {
+    platform::connectGuarded(m_tipi, &QComboBox::activated, this, [this] {
         if (!m_sceltaGestita)
             CmbTipoQuota_Click();
         m_sceltaGestita = false;
     });
-    connect(pulsanteSalva(), &QPushButton::clicked, this, [this] { Command2_Click(); });
+    platform::connectGuarded(pulsanteSalva(), &QPushButton::clicked, this, [this] { Command2_Click(); });
 }
 
 void FrmPagaQuote::mostra(std::initializer_list<const char*> nomi, bool visibili) {

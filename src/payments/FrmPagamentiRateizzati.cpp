@@ -1,5 +1,6 @@
 #include "FrmPagamentiRateizzati.h"
 
+#include "platform/Boundary.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Dates.h"
@@ -28,11 +29,12 @@ FrmPagamentiRateizzati::FrmPagamentiRateizzati()
     previste->setObjectName(QStringLiteral("LbRate"));
     g->addWidget(previste, 1, 1);
     g->setColumnStretch(1, 1);
-    connect(m_rate, &QComboBox::currentIndexChanged, this, [this](int indice) {
+    platform::connectGuarded(m_rate, &QComboBox::currentIndexChanged, this, [this](int indice) {
         if (indice >= 0)
             CmbNumeroRata_Click();
     });
-    connect(pulsanteSalva(), &QPushButton::clicked, this, [this] { CmdRegistraPagamento_Click(); });
+    platform::connectGuarded(pulsanteSalva(), &QPushButton::clicked, this,
+                             [this] { CmdRegistraPagamento_Click(); });
 }
 
 bool FrmPagamentiRateizzati::leggi() {

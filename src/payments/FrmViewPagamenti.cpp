@@ -6,6 +6,7 @@
 #include "common/ProgramContext.h"
 #include "common/Schema.h"
 #include "members/SchedaSoci.h"
+#include "platform/Boundary.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Dates.h"
@@ -124,7 +125,7 @@ FrmViewPagamenti::FrmViewPagamenti() : platform::Form(QLatin1String(kName)) {
     auto* menu = new QMenuBar(this);
     QAction* stampa = menu->addAction(QStringLiteral("&Stampa"));
     stampa->setObjectName(QStringLiteral("stampa"));
-    connect(stampa, &QAction::triggered, this, [this] { stampa_Click(); });
+    platform::connectGuarded(stampa, &QAction::triggered, this, [this] { stampa_Click(); });
     colonna->setMenuBar(menu);
 
     auto* testata = new QHBoxLayout;
@@ -194,7 +195,7 @@ FrmViewPagamenti::FrmViewPagamenti() : platform::Form(QLatin1String(kName)) {
     m_griglia->setMinimumWidth(640);
     for (int c = 0; c < static_cast<int>(std::size(kColonneDettaglio)); ++c)
         m_griglia->setColumnWidth(c, kColonneDettaglio[c].larghezza);
-    connect(m_griglia, &QTableWidget::currentCellChanged, this, [this] { rigaScelta(); });
+    platform::connectGuarded(m_griglia, &QTableWidget::currentCellChanged, this, [this] { rigaScelta(); });
     dettaglio->addWidget(m_griglia, 1);
     auto* lato = new QVBoxLayout;
     auto* frame1 = new QGroupBox(m_frameDettagli);
@@ -212,12 +213,12 @@ FrmViewPagamenti::FrmViewPagamenti() : platform::Form(QLatin1String(kName)) {
     lato->addWidget(frame1);
     auto* ristampa = new QPushButton(QStringLiteral("Ristampa Ricevuta"), m_frameDettagli);
     ristampa->setObjectName(QStringLiteral("CmdRistampaRicevuta"));
-    connect(ristampa, &QPushButton::clicked, this, [this] { CmdRistampaRicevuta_Click(); });
+    platform::connectGuarded(ristampa, &QPushButton::clicked, this, [this] { CmdRistampaRicevuta_Click(); });
     lato->addWidget(ristampa);
     m_cancella = new QPushButton(QStringLiteral(" Cancella"), m_frameDettagli);
     m_cancella->setObjectName(QStringLiteral("CmdCancella"));
     m_cancella->hide();
-    connect(m_cancella, &QPushButton::clicked, this, [this] { CmdCancella_Click(); });
+    platform::connectGuarded(m_cancella, &QPushButton::clicked, this, [this] { CmdCancella_Click(); });
     lato->addWidget(m_cancella);
     lato->addStretch();
     dettaglio->addLayout(lato);
@@ -244,7 +245,7 @@ FrmViewPagamenti::FrmViewPagamenti() : platform::Form(QLatin1String(kName)) {
         auto* b = new QPushButton(testo, this);
         b->setObjectName(QLatin1String(nome));
         b->setMinimumHeight(32);
-        connect(b, &QPushButton::clicked, this, clic);
+        platform::connectGuarded(b, &QPushButton::clicked, this, clic);
         pulsanti->addWidget(b);
         return b;
     };
@@ -260,8 +261,8 @@ FrmViewPagamenti::FrmViewPagamenti() : platform::Form(QLatin1String(kName)) {
     // Room for the detail, so the window keeps its size when the frames change places.
     resize(860, 640);
 
-    connect(m_stagioni, &QComboBox::currentIndexChanged, this,
-            [this](int indice) { stagioneScelta(indice); });
+    platform::connectGuarded(m_stagioni, &QComboBox::currentIndexChanged, this,
+                             [this](int indice) { stagioneScelta(indice); });
 }
 
 platform::ReportControl& FrmViewPagamenti::report() {

@@ -1,7 +1,7 @@
 #include "Application.h"
 
+#include "Boundary.h"
 #include "Dialogs.h"
-#include "NumberedError.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -160,6 +160,8 @@ void reportEscaped(const QString& step, const QString& operation, bool act, cons
         Qt::QueuedConnection);
 }
 
+// A failure that escaped a handler, on any thread: `receiver` and `type` are what was being handled
+// (the event being delivered, or the handler's object and QEvent::None).
 void reportEscaped(const QObject* receiver, QEvent::Type type, const QString& reason) {
     const QString place = placeOf(receiver);
     const QString step =
@@ -176,16 +178,24 @@ void reportEscaped(const QObject* receiver, QEvent::Type type, const QString& re
 
 } // namespace
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    setEscapedFailureReport([](const QObject* receiver, QEvent::Type type, const QString& reason) {
+        reportEscaped(receiver, type, reason);
+    });
+}
+
+Application::~Application() {
+    setEscapedFailureReport(nullptr);
+}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
-    const QEvent::Type type = event->type();
+    // What is being delivered, for the boundary of the handlers Qt calls in it to report with.
+    const DeliveredEvent delivered(receiver, event->type());
     try {
         return QApplication::notify(receiver, event);
-    } catch (const std::exception& e) {
-        reportEscaped(receiver, type, errorText(e));
     } catch (...) {
-        reportEscaped(receiver, type, QStringLiteral("Errore imprevisto"));
+        // The last resort: whatever escaped a handler without a boundary of its own.
+        reportEscapedFailure(receiver, std::current_exception());
     }
     return false;
 }

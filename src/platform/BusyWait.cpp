@@ -1,4 +1,5 @@
 #include "BusyWait.h"
+#include "Boundary.h"
 #include "Database.h"
 
 #include <QCoreApplication>
@@ -42,7 +43,7 @@ void showPointer() {
     pointerShown = true;
     // A wait that ends with the lock taken says so to nobody: the statement just goes on. The pointer
     // goes once the program is back at its events, the operation over, however it ended.
-    QTimer::singleShot(0, QCoreApplication::instance(), [] { endBusyPointer(); });
+    singleShotGuarded(0, QCoreApplication::instance(), [] { endBusyPointer(); });
 }
 
 std::atomic<int> runOut = 0;

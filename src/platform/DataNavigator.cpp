@@ -1,5 +1,6 @@
 #include "DataNavigator.h"
 
+#include "Boundary.h"
 #include "DataControl.h"
 #include "Database.h"
 
@@ -56,8 +57,8 @@ QWidget* dataNavigator(QWidget* parent, DataControl* control, const QString& bar
     auto* next = arrow("Successivo", QStringLiteral(">"));
     auto* last = arrow("Ultimo", QStringLiteral(">|"));
     const auto onClick = [control, failed](QPushButton* button, std::function<void()> move) {
-        QObject::connect(button, &QPushButton::clicked, control,
-                         [control, failed, move = std::move(move)] { moveAsAsked(control, move, failed); });
+        connectGuarded(button, &QPushButton::clicked, control,
+                       [control, failed, move = std::move(move)] { moveAsAsked(control, move, failed); });
     };
     onClick(first, [control] { control->moveFirst(); });
     onClick(last, [control] { control->moveLast(); });

@@ -1,5 +1,6 @@
 #include "Forms.h"
 
+#include "Boundary.h"
 #include "DataControl.h"
 #include "Dates.h"
 #include "Money.h"
@@ -144,17 +145,23 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (m_feeding)
             return false;
-        switch (e->type()) {
-        case QEvent::KeyPress:
-            return watched == m_box && keyPress(static_cast<QKeyEvent*>(e));
-        case QEvent::ContextMenu:
-            return contextMenu(static_cast<QContextMenuEvent*>(e));
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-            return middleClick(static_cast<QMouseEvent*>(e));
-        default:
-            return false;
-        }
+        // A handler that fails has the key taken: what it would have typed is not known.
+        return guarded(
+            this,
+            [&] {
+                switch (e->type()) {
+                case QEvent::KeyPress:
+                    return watched == m_box && keyPress(static_cast<QKeyEvent*>(e));
+                case QEvent::ContextMenu:
+                    return contextMenu(static_cast<QContextMenuEvent*>(e));
+                case QEvent::MouseButtonPress:
+                case QEvent::MouseButtonRelease:
+                    return middleClick(static_cast<QMouseEvent*>(e));
+                default:
+                    return false;
+                }
+            },
+            true);
     }
 
 private:
@@ -202,7 +209,8 @@ private:
         auto* paste = new QAction(original->text(), menu);
         paste->setObjectName(QStringLiteral("edit-paste"));
         paste->setEnabled(original->isEnabled());
-        connect(paste, &QAction::triggered, this, [this] { feed(QGuiApplication::clipboard()->text()); });
+        connectGuarded(paste, &QAction::triggered, this,
+                       [this] { feed(QGuiApplication::clipboard()->text()); });
         menu->insertAction(original, paste);
         menu->removeAction(original);
         menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -480,28 +488,32 @@ void Form::runActivation() {
 }
 
 bool Form::event(QEvent* e) {
-    if (e->type() == QEvent::Show && m_pendingFrame) {
-        const QRect frame = *m_pendingFrame;
-        m_pendingFrame.reset();
-        applyFrame(frame);
-    }
-    // Shown by the program (not brought back from minimised): it opens over the window that opened it.
-    if (e->type() == QEvent::Show && !e->spontaneous() && isWindow())
-        takeOwner();
+    guarded(this, [&] {
+        if (e->type() == QEvent::Show && m_pendingFrame) {
+            const QRect frame = *m_pendingFrame;
+            m_pendingFrame.reset();
+            applyFrame(frame);
+        }
+        // Shown by the program (not brought back from minimised): it opens over the window that opened it.
+        if (e->type() == QEvent::Show && !e->spontaneous() && isWindow())
+            takeOwner();
+    });
     const bool result = QWidget::event(e);
     switch (e->type()) {
     case QEvent::WindowActivate:
-        if (isEnabled())
-            runActivation();
-        else
-            passActivation();
+        guarded(this, [this] {
+            if (isEnabled())
+                runActivation();
+            else
+                passActivation();
+        });
         break;
     case QEvent::WindowStateChange:
         // A window without a minimise box does not stay minimised, whoever minimised it: a window
         // manager may draw the box all the same, or minimise the window along with one it owns.
         // Once the change is through, so the window system is not contradicted while it works.
         if (isWindow() && isMinimized() && withoutMinimiseBox(this))
-            QTimer::singleShot(0, this, [this] { comeBack(); });
+            singleShotGuarded(0, this, [this] { comeBack(); });
         break;
     case QEvent::Hide:
         // Hidden by the program (not minimised): showing it again is a fresh activation.
@@ -547,7 +559,9 @@ void Form::comeBack() {
 }
 
 void Form::closeEvent(QCloseEvent* e) {
-    if (m_unloading || unloadSelf(true))
+    // A window whose unload failed stays.
+    const bool unloaded = m_unloading || guarded(this, [this] { return unloadSelf(true); });
+    if (unloaded)
         e->accept();
     else
         e->ignore();

@@ -1,5 +1,6 @@
 #include "IntegrityCheck.h"
 
+#include "Boundary.h"
 #include "Database.h"
 
 #include <QDebug>
@@ -282,14 +283,14 @@ IntegrityCheck::~IntegrityCheck() {
 void IntegrityCheck::start() {
     if (m_thread)
         return;
-    m_thread.reset(QThread::create([this, shared = m_shared, path = m_path] {
+    m_thread.reset(QThread::create(guardedCall(this, [this, shared = m_shared, path = m_path] {
         const std::optional<QString> problem = checkThroughCopy(path, shared.get(), true);
         if (problem) {
             // Queued to the owner's thread; the owner waits for this thread before it goes.
-            QMetaObject::invokeMethod(
+            invokeGuarded(
                 this, [this, path, reason = *problem] { emit damaged(path, reason); }, Qt::QueuedConnection);
         }
-    }));
+    })));
     // At the program's own priority: the copy's steps hold the register's read lock, and must end as
     // soon as they can. The check of the copy, which holds nothing, goes down to idle priority.
     m_thread->start();

@@ -1,5 +1,7 @@
 #include "MaskedBox.h"
 
+#include "Boundary.h"
+
 #include <QFocusEvent>
 #include <QMouseEvent>
 
@@ -56,47 +58,53 @@ void MaskedBox::enter() {
 }
 
 void MaskedBox::focusInEvent(QFocusEvent* e) {
-    QLineEdit::focusInEvent(e);
-    switch (e->reason()) {
-    case Qt::PopupFocusReason:
-    case Qt::MenuBarFocusReason:
-        break;
-    case Qt::ActiveWindowFocusReason:
-        // The window opening on the box; back from another window, the caret stays.
-        if (!m_inside)
+    guarded(this, [&] {
+        QLineEdit::focusInEvent(e);
+        switch (e->reason()) {
+        case Qt::PopupFocusReason:
+        case Qt::MenuBarFocusReason:
+            break;
+        case Qt::ActiveWindowFocusReason:
+            // The window opening on the box; back from another window, the caret stays.
+            if (!m_inside)
+                enter();
+            break;
+        case Qt::MouseFocusReason:
+            // The press that follows places the caret again, once the click has set it.
+            m_clickEntering = true;
             enter();
-        break;
-    case Qt::MouseFocusReason:
-        // The press that follows places the caret again, once the click has set it.
-        m_clickEntering = true;
-        enter();
-        break;
-    default:
-        enter();
-        break;
-    }
-    m_inside = true;
+            break;
+        default:
+            enter();
+            break;
+        }
+        m_inside = true;
+    });
 }
 
 void MaskedBox::focusOutEvent(QFocusEvent* e) {
-    QLineEdit::focusOutEvent(e);
-    const Qt::FocusReason reason = e->reason();
-    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
-        reason != Qt::MenuBarFocusReason)
-        m_inside = false;
-    m_clickEntering = false;
+    guarded(this, [&] {
+        QLineEdit::focusOutEvent(e);
+        const Qt::FocusReason reason = e->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+            reason != Qt::MenuBarFocusReason)
+            m_inside = false;
+        m_clickEntering = false;
+    });
 }
 
 void MaskedBox::mousePressEvent(QMouseEvent* e) {
-    QLineEdit::mousePressEvent(e);
-    if (e->button() != Qt::LeftButton || (e->modifiers() & Qt::ShiftModifier))
-        return;
-    if (m_clickEntering && m_entry == Entry::SelectAll) {
-        selectAll();
-        return;
-    }
-    // The same whether the click brings the focus in or the box has it already.
-    placeCaretAt(e->position().toPoint());
+    guarded(this, [&] {
+        QLineEdit::mousePressEvent(e);
+        if (e->button() != Qt::LeftButton || (e->modifiers() & Qt::ShiftModifier))
+            return;
+        if (m_clickEntering && m_entry == Entry::SelectAll) {
+            selectAll();
+            return;
+        }
+        // The same whether the click brings the focus in or the box has it already.
+        placeCaretAt(e->position().toPoint());
+    });
 }
 
 void MaskedBox::placeCaretAt(const QPoint& at) {
@@ -123,13 +131,15 @@ void MaskedBox::placeCaretAt(const QPoint& at) {
 }
 
 void MaskedBox::mouseReleaseEvent(QMouseEvent* e) {
-    QLineEdit::mouseReleaseEvent(e);
-    if (e->button() != Qt::LeftButton || !m_clickEntering)
-        return;
-    m_clickEntering = false;
-    // The whole text stays selected whatever the click's drag selected.
-    if (m_entry == Entry::SelectAll)
-        selectAll();
+    guarded(this, [&] {
+        QLineEdit::mouseReleaseEvent(e);
+        if (e->button() != Qt::LeftButton || !m_clickEntering)
+            return;
+        m_clickEntering = false;
+        // The whole text stays selected whatever the click's drag selected.
+        if (m_entry == Entry::SelectAll)
+            selectAll();
+    });
 }
 
 } // namespace platform

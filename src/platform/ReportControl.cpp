@@ -1,5 +1,6 @@
 #include "ReportControl.h"
 
+#include "Boundary.h"
 #include "platform/Forms.h"
 #include "platform/WaitCursor.h"
 #include "platform/report/ReportData.h"
@@ -44,7 +45,7 @@ public:
         reportPrinter.setPageLayout(m_document->pageLayout());
         // The print dialog proposes a file named after the document, in an existing folder.
         reportPrinter.setDocName(documentName(m_document->title()));
-        connect(this, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
+        connectGuarded(this, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
             const WaitCursor attesa; // a season's pages take a while to draw or print
             QPainter painter(target);
             m_document->paint(painter, *target);
@@ -241,7 +242,7 @@ void ReportControl::run() {
             bringToFront(preview);
             // Once more when the caller is done: a dialog that unloads after its run gives the
             // focus back to the window under it.
-            QTimer::singleShot(0, preview, [preview] { bringToFront(preview); });
+            singleShotGuarded(0, preview, [preview] { bringToFront(preview); });
         }
         if (previewObserver())
             previewObserver()(preview);

@@ -1,6 +1,6 @@
 #include "RowsModel.h"
 
-#include "Database.h"
+#include "Boundary.h"
 
 namespace platform {
 
@@ -8,6 +8,7 @@ RowsModel::RowsModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void RowsModel::setQuery(const QString& sql, const QSqlDatabase& db) {
     beginResetModel();
+    forgetFailure();
     m_shown = false;
     m_count = 0;
     m_headings.clear();
@@ -28,6 +29,7 @@ void RowsModel::setQuery(const QString& sql, const QSqlDatabase& db) {
 
 void RowsModel::clear() {
     beginResetModel();
+    forgetFailure();
     m_shown = false;
     m_count = 0;
     m_headings.clear();
@@ -47,19 +49,50 @@ int RowsModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant RowsModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= m_count || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (m_failure || !index.isValid() || index.row() >= m_count ||
+        (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    return m_rows.rowAt(index.row()).value(index.column());
+    return guarded(this, [&]() -> QVariant {
+        try {
+            return m_rows.rowAt(index.row()).value(index.column());
+        } catch (const DatabaseError& e) {
+            failed(e);
+            return {};
+        }
+    });
+}
+
+void RowsModel::failed(const DatabaseError& error) const {
+    m_failure = error;
+    auto* self = const_cast<RowsModel*>(this);
+    invokeGuarded(
+        self, [self, generation = m_generation] { self->tellFailure(generation); }, Qt::QueuedConnection);
+}
+
+void RowsModel::tellFailure(int generation) {
+    // Not when the model shows other rows by now. A copy: the window may set the model afresh as it
+    // is told.
+    if (!m_failure || generation != m_generation)
+        return;
+    const DatabaseError error = *m_failure;
+    emit readFailed(error);
+}
+
+void RowsModel::forgetFailure() {
+    m_failure.reset();
+    ++m_generation;
 }
 
 QVariant RowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation == Qt::Horizontal && (role == Qt::DisplayRole || role == Qt::EditRole)) {
-        if (const auto given = m_headings.constFind(section); given != m_headings.cend())
-            return *given;
-        if (section >= 0 && section < columnCount())
-            return m_rows.fields().fieldName(section);
-    }
-    return QAbstractTableModel::headerData(section, orientation, role);
+    return guarded(this, [&] {
+        if (orientation == Qt::Horizontal && (role == Qt::DisplayRole || role == Qt::EditRole)) {
+            if (const auto given = m_headings.constFind(section); given != m_headings.cend())
+                return *given;
+            if (section >= 0 && section < columnCount())
+                return QVariant(m_rows.fields().fieldName(section));
+        }
+        return QAbstractTableModel::headerData(section, orientation, role);
+    });
 }
 
 bool RowsModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role) {

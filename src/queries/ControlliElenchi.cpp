@@ -1,6 +1,7 @@
 #include "ControlliElenchi.h"
 
 #include "CaselleDate.h"
+#include "platform/Boundary.h"
 #include "platform/Database.h"
 #include "platform/Dates.h"
 #include "platform/Dialogs.h"
@@ -22,26 +23,28 @@ ModelloElenco::ModelloElenco(std::vector<FormatoColonna> formati, QObject* paren
     : QSqlQueryModel(parent), m_formati(std::move(formati)) {}
 
 QVariant ModelloElenco::data(const QModelIndex& item, int role) const {
-    if (role == Qt::TextAlignmentRole && item.column() < static_cast<int>(m_formati.size()) &&
-        m_formati[static_cast<size_t>(item.column())] == FormatoColonna::Importo)
-        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-    const QVariant valore = QSqlQueryModel::data(item, role);
-    if (role != Qt::DisplayRole || item.column() >= static_cast<int>(m_formati.size()) ||
-        platform::isNullValue(valore))
+    return platform::guarded(this, [&]() -> QVariant {
+        if (role == Qt::TextAlignmentRole && item.column() < static_cast<int>(m_formati.size()) &&
+            m_formati[static_cast<size_t>(item.column())] == FormatoColonna::Importo)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        const QVariant valore = QSqlQueryModel::data(item, role);
+        if (role != Qt::DisplayRole || item.column() >= static_cast<int>(m_formati.size()) ||
+            platform::isNullValue(valore))
+            return valore;
+        switch (m_formati[static_cast<size_t>(item.column())]) {
+        case FormatoColonna::Data:
+            return platform::storedDateText(valore);
+        case FormatoColonna::Importo: {
+            const std::optional<platform::Money> importo = platform::Money::fromDatabase(valore);
+            return importo ? importo->toString() : valore;
+        }
+        case FormatoColonna::VeroFalso:
+            return platform::truthOf(valore) ? QStringLiteral("True") : QStringLiteral("False");
+        case FormatoColonna::Testo:
+            break;
+        }
         return valore;
-    switch (m_formati[static_cast<size_t>(item.column())]) {
-    case FormatoColonna::Data:
-        return platform::storedDateText(valore);
-    case FormatoColonna::Importo: {
-        const std::optional<platform::Money> importo = platform::Money::fromDatabase(valore);
-        return importo ? importo->toString() : valore;
-    }
-    case FormatoColonna::VeroFalso:
-        return platform::truthOf(valore) ? QStringLiteral("True") : QStringLiteral("False");
-    case FormatoColonna::Testo:
-        break;
-    }
-    return valore;
+    });
 }
 
 void ModelloElenco::leggi(const QString& sql, const QSqlDatabase& db) {
@@ -75,13 +78,13 @@ protected:
         if (motivo == Qt::ActiveWindowFocusReason || motivo == Qt::PopupFocusReason)
             return QObject::eventFilter(watched, e);
         if (e->type() == QEvent::FocusIn) {
-            m_entrata();
+            platform::guarded(this, m_entrata);
             // The whole text selected, once the click that brought the focus has placed the caret.
             auto* casella = static_cast<QLineEdit*>(watched);
             if (m_selezionaTutto)
-                QTimer::singleShot(0, casella, [casella] { casella->selectAll(); });
+                platform::singleShotGuarded(0, casella, [casella] { casella->selectAll(); });
         } else {
-            m_uscita();
+            platform::guarded(this, m_uscita);
         }
         return QObject::eventFilter(watched, e);
     }
@@ -105,7 +108,7 @@ void aggiungiTitolo(QWidget* padre, QBoxLayout* layout, const QString& testo) {
 QPushButton* creaPulsante(QWidget* padre, const char* nome, const char* testo, std::function<void()> azione) {
     auto* p = new QPushButton(QString::fromUtf8(testo), padre);
     p->setObjectName(QLatin1String(nome));
-    QObject::connect(p, &QPushButton::clicked, padre, std::move(azione));
+    platform::connectGuarded(p, &QPushButton::clicked, padre, std::move(azione));
     return p;
 }
 

@@ -7,6 +7,7 @@
 #include "common/ProgramContext.h"
 #include "common/Schema.h"
 #include "members/SchedaSoci.h"
+#include "platform/Boundary.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
@@ -125,35 +126,35 @@ Form17::Form17() : platform::Form(QString::fromLatin1(kName)) {
     fondo->addWidget(pulsante("Command6", QStringLiteral("Annulla")), 2, 3, 1, 3);
     layout->addLayout(fondo);
 
-    connect(m_combo1, &QComboBox::currentIndexChanged, this, [this](int indice) {
+    platform::connectGuarded(m_combo1, &QComboBox::currentIndexChanged, this, [this](int indice) {
         // The list announces the operator's pick right after the change, before any other event;
         // a change made by code is followed by none, so the mark lasts until the events run.
         m_sceltaGestita = true;
-        QTimer::singleShot(0, this, [this] { m_sceltaGestita = false; });
+        platform::singleShotGuarded(0, this, [this] { m_sceltaGestita = false; });
         if (indice >= 0)
             Combo1_Click();
     });
-    connect(m_combo1, &QComboBox::activated, this, [this] {
+    platform::connectGuarded(m_combo1, &QComboBox::activated, this, [this] {
         if (!m_sceltaGestita)
             Combo1_Click();
         m_sceltaGestita = false;
     });
-    connect(m_combo2, &QComboBox::currentIndexChanged, this, [this](int indice) {
+    platform::connectGuarded(m_combo2, &QComboBox::currentIndexChanged, this, [this](int indice) {
         if (indice >= 0)
             Combo2_Click();
     });
-    connect(control<QPushButton>(QStringLiteral("Command1")), &QPushButton::clicked, this,
-            [this] { Command1_Click(); });
-    connect(control<QPushButton>(QStringLiteral("Command2")), &QPushButton::clicked, this,
-            [this] { Command2_Click(); });
-    connect(control<QPushButton>(QStringLiteral("Command3")), &QPushButton::clicked, this,
-            [this] { Esci_Click(); });
-    connect(annulla, &QPushButton::clicked, this, [this] { Esci_Click(); });
-    connect(control<QPushButton>(QStringLiteral("Command6")), &QPushButton::clicked, this,
-            [this] { Command6_Click(); });
+    platform::connectGuarded(control<QPushButton>(QStringLiteral("Command1")), &QPushButton::clicked, this,
+                             [this] { Command1_Click(); });
+    platform::connectGuarded(control<QPushButton>(QStringLiteral("Command2")), &QPushButton::clicked, this,
+                             [this] { Command2_Click(); });
+    platform::connectGuarded(control<QPushButton>(QStringLiteral("Command3")), &QPushButton::clicked, this,
+                             [this] { Esci_Click(); });
+    platform::connectGuarded(annulla, &QPushButton::clicked, this, [this] { Esci_Click(); });
+    platform::connectGuarded(control<QPushButton>(QStringLiteral("Command6")), &QPushButton::clicked, this,
+                             [this] { Command6_Click(); });
     const auto ok = [this](const char* nome, void (Form17::*click)()) {
-        connect(control<QPushButton>(QLatin1String(nome)), &QPushButton::clicked, this,
-                [this, click] { (this->*click)(); });
+        platform::connectGuarded(control<QPushButton>(QLatin1String(nome)), &QPushButton::clicked, this,
+                                 [this, click] { (this->*click)(); });
     };
     ok("Command9", &Form17::Command9_Click);
     ok("Command10", &Form17::Command10_Click);
@@ -188,7 +189,10 @@ void Form17::onLoad() {
 }
 
 bool Form17::eventFilter(QObject* watched, QEvent* e) {
-    return common::DataOdiernaConF1(watched, e, {m_data1, m_data2}) ||
+    return platform::guarded(this,
+                             [&] {
+                                 return common::DataOdiernaConF1(watched, e, {m_data1, m_data2});
+                             }) ||
            platform::Form::eventFilter(watched, e);
 }
 

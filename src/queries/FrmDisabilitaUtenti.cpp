@@ -8,6 +8,7 @@
 #include "common/PorteScheda.h"
 #include "common/Schema.h"
 #include "members/SchedaSoci.h"
+#include "platform/Boundary.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/MaskedBox.h"
@@ -35,8 +36,9 @@ FrmDisabilitaUtenti::FrmDisabilitaUtenti() : platform::Form(QString::fromLatin1(
     auto* esci = new QPushButton(QStringLiteral("Esci"), this);
     esci->setObjectName(QStringLiteral("CmdFine"));
     layout->addWidget(esci);
-    connect(disabilita, &QPushButton::clicked, this, [this] { CmdDisabilitaScaduti_Click(); });
-    connect(esci, &QPushButton::clicked, this, [this] {
+    platform::connectGuarded(disabilita, &QPushButton::clicked, this,
+                             [this] { CmdDisabilitaScaduti_Click(); });
+    platform::connectGuarded(esci, &QPushButton::clicked, this, [this] {
         // The card comes back enabled through the opener's watch on this window.
         m_uscitaConsentita = true;
         platform::Forms::unload(QString::fromLatin1(kName));

@@ -8,6 +8,7 @@
 #include "common/ProgramContext.h"
 #include "common/Schema.h"
 #include "members/SchedaSoci.h"
+#include "platform/Boundary.h"
 #include "platform/Clock.h"
 #include "platform/DataControl.h"
 #include "platform/Database.h"
@@ -126,10 +127,10 @@ FrmNonattivi::FrmNonattivi() : platform::Form(QString::fromLatin1(kName)) {
     m_griglia = creaGriglia(this, "DBGrdSociInattivi", m_modello);
     layout->addWidget(m_griglia, 1);
     // A double click on a row confirms or withdraws that member.
-    connect(m_griglia, &QTableView::doubleClicked, this,
-            [this](const QModelIndex& i) { cambiaRiga(i.row()); });
-    connect(m_griglia->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int colonna) { intestazione(colonna); });
+    platform::connectGuarded(m_griglia, &QTableView::doubleClicked, this,
+                             [this](const QModelIndex& i) { cambiaRiga(i.row()); });
+    platform::connectGuarded(m_griglia->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                             [this](int colonna) { intestazione(colonna); });
     setTwipsGeometry(0, 0, 9600, 7800);
 }
 

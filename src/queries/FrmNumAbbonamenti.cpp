@@ -6,6 +6,7 @@
 #include "common/Helpers.h"
 #include "common/ProgramContext.h"
 #include "common/Schema.h"
+#include "platform/Boundary.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Dates.h"
@@ -96,10 +97,10 @@ FrmNumAbbonamenti::FrmNumAbbonamenti() : platform::Form(QString::fromLatin1(kNam
     layout->addWidget(m_grigliaTot, 100);
     layout->addWidget(m_grigliaDett, 100);
     layout->addStretch(1);
-    connect(m_grigliaTot->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int colonna) { intestazione(ListaFrequentatori::Totali, colonna); });
-    connect(m_grigliaDett->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int colonna) { intestazione(ListaFrequentatori::Dettaglio, colonna); });
+    platform::connectGuarded(m_grigliaTot->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                             [this](int colonna) { intestazione(ListaFrequentatori::Totali, colonna); });
+    platform::connectGuarded(m_grigliaDett->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                             [this](int colonna) { intestazione(ListaFrequentatori::Dettaglio, colonna); });
     setTwipsGeometry(0, 0, 7200, 7800);
 }
 

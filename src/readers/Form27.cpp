@@ -3,6 +3,7 @@
 #include "FinestreLettori.h"
 #include "ScaricoTransiti.h"
 #include "common/ProgramContext.h"
+#include "platform/Boundary.h"
 #include "platform/Dialogs.h"
 #include "platform/WaitCursor.h"
 
@@ -69,10 +70,12 @@ Form27::Form27() : platform::Form(QString::fromLatin1(kName)) {
     annulla->setFont(grassettoScarico(annulla));
     platform::placeTwips(annulla, 2540, 1200, 2500, 375);
 
-    connect(m_tutti, &QRadioButton::toggled, this, [this](bool scelto) { m_combo->setEnabled(!scelto); });
-    connect(m_singolo, &QRadioButton::toggled, this, [this](bool scelto) { m_combo->setEnabled(scelto); });
-    connect(ok, &QPushButton::clicked, this, &Form27::ok);
-    connect(annulla, &QPushButton::clicked, this, &Form27::annulla);
+    platform::connectGuarded(m_tutti, &QRadioButton::toggled, this,
+                             [this](bool scelto) { m_combo->setEnabled(!scelto); });
+    platform::connectGuarded(m_singolo, &QRadioButton::toggled, this,
+                             [this](bool scelto) { m_combo->setEnabled(scelto); });
+    platform::connectGuarded(ok, &QPushButton::clicked, this, &Form27::ok);
+    platform::connectGuarded(annulla, &QPushButton::clicked, this, &Form27::annulla);
 }
 
 void Form27::onLoad() {

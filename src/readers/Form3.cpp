@@ -8,6 +8,7 @@
 #include "common/MainWindow.h"
 #include "common/PorteScheda.h"
 #include "common/ProgramContext.h"
+#include "platform/Boundary.h"
 #include "platform/Dialogs.h"
 
 #include <QAction>
@@ -192,7 +193,7 @@ void Form3::creaControlli(QWidget* corpo) {
     esci->setObjectName(QStringLiteral("Command1"));
     esci->setFont(grassetto(esci, 12));
     platform::placeTwips(esci, 0, 5040, 9855, 615);
-    connect(esci, &QPushButton::clicked, this, &Form3::esci);
+    platform::connectGuarded(esci, &QPushButton::clicked, this, &Form3::esci);
 }
 
 void Form3::creaMenu() {
@@ -243,7 +244,7 @@ void Form3::creaMenu() {
                 m_menu->addAction(azione);
             const auto c = comandi.find(nome);
             if (c != comandi.end())
-                connect(azione, &QAction::triggered, this, c->second);
+                platform::connectGuarded(azione, &QAction::triggered, this, c->second);
         }
         azione->setObjectName(nome);
         azione->setVisible(v.visibile);
@@ -309,13 +310,15 @@ void Form3::esci() {
 // indicator and its port serve the rest of the program.
 void Form3::closeEvent(QCloseEvent* e) {
     e->ignore();
-    esci();
-    hide();
+    platform::guarded(this, [this] {
+        esci();
+        hide();
+    });
 }
 
 bool Form3::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
-        sblocco();
+        platform::guarded(this, [this] { sblocco(); });
         return true;
     }
     return platform::Form::eventFilter(watched, event);

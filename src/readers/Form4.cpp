@@ -5,6 +5,7 @@
 #include "common/Helpers.h"
 #include "common/Schema.h"
 #include "common/Settings.h"
+#include "platform/Boundary.h"
 #include "platform/Dialogs.h"
 
 #include <QCheckBox>
@@ -75,8 +76,9 @@ Form4::Form4() : platform::Form(QString::fromLatin1(kName)) {
     pulsanti->addWidget(salva);
     pulsanti->addWidget(esci);
     layout->addLayout(pulsanti);
-    connect(salva, &QPushButton::clicked, this, &Form4::salva);
-    connect(esci, &QPushButton::clicked, this, [] { platform::Forms::unload(QString::fromLatin1(kName)); });
+    platform::connectGuarded(salva, &QPushButton::clicked, this, &Form4::salva);
+    platform::connectGuarded(esci, &QPushButton::clicked, this,
+                             [] { platform::Forms::unload(QString::fromLatin1(kName)); });
     setFixedSize(sizeHint());
 }
 

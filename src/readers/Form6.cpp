@@ -5,6 +5,7 @@
 #include "common/Schema.h"
 #include "common/Settings.h"
 #include "members/Form24.h"
+#include "platform/Boundary.h"
 #include "platform/DataControl.h"
 #include "platform/DataNavigator.h"
 #include "platform/Dialogs.h"
@@ -98,19 +99,20 @@ Form6::Form6() : platform::Form(QString::fromLatin1(kName)) {
     for (QPushButton* b : {m_elimina, m_salva, m_modifica, esci})
         pulsanti->addWidget(b);
     layout->addLayout(pulsanti);
-    connect(m_elimina, &QPushButton::clicked, this, &Form6::elimina);
-    connect(m_salva, &QPushButton::clicked, this, &Form6::salva);
-    connect(m_modifica, &QPushButton::clicked, this, &Form6::modifica);
-    connect(esci, &QPushButton::clicked, this, [] { platform::Forms::unload(QString::fromLatin1(kName)); });
+    platform::connectGuarded(m_elimina, &QPushButton::clicked, this, &Form6::elimina);
+    platform::connectGuarded(m_salva, &QPushButton::clicked, this, &Form6::salva);
+    platform::connectGuarded(m_modifica, &QPushButton::clicked, this, &Form6::modifica);
+    platform::connectGuarded(esci, &QPushButton::clicked, this,
+                             [] { platform::Forms::unload(QString::fromLatin1(kName)); });
 
     // The counter moves before the control does, as the arrows say.
     const auto freccia = [this](const char* nome, auto passo) {
-        connect(findChild<QPushButton*>(QStringLiteral("DataLettori") + QLatin1String(nome)),
-                &QPushButton::pressed, this, [this, passo] {
-                    m_contatorePrima = m_contatore;
-                    passo();
-                    aggiornaDidascalia();
-                });
+        platform::connectGuarded(findChild<QPushButton*>(QStringLiteral("DataLettori") + QLatin1String(nome)),
+                                 &QPushButton::pressed, this, [this, passo] {
+                                     m_contatorePrima = m_contatore;
+                                     passo();
+                                     aggiornaDidascalia();
+                                 });
     };
     freccia("Primo", [this] { m_contatore = 1; });
     freccia("Precedente", [this] {
@@ -123,7 +125,7 @@ Form6::Form6() : platform::Form(QString::fromLatin1(kName)) {
     });
     freccia("Ultimo", [this] { m_contatore = m_righe; });
     connect(m_data, &platform::DataControl::repositioned, this, &Form6::mostraRiga);
-    connect(m_tipo, &QComboBox::currentTextChanged, this, &Form6::seguiTipo);
+    platform::connectGuarded(m_tipo, &QComboBox::currentTextChanged, this, &Form6::seguiTipo);
 }
 
 void Form6::onLoad() {

@@ -2,6 +2,7 @@
 
 #include "common/Schema.h"
 #include "members/Form24.h"
+#include "platform/Boundary.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Dates.h"
@@ -41,7 +42,7 @@ class DelegatoDataStorico : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QString displayText(const QVariant& value, const QLocale&) const override {
-        return platform::storedDateText(value);
+        return platform::guarded(this, [&] { return platform::storedDateText(value); });
     }
 };
 
@@ -81,6 +82,8 @@ Form7::Form7() : platform::Form(QString::fromLatin1(kName)) {
     m_griglia->setObjectName(QStringLiteral("DBGrid1"));
     m_modello = new platform::RowsModel(this);
     m_griglia->setModel(m_modello);
+    connect(m_modello, &platform::RowsModel::readFailed, this,
+            [this](const platform::DatabaseError& e) { righeIlleggibili(e); });
     m_griglia->setItemDelegateForColumn(kColonnaData, new DelegatoDataStorico(m_griglia));
     m_griglia->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_griglia->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -102,14 +105,14 @@ Form7::Form7() : platform::Form(QString::fromLatin1(kName)) {
     for (int i = 0; i < 3; ++i) {
         m_periodi[i] = opzioneStorico(frame1, "OptInteraParziale", i, periodi[i]);
         l1->addWidget(m_periodi[i]);
-        connect(m_periodi[i], &QRadioButton::toggled, this, [this, i](bool on) {
+        platform::connectGuarded(m_periodi[i], &QRadioButton::toggled, this, [this, i](bool on) {
             if (on)
                 opzionePeriodo(i);
         });
     }
     m_cambiaPeriodo = pulsanteStorico(frame1, "CmdCambiaPeriodo", QStringLiteral("CambiaPeriodo"));
     l1->addWidget(m_cambiaPeriodo);
-    connect(m_cambiaPeriodo, &QPushButton::clicked, this, [this] { cambiaPeriodo(); });
+    platform::connectGuarded(m_cambiaPeriodo, &QPushButton::clicked, this, [this] { cambiaPeriodo(); });
 
     m_frameDate = new QGroupBox(this);
     m_frameDate->setObjectName(QStringLiteral("FrameSelezioneDate"));
@@ -141,13 +144,13 @@ Form7::Form7() : platform::Form(QString::fromLatin1(kName)) {
     l3->addWidget(m_ingressi, 0, 1);
     l3->addWidget(m_rifiuti, 1, 1);
     for (QCheckBox* c : {m_soci, m_personale, m_ingressi, m_rifiuti})
-        connect(c, &QCheckBox::toggled, this, [this] { cerca(); });
+        platform::connectGuarded(c, &QCheckBox::toggled, this, [this] { cerca(); });
     m_selSocio[0] = opzioneStorico(frameSocio, "OptSelSocio", 0, QStringLiteral("Tutti i badge"));
     m_selSocio[1] = opzioneStorico(frameSocio, "OptSelSocio", 1, QStringLiteral("Badge Singolo"));
     l3->addWidget(m_selSocio[0], 2, 0);
     l3->addWidget(m_selSocio[1], 2, 1);
     for (int i = 0; i < 2; ++i)
-        connect(m_selSocio[i], &QRadioButton::toggled, this, [this, i](bool on) {
+        platform::connectGuarded(m_selSocio[i], &QRadioButton::toggled, this, [this, i](bool on) {
             if (on)
                 opzioneBadge(i);
         });
@@ -157,22 +160,22 @@ Form7::Form7() : platform::Form(QString::fromLatin1(kName)) {
     m_numeroBadge->setObjectName(QStringLiteral("TxtNumeroBadge"));
     l3->addWidget(m_etichettaBadge, 3, 0);
     l3->addWidget(m_numeroBadge, 3, 1);
-    connect(m_numeroBadge, &QLineEdit::textChanged, this, [this] {
+    platform::connectGuarded(m_numeroBadge, &QLineEdit::textChanged, this, [this] {
         m_griglia->hide();
         setWindowTitle(QStringLiteral("    "));
     });
-    connect(m_numeroBadge, &QLineEdit::editingFinished, this, [this] { cerca(); });
+    platform::connectGuarded(m_numeroBadge, &QLineEdit::editingFinished, this, [this] { cerca(); });
 
     auto* cercaBtn = pulsanteStorico(this, "CmdPresenta", QStringLiteral("Cerca"));
     auto* cancella = pulsanteStorico(this, "Command4", QStringLiteral("Cancella storico"));
     auto* stampaBtn = pulsanteStorico(this, "Command3", QStringLiteral("Stampa"));
     auto* esciBtn = pulsanteStorico(this, "Command1", QStringLiteral("Esci"));
     m_presenze = pulsanteStorico(this, "CmdCalcolaTempiPresenze", QStringLiteral("Tempi Presenza Personale"));
-    connect(cercaBtn, &QPushButton::clicked, this, [this] { cerca(); });
-    connect(cancella, &QPushButton::clicked, this, [this] { CancellaStoria(); });
-    connect(stampaBtn, &QPushButton::clicked, this, [this] { stampa(); });
-    connect(esciBtn, &QPushButton::clicked, this, [this] { esci(); });
-    connect(m_presenze, &QPushButton::clicked, this, [this] { calcolaTempiPresenze(); });
+    platform::connectGuarded(cercaBtn, &QPushButton::clicked, this, [this] { cerca(); });
+    platform::connectGuarded(cancella, &QPushButton::clicked, this, [this] { CancellaStoria(); });
+    platform::connectGuarded(stampaBtn, &QPushButton::clicked, this, [this] { stampa(); });
+    platform::connectGuarded(esciBtn, &QPushButton::clicked, this, [this] { esci(); });
+    platform::connectGuarded(m_presenze, &QPushButton::clicked, this, [this] { calcolaTempiPresenze(); });
 
     m_conteggio = new QLabel(this);
     m_conteggio->setObjectName(QStringLiteral("Label3"));
@@ -309,6 +312,15 @@ void Form7::ricaricaGrigliaSeSiPuo() {
     } catch (const platform::DatabaseError&) {
         m_modello->clear();
     }
+}
+
+// The grid's rows the register did not give as the grid showed them: the listing is set aside, the
+// window no longer naming or counting rows it does not show, and the failure told once.
+void Form7::righeIlleggibili(const platform::DatabaseError& e) {
+    m_modello->clear();
+    m_conteggio->clear();
+    setWindowTitle(QString(10, QLatin1Char(' ')));
+    platform::showFailure(QStringLiteral("la lettura dello storico"), e);
 }
 
 void Form7::PresentaStoria() {

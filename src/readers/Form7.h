@@ -15,8 +15,9 @@ class QTableView;
 class QGroupBox;
 
 namespace platform {
+class DatabaseError;
 class RowsModel;
-}
+} // namespace platform
 
 namespace readers {
 
@@ -51,6 +52,7 @@ private:
     void stampaReport(const QString& modello, const QString& formula);
     void ricaricaGriglia(); // throws DatabaseError
     void ricaricaGrigliaSeSiPuo();
+    void righeIlleggibili(const platform::DatabaseError& e);
     void occupa(bool occupato);
     std::optional<QString> badge() const;
 

@@ -5,6 +5,7 @@
 #include "common/Helpers.h"
 #include "common/Schema.h"
 #include "common/Settings.h"
+#include "platform/Boundary.h"
 #include "platform/DataControl.h"
 #include "platform/DataNavigator.h"
 #include "platform/Dialogs.h"
@@ -58,8 +59,8 @@ Form8::Form8() : platform::Form(QString::fromLatin1(kName)) {
     pulsanti->addWidget(m_programma);
     pulsanti->addWidget(esci);
     layout->addLayout(pulsanti);
-    connect(m_programma, &QPushButton::clicked, this, &Form8::programma);
-    connect(esci, &QPushButton::clicked, this, &Form8::esci);
+    platform::connectGuarded(m_programma, &QPushButton::clicked, this, &Form8::programma);
+    platform::connectGuarded(esci, &QPushButton::clicked, this, &Form8::esci);
     connect(m_data, &platform::DataControl::repositioned, this, &Form8::mostraRiga);
     setMinimumWidth(360);
 }

@@ -3,6 +3,7 @@
 #include "ZoneFasce.h"
 #include "common/Schema.h"
 #include "members/SchedaSoci.h"
+#include "platform/Boundary.h"
 #include "platform/Clock.h"
 #include "platform/DataControl.h"
 #include "platform/Dialogs.h"
@@ -69,11 +70,11 @@ Form9::Form9() : platform::Form(QString::fromLatin1(kName)) {
         m_caselle << c;
         m_etichette << e;
         // Only the operator's click says so: the load's ticks do not.
-        connect(c, &QCheckBox::clicked, this,
-                [] { routineDisabilitata(QStringLiteral("routine disabilitata")); });
+        platform::connectGuarded(c, &QCheckBox::clicked, this,
+                                 [] { routineDisabilitata(QStringLiteral("routine disabilitata")); });
     }
     m_esci = pulsanteEsci(this, 60, 2040, 5475, 375);
-    connect(m_esci, &QPushButton::clicked, this, &Form9::esci);
+    platform::connectGuarded(m_esci, &QPushButton::clicked, this, &Form9::esci);
 }
 
 void Form9::onLoad() {
@@ -155,7 +156,7 @@ Form10::Form10() : platform::Form(QString::fromLatin1(kName)) {
     platform::placeTwips(m_abilita, 240, 1800, 1200, 285);
 
     auto* esci = pulsanteEsci(this, 120, 2520, 4470, 405);
-    connect(esci, &QPushButton::clicked, this, &Form10::esci);
+    platform::connectGuarded(esci, &QPushButton::clicked, this, &Form10::esci);
 }
 
 QString Form10::orario(int i) const {

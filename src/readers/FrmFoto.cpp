@@ -2,6 +2,7 @@
 
 #include "Form3.h"
 #include "common/Helpers.h"
+#include "platform/Boundary.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -50,7 +51,7 @@ void FrmFoto::adatta() {
 
 void FrmFoto::resizeEvent(QResizeEvent* e) {
     platform::Form::resizeEvent(e);
-    adatta();
+    platform::guarded(this, [this] { adatta(); });
 }
 
 void FrmFoto::onUnload() {

@@ -4,6 +4,7 @@
 #include "common/ProgramContext.h"
 #include "common/Schema.h"
 #include "members/SchedaSoci.h"
+#include "platform/Boundary.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/MaskedBox.h"
@@ -104,9 +105,9 @@ Form15::Form15() : platform::Form(QString::fromLatin1(kName)) {
          {m_tutto, m_noPrepagato, m_soloPrepagato, m_dettagliato, m_sintetico1, m_sintetico2})
         o->setFont(carattere);
 
-    connect(ok, &QPushButton::clicked, this,
-            [this] { ProduciReportPeriodo(common::programma().TipoReport); });
-    connect(annulla, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    platform::connectGuarded(ok, &QPushButton::clicked, this,
+                             [this] { ProduciReportPeriodo(common::programma().TipoReport); });
+    platform::connectGuarded(annulla, &QPushButton::clicked, this, [this] { Command2_Click(); });
     setFixedSize(platform::twipsToPixels(kLarghezzaForm15), platform::twipsToPixels(kAltezzaForm15));
 }
 
@@ -124,7 +125,11 @@ void Form15::preimposta() {
 }
 
 bool Form15::eventFilter(QObject* watched, QEvent* e) {
-    return common::DataOdiernaConF1(watched, e, {m_da, m_a}) || platform::Form::eventFilter(watched, e);
+    return platform::guarded(this,
+                             [&] {
+                                 return common::DataOdiernaConF1(watched, e, {m_da, m_a});
+                             }) ||
+           platform::Form::eventFilter(watched, e);
 }
 
 RighePeriodo Form15::righe() const {

@@ -5,6 +5,7 @@
 #include "common/PorteScheda.h"
 #include "common/Schema.h"
 #include "members/SchedaSoci.h"
+#include "platform/Boundary.h"
 #include "platform/DataNavigator.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
@@ -252,28 +253,32 @@ void FrmAbbonamenti::costruisci() {
     principale->addLayout(basso);
 
     // ---- Reactions
-    connect(comando1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-    connect(aggiorna, &QPushButton::clicked, this, [this] { CmdAggiornaAbbonamento_Click(); });
-    connect(comando3, &QPushButton::clicked, this, [this] { Command3_Click(); });
-    connect(esci, &QPushButton::clicked, this, [this] { platform::Forms::unload(objectName()); });
-    connect(rateale, &QCheckBox::toggled, this, [quote, rate](bool spuntato) {
+    platform::connectGuarded(comando1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    platform::connectGuarded(aggiorna, &QPushButton::clicked, this,
+                             [this] { CmdAggiornaAbbonamento_Click(); });
+    platform::connectGuarded(comando3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+    platform::connectGuarded(esci, &QPushButton::clicked, this,
+                             [this] { platform::Forms::unload(objectName()); });
+    platform::connectGuarded(rateale, &QCheckBox::toggled, this, [quote, rate](bool spuntato) {
         rate->setVisible(spuntato);
         quote->setVisible(!spuntato);
     });
     connect(limitati, &QCheckBox::toggled, limiti, &QWidget::setVisible);
-    connect(libera, &QCheckBox::toggled, this, [this] { ChkattivitàLibera_Click(); });
-    connect(aggiungiArea, &QCheckBox::toggled, this, [this](bool spuntato) { Check1_Click(spuntato); });
-    connect(aree, &QComboBox::currentIndexChanged, aggiungiArea,
-            [aggiungiArea] { aggiungiArea->setChecked(false); });
-    connect(list1, &QListWidget::itemClicked, this,
-            [this, list1](QListWidgetItem* item) { List1_Click(list1->row(item)); });
-    connect(totale, &QLineEdit::textChanged, this, [this] { CalcolaRateDaQuotaTotale(); });
-    connect(prima, &QLineEdit::textChanged, this, [this] { CalcolaRateDaQuotaTotale(); });
-    connect(control<QComboBox>(QStringLiteral("CmbNumeroRate")), &QComboBox::currentIndexChanged, this,
-            [this] { CalcolaRateDaQuotaTotale(); });
-    connect(uguali, &QPushButton::clicked, this, [this] { CmdRateUguali_Click(); });
-    connect(quoteNormali, &QPushButton::clicked, this, [this] { CmdQuoteNormali_Click(); });
-    connect(casella("TxtGiornaliero"), &QLineEdit::textChanged, this, [this] { TxtGiornaliero_Change(); });
+    platform::connectGuarded(libera, &QCheckBox::toggled, this, [this] { ChkattivitàLibera_Click(); });
+    platform::connectGuarded(aggiungiArea, &QCheckBox::toggled, this,
+                             [this](bool spuntato) { Check1_Click(spuntato); });
+    platform::connectGuarded(aree, &QComboBox::currentIndexChanged, aggiungiArea,
+                             [aggiungiArea] { aggiungiArea->setChecked(false); });
+    platform::connectGuarded(list1, &QListWidget::itemClicked, this,
+                             [this, list1](QListWidgetItem* item) { List1_Click(list1->row(item)); });
+    platform::connectGuarded(totale, &QLineEdit::textChanged, this, [this] { CalcolaRateDaQuotaTotale(); });
+    platform::connectGuarded(prima, &QLineEdit::textChanged, this, [this] { CalcolaRateDaQuotaTotale(); });
+    platform::connectGuarded(control<QComboBox>(QStringLiteral("CmbNumeroRate")),
+                             &QComboBox::currentIndexChanged, this, [this] { CalcolaRateDaQuotaTotale(); });
+    platform::connectGuarded(uguali, &QPushButton::clicked, this, [this] { CmdRateUguali_Click(); });
+    platform::connectGuarded(quoteNormali, &QPushButton::clicked, this, [this] { CmdQuoteNormali_Click(); });
+    platform::connectGuarded(casella("TxtGiornaliero"), &QLineEdit::textChanged, this,
+                             [this] { TxtGiornaliero_Change(); });
 
     resize(900, 620);
 }

@@ -1,10 +1,16 @@
 // A failure that escapes an event handler: reported in the "Errore" manner with what was being done in
-// words, once when it comes back by itself, and the program goes on.
+// words, once when it comes back by itself, and the program goes on; stopped at the boundary of the
+// handler Qt called, it is reported the same way and Qt's own work goes on.
+#include "platform/Application.h"
 #include "Fixture.h"
 #include "WindowClick.h"
+#include "platform/Boundary.h"
 #include "platform/Database.h"
 
+#include <QAbstractTableModel>
+#include <QPainter>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -101,6 +107,39 @@ struct Desk {
     int refreshes = 0;
 };
 
+// Handlers Qt calls that fail every time, each through its boundary: a model's values, a paint with its
+// painter open, a command's click.
+class FailingRows : public QAbstractTableModel {
+public:
+    mutable int asked = 0;
+    int rowCount(const QModelIndex& = {}) const override { return 4; }
+    int columnCount(const QModelIndex& = {}) const override { return 2; }
+    QVariant data(const QModelIndex&, int role) const override {
+        return platform::guarded(this, [&]() -> QVariant {
+            if (role != Qt::DisplayRole)
+                return {};
+            ++asked;
+            throw kMalformed;
+        });
+    }
+};
+
+class FailingDrawing : public QWidget {
+public:
+    using QWidget::QWidget;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        platform::guarded(this, [this] {
+            ++paints;
+            QPainter painter(this);
+            painter.drawLine(0, 0, width(), height());
+            throw kMalformed;
+        });
+    }
+};
+
 class ApplicationTest : public Fixture {};
 
 } // namespace
@@ -169,4 +208,91 @@ TEST_F(ApplicationTest, NoReportOpensWhileAnotherIsOnTheScreen) {
     const int paints = desk.chart->paints;
     EXPECT_TRUE(QTest::qWaitFor([&] { return desk.chart->paints >= paints + 5 && desk.polls >= 10; }, 60000));
     EXPECT_EQ(dialogs.messages().size(), 2u);
+}
+
+// A failure stopped at the boundary of the handler Qt called is reported as the application object
+// reports one that reaches it, in the same words and as often, and Qt's own work goes on after it: the
+// paint ends (no painter left open), the view asks for every cell, the click's other handlers run.
+TEST_F(ApplicationTest, AFailureStopsAtTheBoundaryOfTheHandlerQtCalled) {
+    platform::forgetReportedFailures();
+    QWidget window;
+    window.setObjectName("Versamento");
+    window.setWindowTitle("Registrazione versamento");
+    window.resize(400, 300);
+    FailingRows rows;
+    auto* view = new QTableView(&window);
+    view->setGeometry(0, 0, 250, 200);
+    view->setModel(&rows);
+    view->hide();
+    auto* drawing = new FailingDrawing(&window);
+    drawing->setGeometry(260, 100, 100, 100);
+    drawing->hide();
+    auto* save = new QPushButton("&Salva", &window);
+    save->setObjectName("CmdSalva");
+    save->setGeometry(260, 10, 100, 30);
+    int saves = 0;
+    int afterSave = 0;
+    platform::connectGuarded(save, &QPushButton::clicked, &window, [&saves] {
+        ++saves;
+        throw kMalformed;
+    });
+    QObject::connect(save, &QPushButton::clicked, [&afterSave] { ++afterSave; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const auto repainted = [](QWidget* w) {
+        for (int i = 0; i < 3; ++i) {
+            w->repaint();
+            QCoreApplication::processEvents();
+        }
+    };
+    const struct {
+        const char* name;
+        const char* step;
+        std::function<void()> act;
+        std::function<void()> wentOn;
+    } cases[] = {
+        {"a model's values", "il disegno della finestra «Registrazione versamento»",
+         [&] {
+             view->show();
+             repainted(view->viewport());
+         },
+         [&] {
+             const int before = rows.asked;
+             view->viewport()->repaint();
+             EXPECT_GE(rows.asked - before, rows.rowCount() * rows.columnCount());
+         }},
+        {"a paint", "il disegno della finestra «Registrazione versamento»",
+         [&] {
+             drawing->show();
+             repainted(drawing);
+         },
+         [&] {
+             const int before = drawing->paints;
+             drawing->repaint();
+             EXPECT_EQ(drawing->paints, before + 1);
+         }},
+        {"a click", "il comando «Salva» nella finestra «Registrazione versamento»",
+         [&] {
+             testsupport::clickOnWindow(save);
+             QCoreApplication::processEvents();
+         },
+         [&] {
+             EXPECT_EQ(saves, 1);
+             EXPECT_EQ(afterSave, 1);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.clear();
+        dialogs.expectMessage(failureText(c.step));
+        c.act();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialogs.pending(), 0);
+        ASSERT_EQ(dialogs.messages().size(), 1u);
+        EXPECT_EQ(dialogs.messages()[0].title, "Errore");
+        c.wentOn();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialogs.messages().size(), 1u) << "told again";
+    }
 }

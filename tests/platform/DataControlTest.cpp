@@ -915,12 +915,16 @@ TEST_F(DataControlTest, ARegisterHeldElsewhereKeepsTheOperatorWaitingOnce) {
 }
 
 // A grid's rows read through the control: the keys when the query is set, each row as the grid
-// shows it, no statement open between; rows added later stay out, a row the register does not give
-// throws rather than showing empty.
+// shows it, no statement open between; rows added later stay out. Rows the grid paints and the register
+// does not give are never shown as empty ones nor thrown through the paint: the model asks the register
+// no more and tells its window once, after the paint.
 TEST_F(DataControlTest, GridRowsHoldNoLockAndTellWhatTheyCannotRead) {
     fillList(3000);
-    platform::exec(db, "PRAGMA busy_timeout = 100"); // the program's wait, shortened
+    ASSERT_TRUE(platform::waitWhenBusy(db, 100)); // the program's wait, shortened
     platform::RowsModel model;
+    std::vector<DatabaseError> told;
+    QObject::connect(&model, &platform::RowsModel::readFailed,
+                     [&](const DatabaseError& e) { told.push_back(e); });
     QTableView grid;
     grid.setModel(&model);
     model.setQuery("SELECT Nome, Ordine FROM Lista ORDER BY Ordine DESC", db);
@@ -942,22 +946,28 @@ TEST_F(DataControlTest, GridRowsHoldNoLockAndTellWhatTheyCannotRead) {
     {
         HeldLock lock(db.databaseName(), HeldLock::Exclusive);
         ASSERT_TRUE(lock.held());
-        EXPECT_TRUE(errorNumber<DatabaseError>([&] { model.index(2000, 0).data(); }) != 0);
-        // Rows the grid paints and cannot read: the paint stops, and the failure is told once.
-        dialogs.expectAnyMessage();
+        const int waited = platform::waitsRunOut();
+        // Rows the grid paints and cannot read, painted again and again.
         grid.scrollTo(model.index(2500, 0));
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3; ++i) {
+            grid.viewport()->repaint();
             QCoreApplication::processEvents();
-        ASSERT_EQ(dialogs.messages().size(), 1u);
-        EXPECT_TRUE(dialogs.messages().back().text.contains(platform::busyReason()))
-            << dialogs.messages().back().text.toStdString();
+        }
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_TRUE(told[0].busy()) << told[0].description().toStdString();
+        EXPECT_FALSE(model.index(2500, 0).data().isValid());
+        EXPECT_EQ(platform::waitsRunOut() - waited, 1) << "waits for the register, each as long";
+        EXPECT_TRUE(dialogs.messages().empty()) << "told to the window, never in a box of the paint's";
         EXPECT_TRUE(errorNumber<DatabaseError>([&] { model.setQuery("Lista", db); }) != 0);
         EXPECT_EQ(model.rowCount(), 0);
         EXPECT_EQ(model.columnCount(), 0);
     }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(told.size(), 1u);
     model.setQuery("Lista", db);
     EXPECT_EQ(model.rowCount(), 3001);
     EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), "Id");
+    EXPECT_EQ(model.index(3000, 2).data().toString(), "N005000"); // asked again once set again
     model.clear();
     EXPECT_EQ(model.rowCount(), 0);
 }

@@ -1,6 +1,7 @@
 // The history window driven as the desk uses it: the opening from the console, the boxes and
 // options, the badge, the period, the deletion, the prints and the presence times.
 #include "readers/Form7.h"
+#include "HeldRegister.h"
 #include "StoricoFixture.h"
 #include "platform/Forms.h"
 #include "readers/FinestreLettori.h"
@@ -230,6 +231,54 @@ TEST_F(Form7Test, AFailedListingIsToldAndKeepsThePreviousOne) {
     EXPECT_EQ(f->windowTitle(), kOggi);
     EXPECT_TRUE(f->isEnabled());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// Rows of the listing the grid comes to while another desk holds the reports' register: told once, in the
+// window's words, after one wait however often the grid is painted; the grid emptied, and the window no
+// longer names or counts rows it does not show. Once the register is let go "Cerca" lists them again.
+TEST_F(Form7Test, GridRowsTheRegisterDoesNotGiveAreToldOnceAndSetAside) {
+    platform::exec(
+        principale(),
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                       "INSERT INTO Transiti (Data, Ora, NumeroBadge, Cognome, Nome, "
+                       "PosizioneLettore, nota) "
+                       "SELECT '2024-02-01', '10:00', '0012', 'Rossi', 'Nome', 'Sala', ' ' FROM n"));
+    Form7* f = apri();
+    ASSERT_TRUE(f);
+    opzione(f, "OptInteraParziale_2");
+    ASSERT_EQ(f->windowTitle(), QStringLiteral("Storico totale"));
+    ASSERT_EQ(conteggio(f), QStringLiteral("Record trovati : 2010"));
+    QTableView* grid = f->griglia();
+    QCoreApplication::processEvents(); // the first rows shown
+    // The last rows, painted again and again.
+    const auto painted = [grid] {
+        grid->scrollToBottom();
+        for (int i = 0; i < 3; ++i) {
+            grid->viewport()->repaint();
+            QCoreApplication::processEvents();
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(actWhileRegisterHeld(
+        dialogs, {.connections = {report()},
+                  .operation = "la lettura dello storico",
+                  .act = painted,
+                  .left =
+                      [&] {
+                          EXPECT_EQ(grid->model()->rowCount(), 0);
+                          EXPECT_TRUE(conteggio(f).isEmpty()) << conteggio(f).toStdString();
+                          EXPECT_TRUE(f->windowTitle().trimmed().isEmpty()) << f->windowTitle().toStdString();
+                          EXPECT_TRUE(f->isEnabled());
+                          EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+                      },
+                  .again =
+                      [&] {
+                          clic(f, "CmdPresenta");
+                          EXPECT_EQ(f->windowTitle(), QStringLiteral("Storico totale"));
+                          EXPECT_EQ(conteggio(f), QStringLiteral("Record trovati : 2010"));
+                          painted();
+                          EXPECT_EQ(grid->model()->rowCount(), 2010);
+                          EXPECT_EQ(grid->model()->index(2009, 4).data().toString(), QStringLiteral("09:00"));
+                      }}));
 }
 
 TEST_F(Form7Test, PrintShowsTheListingUnderTheWindowsTitle) {
