@@ -24,17 +24,24 @@ namespace {
 // The engine lists every damaged cell; the operator reads the first few.
 constexpr qsizetype kShownLines = 4;
 
+// Why the check could not run to its end: the engine's finding when it found the file damaged, as
+// its check's findings are given; any other failure in the operator's words, with what to do before
+// the next start, which runs the check again.
+QString notChecked(const QSqlError& error) {
+    return isDamaged(error) ? engineText(error) : failureWords(error, FailureMoment::Start);
+}
+
 // What the engine's check (`pragma`) finds on an open connection, or nothing when it passes.
 std::optional<QString> checkOn(const QSqlDatabase& db, const QString& pragma) {
     QSqlQuery check(db);
     check.setForwardOnly(true);
     if (!check.exec(pragma))
-        return engineText(check.lastError());
+        return notChecked(check.lastError());
     QStringList findings;
     while (check.next() && findings.size() < 3)
         findings << check.value(0).toString();
     if (check.lastError().isValid())
-        return engineText(check.lastError());
+        return notChecked(check.lastError());
     if (findings == QStringList{QStringLiteral("ok")})
         return std::nullopt;
     return findings.isEmpty() ? QStringLiteral("verifica del database non riuscita")
@@ -50,7 +57,7 @@ std::optional<QString> runCheck(const QString& databasePath, int busyTimeoutMs,
     const QString name = QStringLiteral("integrita-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     ReadOnlyConnection connection(name, databasePath, busyTimeoutMs);
     if (!connection.open())
-        return engineText(connection.db().lastError());
+        return notChecked(connection.db().lastError());
     if (shared) {
         const std::lock_guard lock(shared->mutex);
         if (shared->stopped)

@@ -1,5 +1,6 @@
 // A failure that escapes an event handler: reported in the "Errore" manner with what was being done in
 // words, once when it comes back by itself, and the program goes on.
+#include "EngineWords.h"
 #include "Fixture.h"
 #include "WindowClick.h"
 #include "platform/Database.h"
@@ -13,13 +14,12 @@
 namespace {
 
 const platform::DatabaseError kMalformed(platform::dberr::StatementFailed,
-                                         "Il database non ha eseguito la richiesta: database disk image is "
-                                         "malformed",
+                                         "Il database non ha eseguito la richiesta: " + words::kDamaged,
                                          "database disk image is malformed");
 
 QString failureText(const char* operation) {
     return "Non è stato possibile completare " + QString::fromUtf8(operation) +
-           ".\nErrore 102 Il database non ha eseguito la richiesta: database disk image is malformed";
+           ".\nErrore 102 Il database non ha eseguito la richiesta: " + words::kDamaged;
 }
 
 // A control whose painting fails every time, as one reading a damaged register would.
