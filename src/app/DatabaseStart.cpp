@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <sqlite3.h>
+
 namespace app {
 
 Creation createMainDatabase(const QString& databasePath, const std::vector<platform::Migration>& migrations,
@@ -79,6 +81,17 @@ Creation createMainDatabase(const QString& databasePath, const std::vector<platf
         done(CreationStep::Committed);
         platform::closeDatabase(name);
         done(CreationStep::Closed);
+    } catch (const platform::DatabaseError& e) {
+        platform::closeDatabase(name);
+        forget();
+        // What the engine refused, in the operator's words.
+        if (e.engineCode() > 0)
+            throw platform::DatabaseError(
+                e.number(),
+                QStringLiteral("Impossibile creare il database '%1': %2")
+                    .arg(databasePath, platform::failureWords(e, platform::FailureMoment::Start)),
+                e.damage(), e.busy(), e.engineCode());
+        throw;
     } catch (...) {
         platform::closeDatabase(name);
         forget();
@@ -139,12 +152,11 @@ std::optional<QString> databaseProblem(const QString& databasePath, int busyTime
     if (file.size() == 0)
         return QStringLiteral("il file è vuoto (troncato)");
 
-    // Another desk's long write holding the file past the wait, and a damaged file, are said in the
-    // program's words, with what to do.
+    // Whatever the engine answered is said in the operator's words, with what to do: another desk's
+    // long write holding the file past the wait, a damaged file, a file this desk may not read, a disk
+    // that cannot be read.
     const auto reason = [](const QSqlError& error) {
-        return platform::isBusy(error)      ? busyAtStartReason()
-               : platform::isDamaged(error) ? damagedAtStartReason()
-                                            : platform::engineText(error);
+        return platform::failureWords(error, platform::FailureMoment::Start);
     };
     const QString name = QStringLiteral("verifica-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     platform::ReadOnlyConnection connection(name, databasePath, busyTimeoutMs);
@@ -178,24 +190,19 @@ std::optional<QString> databaseProblem(const QString& databasePath, int busyTime
 }
 
 QString busyAtStartReason() {
-    return platform::busyReason() + QStringLiteral("; riavviare il programma quando sarà finita");
+    return platform::failureWords(SQLITE_BUSY, platform::FailureMoment::Start);
 }
 
 QString damagedAtStartReason() {
-    return QStringLiteral(
-        "il file è danneggiato, o non è un database: va sostituito con l'ultima copia buona "
-        "del database, a programma chiuso; poi avviare di nuovo il programma");
+    return platform::failureWords(SQLITE_CORRUPT, platform::FailureMoment::Start);
 }
 
 QString openingFailureReason(const platform::DatabaseError& error) {
-    if (error.busy())
-        return error.number() == platform::dberr::MigrationFailed
-                   ? QStringLiteral("va aggiornato alla nuova versione del programma, ma ") +
-                         busyAtStartReason()
-                   : busyAtStartReason();
-    if (!error.damage().isEmpty())
-        return damagedAtStartReason();
-    return error.description();
+    const QString reason = platform::failureWords(error, platform::FailureMoment::Start);
+    // What the engine refused while it brought the file up to this version.
+    if (error.number() == platform::dberr::MigrationFailed && (error.busy() || error.engineCode() > 0))
+        return QStringLiteral("va aggiornato alla nuova versione del programma, ma ") + reason;
+    return reason;
 }
 
 QString unusableDatabaseMessage(const QString& databasePath, const QString& reason, const QString& copyPath) {

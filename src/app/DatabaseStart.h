@@ -53,9 +53,10 @@ Creation createMainDatabase(const QString& databasePath, const std::vector<platf
                             const QVariantMap& receiptRow,
                             const std::function<void(CreationStep)>& after = {});
 
-// Why the file cannot be used, in the engine's words, or nothing when it opens and its schema and
-// the first page of each table read (the full check of every page runs in the background after
-// the start: platform::IntegrityCheck). The file is opened read-only and never changed (so a journal
+// Why the file cannot be used, in the operator's words with what to do (platform::failureWords; the
+// engine's own go to the log), or nothing when it opens and its schema and the first page of each
+// table read (the full check of every page runs in the background after the start:
+// platform::IntegrityCheck). The file is opened read-only and never changed (so a journal
 // left to play back makes it unreadable: settleLeftJournal comes first); another program holding it
 // is waited for up to busyTimeoutMs. An empty file counts as truncated.
 std::optional<QString> databaseProblem(const QString& databasePath, int busyTimeoutMs = kStartBusyTimeoutMs);
@@ -70,8 +71,9 @@ QString unusableDatabaseMessage(const QString& databasePath, const QString& reas
 // over), or the file is damaged (put the last copy back).
 QString busyAtStartReason();
 QString damagedAtStartReason();
-// The same for a failure of the opening itself (platform::openDatabase): busy, damaged, busy with an
-// update to the program's new version to run, or the failure's own words.
+// The same for a failure of the opening itself (platform::openDatabase, or the making of a new
+// file): whatever the engine refused in the operator's words, saying so when it refused the update to
+// the program's new version; a failure the program found itself in its own words.
 QString openingFailureReason(const platform::DatabaseError& error);
 
 // The message for a program folder where the single-start lock cannot be written, with the reason

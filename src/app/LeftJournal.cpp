@@ -138,9 +138,10 @@ std::optional<ForeignJournal> foreignJournal(const QString& databasePath, const 
 constexpr QLatin1String kNotApplied("il motore non l'ha applicato");
 
 // The engine plays the journal back at the first read on a connection that may write. Nothing when
-// the read ran, or the engine's reason. `trial`, for the scratch pair the settling made: the file is
-// the one made (a link put at its name meanwhile is never reached), the journal must be gone after the
-// read, and the result's full check is run on the same connection (`finding`).
+// the read ran, or the engine's reason in the operator's words. `trial`, for the scratch pair the
+// settling made: the file is the one made (a link put at its name meanwhile is never reached), the
+// journal must be gone after the read, and the result's full check is run on the same connection
+// (`finding`).
 std::optional<QString> playBack(const QString& databasePath, int busyTimeoutMs,
                                 std::optional<QString>* trial = nullptr) {
     const QString name = QStringLiteral("ripristino-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -150,13 +151,13 @@ std::optional<QString> playBack(const QString& databasePath, int busyTimeoutMs,
         db.setDatabaseName(databasePath);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
         if (!db.open()) {
-            failure = platform::engineText(db.lastError());
+            failure = platform::failureWords(db.lastError(), platform::FailureMoment::Start);
         } else if (trial && !platform::opensFileItself(db, databasePath)) {
             failure = linkInPlaceReason(databasePath);
         } else {
             QSqlQuery schema(db);
             if (!schema.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-                failure = platform::engineText(schema.lastError());
+                failure = platform::failureWords(schema.lastError(), platform::FailureMoment::Start);
             schema.finish();
             if (trial && !failure)
                 failure = journalBeside(databasePath) ? std::optional<QString>(kNotApplied) : std::nullopt;

@@ -21,41 +21,32 @@ namespace platform {
 
 namespace {
 
-// SQLite's primary result codes for a lock another connection held past the wait (busy, or locked
-// within the process), for a refused row (a violated constraint, a datatype mismatch) and for a
-// damaged file (a page that does not read as the database's, a file that is no database).
-constexpr int kSqliteBusy = 5;
-constexpr int kSqliteLocked = 6;
-constexpr int kSqliteConstraint = 19;
-constexpr int kSqliteMismatch = 20;
-constexpr int kSqliteCorrupt = 11;
-constexpr int kSqliteNotADatabase = 26;
-
-// The driver may report an extended code; its low byte is the primary one.
-int primaryCode(const QSqlError& error) {
-    bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok);
-    return ok ? code & 0xff : -1;
-}
-
 bool isRefusal(const QSqlError& error) {
-    const int code = primaryCode(error);
-    return code == kSqliteConstraint || code == kSqliteMismatch;
+    const int code = engineCode(error);
+    return code == SQLITE_CONSTRAINT || code == SQLITE_MISMATCH;
 }
 
 bool isDamage(const QSqlError& error) {
-    const int code = primaryCode(error);
-    return code == kSqliteCorrupt || code == kSqliteNotADatabase;
+    const int code = engineCode(error);
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
 }
 
-// A failure of the engine after `opening`: the busy one in the program's words, any other in the
-// engine's.
-DatabaseError engineFailure(int number, const QString& opening, const QSqlError& error) {
+// The engine's words for the log, with its primary code.
+void logEngineFailure(const QSqlError& error, const QString& sql = {}) {
+    qWarning().noquote() << "database:" << engineText(error)
+                         << QStringLiteral("(codice %1)").arg(engineCode(error))
+                         << (sql.isEmpty() ? QString() : QStringLiteral("-- ") + sql);
+}
+
+// A failure of the engine after `opening`, in the operator's words (failureWords); the engine's own
+// go to the log, with the statement when there is one.
+DatabaseError engineFailure(int number, const QString& opening, const QSqlError& error,
+                            const QString& sql = {}) {
+    logEngineFailure(error, sql);
     if (isBusy(error))
         return busyFailure(number, opening);
-    const QString reason = engineText(error);
-    return DatabaseError(number, QStringLiteral("%1: %2").arg(opening, reason),
-                         isDamage(error) ? reason : QString());
+    return DatabaseError(number, QStringLiteral("%1: %2").arg(opening, failureWords(engineCode(error))),
+                         isDamage(error) ? engineText(error) : QString(), false, engineCode(error));
 }
 
 // Units of work open on each connection: how many are alive and whether an inner one was abandoned.
@@ -97,6 +88,13 @@ void forgetConnection(const QString& connectionName) {
 
 } // namespace
 
+int engineCode(const QSqlError& error) {
+    // The driver may report an extended code; its low byte is the primary one.
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok ? code & 0xff : 0;
+}
+
 QString engineText(const QSqlError& error) {
     const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
     return text.trimmed();
@@ -110,23 +108,110 @@ QString busyReason() {
 
 namespace {
 
-QString busyReasonAndWhatToDo() {
-    return busyReason() + QStringLiteral(". Attendere che sia finita, poi ripetere l'operazione.");
+// What the operator reads of a failure of the engine: what happened, and what to do about it, if
+// anything, before the operation or the start is tried again.
+struct Words {
+    const char* happened;
+    const char* toDo;  // empty: nothing the operator sees to
+    bool again = true; // after the start, the operation may succeed once done again
+};
+
+constexpr const char* kAccessToDo = "va controllato che l'utente di questa postazione possa leggere e "
+                                    "scrivere il file e la sua cartella condivisa";
+constexpr const char* kDataToDo = "vanno controllati i dati";
+
+Words wordsFor(int primaryCode) {
+    switch (primaryCode) {
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return {"il sistema non concede a questa postazione di usare il file del database", kAccessToDo};
+    case SQLITE_CANTOPEN:
+        return {"non si è potuto aprire il file del database, o scrivere nella sua cartella", kAccessToDo};
+    case SQLITE_READONLY:
+        return {"il database si può solo leggere, e il programma vi deve scrivere",
+                "va controllato che il file e la sua cartella non siano in sola lettura, e che l'utente "
+                "di questa postazione possa scrivervi"};
+    case SQLITE_IOERR:
+        return {"il disco del database non si è potuto leggere o scrivere",
+                "vanno controllati il disco, o la cartella condivisa in rete e il collegamento alla rete"};
+    case SQLITE_FULL:
+        return {"lo spazio sul disco è esaurito", "va liberato spazio"};
+    case SQLITE_NOMEM:
+        return {"la memoria del computer non è bastata", "vanno chiusi gli altri programmi aperti"};
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return {"il file è danneggiato, o non è un database",
+                "va sostituito con l'ultima copia buona del database, a programma chiuso", false};
+    case SQLITE_CONSTRAINT:
+        return {"per le regole del database, un valore è già presente, manca, non è ammesso o rimanda a "
+                "dati che non ci sono",
+                kDataToDo};
+    case SQLITE_MISMATCH:
+        return {"un valore non è del tipo che il database ammette in quel campo", kDataToDo};
+    case SQLITE_TOOBIG:
+        return {"un valore è troppo grande per il database", kDataToDo};
+    case SQLITE_ERROR:
+        return {"il database non ha una tabella o un campo che il programma usa, o non ne accetta la "
+                "richiesta, forse perché è di un'altra versione del programma",
+                "va controllato che sia il database di questa versione del programma", false};
+    case SQLITE_SCHEMA:
+        return {"la struttura del database è cambiata durante l'operazione", ""};
+    case SQLITE_ABORT:
+    case SQLITE_INTERRUPT:
+        return {"l'operazione è stata interrotta", ""};
+    case SQLITE_PROTOCOL:
+        return {"il blocco del file del database non ha funzionato",
+                "va controllata la cartella condivisa in rete"};
+    case SQLITE_NOLFS:
+        return {"il file del database è più grande di quanto il suo disco ammetta",
+                "va spostato su un disco che ammetta file più grandi"};
+    default:
+        return {"il database non ha potuto eseguire la richiesta del programma", ""};
+    }
 }
 
 } // namespace
 
-DatabaseError busyFailure(int number, const QString& opening) {
-    return DatabaseError(number, opening + QStringLiteral(": ") + busyReasonAndWhatToDo(), {}, true);
+QString failureWords(int primaryCode, FailureMoment moment) {
+    const bool start = moment == FailureMoment::Start;
+    if (primaryCode == SQLITE_BUSY || primaryCode == SQLITE_LOCKED)
+        return busyReason() +
+               (start ? QStringLiteral("; riavviare il programma quando sarà finita")
+                      : QStringLiteral(". Attendere che sia finita, poi ripetere l'operazione."));
+    const Words words = wordsFor(primaryCode);
+    const QString happened = QString::fromUtf8(words.happened);
+    const QString toDo = QString::fromUtf8(words.toDo);
+    if (start)
+        return toDo.isEmpty()
+                   ? happened + QStringLiteral("; avviare di nuovo il programma")
+                   : QStringLiteral("%1: %2; poi avviare di nuovo il programma").arg(happened, toDo);
+    if (toDo.isEmpty())
+        return words.again ? happened + QStringLiteral("; ripetere l'operazione") : happened;
+    return QStringLiteral("%1; %2%3")
+        .arg(happened, toDo, words.again ? QStringLiteral(", poi ripetere l'operazione") : QString());
 }
 
-QString readFailureText(const QSqlError& error) {
-    return isBusy(error) ? busyReasonAndWhatToDo() : error.text();
+QString failureWords(const QSqlError& error, FailureMoment moment) {
+    logEngineFailure(error);
+    return failureWords(engineCode(error), moment);
+}
+
+QString failureWords(const DatabaseError& error, FailureMoment moment) {
+    if (error.busy())
+        return failureWords(SQLITE_BUSY, moment);
+    if (error.engineCode() > 0)
+        return failureWords(error.engineCode(), moment);
+    return error.description();
+}
+
+DatabaseError busyFailure(int number, const QString& opening) {
+    return DatabaseError(number, opening + QStringLiteral(": ") + failureWords(SQLITE_BUSY), {}, true,
+                         SQLITE_BUSY);
 }
 
 bool isBusy(const QSqlError& error) {
-    const int code = primaryCode(error);
-    return code == kSqliteBusy || code == kSqliteLocked;
+    const int code = engineCode(error);
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
 
 bool isDamaged(const QSqlError& error) {
@@ -145,15 +230,12 @@ DatabaseError notOpenFailure(const QSqlDatabase& db, const QString& connectionNa
 }
 
 DatabaseError statementFailure(const QSqlError& error, const QString& sql, bool prepared) {
-    // The operator sees the engine's reason; the statement itself goes to the log only.
-    qWarning().noquote() << "database:" << engineText(error) << "--" << sql;
-    if (prepared && isRefusal(error))
-        return DatabaseError(dberr::Constraint,
-                             QStringLiteral("Il database ha rifiutato i dati: %1").arg(engineText(error)));
-    return engineFailure(dberr::StatementFailed,
-                         prepared ? QStringLiteral("Il database non ha eseguito la richiesta")
-                                  : QStringLiteral("Il database non ha accettato la richiesta"),
-                         error);
+    // The operator reads the engine's reason in words; the statement itself goes to the log only.
+    return engineFailure(prepared && isRefusal(error) ? dberr::Constraint : dberr::StatementFailed,
+                         prepared && isRefusal(error) ? QStringLiteral("Il database ha rifiutato i dati")
+                         : prepared ? QStringLiteral("Il database non ha eseguito la richiesta")
+                                    : QStringLiteral("Il database non ha accettato la richiesta"),
+                         error, sql);
 }
 
 namespace {
@@ -415,20 +497,26 @@ QSqlDatabase openDatabase(const QString& connectionName, const QString& filePath
         db.close();
     units().remove(connectionName);
     db.setDatabaseName(filePath);
-    // Only a start opens a file: what to do once another desk's write is over is to start again.
+    // Only a start opens a file: what to do once another desk's write is over, or once what the
+    // engine refused is seen to, is to start again.
     const auto busyAtOpening = [&](int number, const QString& opening) {
         return DatabaseError(number,
                              QStringLiteral("%1: %2. Riavviare il programma quando sarà finita.")
                                  .arg(opening.arg(filePath), busyReason()),
-                             {}, true);
+                             {}, true, SQLITE_BUSY);
     };
-    const auto openFailed = [&](const QString& why) {
+    const auto openFailed = [&](const QString& why, const QString& damage = {}, int code = 0) {
         db.close();
         return DatabaseError(dberr::OpenFailed,
-                             QStringLiteral("Impossibile aprire il database '%1': %2").arg(filePath, why));
+                             QStringLiteral("Impossibile aprire il database '%1': %2").arg(filePath, why),
+                             damage, false, code);
     };
-    if (QFileInfo(filePath).isDir() || !db.open())
-        throw openFailed(engineText(db.lastError()));
+    if (QFileInfo(filePath).isDir())
+        throw openFailed(QStringLiteral("al suo posto c'è una cartella"));
+    if (!db.open()) {
+        const QSqlError error = db.lastError();
+        throw openFailed(failureWords(error, FailureMoment::Start), {}, engineCode(error));
+    }
     // The connection waits for another desk's lock as long as it did, under the busy pointer.
     waitWhenBusy(db, busyTimeout(db));
 
@@ -455,7 +543,7 @@ QSqlDatabase openDatabase(const QString& connectionName, const QString& filePath
             db.close();
             throw busyAtOpening(dberr::OpenFailed, QStringLiteral("Impossibile aprire il database '%1'"));
         }
-        throw openFailed(e.description());
+        throw openFailed(failureWords(e, FailureMoment::Start), e.damage(), e.engineCode());
     }
 
     std::vector<const Migration*> pending;
@@ -477,8 +565,8 @@ QSqlDatabase openDatabase(const QString& connectionName, const QString& filePath
                                         QStringLiteral("Aggiornamento del database alla versione %1 non "
                                                        "riuscito: %2")
                                             .arg(m->version)
-                                            .arg(e.description()),
-                                        {}, e.busy());
+                                            .arg(failureWords(e, FailureMoment::Start)),
+                                        e.damage(), e.busy(), e.engineCode());
                 }
             }
             // A pragma takes no bound parameter; the number comes from the program, never from input.
@@ -495,7 +583,11 @@ QSqlDatabase openDatabase(const QString& connectionName, const QString& filePath
                                "programma"));
         if (e.number() == dberr::MigrationFailed)
             throw;
-        throw DatabaseError(dberr::MigrationFailed, e.description(), {}, e.busy());
+        throw DatabaseError(dberr::MigrationFailed,
+                            QStringLiteral("Aggiornamento del database alla nuova versione del programma non "
+                                           "riuscito: %1")
+                                .arg(failureWords(e, FailureMoment::Start)),
+                            e.damage(), false, e.engineCode());
     }
     return db;
 }
@@ -538,13 +630,22 @@ void closeDatabase(const QString& connectionName) {
 
 namespace {
 
+// The driver's failure of its own begin or commit, with the engine's code, which the driver leaves
+// out: the engine's last answer on the connection, nothing having run on it since.
+QSqlError withEngineCode(const QSqlDatabase& db) {
+    const QSqlError error = db.lastError();
+    sqlite3* connection = engineHandle(db);
+    if (engineCode(error) != 0 || !connection)
+        return error;
+    return QSqlError(error.driverText(), error.databaseText(), error.type(),
+                     QString::number(sqlite3_errcode(connection)));
+}
+
 // The driver's own begin is a deferred one; the immediate begin goes through a statement, and the
 // driver's commit and rollback end it alike. The engine's failure when it fails.
 std::optional<QSqlError> beginUnit(QSqlDatabase& db, Transaction::Begin begin) {
-    if (!db.isOpen())
-        return db.lastError();
     if (begin == Transaction::Deferred)
-        return db.transaction() ? std::nullopt : std::optional<QSqlError>(db.lastError());
+        return db.transaction() ? std::nullopt : std::optional<QSqlError>(withEngineCode(db));
     // A large write is an immediate one.
     QSqlQuery query(db);
     if (query.exec(QStringLiteral("BEGIN IMMEDIATE")))
@@ -557,6 +658,10 @@ std::optional<QSqlError> beginUnit(QSqlDatabase& db, Transaction::Begin begin) {
 Transaction::Transaction(const QSqlDatabase& db, Begin begin) : m_db(db) {
     UnitState& state = units()[m_db.connectionName()];
     if (state.depth == 0) {
+        if (!m_db.isOpen()) {
+            units().remove(m_db.connectionName());
+            throw notOpenFailure(m_db);
+        }
         if (const std::optional<QSqlError> failure = beginUnit(m_db, begin)) {
             units().remove(m_db.connectionName());
             throw engineFailure(dberr::TransactionFailed,
@@ -574,9 +679,10 @@ Transaction::Transaction(const QSqlDatabase& db, Begin begin) : m_db(db) {
             m_db.rollback();
             units().remove(m_db.connectionName());
             endLargeWrite();
-            throw DatabaseError(
-                dberr::TransactionFailed,
-                QStringLiteral("Impossibile iniziare la transazione: %1").arg(e.description()));
+            throw DatabaseError(dberr::TransactionFailed,
+                                QStringLiteral("Impossibile iniziare la transazione: %1")
+                                    .arg(failureWords(e, FailureMoment::Operation)),
+                                e.damage(), e.busy(), e.engineCode());
         }
     }
     ++units()[m_db.connectionName()].depth;
@@ -636,7 +742,7 @@ void Transaction::commit() {
         exec(m_db, index.sql);
     if (!m_db.commit())
         throw engineFailure(dberr::TransactionFailed, QStringLiteral("Impossibile salvare le modifiche"),
-                            m_db.lastError());
+                            withEngineCode(m_db));
     m_done = true;
     endLargeWrite();
 }

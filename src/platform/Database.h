@@ -45,8 +45,9 @@ inline constexpr int UnknownTable = 111;      // the database has no such table
 
 class DatabaseError : public NumberedError {
 public:
-    DatabaseError(int number, const QString& description, const QString& damage = {}, bool busy = false)
-        : NumberedError(number, description), m_damage(damage), m_busy(busy) {}
+    DatabaseError(int number, const QString& description, const QString& damage = {}, bool busy = false,
+                  int engineCode = 0)
+        : NumberedError(number, description), m_damage(damage), m_busy(busy), m_engineCode(engineCode) {}
     // The engine's words when it found the file damaged (a page that does not read as one of the
     // database's, or a file that is no database); empty for any other failure.
     const QString& damage() const { return m_damage; }
@@ -61,10 +62,14 @@ public:
         return number() == dberr::NoCurrentRow || number() == dberr::RowMissing ||
                number() == dberr::UnknownTable || number() == dberr::UnknownField;
     }
+    // The engine's primary result code when the engine refused (SQLite's SQLITE_*, as failureWords
+    // takes it); 0 for a failure the program found itself.
+    int engineCode() const { return m_engineCode; }
 
 private:
     QString m_damage;
     bool m_busy = false;
+    int m_engineCode = 0;
 };
 
 // What the operator reads where the engine answers busy (SQLite's SQLITE_BUSY or SQLITE_LOCKED): who
@@ -73,13 +78,29 @@ QString busyReason();
 // The same failure as a DatabaseError: `opening` (the operation's own words, "Impossibile salvare le
 // modifiche") followed by the busy reason and what to do: wait for the other operation, then again.
 DatabaseError busyFailure(int number, const QString& opening);
+// The engine's primary result code of a failure the driver reports (SQLite's SQLITE_*); 0 when the
+// engine gave none (a failure of the driver's own).
+int engineCode(const QSqlError& error);
 // Whether the engine answered busy.
 bool isBusy(const QSqlError& error);
 // The engine's own handle of an open connection; null when it is not open.
 sqlite3* engineHandle(const QSqlDatabase& db);
-// Why a read failed, for a message that goes on after a colon: a database another desk holds in the
-// busy words and what to do, any other failure as the driver gives it.
-QString readFailureText(const QSqlError& error);
+// Where the operator reads why the engine failed: after the start, where the operation can be done
+// again once what is said is seen to; or at the start, which goes on without the file until the
+// program is started again.
+enum class FailureMoment { Operation, Start };
+// What the operator reads where the engine failed, by its primary result code (SQLite's SQLITE_*):
+// what happened and what to do, in the operator's words, for a message that goes on after a colon;
+// never the engine's own words. Another desk's long write in the busy words (busyReason), a file the
+// engine finds damaged in the words that say to put its last good copy back; after the start, what to
+// do ends with doing the operation again where that can help, at the start with starting the program
+// again.
+QString failureWords(int primaryCode, FailureMoment moment = FailureMoment::Operation);
+// The same for a failure the driver reports. The engine's own words, and its code, go to the log.
+QString failureWords(const QSqlError& error, FailureMoment moment = FailureMoment::Operation);
+// The same for a failure already thrown: by the engine's code when the engine refused, otherwise the
+// failure's own description (the program's words).
+QString failureWords(const DatabaseError& error, FailureMoment moment);
 // Whether the engine found the file damaged (a page that does not read as the database's, a file that
 // is no database).
 bool isDamaged(const QSqlError& error);
@@ -104,7 +125,8 @@ void closeDatabase(const QString& connectionName);
 // Puts under the connection name a connection to `filePath` that never opens: the start went on
 // without the file. Every use finds it not open and names the file; openDatabase replaces it.
 void addUnopenedDatabase(const QString& connectionName, const QString& filePath);
-// The engine's words for a failure, or the driver's when the engine gave none.
+// The engine's words for a failure, or the driver's when the engine gave none: for the log, and for
+// the damage report (DatabaseError::damage()), never for the operator's other boxes.
 QString engineText(const QSqlError& error);
 // The failure of a use of a connection that is not open, naming its file (or the connection, or
 // `connectionName` for one never added).
@@ -113,9 +135,9 @@ int schemaVersion(const QSqlDatabase& db);
 
 // Runs one statement with bound parameters (positional "?" placeholders). Throws DatabaseError.
 QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {});
-// The failure of a statement the engine would not prepare (`prepared` false) or run: the engine's
-// reason for the operator (kept as damage() when the engine found the file damaged), the statement
-// written to the log only.
+// The failure of a statement the engine would not prepare (`prepared` false) or run: the operator's
+// words for the engine's reason (failureWords), the engine's own words and the statement written to
+// the log only (the engine's words kept as damage() when the engine found the file damaged).
 DatabaseError statementFailure(const QSqlError& error, const QString& sql, bool prepared);
 // The same for a select whose rows are read once, front to back: the driver keeps no copy of them.
 QSqlQuery execForwardOnly(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {});

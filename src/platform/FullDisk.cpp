@@ -39,7 +39,7 @@ QString engineTemporaryFolder() {
 }
 
 bool diskFull(const DatabaseError& error) {
-    return error.description().contains(QString::fromUtf8(sqlite3_errstr(SQLITE_FULL)));
+    return error.engineCode() == SQLITE_FULL;
 }
 
 DatabaseError withFullDiskNamed(const DatabaseError& error, const QString& databasePath) {
@@ -53,7 +53,6 @@ DatabaseError withFullDiskNamed(const DatabaseError& error, const QString& datab
     const qint64 needed = database.size();
     const bool databaseShort = databaseDisk.bytesAvailable() < needed;
     const bool temporaryShort = temporaryDisk.bytesAvailable() < needed;
-    const QString freeRoom = QStringLiteral("; va liberato spazio, poi ripetere l'operazione");
     QString reason;
     if (databaseDisk == temporaryDisk)
         reason =
@@ -74,9 +73,11 @@ DatabaseError withFullDiskNamed(const DatabaseError& error, const QString& datab
                            "cartella temporanea %3, dove il programma ordina i dati delle operazioni "
                            "lunghe (%4)")
                 .arg(databaseFolder, roomLeft(databaseDisk), temporaryFolder, roomLeft(temporaryDisk));
+    // The words for a full disk, what happened first, the place named in their stead.
+    const QString words = failureWords(SQLITE_FULL);
     QString description = error.description();
-    description.replace(QString::fromUtf8(sqlite3_errstr(SQLITE_FULL)), reason + freeRoom);
-    return DatabaseError(error.number(), description, error.damage(), error.busy());
+    description.replace(words, reason + words.mid(words.indexOf(QLatin1Char(';'))));
+    return DatabaseError(error.number(), description, error.damage(), error.busy(), error.engineCode());
 }
 
 } // namespace platform

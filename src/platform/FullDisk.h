@@ -17,7 +17,7 @@ QString engineTemporaryFolder();
 // Whether the failure is the engine's answer that a disk it writes on is full.
 bool diskFull(const DatabaseError& error);
 
-// The same failure with the engine's words replaced by which place ran out of room, and where. A large
+// The same failure with which place ran out of room, and where, told in place of a full disk. A large
 // write needs at most about as much room as the database takes in each place (its journal beside it,
 // an index sorted in the temporary folder): a place with less room left than that is the one that ran
 // out; where both have (or neither has), both are named, each with the room left. Any other failure is

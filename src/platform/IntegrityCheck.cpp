@@ -52,6 +52,13 @@ constexpr qint64 kBusyPauseMs = 20;
 const QString kQuickCheck = QStringLiteral("PRAGMA quick_check");
 const QString kFullCheck = QStringLiteral("PRAGMA integrity_check");
 
+// Why the check could not run to its end: the engine's finding when it found the file damaged, as
+// its check's findings are given; any other failure in the operator's words, with what to do before
+// the next start, which runs the check again.
+QString notChecked(const QSqlError& error) {
+    return isDamaged(error) ? engineText(error) : failureWords(error, FailureMoment::Start);
+}
+
 // What the engine's check (`pragma`) finds on an open connection, or nothing when it passes. A check
 // that cannot run is a finding too unless `onlyDamage`: then only the engine's finding that the file
 // is damaged is, any other failure (the copy's disk) is logged, and an interrupted check says nothing.
@@ -60,7 +67,7 @@ std::optional<QString> checkOn(const QSqlDatabase& db, const QString& pragma, bo
     check.setForwardOnly(true);
     const auto failed = [&](const QSqlError& error) -> std::optional<QString> {
         if (!onlyDamage || isDamaged(error))
-            return engineText(error);
+            return notChecked(error);
         if ((error.nativeErrorCode().toInt() & 0xFF) == SQLITE_INTERRUPT)
             return std::nullopt; // the owner ended the check
         qWarning().noquote() << "database: la verifica della copia non è riuscita:" << engineText(error);
@@ -87,7 +94,7 @@ QString uniqueName() {
 std::optional<QString> runCheck(const QString& databasePath, int busyTimeoutMs, const QString& pragma) {
     ReadOnlyConnection connection(uniqueName(), databasePath, busyTimeoutMs);
     if (!connection.open())
-        return engineText(connection.db().lastError());
+        return notChecked(connection.db().lastError());
     return checkOn(connection.db(), pragma);
 }
 

@@ -1,8 +1,12 @@
 #include "app/Startup.h"
 #include "ChildDesk.h"
 #include "EffectiveUser.h"
+#include "EngineWords.h"
 #include "Fixture.h"
 #include "HeldLock.h"
+#include "ProgramLog.h"
+#include "ShareReads.h"
+#include "SmallDisk.h"
 #include "WindowClick.h"
 #include "app/DatabaseStart.h"
 #include "app/FrmTrelossa.h"
@@ -781,6 +785,106 @@ TEST_F(StartCaseTest, UnusableMainDatabaseIsReportedAndLeftAsItIs) {
         if (locker) {
             EXPECT_TRUE(locker->release()); // held by the other process all along
         }
+    }
+}
+
+// A register the engine cannot use for a reason of the world's (this desk's user may not read it, a
+// read-only file the start must bring up to this version, a disk that drops a read, a full disk the
+// update has no room on) is told in the operator's words with what to do, never in the engine's: the
+// engine's own words, and its code, go to the log. The start goes on without the file, unchanged.
+TEST_F(StartCaseTest, AnUnusableRegisterIsToldInTheOperatorsWords) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user, and a small disk, need a test run as root";
+    enum class World { NotReadable, ReadOnlyToUpdate, UnreadableDisk, FullDiskToUpdate };
+    const QString update = QStringLiteral("va aggiornato alla nuova versione del programma, ma ");
+    const struct {
+        const char* name;
+        World world;
+        QString reason;   // what the operator reads
+        QString engine;   // the engine's words, in the log only
+        const char* code; // the engine's primary code, in the log
+    } cases[] = {
+        {"a register this desk's user may not read", World::NotReadable, words::kCannotOpenAtStart,
+         "unable to open database file", "(codice 14)"},
+        {"a read-only register to be updated", World::ReadOnlyToUpdate, update + words::kReadOnlyAtStart,
+         "attempt to write a readonly database", "(codice 8)"},
+        {"a read the disk drops", World::UnreadableDisk, words::kUnreadableDiskAtStart, "disk I/O error",
+         "(codice 10)"},
+        {"a full disk the update has no room on", World::FullDiskToUpdate, update + words::kDiskFullAtStart,
+         "database or disk is full", "(codice 13)"},
+    };
+    // Another user reaches the program's folders.
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = startCase(QString::fromLatin1(c.name).replace(' ', '-'));
+        ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0777), 0);
+        const bool toUpdate = c.world == World::ReadOnlyToUpdate || c.world == World::FullDiskToUpdate;
+        const QString made = in(dir, QStringLiteral("fatto.mdb"));
+        qint64 rootOffset = 0; // where the first page of a table without an index lies in the file
+        {
+            auto db = platform::openDatabase("made", made, common::mainMigrations());
+            rootOffset =
+                (platform::scalar(db, "SELECT rootpage FROM sqlite_master t WHERE type = 'table' AND NOT "
+                                      "EXISTS (SELECT 1 FROM sqlite_master i WHERE i.type = 'index' AND "
+                                      "i.tbl_name = t.name) ORDER BY name LIMIT 1")
+                     .toLongLong() -
+                 1) *
+                platform::scalar(db, "PRAGMA page_size").toLongLong();
+            // Written by the version before this one's last update.
+            if (toUpdate)
+                platform::exec(db, QStringLiteral("PRAGMA user_version = %1")
+                                       .arg(common::mainMigrations().back().version - 1));
+        }
+        platform::closeDatabase("made");
+        // On a disk of its own, with no room beyond the register.
+        std::optional<SmallDisk> disk;
+        QString ini = QStringLiteral("[Impostazioni]\nOnLine=Si\n");
+        if (c.world == World::FullDiskToUpdate) {
+            const QString small = in(dir, QStringLiteral("dati"));
+            disk.emplace(small, QFileInfo(made).size());
+            if (!disk->mounted()) {
+                GTEST_SKIP() << "no file system may be mounted here";
+            }
+            ini = QStringLiteral("[Server]\nDirDB=%1\n").arg(small) + ini;
+        }
+        write(common::settingsFilePath(), ini.toUtf8());
+        const QString db = c.world == World::FullDiskToUpdate ? in(in(dir, QStringLiteral("dati")), kMainDb)
+                                                              : in(dir, kMainDb);
+        ASSERT_TRUE(QFile::rename(made, db) || (QFile::copy(made, db) && QFile::remove(made)));
+        if (c.world == World::NotReadable) {
+            ASSERT_EQ(::chmod(QFile::encodeName(db).constData(), 0), 0);
+        }
+        const QByteArray before = bytesOf(db);
+
+        dialogs.expectMessage(QStringLiteral("Impossibile aprire il database %1: %2.\n"
+                                             "Il programma prosegue senza questo database; il file non è "
+                                             "stato modificato.")
+                                  .arg(QDir::toNativeSeparators(db), c.reason));
+        const ProgramLog log;
+        {
+            // The desk's user, who may read the program's folder but not what the case keeps from it.
+            std::optional<EffectiveUser> desk;
+            if (c.world == World::NotReadable || c.world == World::ReadOnlyToUpdate) {
+                desk.emplace(kNobody);
+                ASSERT_TRUE(desk->ok());
+            }
+            std::optional<share::Default> share;
+            if (c.world == World::UnreadableDisk) {
+                share.emplace();
+                share::dropReadAt = rootOffset;
+            }
+            ASSERT_NE(load(), nullptr);
+        }
+        share::dropReadAt = -1;
+        EXPECT_EQ(ends, 0); // the start goes on
+        EXPECT_FALSE(mainOpen());
+        ASSERT_EQ(dialogs.messages().size(), 1u);
+        EXPECT_FALSE(dialogs.messages().front().text.contains(c.engine));
+        EXPECT_TRUE(log.holds({c.engine, QString::fromLatin1(c.code)}))
+            << log.lines().join('\n').toStdString();
+        ASSERT_EQ(::chmod(QFile::encodeName(db).constData(), 0644), 0);
+        EXPECT_EQ(bytesOf(db), before);
     }
 }
 

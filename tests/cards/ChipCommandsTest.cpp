@@ -1,6 +1,7 @@
 // The chip-card commands of the members' card against the simulated reader and card: the write of
 // a blank card and the rewrite, a refusal at every step of both, the reset, the reading view, "Leggi
 // carta", the prepaid PIN and recharge, the history and the site-identifier dialog.
+#include "EngineWords.h"
 #include "Fixture.h"
 #include "HeldRegister.h"
 #include "Rows.h"
@@ -627,7 +628,8 @@ TEST_F(PrepaidTest, FailedRechargeLeavesNoRowAndTheFormerCredit) {
     openRecharge(false);
     typeAmount(QStringLiteral("150"));
     dialogs.expectMessage(QStringLiteral("Errore di scrittura sulla carta chip !!!\r\r"
-                                         "Impossibile salvare le modifiche: FOREIGN KEY constraint failed"));
+                                         "Impossibile salvare le modifiche: ") +
+                          words::kRefusedData);
     click("Form20", "Command1");
     expectCardGivenBack();
     EXPECT_EQ(bytes(0x0C6, 0x0C8), (std::vector<int>{0x00, 0x03, 0xE8}));
@@ -643,7 +645,8 @@ TEST_F(PrepaidTest, FailedRechargeLeavesNoRowAndTheFormerCredit) {
     typeAmount(QStringLiteral("150"));
     const ChipCard before = reader.card();
     dialogs.expectMessage(QStringLiteral("Importo non registrato: la carta non è stata modificata.\r\r"
-                                         "Il database ha rifiutato i dati: disco pieno"));
+                                         "Il database ha rifiutato i dati: ") +
+                          words::kRefusedData);
     click("Form20", "Command1");
     expectCardGivenBack();
     EXPECT_EQ(reader.card().memory, before.memory);
@@ -799,7 +802,8 @@ TEST_F(PrepaidTest, RechargeLeftBySuddenEndIsSettledByTheCardsCredit) {
     setBytes(0x0C6, {0x00, 0x3E, 0x80});
     reinsert();
     dialogs.expectMessage(QStringLiteral("Impossibile controllare la ricarica rimasta in sospeso.\r\r"
-                                         "Il database ha rifiutato i dati: disco pieno"));
+                                         "Il database ha rifiutato i dati: ") +
+                          words::kRefusedData);
     trigger("prepagato");
     EXPECT_EQ(platform::Forms::find(QStringLiteral("Form21")), nullptr);
     expectCardGivenBack();

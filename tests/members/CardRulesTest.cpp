@@ -1,5 +1,6 @@
 // The card's rules without the card: a new card's values, the outcomes of a save, a member's load.
 #include "members/CardRules.h"
+#include "EngineWords.h"
 #include "MembersFixture.h"
 #include "common/Schema.h"
 #include "platform/DataControl.h"
@@ -117,9 +118,9 @@ TEST_F(CardRulesTest, NewMemberSaveOutcomes) {
     altro.insert("CodiceVisivo", 43);
     const Salvataggio fallito = salvaSchedaNuova(db(), altro, false);
     EXPECT_EQ(fallito.esito, EsitoSalvataggio::Fallito);
-    EXPECT_EQ(
-        fallito.errore,
-        QStringLiteral("Errore %1 Il database ha rifiutato i dati: guasto").arg(platform::dberr::Constraint));
+    EXPECT_EQ(fallito.errore, QStringLiteral("Errore %1 Il database ha rifiutato i dati: %2")
+                                  .arg(platform::dberr::Constraint)
+                                  .arg(words::kRefusedData));
     EXPECT_EQ(members(), 4);
     EXPECT_EQ(lastIssued(), 42);
     EXPECT_FALSE(catalogue().contains(QStringLiteral("0008")));

@@ -1,4 +1,5 @@
 // The members' card driven as the front desk uses it: buttons clicked, boxes typed, boxes answered.
+#include "EngineWords.h"
 #include "HeldLock.h"
 #include "MembersFixture.h"
 #include "common/MemberState.h"
@@ -250,10 +251,11 @@ TEST_F(CardTest, UnreadableCatalogueStopsTheNewEntry) {
     platform::exec(db(), QStringLiteral("DROP TABLE catalogo_badge"));
     open();
     // The operation in words and the engine's reason; the statement goes to the log only.
-    dialogs.expectMessage(QStringLiteral("Non è stato possibile completare la preparazione della scheda del "
-                                         "nuovo socio.\nErrore %1 Il database non ha accettato la richiesta: "
-                                         "no such table: catalogo_badge")
-                              .arg(platform::dberr::StatementFailed));
+    dialogs.expectMessage(
+        QStringLiteral("Non è stato possibile completare la preparazione della scheda del "
+                       "nuovo socio.\nErrore %1 Il database non ha accettato la richiesta: %2")
+            .arg(platform::dberr::StatementFailed)
+            .arg(words::kNoSuchTable));
     click("CmdIscrizione");
     EXPECT_EQ(dialogs.messages().back().title, QStringLiteral("Errore"));
     EXPECT_MODE(kBrowse);
@@ -438,8 +440,9 @@ TEST_F(CardTest, FailedDeleteLeavesEverythingInPlace) {
                        "N.B. Verranno cancellati anche tutti i pagamenti registrati per questo socio"),
         Answer::Yes);
     dialogs.expectMessage(QStringLiteral("Non è stato possibile completare l'eliminazione del socio.\n"
-                                         "Errore %1 Il database ha rifiutato i dati: guasto")
-                              .arg(platform::dberr::Constraint));
+                                         "Errore %1 Il database ha rifiutato i dati: %2")
+                              .arg(platform::dberr::Constraint)
+                              .arg(words::kRefusedData));
     click("Command3");
     EXPECT_EQ(dialogs.messages().back().title, QStringLiteral("Errore"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Anagrafica")), 3);

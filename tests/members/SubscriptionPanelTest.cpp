@@ -1,5 +1,6 @@
 // The subscription panel on the members' card, driven as the desk uses it: tabs, choice, edit and
 // save, suspension, desk entry and lights, on a small register under a fixed clock.
+#include "EngineWords.h"
 #include "HeldLock.h"
 #include "MembersFixture.h"
 #include "Rows.h"
@@ -330,8 +331,9 @@ TEST_F(SubscriptionPanelTest, DeskEntryOfStaffAndAFailure) {
 
     platform::exec(
         db(), "CREATE TRIGGER guasto BEFORE INSERT ON Transiti BEGIN SELECT RAISE(ABORT, 'guasto'); END");
-    dialogs.expectMessage(QString::fromUtf8("15/03/2024 09:05:00 Errore 108  Il database ha rifiutato i "
-                                            "dati: guasto in registrazione ingresso "));
+    dialogs.expectMessage(
+        QString::fromUtf8("15/03/2024 09:05:00 Errore 108  Il database ha rifiutato i dati: ") +
+        words::kRefusedData + QStringLiteral(" in registrazione ingresso "));
     button("CmdRegitraIngresso")->click();
     EXPECT_EQ(colonna(r, "IngressiEffettuatiPeriodo").toInt(), 1);
 }

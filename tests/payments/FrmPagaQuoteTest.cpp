@@ -1,6 +1,7 @@
 // The fee and daily-entry dialog driven as the desk uses it: opened from the card's "Pagamento
 // quote", types chosen, amounts typed, "Salva" with its questions, the debt, and the ways out.
 #include "payments/FrmPagaQuote.h"
+#include "EngineWords.h"
 #include "HeldLock.h"
 #include "PaymentsFixture.h"
 #include "WindowClick.h"
@@ -549,11 +550,11 @@ TEST_F(FrmPagaQuoteTest, AnnullaDebitoClearsTheDebtWithoutAPayment) {
 TEST_F(FrmPagaQuoteTest, AFailedWriteLeavesEveryTableAsItWas) {
     struct Caso {
         bool ricevutaGuasta;
-        const char* motivo;
+        QString motivo;
     };
-    for (const Caso& c : {Caso{false, "Errore 108 Il database ha rifiutato i dati: guasto"},
+    for (const Caso& c : {Caso{false, "Errore 108 Il database ha rifiutato i dati: " + words::kRefusedData},
                           Caso{true, "Errore 102 numerazione"}}) {
-        SCOPED_TRACE(c.motivo);
+        SCOPED_TRACE(c.motivo.toStdString());
         exec(QStringLiteral("DROP TRIGGER IF EXISTS guasto"));
         if (!c.ricevutaGuasta)
             exec(QStringLiteral("CREATE TRIGGER guasto BEFORE UPDATE ON AbbonamentiClienti "
@@ -565,8 +566,7 @@ TEST_F(FrmPagaQuoteTest, AFailedWriteLeavesEveryTableAsItWas) {
         scegli("mensile");
         digita("TxtQuotaVersata", QStringLiteral("30"));
         dialogs.expectMessage(
-            QStringLiteral("Non è stato possibile completare la registrazione del versamento.\n") +
-            QLatin1String(c.motivo));
+            QStringLiteral("Non è stato possibile completare la registrazione del versamento.\n") + c.motivo);
         salva();
         EXPECT_EQ(dialogs.messages().back().title, QStringLiteral("Errore"));
         EXPECT_FALSE(chiuso());

@@ -2,6 +2,7 @@
 // words, once when it comes back by itself, and the program goes on; stopped at the boundary of the
 // handler Qt called, it is reported the same way and Qt's own work goes on.
 #include "platform/Application.h"
+#include "EngineWords.h"
 #include "Fixture.h"
 #include "WindowClick.h"
 #include "platform/Boundary.h"
@@ -19,13 +20,12 @@
 namespace {
 
 const platform::DatabaseError kMalformed(platform::dberr::StatementFailed,
-                                         "Il database non ha eseguito la richiesta: database disk image is "
-                                         "malformed",
+                                         "Il database non ha eseguito la richiesta: " + words::kDamaged,
                                          "database disk image is malformed");
 
 QString failureText(const char* operation) {
     return "Non è stato possibile completare " + QString::fromUtf8(operation) +
-           ".\nErrore 102 Il database non ha eseguito la richiesta: database disk image is malformed";
+           ".\nErrore 102 Il database non ha eseguito la richiesta: " + words::kDamaged;
 }
 
 // A control whose painting fails every time, as one reading a damaged register would.

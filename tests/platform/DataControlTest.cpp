@@ -792,6 +792,38 @@ TEST_F(DataControlTest, LongListsWalkEachRowOnceWhileOtherDesksWrite) {
             }
 }
 
+// This desk changes a long list's table between its reads, inside a unit of work not yet committed
+// (the file's data version moves only at a commit): the list reads its keys again all the same, and
+// walks every row once, neither skipping one nor walking one twice.
+TEST_F(DataControlTest, ALongListWalksEachRowOnceWhileThisDeskWritesInAUnit) {
+    fillList(kListRows);
+    const struct {
+        const char* what;
+        QString sql; // %1: Id of a row behind the one stood on
+    } changes[] = {
+        {"a row behind deleted", "DELETE FROM Lista WHERE Id = %1"},
+        {"a row behind moved ahead", "UPDATE Lista SET Ordine = 9999999 WHERE Id = %1"},
+    };
+    const LongList& list = kLongLists[1]; // in an index's order: its keys read a page at a time
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.what);
+        const QList<qint64> before = idsNow(list.sql, list.params);
+        bind(list.source, list.params);
+        QList<qint64> walked;
+        for (; data.position() < 10; data.moveNext())
+            walked << data.value("Id").toLongLong();
+        platform::Transaction unit(db);
+        platform::exec(db, QString(change.sql).arg(before[5]));
+        for (; !data.eof(); data.moveNext())
+            if (const QVariant id = data.value("Id"); id.isValid()) // a row deleted reads as none
+                walked << id.toLongLong();
+        const QSet<qint64> walkedOnce(walked.begin(), walked.end());
+        EXPECT_EQ(walkedOnce.size(), walked.size()) << "a row twice";
+        for (const qint64 id : before)
+            EXPECT_TRUE(id == before[5] || walkedOnce.contains(id)) << "row " << id << " left out";
+    }
+}
+
 // A row the register does not give (another desk holding it, a damaged page) is never shown as a
 // row with nothing in it: reading it throws, in a table walked by key and in a one-table query, and
 // once the cause is gone the row reads as it is.
@@ -911,6 +943,52 @@ TEST_F(DataControlTest, ARegisterHeldElsewhereKeepsTheOperatorWaitingOnce) {
             EXPECT_TRUE(e.busy()) << e.description().toStdString();
         }
         EXPECT_EQ(platform::waitsRunOut() - before, 1);
+    }
+}
+
+// A statement kept prepared that the engine refused busy is never prepared and run again for the same
+// operation: the operator would only wait as long again for the same answer. One whose connection was
+// closed and opened again since is prepared anew, and reads. Both a statement the driver runs for its
+// searches (a value it binds its own way) and a short list a control reads again.
+TEST_F(DataControlTest, AStatementRefusedBusyIsNeverPreparedAgainButOneOfAConnectionOpenedAgainIs) {
+    const QDate since(2020, 1, 1); // a value the driver binds itself
+    const struct {
+        const char* what;
+        std::function<QVariant()> read;
+    } cases[] = {
+        {"a search kept prepared",
+         [&] { return platform::scalar(db, "SELECT count(*) FROM Soci WHERE ? IS NOT NULL", {since}); }},
+        {"a short list read again",
+         [&] {
+             data.refresh();
+             return data.value("Nome");
+         }},
+    };
+    bind("SELECT Id, Nome FROM Soci WHERE ? IS NOT NULL ORDER BY Nome DESC", {since});
+    const QVariantList answers{4, "anna"};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.read(), answers[static_cast<qsizetype>(i)]); // prepared and kept
+        ASSERT_TRUE(platform::waitWhenBusy(db, 100));            // the program's wait, shortened
+        {
+            HeldLock lock(db.databaseName(), HeldLock::Exclusive);
+            ASSERT_TRUE(lock.held());
+            const int before = platform::waitsRunOut();
+            try {
+                c.read();
+                ADD_FAILURE() << "read while another process held the register";
+            } catch (const DatabaseError& e) {
+                EXPECT_TRUE(e.busy()) << e.description().toStdString();
+            }
+            EXPECT_EQ(platform::waitsRunOut() - before, 1);
+            EXPECT_TRUE(lock.release()); // held by the other process all along
+        }
+        // The same connection closed and opened again: its kept statements are gone.
+        QSqlDatabase same = db;
+        same.close();
+        ASSERT_TRUE(same.open());
+        EXPECT_EQ(c.read(), answers[static_cast<qsizetype>(i)]);
     }
 }
 

@@ -1,7 +1,10 @@
 #include "platform/Database.h"
+#include "EngineWords.h"
 #include "ErrorNumber.h"
 #include "Fixture.h"
+#include "ProgramLog.h"
 #include "Rows.h"
+#include "ShareReads.h"
 #include "platform/DirectRead.h"
 
 #include <QDate>
@@ -31,100 +34,6 @@ const std::vector<Migration> kTwoSteps{
       "INSERT INTO Soci VALUES (1, 'Anna')"}},
     {2, {"ALTER TABLE Soci ADD COLUMN Credito REAL"}},
 };
-
-// The register on a share another desk writes to as well. One read of a page can be dropped, as a
-// share drops a read, and another desk's work can be let in at the moment the connections reading
-// through the share take the file again.
-namespace share {
-
-// The file system under the share, found before the share is ever registered.
-sqlite3_vfs* local() {
-    static sqlite3_vfs* const found = sqlite3_vfs_find(nullptr);
-    return found;
-}
-
-sqlite3_int64 dropReadAt = -1;      // the register's offset whose next read fails
-std::function<void()> beforeTaking; // run once, just before the register is next taken to read
-
-struct File {
-    sqlite3_file base;
-    sqlite3_file* under; // the local file, in the memory right after this one
-    bool main;           // the register itself, not a journal
-};
-
-sqlite3_file* under(sqlite3_file* f) {
-    return reinterpret_cast<File*>(f)->under;
-}
-
-int read(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
-    if (reinterpret_cast<File*>(f)->main && offset == dropReadAt) {
-        dropReadAt = -1;
-        return SQLITE_IOERR_READ;
-    }
-    return under(f)->pMethods->xRead(under(f), buffer, amount, offset);
-}
-
-int lock(sqlite3_file* f, int level) {
-    if (reinterpret_cast<File*>(f)->main && level == SQLITE_LOCK_SHARED && beforeTaking)
-        std::exchange(beforeTaking, nullptr)();
-    return under(f)->pMethods->xLock(under(f), level);
-}
-
-const sqlite3_io_methods methods = {
-    1,
-    [](sqlite3_file* f) { return under(f)->pMethods->xClose(under(f)); },
-    read,
-    [](sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
-        return under(f)->pMethods->xWrite(under(f), data, amount, offset);
-    },
-    [](sqlite3_file* f, sqlite3_int64 size) { return under(f)->pMethods->xTruncate(under(f), size); },
-    [](sqlite3_file* f, int flags) { return under(f)->pMethods->xSync(under(f), flags); },
-    [](sqlite3_file* f, sqlite3_int64* size) { return under(f)->pMethods->xFileSize(under(f), size); },
-    lock,
-    [](sqlite3_file* f, int level) { return under(f)->pMethods->xUnlock(under(f), level); },
-    [](sqlite3_file* f, int* out) { return under(f)->pMethods->xCheckReservedLock(under(f), out); },
-    [](sqlite3_file* f, int op, void* arg) { return under(f)->pMethods->xFileControl(under(f), op, arg); },
-    [](sqlite3_file* f) { return under(f)->pMethods->xSectorSize(under(f)); },
-    [](sqlite3_file* f) { return under(f)->pMethods->xDeviceCharacteristics(under(f)); },
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr};
-
-int open(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
-    File* file = reinterpret_cast<File*>(f);
-    file->under = reinterpret_cast<sqlite3_file*>(file + 1);
-    file->main = (flags & SQLITE_OPEN_MAIN_DB) != 0;
-    const int result = local()->xOpen(local(), name, file->under, flags, outFlags);
-    file->base.pMethods = result == SQLITE_OK ? &methods : nullptr;
-    return result;
-}
-
-// Opens the register through the share, as the program opens it.
-QSqlDatabase openThrough(const QString& connectionName, const QString& filePath) {
-    static sqlite3_vfs vfs = [] {
-        sqlite3_vfs made = *local();
-        made.zName = "share";
-        made.szOsFile = static_cast<int>(sizeof(File)) + local()->szOsFile;
-        made.xOpen = open;
-        made.pNext = nullptr;
-        return made;
-    }();
-    sqlite3_vfs_register(&vfs, 1); // the default while the connection is opened
-    QSqlDatabase db;
-    try {
-        db = platform::openDatabase(connectionName, filePath, kTwoSteps);
-    } catch (...) {
-        sqlite3_vfs_register(local(), 1);
-        throw;
-    }
-    sqlite3_vfs_register(local(), 1);
-    return db;
-}
-
-} // namespace share
 
 } // namespace
 
@@ -365,9 +274,10 @@ TEST_F(DatabaseTest, AWalkStoppedPartWayFailsAtOnce) {
 
     const struct {
         const char* failure;
-        bool damaged;       // the page is damaged on disk; otherwise the share drops its read once
-        const char* reason; // part of the engine's reason
-    } cases[] = {{"a page damaged on disk", true, "malformed"}, {"a read the share drops", false, "I/O"}};
+        bool damaged;   // the page is damaged on disk; otherwise the share drops its read once
+        QString reason; // the engine's reason, in the operator's words
+    } cases[] = {{"a page damaged on disk", true, words::kDamaged},
+                 {"a read the share drops", false, words::kUnreadableDisk}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.failure);
         QByteArray onDisk = bytes;
@@ -382,7 +292,7 @@ TEST_F(DatabaseTest, AWalkStoppedPartWayFailsAtOnce) {
         QList<qint64> handed;
         QString reason;
         {
-            const QSqlDatabase desk = share::openThrough(QStringLiteral("cassa"), file);
+            const QSqlDatabase desk = share::openThrough(QStringLiteral("cassa"), file, kTwoSteps);
             const QSqlDatabase other = platform::openDatabase(QStringLiteral("altra cassa"), file, kTwoSteps);
             if (!c.damaged)
                 share::dropReadAt = page * pageSize;
@@ -407,7 +317,7 @@ TEST_F(DatabaseTest, AWalkStoppedPartWayFailsAtOnce) {
         platform::closeDatabase(QStringLiteral("cassa"));
         platform::closeDatabase(QStringLiteral("altra cassa"));
         EXPECT_EQ(handed, before);
-        EXPECT_TRUE(reason.contains(QLatin1String(c.reason))) << reason.toStdString();
+        EXPECT_TRUE(reason.endsWith(": " + c.reason)) << reason.toStdString();
     }
 }
 
@@ -503,30 +413,40 @@ TEST_F(DatabaseTest, RowsWrittenStraightThroughTheEngine) {
     EXPECT_EQ(count(db), 2);
 }
 
-// The operator reads the operation and the engine's reason; the statement stays in the log.
+// The operator reads the operation and the engine's reason in the program's words; the engine's own
+// words and the statement stay in the log.
 TEST_F(DatabaseTest, RefusalShownToTheOperatorNamesTheOperationNotTheStatement) {
     const QSqlDatabase db = open();
     const struct {
         const char* sql;
         QVariantList params;
-        const char* reason; // part of the engine's reason
+        QString shown;      // after the operation
+        const char* logged; // part of the engine's reason
     } cases[] = {
-        {"INSERT INTO Soci (Id, Nome) VALUES (?, ?)", {1, "Doppio"}, "UNIQUE"},
-        {"SELEC Nome FROM Soci", {}, "syntax error"},
-        {"SELECT Nome FROM Assenti", {}, "no such table"},
+        {"INSERT INTO Soci (Id, Nome) VALUES (?, ?)",
+         {1, "Doppio"},
+         "Errore 108 Il database ha rifiutato i dati: " + words::kRefusedData,
+         "UNIQUE constraint failed"},
+        {"SELEC Nome FROM Soci",
+         {},
+         "Errore 102 Il database non ha accettato la richiesta: " + words::kNoSuchTable,
+         "syntax error"},
+        {"SELECT Nome FROM Assenti",
+         {},
+         "Errore 102 Il database non ha accettato la richiesta: " + words::kNoSuchTable,
+         "no such table: Assenti"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const ProgramLog log;
         try {
             platform::exec(db, c.sql, c.params);
-            ADD_FAILURE() << "accepted: " << c.sql;
+            ADD_FAILURE() << "accepted";
         } catch (const DatabaseError& e) {
-            const QString shown = platform::failureMessage("il salvataggio del socio", e);
-            EXPECT_TRUE(
-                shown.startsWith("Non è stato possibile completare il salvataggio del socio.\nErrore "))
-                << shown.toStdString();
-            EXPECT_TRUE(shown.contains(c.reason)) << shown.toStdString();
-            EXPECT_FALSE(shown.contains("Soci (") || shown.contains("FROM")) << shown.toStdString();
+            EXPECT_EQ(platform::failureMessage("il salvataggio del socio", e),
+                      "Non è stato possibile completare il salvataggio del socio.\n" + c.shown);
         }
+        EXPECT_TRUE(log.holds({c.logged, c.sql})) << log.lines().join('\n').toStdString();
     }
 }
 

@@ -1,5 +1,6 @@
 // The disabling of non-attending members (FrmDisabilitaUtenti), opened from the card's "Disabilita
 // non frequentanti": the selection by the subscriptions' ends, the question, and the disabling.
+#include "EngineWords.h"
 #include "ListsFixture.h"
 #include "members/CardMenuBar.h"
 #include "queries/Disabilitazione.h"
@@ -151,7 +152,8 @@ TEST_F(DisablingTest, AFailureChangesNoMember) {
         .expectMessage(QStringLiteral("Verrano Disabilitati 3 utenti su 5 Disabilitazione Confernata ?"),
                        platform::Answer::Yes)
         .expectMessage(QString::fromUtf8("Non è stato possibile completare la disabilitazione dei soci.\n"
-                                         "Errore 108 Il database ha rifiutato i dati: guasto"));
+                                         "Errore 108 Il database ha rifiutato i dati: ") +
+                       words::kRefusedData);
     run(QStringLiteral("10/05/2024"));
     EXPECT_EQ(state(), before);
 }

@@ -1,5 +1,6 @@
 // The inactive members (FrmNonattivi): who stopped paying by the reference and recovery dates and
 // the minimum typed, the confirmation row by row, the print with its search data, and the removal.
+#include "EngineWords.h"
 #include "ListsFixture.h"
 #include "Reference.h"
 #include "queries/FrmNonattivi.h"
@@ -314,7 +315,8 @@ TEST_F(InactiveMembersTest, AFailedRemovalLeavesEveryTableAsItWas) {
                                           "BEGIN SELECT RAISE(ABORT, 'guasto'); END"));
     dialogs.expectMessage(QStringLiteral("Rimuovere i soci inattivi ?"), platform::Answer::Yes)
         .expectMessage(QString::fromUtf8("Non è stato possibile completare la rimozione dei soci inattivi.\n"
-                                         "Errore 108 Il database ha rifiutato i dati: guasto"));
+                                         "Errore 108 Il database ha rifiutato i dati: ") +
+                       words::kRefusedData);
     click("CmdCancella");
     EXPECT_EQ(count(QStringLiteral("Anagrafica")), 9);
     EXPECT_EQ(count(QStringLiteral("Pagamenti_1")), 8);

@@ -2,6 +2,7 @@
 // indexes set aside are sorted again, or the register's own disk, where its journal grows. The
 // removal fails whole, and the operator reads which place ran out of room, and where.
 #include "Fixture.h"
+#include "SmallDisk.h"
 #include "common/Schema.h"
 #include "platform/Database.h"
 #include "queries/SociInattivi.h"
@@ -11,33 +12,11 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <sqlite3.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
 
 class RemovalOnAFullDiskTest : public Fixture {};
-
-// A file system of `bytes` mounted at `folder` while it lives (a test run as root may mount one).
-class SmallDisk {
-public:
-    SmallDisk(const QString& folder, qint64 bytes) : m_folder(QFile::encodeName(folder)) {
-        QDir().mkpath(folder);
-        const QByteArray options = "size=" + QByteArray::number(bytes);
-        m_mounted = ::mount("tmpfs", m_folder.constData(), "tmpfs", 0, options.constData()) == 0;
-    }
-    ~SmallDisk() {
-        if (m_mounted)
-            ::umount(m_folder.constData());
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-    bool mounted() const { return m_mounted; }
-
-private:
-    QByteArray m_folder;
-    bool m_mounted = false;
-};
 
 // A register of 400 members with 250 passages each, every other member confirmed as inactive.
 void makeRegister(const QString& db) {

@@ -1,6 +1,7 @@
 // The history window driven as the desk uses it: the opening from the console, the boxes and
 // options, the badge, the period, the deletion, the prints and the presence times.
 #include "readers/Form7.h"
+#include "EngineWords.h"
 #include "HeldRegister.h"
 #include "StoricoFixture.h"
 #include "platform/Forms.h"
@@ -208,7 +209,8 @@ TEST_F(Form7Test, AFailedDeletionIsToldAndLeavesEverythingInPlace) {
                                   "BEGIN SELECT RAISE(ABORT, 'guasto'); END"));
     dialogs.expectMessage(QStringLiteral("Cancellare complertamente storico ?"), platform::Answer::Yes)
         .expectMessage(QString::fromUtf8("Non è stato possibile completare la cancellazione dello storico.\n"
-                                         "Errore 108 Il database ha rifiutato i dati: guasto"));
+                                         "Errore 108 Il database ha rifiutato i dati: ") +
+                       words::kRefusedData);
     clic(f, "Command4");
     EXPECT_EQ(count(principale(), QStringLiteral("Transiti")), 10);
     EXPECT_EQ(griglia(f).size(), 10);
@@ -223,7 +225,8 @@ TEST_F(Form7Test, AFailedListingIsToldAndKeepsThePreviousOne) {
                    QStringLiteral("CREATE TRIGGER guasto BEFORE INSERT ON temp WHEN new.Data < '2024-03-01' "
                                   "BEGIN SELECT RAISE(ABORT, 'guasto'); END"));
     dialogs.expectMessage(QString::fromUtf8("Non è stato possibile completare la lettura dello storico.\n"
-                                            "Errore 108 Il database ha rifiutato i dati: guasto"));
+                                            "Errore 108 Il database ha rifiutato i dati: ") +
+                          words::kRefusedData);
     opzione(f, "OptInteraParziale_2");
     EXPECT_EQ(temp(), passaggi({3, 5, 2, 4}));
     EXPECT_EQ(griglia(f), passaggi({3, 5, 2, 4}));

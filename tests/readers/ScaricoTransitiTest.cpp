@@ -1,4 +1,5 @@
 #include "readers/ScaricoTransiti.h"
+#include "EngineWords.h"
 #include "ReadersFixture.h"
 #include "Rows.h"
 #include "common/Schema.h"
@@ -182,7 +183,8 @@ TEST_F(ScaricoTest, AFullDiskIsToldByItsCauseAndKeepsTheRowsBefore) {
     scarico(1, std::vector<R::Risposta>(400, passaggio("001", "0800", "0703")));
     dialogs.expectMessage(QStringLiteral("Non è stato possibile completare la registrazione del passaggio "
                                          "del badge 0001.\nErrore 102 Il database non ha eseguito la "
-                                         "richiesta: database or disk is full"));
+                                         "richiesta: ") +
+                          words::kDiskFull);
     completata();
     readers::ScaricaTransiti(impianto(), {1});
     // Every row before the failing one stays; nothing is asked of the reader after it.

@@ -1,4 +1,5 @@
 // The card's monthly and annual payment reports: the prompts, the rows of pagamenti2 and the run.
+#include "EngineWords.h"
 #include "PaymentReportsFixture.h"
 #include "Reference.h"
 
@@ -156,8 +157,8 @@ TEST_F(CalendarReportsTest, FailuresKeepTheRowsTheyFind) {
     // The database fails halfway through the year: the month's rows stay as they were.
     breakFillOn("Marzi");
     annual("anno_clienti", "2005",
-           QStringLiteral(
-               "Errore nella produzione del report 108 Il database ha rifiutato i dati: disco pieno"));
+           QStringLiteral("Errore nella produzione del report 108 Il database ha rifiutato i dati: ") +
+               words::kRefusedData);
     EXPECT_EQ(dialogs.messages().back().title, QStringLiteral("Attenzione"));
     EXPECT_EQ(paymentRows().size(), 2);
     EXPECT_EQ(headings(), QStringList{QStringLiteral("Mese selezionato :  Marzo 2005")});

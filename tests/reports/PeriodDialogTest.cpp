@@ -1,5 +1,6 @@
 // The period dialog Form15 opened by the card's eight report commands, and the period reports and
 // cash sheet it produces.
+#include "EngineWords.h"
 #include "PaymentReportsFixture.h"
 #include "Reference.h"
 #include "WindowClick.h"
@@ -363,8 +364,9 @@ TEST_F(PeriodDialogTest, FailuresOfTheBuildAndOfTheRuns) {
     breakFillOn("Ultimi");
     open("rata_periodo");
     setDates("01/03/2005", "31/03/2005");
-    dialogs.expectMessage(QStringLiteral(
-        "Errore nella produzione del report 108 Il database ha rifiutato i dati: disco pieno"));
+    dialogs.expectMessage(
+        QStringLiteral("Errore nella produzione del report 108 Il database ha rifiutato i dati: ") +
+        words::kRefusedData);
     ok();
     EXPECT_EQ(dialogs.messages().back().title, QStringLiteral("Attenzione"));
     ASSERT_NE(dialog(), nullptr);

@@ -2,6 +2,7 @@
 // browsed, filled in, saved, propagated and deleted, with the scripted boxes answering.
 #include "subscriptions/FrmAbbonamenti.h"
 #include "CatalogueFixture.h"
+#include "EngineWords.h"
 #include "HeldRegister.h"
 #include "common/Settings.h"
 #include "members/FrmSchedeUtenti.h"
@@ -581,7 +582,9 @@ TEST_F(FrmAbbonamentiTest, AFailedPropagationChangesNoMemberAndIsReported) {
     const QString nameFails = failureText(u("l'aggiornamento degli abbonamenti dei soci"), [this] {
         subscriptions::aggiornaNomiAbbonamenti(db(), etàLibera, QStringLiteral("X"));
     });
-    ASSERT_TRUE(copyFails.contains(QStringLiteral("guasto"))) << copyFails.toStdString();
+    ASSERT_TRUE(copyFails.endsWith(QStringLiteral("Errore 108 Il database ha rifiutato i dati: ") +
+                                   words::kRefusedData))
+        << copyFails.toStdString();
     open();
     for (const Answer answer : {Answer::Yes, Answer::No}) {
         click("CmdAggiornaAbbonamento");

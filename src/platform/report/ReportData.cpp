@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <map>
 
+#include <sqlite3.h>
+
 namespace platform::report {
 
 int ReportRows::indexOf(const QString& field) const {
@@ -317,12 +319,12 @@ ReportRows readRows(const QString& dataFile, const ReportTemplate& t, const QStr
                            QStringLiteral("Impossibile leggere il file di dati %1: %2").arg(dataFile, why));
     };
     if (!connection.open())
-        throw unreadable(db.lastError().text());
+        throw unreadable(failureWords(db.lastError()));
     {
         QSqlQuery probe(db);
         // A file that is not a database opens fine and fails on the first read.
         if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-            throw unreadable(readFailureText(probe.lastError()));
+            throw unreadable(failureWords(probe.lastError()));
         probe.exec(QStringLiteral("PRAGMA query_only = 1"));
     }
 
@@ -355,16 +357,11 @@ ReportRows readRows(const QString& dataFile, const ReportTemplate& t, const QStr
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.exec(sql)) {
-        const QString error = query.lastError().text();
-        const auto kind = error.contains(QLatin1String("no such"), Qt::CaseInsensitive)
-                              ? ReportErrorKind::UnknownTableOrField
-                          : error.contains(QLatin1String("readonly"), Qt::CaseInsensitive) ||
-                                  error.contains(QLatin1String("read-only"), Qt::CaseInsensitive)
-                              ? ReportErrorKind::StatementRejected
-                              : ReportErrorKind::DataReadFailed;
+        // The data connection only reads: a template's statement that writes is refused there.
         throw ReportError(
-            kind,
-            QStringLiteral("Lettura dei dati non riuscita: %1").arg(readFailureText(query.lastError())));
+            engineCode(query.lastError()) == SQLITE_READONLY ? ReportErrorKind::StatementRejected
+                                                             : ReportErrorKind::DataReadFailed,
+            QStringLiteral("Lettura dei dati non riuscita: %1").arg(failureWords(query.lastError())));
     }
     const QSqlRecord record = query.record();
     for (int i = 0; i < record.count(); ++i) {
@@ -407,7 +404,7 @@ ReportRows readRows(const QString& dataFile, const ReportTemplate& t, const QStr
     if (query.lastError().isValid())
         throw ReportError(
             ReportErrorKind::DataReadFailed,
-            QStringLiteral("Lettura dei dati non riuscita: %1").arg(readFailureText(query.lastError())));
+            QStringLiteral("Lettura dei dati non riuscita: %1").arg(failureWords(query.lastError())));
 
     // The groups come first in the order, then the template's sort; rows equal on every key keep
     // the order they were read in.
