@@ -27,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTest>
@@ -651,14 +652,20 @@ enum class Cutting {
 // A field of the journal no checksum covers, one bit of it changed as damage on the disk changes it.
 enum class Field {
     None,
-    Magic,         // the header's first bytes
-    RecordCount,   // the header's count of records
-    OriginalSize,  // the header's count of the file's pages before the write
-    SectorSize,    // the header's sector size, made one that cannot be
-    PageSize,      // the header's page size, made one that cannot be
-    PageNumber,    // page 1's record: its page number
-    FirstBytes,    // page 1's record: the database header's first bytes
-    ChangeCounter, // page 1's record: the change counter
+    Magic,            // the header's first bytes
+    RecordCount,      // the header's count of records
+    OriginalSize,     // the header's count of the file's pages before the write
+    SectorSize,       // the header's sector size, made one that cannot be
+    PageSize,         // the header's page size, made one that cannot be
+    Nonce,            // the header's nonce, which every record's checksum adds
+    MagicAndNonce,    // the header's first bytes and its nonce
+    NonceAndPageSize, // the header's nonce and its page size
+    MagicAndSector,   // the header's first bytes, and its sector size made another that can be
+    HeaderGarbled,    // the header's bytes after the first garbled (the first kept: the journal stays hot)
+    SectorGarbled,    // the same up to the first record: the header's whole sector
+    PageNumber,       // page 1's record: its page number
+    FirstBytes,       // page 1's record: the database header's first bytes
+    ChangeCounter,    // page 1's record: the change counter
 };
 
 quint32 bigEndianAt(const QByteArray& bytes, qsizetype at) {
@@ -700,6 +707,12 @@ TEST_F(LeftJournalTest, NoDamageWhereNoChecksumLooksMakesTheJournalCertainlyAnot
         {"its count of the file's pages", Field::OriginalSize},
         {"its sector size", Field::SectorSize},
         {"its page size", Field::PageSize},
+        {"its nonce", Field::Nonce},
+        {"its first bytes and its nonce", Field::MagicAndNonce},
+        {"its nonce and its page size", Field::NonceAndPageSize},
+        {"its first bytes and its sector size", Field::MagicAndSector},
+        {"its bytes after the first garbled", Field::HeaderGarbled},
+        {"its whole sector garbled after the first byte", Field::SectorGarbled},
         {"page 1's number", Field::PageNumber},
         {"page 1's first bytes", Field::FirstBytes},
         {"page 1's change counter", Field::ChangeCounter},
@@ -747,6 +760,10 @@ TEST_F(LeftJournalTest, NoDamageWhereNoChecksumLooksMakesTheJournalCertainlyAnot
         const qsizetype pageSize = platform::readDatabaseHeader(file)->pageSize;
         const qsizetype record = firstPageRecord(journal, pageSize);
         ASSERT_GE(record, 0); // every write here journals page 1
+        // The first record begins a sector after the header's start.
+        const qsizetype firstRecord = bigEndianAt(journal, 20);
+        ASSERT_LE(firstRecord, record);
+        ASSERT_GE(firstRecord, platform::kJournalHeaderBytes);
         // The file half written but before the ordinary write's commit: without its journal, the
         // register is not as before the write.
         if (cutting != Cutting::OrdinaryBeforeCommit) {
@@ -764,6 +781,12 @@ TEST_F(LeftJournalTest, NoDamageWhereNoChecksumLooksMakesTheJournalCertainlyAnot
             const QString db = QDir(dir).filePath(QStringLiteral("dati/") + kRegisterName);
             QByteArray damaged = journal;
             const auto flip = [&](qsizetype at, char bits) { damaged[at] = char(damaged[at] ^ bits); };
+            // Every byte from the second up to `end` changed, the same way at every run.
+            const auto garble = [&](qsizetype end) {
+                QRandomGenerator bits(int(f.field));
+                for (qsizetype at = 1; at < end; ++at)
+                    flip(at, char(1 + bits.bounded(255)));
+            };
             switch (f.field) {
             case Field::None:
                 break;
@@ -782,6 +805,30 @@ TEST_F(LeftJournalTest, NoDamageWhereNoChecksumLooksMakesTheJournalCertainlyAnot
             case Field::PageSize:
                 flip(26, 0x01);
                 break;
+            case Field::Nonce:
+                flip(15, 0x01);
+                break;
+            case Field::MagicAndNonce:
+                flip(0, 0x01);
+                flip(15, 0x01);
+                break;
+            case Field::NonceAndPageSize:
+                flip(15, 0x01);
+                flip(26, 0x01);
+                break;
+            case Field::MagicAndSector: {
+                flip(0, 0x01);
+                const quint32 other = firstRecord < 65536 ? quint32(firstRecord) * 2 : 32;
+                for (int i = 0; i < 4; ++i)
+                    damaged[20 + i] = char(other >> (24 - 8 * i));
+                break;
+            }
+            case Field::HeaderGarbled:
+                garble(platform::kJournalHeaderBytes);
+                break;
+            case Field::SectorGarbled:
+                garble(firstRecord);
+                break;
             case Field::PageNumber:
                 flip(record + 3, 0x02);
                 break;
@@ -797,6 +844,14 @@ TEST_F(LeftJournalTest, NoDamageWhereNoChecksumLooksMakesTheJournalCertainlyAnot
                 const auto page = platform::journalFirstPage(damaged);
                 ASSERT_TRUE(page.has_value());
                 EXPECT_NE(page->content, journal.mid(record + 4, pageSize));
+            }
+            // The case it claims: a header damaged past reading as a journal's, or one whose nonce
+            // fails every record as the engine reads it.
+            if (hot(journal) && f.field >= Field::MagicAndNonce && f.field <= Field::SectorGarbled) {
+                ASSERT_FALSE(platform::readJournalHeader(damaged).has_value());
+            }
+            if (hot(journal) && f.field == Field::Nonce) {
+                ASSERT_FALSE(holdsFirstPage(damaged));
             }
             writeContent(db, file);
             writeContent(journalOf(db), damaged);
