@@ -30,13 +30,17 @@
 #include <QRandomGenerator>
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <sqlite3.h>
@@ -60,6 +64,50 @@ constexpr int kMembers = 3000;
 
 // Each start in a program folder of its own, the register in its folder "dati".
 class LeftJournalTest : public StartsOnARegister {};
+
+// A register the cases share, made by `make` (given where to make it) once in the run, in a folder of
+// its own that no case changes, and found again by its name: making a busy club's register or
+// cutting its large write short takes longer than anything a case then does with a copy of it.
+QString madeOnce(const QString& name, const std::function<void(const QString&)>& make) {
+    static QTemporaryDir folder;
+    static std::map<QString, QString> made;
+    if (const auto found = made.find(name); found != made.end())
+        return found->second;
+    const QString db = QDir(folder.path()).filePath(name + QLatin1Char('/') + kRegisterName);
+    EXPECT_TRUE(QDir().mkpath(QFileInfo(db).path()));
+    make(db);
+    made.emplace(name, db);
+    return db;
+}
+
+// A register made once (madeOnce) copied to `db`, with the journal beside it when it has one.
+void copyMade(const QString& made, const QString& db) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(db).path()));
+    writeContent(db, contentOf(made));
+    if (QFileInfo::exists(journalOf(made)))
+        writeContent(journalOf(db), contentOf(journalOf(made)));
+}
+
+// Whether `file` holds exactly `bytes`, read a piece at a time: a case that looks at a large file
+// after each of many rows never holds another copy of it.
+bool holdsExactly(const QString& file, const QByteArray& bytes) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly) || f.size() != bytes.size())
+        return false;
+    char piece[1 << 16];
+    for (qint64 at = 0; at < bytes.size();) {
+        const qint64 read = f.read(piece, sizeof piece);
+        if (read <= 0 || std::memcmp(piece, bytes.constData() + at, size_t(read)) != 0)
+            return false;
+        at += read;
+    }
+    return true;
+}
+
+// The register of kMembers members with a payment each, written in one unit.
+QString plainRegister() {
+    return madeOnce(QStringLiteral("registro"), [](const QString& db) { makeRegister(db, kMembers, 1); });
+}
 
 } // namespace
 
@@ -579,6 +627,19 @@ void killLargeWrite(const QString& db, LargeWrite write, Cut cut) {
         cut == Cut::InCommit ? SIGXFSZ : SIGKILL);
 }
 
+// The busy register (makeBusyRegister), made once.
+QString busyRegister() {
+    return madeOnce(QStringLiteral("affollato"), makeBusyRegister);
+}
+
+// The busy register with its large write cut short as `cut` says (killLargeWrite), made once.
+QString largeWriteCut(LargeWrite write, Cut cut) {
+    return madeOnce(QStringLiteral("grande-%1-%2").arg(int(write)).arg(int(cut)), [&](const QString& db) {
+        copyMade(busyRegister(), db);
+        killLargeWrite(db, write, cut);
+    });
+}
+
 } // namespace
 
 // A large write of the program's lets its pages into the register before its commit, page 1
@@ -601,15 +662,14 @@ TEST_F(LeftJournalTest, ALargeWriteCutShortIsPlayedBackWhole) {
         {"type rewrite at its first page in the file", LargeWrite::TypeRewrite, Cut::FirstPageInTheFile},
         {"type rewrite inside its commit", LargeWrite::TypeRewrite, Cut::InCommit},
     };
+    const QByteArray before = contentOf(busyRegister());
+    const auto tally = tallyOf(busyRegister());
+    const QStringList indexes = indexesOf(busyRegister());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString dir = caseFolder(QString::fromLatin1(c.name).replace(' ', '-'));
         const QString db = QDir(dir).filePath(QStringLiteral("dati/") + kRegisterName);
-        makeBusyRegister(db);
-        const QByteArray before = contentOf(db);
-        const auto tally = tallyOf(db);
-        const QStringList indexes = indexesOf(db);
-        killLargeWrite(db, c.write, c.cut);
+        copyMade(largeWriteCut(c.write, c.cut), db);
 
         const QByteArray file = contentOf(db);
         const QByteArray journal = contentOf(journalOf(db));
@@ -721,38 +781,40 @@ TEST_F(LeftJournalTest, NoDamageWhereNoChecksumLooksMakesTheJournalCertainlyAnot
     const QString takeItAway = QStringLiteral("va tolto");
     for (const Cutting cutting : cuttings) {
         SCOPED_TRACE(int(cutting));
-        // The register before the write, and the file and the journal the write cut short left.
-        const QString made = caseFolder(QStringLiteral("taglio-%1").arg(int(cutting)));
-        const QString original = QDir(made).filePath(QStringLiteral("dati/") + kRegisterName);
-        if (cutting == Cutting::OrdinaryBeforeCommit || cutting == Cutting::OrdinaryInCommit ||
-            cutting == Cutting::PlainSpillMidway)
-            makeRegister(original, kMembers, 1);
-        else
-            makeBusyRegister(original);
-        const auto tally = tallyOf(original);
-        const QByteArray before = contentOf(original);
+        // The register before the write, and the file and the journal the write cut short left: each
+        // made once in the run.
+        const bool ordinary = cutting == Cutting::OrdinaryBeforeCommit ||
+                              cutting == Cutting::OrdinaryInCommit || cutting == Cutting::PlainSpillMidway;
+        const QString register_ = ordinary ? plainRegister() : busyRegister();
+        const auto tally = tallyOf(register_);
+        const QByteArray before = contentOf(register_);
+        QString original;
         switch (cutting) {
         case Cutting::OrdinaryBeforeCommit:
-            killProgramWrite(original, kRenameAndAdd, Kill::BeforeCommit);
-            break;
         case Cutting::OrdinaryInCommit:
-            killProgramWrite(original, kRenameAndAdd, Kill::InCommit);
-            break;
         case Cutting::PlainSpillMidway:
-            killWriteMidway(
-                original, {"UPDATE Anagrafica SET Cognome = hex(randomblob(40))", "DELETE FROM Pagamenti_1"});
+            original = madeOnce(QStringLiteral("taglio-%1").arg(int(cutting)), [&](const QString& db) {
+                copyMade(register_, db);
+                if (cutting == Cutting::PlainSpillMidway)
+                    killWriteMidway(db, {"UPDATE Anagrafica SET Cognome = hex(randomblob(40))",
+                                         "DELETE FROM Pagamenti_1"});
+                else
+                    killProgramWrite(db, kRenameAndAdd,
+                                     cutting == Cutting::OrdinaryBeforeCommit ? Kill::BeforeCommit
+                                                                              : Kill::InCommit);
+            });
             break;
         case Cutting::LargeAtFirstPage:
-            killLargeWrite(original, LargeWrite::InactiveRemoval, Cut::FirstPageInTheFile);
+            original = largeWriteCut(LargeWrite::InactiveRemoval, Cut::FirstPageInTheFile);
             break;
         case Cutting::LargeMakingIndexes:
-            killLargeWrite(original, LargeWrite::InactiveRemoval, Cut::MakingIndexes);
+            original = largeWriteCut(LargeWrite::InactiveRemoval, Cut::MakingIndexes);
             break;
         case Cutting::LargeBeforeCommit:
-            killLargeWrite(original, LargeWrite::InactiveRemoval, Cut::BeforeCommit);
+            original = largeWriteCut(LargeWrite::InactiveRemoval, Cut::BeforeCommit);
             break;
         case Cutting::LargeInCommit:
-            killLargeWrite(original, LargeWrite::TypeRewrite, Cut::InCommit);
+            original = largeWriteCut(LargeWrite::TypeRewrite, Cut::InCommit);
             break;
         }
         const QByteArray file = contentOf(original);
@@ -776,9 +838,10 @@ TEST_F(LeftJournalTest, NoDamageWhereNoChecksumLooksMakesTheJournalCertainlyAnot
 
         for (const auto& f : fields) {
             SCOPED_TRACE(f.name);
-            const QString dir =
-                caseFolder(QStringLiteral("taglio-%1-%2").arg(int(cutting)).arg(int(f.field)));
-            const QString db = QDir(dir).filePath(QStringLiteral("dati/") + kRegisterName);
+            // A folder of its own: the settling needs no program around it.
+            const QString db =
+                path(QStringLiteral("taglio-%1-%2/").arg(int(cutting)).arg(int(f.field)) + kRegisterName);
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(db).path()));
             QByteArray damaged = journal;
             const auto flip = [&](qsizetype at, char bits) { damaged[at] = char(damaged[at] ^ bits); };
             // Every byte from the second up to `end` changed, the same way at every run.
@@ -866,8 +929,8 @@ TEST_F(LeftJournalTest, NoDamageWhereNoChecksumLooksMakesTheJournalCertainlyAnot
                 EXPECT_FALSE(outcome.refusal->contains(certain)) << outcome.refusal->toStdString();
                 EXPECT_FALSE(outcome.refusal->contains(takeItAway)) << outcome.refusal->toStdString();
                 // Refused as found, for a copy to be put back, or for whoever looks after the system.
-                EXPECT_EQ(contentOf(db), file);
-                EXPECT_EQ(contentOf(journalOf(db)), damaged);
+                EXPECT_TRUE(holdsExactly(db, file));
+                EXPECT_TRUE(holdsExactly(journalOf(db), damaged));
                 if (outcome.refusal->contains(takeItAway)) {
                     // What taking it away, as told, would leave.
                     QFile::remove(journalOf(db));
@@ -876,7 +939,7 @@ TEST_F(LeftJournalTest, NoDamageWhereNoChecksumLooksMakesTheJournalCertainlyAnot
             } else {
                 // A journal the engine ignores, beside a file the write never reached.
                 EXPECT_FALSE(hot(damaged));
-                EXPECT_EQ(contentOf(db), file);
+                EXPECT_TRUE(holdsExactly(db, file));
                 EXPECT_EQ(tallyOf(db), tally);
             }
         }
