@@ -750,7 +750,8 @@ qsizetype firstPageRecord(const QByteArray& journal, qsizetype pageSize) {
 // Whether a journal is certainly another file's is decided only on what a checksum covers, or on a
 // header that reads as no journal of this file however it was damaged: the register's own journal,
 // left by a write cut short at each point it can be, one bit damaged in each field no checksum covers,
-// never gets the advice to take it away. Where the start plays it back, the register is whole, every
+// a few of the header's fields damaged together, or its header garbled but for its first byte, never
+// gets the advice to take it away. Where the start plays it back, the register is whole, every
 // row as before the write; where it refuses it, neither file is touched.
 TEST_F(LeftJournalTest, NoDamageWhereNoChecksumLooksMakesTheJournalCertainlyAnothers) {
     const Cutting cuttings[] = {Cutting::OrdinaryBeforeCommit, Cutting::OrdinaryInCommit,
