@@ -76,9 +76,9 @@ std::optional<ForeignJournal> foreignJournal(const QString& databasePath, const 
         fileRead ? platform::readDatabaseHeader(file.read(platform::kDatabaseHeaderBytes)) : std::nullopt;
     const QByteArray page1 = database && file.seek(0) ? file.read(database->pageSize) : QByteArray();
     // No checksum covers a journal's header: what it says that shows another file may be damage on
-    // the disk. When its records, read as that damage may have it (certainlyAnotherFiles), hold a page
-    // 1 of this file's page size that passes its checksum, the journal is of a file like this one,
-    // damaged, and may be this one's.
+    // the disk. When its records, read as that damage may have it (certainlyAnotherFiles), its nonce
+    // the one the records give, hold a page 1 of this file's page size that passes its checksum, the
+    // journal is of a file like this one, damaged, and may be this one's.
     const auto unlessDamaged = [&](ForeignJournal certain) {
         if (database && platform::journalFirstPageUnderDamage(read, database->pageSize,
                                                               quint32(file.size() / database->pageSize)))

@@ -35,12 +35,14 @@ enum class ForeignJournal {
 // make it this file's own. The engine's checksum covers a journal's records alone, and of each only
 // the bytes it samples (every 200th one counted back from the page's end: at 4 KB pages none before
 // byte 96). It covers neither the journal's header (its first bytes, its counts of records and of
-// the file's pages before the write, its sector and page sizes), nor a record's page number, nor the
-// first bytes of a page, where page 1 holds the database's header and its change counter. So:
+// the file's pages before the write, the nonce every checksum adds, its sector and page sizes), nor a
+// record's page number, nor the first bytes of a page, where page 1 holds the database's header and
+// its change counter. So:
 //  - a journal that holds no record of a page 1 of a file of this page size passing its checksum, its
-//    header read whichever way damage may have changed it (platform::journalFirstPageUnderDamage),
-//    is certainly another's where its header says so: no journal at all, one of another page size,
-//    one of a file being made (NotAJournal, PageSize, Creation);
+//    header read whichever way damage may have changed it (platform::journalFirstPageUnderDamage: its
+//    nonce too, each record giving back the one it was written with, the records of a segment
+//    agreeing on one), is certainly another's where its header says so: no journal at all, one of
+//    another page size, one of a file being made (NotAJournal, PageSize, Creation);
 //  - a journal that does hold such a page 1 (DamagedHeader) is of a file like this one: neither what
 //    that page's first bytes say of its version (its change counter) nor its content (the file's page
 //    1 may be the one the journal's own commit wrote) shows it is another's (OtherVersion,

@@ -48,8 +48,30 @@ JournalHeader headerFields(QByteArrayView bytes) {
     return header;
 }
 
-// Page 1 as the engine would play it back from a journal whose first header is `first`.
-std::optional<JournalPage> firstPageAfter(const JournalHeader& first, const ReadBytes& read) {
+// Where a segment's nonce is taken from: its header, as the engine reads it, or, for a header damage
+// may have changed (no checksum covers it), its records. A record's checksum is the nonce plus the
+// bytes it samples, so each record gives back the nonce it was written with; the records of a segment
+// share one, so the first one checked gives the nonce its further ones are checked against.
+enum class Nonces { FromHeaders, FromRecords };
+
+// A segment's nonce, as `nonces` says: none yet where its records give it.
+std::optional<quint32> segmentNonce(Nonces nonces, quint32 header) {
+    return nonces == Nonces::FromHeaders ? std::optional<quint32>(header) : std::nullopt;
+}
+
+// Whether a page passes its checksum (`stored`) under its segment's nonce; a segment without one yet
+// takes the page's own.
+bool passesChecksum(std::optional<quint32>& nonce, QByteArrayView page, quint32 stored) {
+    if (!nonce) {
+        nonce = stored - pageChecksum(0, page);
+        return true;
+    }
+    return pageChecksum(*nonce, page) == stored;
+}
+
+// Page 1 as the engine would play it back from a journal whose first header is `first`, each
+// segment's nonce taken as `nonces` says.
+std::optional<JournalPage> firstPageAfter(const JournalHeader& first, const ReadBytes& read, Nonces nonces) {
     // A file being made had no page 1 to keep: the engine plays back no page of its journal.
     if (first.originalPages == 0 || first.pageSize == 0)
         return std::nullopt;
@@ -60,11 +82,11 @@ std::optional<JournalPage> firstPageAfter(const JournalHeader& first, const Read
     // The page holding the bytes the engine locks on is never written; the engine stops at it.
     const quint32 lockingPage = quint32(0x40000000 / pageSize) + 1;
     qint64 segment = 0;
-    JournalHeader header = first;
+    quint32 records = first.records;
+    std::optional<quint32> nonce = segmentNonce(nonces, first.nonce);
     for (;;) {
         qint64 offset = segment + sectorSize;
-        for (qint64 n = 0; header.records == 0xFFFFFFFFu || n < qint64(header.records);
-             ++n, offset += recordBytes) {
+        for (qint64 n = 0; records == 0xFFFFFFFFu || n < qint64(records); ++n, offset += recordBytes) {
             const QByteArray record = read(offset, recordBytes);
             // All ones: a journal written without syncing, whose records run to its end.
             if (record.size() < recordBytes)
@@ -76,7 +98,7 @@ std::optional<JournalPage> firstPageAfter(const JournalHeader& first, const Read
             if (pageNumber > first.originalPages)
                 continue;
             const QByteArrayView page(record.constData() + 4, pageSize);
-            if (pageChecksum(header.nonce, page) != bigEndian32(record.constData() + 4 + pageSize))
+            if (!passesChecksum(nonce, page, bigEndian32(record.constData() + 4 + pageSize)))
                 return std::nullopt;
             if (pageNumber == 1)
                 return JournalPage{offset + 4, page.toByteArray()};
@@ -86,8 +108,8 @@ std::optional<JournalPage> firstPageAfter(const JournalHeader& first, const Read
         const QByteArray next = read(segment, kJournalHeaderBytes);
         if (!startsWithJournalMagic(next))
             return std::nullopt;
-        header.records = bigEndian32(next.constData() + 8);
-        header.nonce = bigEndian32(next.constData() + 12);
+        records = bigEndian32(next.constData() + 8);
+        nonce = segmentNonce(nonces, bigEndian32(next.constData() + 12));
     }
 }
 
@@ -110,28 +132,30 @@ std::optional<JournalPage> journalFirstPage(const ReadBytes& read, quint32 fileP
         return std::nullopt;
     if (first->pageSize == 0)
         first->pageSize = filePageSize;
-    return firstPageAfter(*first, read);
+    return firstPageAfter(*first, read, Nonces::FromHeaders);
 }
 
 namespace {
 
-// Page 1 among the records of a journal read as its first header's fields no checksum covers may have
-// been damaged: records from the sector `sectorSize` on, each of `pageSize` bytes, up to the journal's
-// end whatever a segment's count says, a segment's header met at a sector's start beginning the next
-// segment (its nonce taken). A page number of 0, of the locking page or past `mostPages` (no write
-// journals a page the file did not have), or a checksum that fails, ends the reading.
+// Page 1 among the records of a journal read as its headers' fields no checksum covers may have been
+// damaged: records from the sector `sectorSize` on, each of `pageSize` bytes, up to the journal's end
+// whatever a segment's count says, a segment's header met at a sector's start (known by its first
+// bytes) beginning the next segment; each segment's nonce given by its records. A page number of 0, of
+// the locking page or past `mostPages` (no write journals a page the file did not have), or a checksum
+// that fails, ends the reading.
 std::optional<JournalPage> firstPageReadToTheEnd(const ReadBytes& read, qint64 sectorSize, qint64 pageSize,
-                                                 quint32 nonce, quint32 mostPages) {
+                                                 quint32 mostPages) {
     const qint64 recordBytes = pageSize + 8;
     const quint32 lockingPage = quint32(0x40000000 / pageSize) + 1;
     qint64 offset = sectorSize;
+    std::optional<quint32> nonce;
     for (;;) {
         // The next segment's header, where a sector begins before this record's end.
         const qint64 sector = (offset + sectorSize - 1) / sectorSize * sectorSize;
         if (sector < offset + recordBytes) {
             const QByteArray next = read(sector, kJournalHeaderBytes);
             if (startsWithJournalMagic(next)) {
-                nonce = bigEndian32(next.constData() + 12);
+                nonce.reset();
                 offset = sector + sectorSize;
                 continue;
             }
@@ -143,7 +167,7 @@ std::optional<JournalPage> firstPageReadToTheEnd(const ReadBytes& read, qint64 s
         if (pageNumber == 0 || pageNumber == lockingPage || pageNumber > mostPages)
             return std::nullopt;
         const QByteArrayView page(record.constData() + 4, pageSize);
-        if (pageChecksum(nonce, page) != bigEndian32(record.constData() + 4 + pageSize))
+        if (!passesChecksum(nonce, page, bigEndian32(record.constData() + 4 + pageSize)))
             return std::nullopt;
         if (pageNumber == 1)
             return JournalPage{offset + 4, page.toByteArray()};
@@ -164,21 +188,23 @@ std::optional<JournalPage> journalFirstPageUnderDamage(const ReadBytes& read, qu
     engines.pageSize = filePageSize;
     if (engines.originalPages == 0)
         engines.originalPages = filePages;
-    if (powerOfTwoBetween(first.sectorSize, 32, 65536)) {
-        if (auto page = firstPageAfter(engines, read))
+    // Its nonces whatever they are: each segment's given by its records.
+    const bool sectorCanBe = powerOfTwoBetween(first.sectorSize, 32, 65536);
+    if (sectorCanBe) {
+        if (auto page = firstPageAfter(engines, read, Nonces::FromRecords))
             return page;
     }
     // Its counts and its sector size taken as damaged too: the records read to the journal's end from
-    // the sector the header gives, or, when it gives none that can be, from each the engine may use.
+    // the sector the header gives, then from each other one the engine may use.
     std::vector<qint64> sectors;
-    if (powerOfTwoBetween(first.sectorSize, 32, 65536))
+    if (sectorCanBe)
         sectors.push_back(first.sectorSize);
-    else
-        for (qint64 size = 32; size <= 65536; size *= 2)
+    for (qint64 size = 32; size <= 65536; size *= 2)
+        if (size != qint64(first.sectorSize))
             sectors.push_back(size);
     const quint32 mostPages = std::max(first.originalPages, filePages);
     for (const qint64 sectorSize : sectors) {
-        if (auto page = firstPageReadToTheEnd(read, sectorSize, filePageSize, first.nonce, mostPages))
+        if (auto page = firstPageReadToTheEnd(read, sectorSize, filePageSize, mostPages))
             return page;
     }
     return std::nullopt;

@@ -43,12 +43,14 @@ std::optional<JournalPage> journalFirstPage(const ReadBytes& read, quint32 fileP
 // The same over a whole journal in memory.
 std::optional<JournalPage> journalFirstPage(QByteArrayView journal, quint32 filePageSize = 0);
 
-// The same with the first header's fields that no checksum covers taken as damage on the disk may
-// have changed them: its first eight bytes whatever they are, the pages of the file's size
-// (`filePageSize`), the file's size in pages (`filePages`) for a size before the write of 0; failing
-// that, its counts of records too (each segment read to its next header, the last to the journal's
-// end) and, when it gives none that can be, its sector size (each the engine may use). A page 1 found
-// so shows a journal of a file like this one, damaged where nothing checks it; nothing where its
+// The same with the header's fields that no checksum covers taken as damage on the disk may have
+// changed them: its first eight bytes and its nonce whatever they are (a record's checksum is its
+// segment's nonce plus the bytes it samples, so each record gives back the nonce it was written with,
+// and the records of a segment must agree on one), the pages of the file's size (`filePageSize`), the
+// file's size in pages (`filePages`) for a size before the write of 0; failing that, its counts of
+// records too (each segment read to its next header, known by its first bytes, the last to the
+// journal's end) and its sector size (the one it gives, then each other the engine may use). A page 1
+// found so shows a journal of a file like this one, damaged where nothing checks it; nothing where its
 // records do not read so.
 std::optional<JournalPage> journalFirstPageUnderDamage(const ReadBytes& read, quint32 filePageSize,
                                                        quint32 filePages);

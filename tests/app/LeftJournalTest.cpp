@@ -27,15 +27,20 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <sqlite3.h>
@@ -59,6 +64,50 @@ constexpr int kMembers = 3000;
 
 // Each start in a program folder of its own, the register in its folder "dati".
 class LeftJournalTest : public StartsOnARegister {};
+
+// A register the cases share, made by `make` (given where to make it) once in the run, in a folder of
+// its own that no case changes, and found again by its name: making a busy club's register or
+// cutting its large write short takes longer than anything a case then does with a copy of it.
+QString madeOnce(const QString& name, const std::function<void(const QString&)>& make) {
+    static QTemporaryDir folder;
+    static std::map<QString, QString> made;
+    if (const auto found = made.find(name); found != made.end())
+        return found->second;
+    const QString db = QDir(folder.path()).filePath(name + QLatin1Char('/') + kRegisterName);
+    EXPECT_TRUE(QDir().mkpath(QFileInfo(db).path()));
+    make(db);
+    made.emplace(name, db);
+    return db;
+}
+
+// A register made once (madeOnce) copied to `db`, with the journal beside it when it has one.
+void copyMade(const QString& made, const QString& db) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(db).path()));
+    writeContent(db, contentOf(made));
+    if (QFileInfo::exists(journalOf(made)))
+        writeContent(journalOf(db), contentOf(journalOf(made)));
+}
+
+// Whether `file` holds exactly `bytes`, read a piece at a time: a case that looks at a large file
+// after each of many rows never holds another copy of it.
+bool holdsExactly(const QString& file, const QByteArray& bytes) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly) || f.size() != bytes.size())
+        return false;
+    char piece[1 << 16];
+    for (qint64 at = 0; at < bytes.size();) {
+        const qint64 read = f.read(piece, sizeof piece);
+        if (read <= 0 || std::memcmp(piece, bytes.constData() + at, size_t(read)) != 0)
+            return false;
+        at += read;
+    }
+    return true;
+}
+
+// The register of kMembers members with a payment each, written in one unit.
+QString plainRegister() {
+    return madeOnce(QStringLiteral("registro"), [](const QString& db) { makeRegister(db, kMembers, 1); });
+}
 
 } // namespace
 
@@ -578,6 +627,19 @@ void killLargeWrite(const QString& db, LargeWrite write, Cut cut) {
         cut == Cut::InCommit ? SIGXFSZ : SIGKILL);
 }
 
+// The busy register (makeBusyRegister), made once.
+QString busyRegister() {
+    return madeOnce(QStringLiteral("affollato"), makeBusyRegister);
+}
+
+// The busy register with its large write cut short as `cut` says (killLargeWrite), made once.
+QString largeWriteCut(LargeWrite write, Cut cut) {
+    return madeOnce(QStringLiteral("grande-%1-%2").arg(int(write)).arg(int(cut)), [&](const QString& db) {
+        copyMade(busyRegister(), db);
+        killLargeWrite(db, write, cut);
+    });
+}
+
 } // namespace
 
 // A large write of the program's lets its pages into the register before its commit, page 1
@@ -600,15 +662,14 @@ TEST_F(LeftJournalTest, ALargeWriteCutShortIsPlayedBackWhole) {
         {"type rewrite at its first page in the file", LargeWrite::TypeRewrite, Cut::FirstPageInTheFile},
         {"type rewrite inside its commit", LargeWrite::TypeRewrite, Cut::InCommit},
     };
+    const QByteArray before = contentOf(busyRegister());
+    const auto tally = tallyOf(busyRegister());
+    const QStringList indexes = indexesOf(busyRegister());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString dir = caseFolder(QString::fromLatin1(c.name).replace(' ', '-'));
         const QString db = QDir(dir).filePath(QStringLiteral("dati/") + kRegisterName);
-        makeBusyRegister(db);
-        const QByteArray before = contentOf(db);
-        const auto tally = tallyOf(db);
-        const QStringList indexes = indexesOf(db);
-        killLargeWrite(db, c.write, c.cut);
+        copyMade(largeWriteCut(c.write, c.cut), db);
 
         const QByteArray file = contentOf(db);
         const QByteArray journal = contentOf(journalOf(db));
@@ -651,14 +712,20 @@ enum class Cutting {
 // A field of the journal no checksum covers, one bit of it changed as damage on the disk changes it.
 enum class Field {
     None,
-    Magic,         // the header's first bytes
-    RecordCount,   // the header's count of records
-    OriginalSize,  // the header's count of the file's pages before the write
-    SectorSize,    // the header's sector size, made one that cannot be
-    PageSize,      // the header's page size, made one that cannot be
-    PageNumber,    // page 1's record: its page number
-    FirstBytes,    // page 1's record: the database header's first bytes
-    ChangeCounter, // page 1's record: the change counter
+    Magic,            // the header's first bytes
+    RecordCount,      // the header's count of records
+    OriginalSize,     // the header's count of the file's pages before the write
+    SectorSize,       // the header's sector size, made one that cannot be
+    PageSize,         // the header's page size, made one that cannot be
+    Nonce,            // the header's nonce, which every record's checksum adds
+    MagicAndNonce,    // the header's first bytes and its nonce
+    NonceAndPageSize, // the header's nonce and its page size
+    MagicAndSector,   // the header's first bytes, and its sector size made another that can be
+    HeaderGarbled,    // the header's bytes after the first garbled (the first kept: the journal stays hot)
+    SectorGarbled,    // the same up to the first record: the header's whole sector
+    PageNumber,       // page 1's record: its page number
+    FirstBytes,       // page 1's record: the database header's first bytes
+    ChangeCounter,    // page 1's record: the change counter
 };
 
 quint32 bigEndianAt(const QByteArray& bytes, qsizetype at) {
@@ -683,7 +750,8 @@ qsizetype firstPageRecord(const QByteArray& journal, qsizetype pageSize) {
 // Whether a journal is certainly another file's is decided only on what a checksum covers, or on a
 // header that reads as no journal of this file however it was damaged: the register's own journal,
 // left by a write cut short at each point it can be, one bit damaged in each field no checksum covers,
-// never gets the advice to take it away. Where the start plays it back, the register is whole, every
+// a few of the header's fields damaged together, or its header garbled but for its first byte, never
+// gets the advice to take it away. Where the start plays it back, the register is whole, every
 // row as before the write; where it refuses it, neither file is touched.
 TEST_F(LeftJournalTest, NoDamageWhereNoChecksumLooksMakesTheJournalCertainlyAnothers) {
     const Cutting cuttings[] = {Cutting::OrdinaryBeforeCommit, Cutting::OrdinaryInCommit,
@@ -700,6 +768,12 @@ TEST_F(LeftJournalTest, NoDamageWhereNoChecksumLooksMakesTheJournalCertainlyAnot
         {"its count of the file's pages", Field::OriginalSize},
         {"its sector size", Field::SectorSize},
         {"its page size", Field::PageSize},
+        {"its nonce", Field::Nonce},
+        {"its first bytes and its nonce", Field::MagicAndNonce},
+        {"its nonce and its page size", Field::NonceAndPageSize},
+        {"its first bytes and its sector size", Field::MagicAndSector},
+        {"its bytes after the first garbled", Field::HeaderGarbled},
+        {"its whole sector garbled after the first byte", Field::SectorGarbled},
         {"page 1's number", Field::PageNumber},
         {"page 1's first bytes", Field::FirstBytes},
         {"page 1's change counter", Field::ChangeCounter},
@@ -708,38 +782,40 @@ TEST_F(LeftJournalTest, NoDamageWhereNoChecksumLooksMakesTheJournalCertainlyAnot
     const QString takeItAway = QStringLiteral("va tolto");
     for (const Cutting cutting : cuttings) {
         SCOPED_TRACE(int(cutting));
-        // The register before the write, and the file and the journal the write cut short left.
-        const QString made = caseFolder(QStringLiteral("taglio-%1").arg(int(cutting)));
-        const QString original = QDir(made).filePath(QStringLiteral("dati/") + kRegisterName);
-        if (cutting == Cutting::OrdinaryBeforeCommit || cutting == Cutting::OrdinaryInCommit ||
-            cutting == Cutting::PlainSpillMidway)
-            makeRegister(original, kMembers, 1);
-        else
-            makeBusyRegister(original);
-        const auto tally = tallyOf(original);
-        const QByteArray before = contentOf(original);
+        // The register before the write, and the file and the journal the write cut short left: each
+        // made once in the run.
+        const bool ordinary = cutting == Cutting::OrdinaryBeforeCommit ||
+                              cutting == Cutting::OrdinaryInCommit || cutting == Cutting::PlainSpillMidway;
+        const QString register_ = ordinary ? plainRegister() : busyRegister();
+        const auto tally = tallyOf(register_);
+        const QByteArray before = contentOf(register_);
+        QString original;
         switch (cutting) {
         case Cutting::OrdinaryBeforeCommit:
-            killProgramWrite(original, kRenameAndAdd, Kill::BeforeCommit);
-            break;
         case Cutting::OrdinaryInCommit:
-            killProgramWrite(original, kRenameAndAdd, Kill::InCommit);
-            break;
         case Cutting::PlainSpillMidway:
-            killWriteMidway(
-                original, {"UPDATE Anagrafica SET Cognome = hex(randomblob(40))", "DELETE FROM Pagamenti_1"});
+            original = madeOnce(QStringLiteral("taglio-%1").arg(int(cutting)), [&](const QString& db) {
+                copyMade(register_, db);
+                if (cutting == Cutting::PlainSpillMidway)
+                    killWriteMidway(db, {"UPDATE Anagrafica SET Cognome = hex(randomblob(40))",
+                                         "DELETE FROM Pagamenti_1"});
+                else
+                    killProgramWrite(db, kRenameAndAdd,
+                                     cutting == Cutting::OrdinaryBeforeCommit ? Kill::BeforeCommit
+                                                                              : Kill::InCommit);
+            });
             break;
         case Cutting::LargeAtFirstPage:
-            killLargeWrite(original, LargeWrite::InactiveRemoval, Cut::FirstPageInTheFile);
+            original = largeWriteCut(LargeWrite::InactiveRemoval, Cut::FirstPageInTheFile);
             break;
         case Cutting::LargeMakingIndexes:
-            killLargeWrite(original, LargeWrite::InactiveRemoval, Cut::MakingIndexes);
+            original = largeWriteCut(LargeWrite::InactiveRemoval, Cut::MakingIndexes);
             break;
         case Cutting::LargeBeforeCommit:
-            killLargeWrite(original, LargeWrite::InactiveRemoval, Cut::BeforeCommit);
+            original = largeWriteCut(LargeWrite::InactiveRemoval, Cut::BeforeCommit);
             break;
         case Cutting::LargeInCommit:
-            killLargeWrite(original, LargeWrite::TypeRewrite, Cut::InCommit);
+            original = largeWriteCut(LargeWrite::TypeRewrite, Cut::InCommit);
             break;
         }
         const QByteArray file = contentOf(original);
@@ -747,6 +823,10 @@ TEST_F(LeftJournalTest, NoDamageWhereNoChecksumLooksMakesTheJournalCertainlyAnot
         const qsizetype pageSize = platform::readDatabaseHeader(file)->pageSize;
         const qsizetype record = firstPageRecord(journal, pageSize);
         ASSERT_GE(record, 0); // every write here journals page 1
+        // The first record begins a sector after the header's start.
+        const qsizetype firstRecord = bigEndianAt(journal, 20);
+        ASSERT_LE(firstRecord, record);
+        ASSERT_GE(firstRecord, platform::kJournalHeaderBytes);
         // The file half written but before the ordinary write's commit: without its journal, the
         // register is not as before the write.
         if (cutting != Cutting::OrdinaryBeforeCommit) {
@@ -759,11 +839,18 @@ TEST_F(LeftJournalTest, NoDamageWhereNoChecksumLooksMakesTheJournalCertainlyAnot
 
         for (const auto& f : fields) {
             SCOPED_TRACE(f.name);
-            const QString dir =
-                caseFolder(QStringLiteral("taglio-%1-%2").arg(int(cutting)).arg(int(f.field)));
-            const QString db = QDir(dir).filePath(QStringLiteral("dati/") + kRegisterName);
+            // A folder of its own: the settling needs no program around it.
+            const QString db =
+                path(QStringLiteral("taglio-%1-%2/").arg(int(cutting)).arg(int(f.field)) + kRegisterName);
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(db).path()));
             QByteArray damaged = journal;
             const auto flip = [&](qsizetype at, char bits) { damaged[at] = char(damaged[at] ^ bits); };
+            // Every byte from the second up to `end` changed, the same way at every run.
+            const auto garble = [&](qsizetype end) {
+                QRandomGenerator bits(int(f.field));
+                for (qsizetype at = 1; at < end; ++at)
+                    flip(at, char(1 + bits.bounded(255)));
+            };
             switch (f.field) {
             case Field::None:
                 break;
@@ -782,6 +869,30 @@ TEST_F(LeftJournalTest, NoDamageWhereNoChecksumLooksMakesTheJournalCertainlyAnot
             case Field::PageSize:
                 flip(26, 0x01);
                 break;
+            case Field::Nonce:
+                flip(15, 0x01);
+                break;
+            case Field::MagicAndNonce:
+                flip(0, 0x01);
+                flip(15, 0x01);
+                break;
+            case Field::NonceAndPageSize:
+                flip(15, 0x01);
+                flip(26, 0x01);
+                break;
+            case Field::MagicAndSector: {
+                flip(0, 0x01);
+                const quint32 other = firstRecord < 65536 ? quint32(firstRecord) * 2 : 32;
+                for (int i = 0; i < 4; ++i)
+                    damaged[20 + i] = char(other >> (24 - 8 * i));
+                break;
+            }
+            case Field::HeaderGarbled:
+                garble(platform::kJournalHeaderBytes);
+                break;
+            case Field::SectorGarbled:
+                garble(firstRecord);
+                break;
             case Field::PageNumber:
                 flip(record + 3, 0x02);
                 break;
@@ -798,6 +909,14 @@ TEST_F(LeftJournalTest, NoDamageWhereNoChecksumLooksMakesTheJournalCertainlyAnot
                 ASSERT_TRUE(page.has_value());
                 EXPECT_NE(page->content, journal.mid(record + 4, pageSize));
             }
+            // The case it claims: a header damaged past reading as a journal's, or one whose nonce
+            // fails every record as the engine reads it.
+            if (hot(journal) && f.field >= Field::MagicAndNonce && f.field <= Field::SectorGarbled) {
+                ASSERT_FALSE(platform::readJournalHeader(damaged).has_value());
+            }
+            if (hot(journal) && f.field == Field::Nonce) {
+                ASSERT_FALSE(holdsFirstPage(damaged));
+            }
             writeContent(db, file);
             writeContent(journalOf(db), damaged);
 
@@ -811,8 +930,8 @@ TEST_F(LeftJournalTest, NoDamageWhereNoChecksumLooksMakesTheJournalCertainlyAnot
                 EXPECT_FALSE(outcome.refusal->contains(certain)) << outcome.refusal->toStdString();
                 EXPECT_FALSE(outcome.refusal->contains(takeItAway)) << outcome.refusal->toStdString();
                 // Refused as found, for a copy to be put back, or for whoever looks after the system.
-                EXPECT_EQ(contentOf(db), file);
-                EXPECT_EQ(contentOf(journalOf(db)), damaged);
+                EXPECT_TRUE(holdsExactly(db, file));
+                EXPECT_TRUE(holdsExactly(journalOf(db), damaged));
                 if (outcome.refusal->contains(takeItAway)) {
                     // What taking it away, as told, would leave.
                     QFile::remove(journalOf(db));
@@ -821,7 +940,7 @@ TEST_F(LeftJournalTest, NoDamageWhereNoChecksumLooksMakesTheJournalCertainlyAnot
             } else {
                 // A journal the engine ignores, beside a file the write never reached.
                 EXPECT_FALSE(hot(damaged));
-                EXPECT_EQ(contentOf(db), file);
+                EXPECT_TRUE(holdsExactly(db, file));
                 EXPECT_EQ(tallyOf(db), tally);
             }
         }

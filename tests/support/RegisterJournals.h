@@ -110,12 +110,19 @@ void leaveOwnJournal(const QString& db, app::DatabaseRole role, int members = 30
 // that seems the file's, whose playback fails the full check.
 void leaveJournalBehindALaterWrite(const QString& db, const QStringList& statements);
 
+// In a process that is to be killed where it stands: the engine's syncs of the files it opens from now
+// on return at once, having written nothing more. A killed process, unlike a power cut, loses nothing
+// it handed to the system, so its files are left byte for byte as they would be, and it reaches the
+// point where it is killed without waiting for the disk.
+void skipDiskSyncs();
+
 // Runs `write` in a process of its own, which dies of `signal` where it stands (SIGKILL: it kills
 // itself), its unit of work still open.
 template <class Write> void inKilledChild(Write write, int signal = SIGKILL) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        skipDiskSyncs();
         try {
             write();
         } catch (...) {
