@@ -4,11 +4,25 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace app {
+
+namespace {
+// Read by the start's thread that settles a journal as well.
+std::atomic<int> startWait = kStartBusyTimeoutMs;
+} // namespace
+
+int startBusyTimeoutMs() {
+    return startWait;
+}
+
+void setStartBusyTimeoutMs(int milliseconds) {
+    startWait = milliseconds;
+}
 
 namespace {
 

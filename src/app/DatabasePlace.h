@@ -46,8 +46,11 @@ namespace app {
 // whole; the reports database is made in place when missing or empty.
 enum class DatabaseRole { Main, Reports };
 
-// How long the start waits for another program that holds a database file.
+// How long the start waits for another program that holds a database file, at each look.
 inline constexpr int kStartBusyTimeoutMs = 3000;
+// The start's wait now: kStartBusyTimeoutMs, unless a test has shortened it to run its case sooner.
+int startBusyTimeoutMs();
+void setStartBusyTimeoutMs(int milliseconds);
 
 // The engine's journal of a write, beside the file it opened.
 QString journalPathOf(const QString& databasePath);

@@ -103,7 +103,7 @@ Creation createMainDatabase(const QString& databasePath, const std::vector<platf
     // cut it short); once a making has put its file in place, a journal there is a desk's writing.
     platform::FileLock place;
     auto failure = platform::FileLock::Failure::None;
-    if (!takePlaceLock(place, databasePath, kStartBusyTimeoutMs, &why, &failure)) {
+    if (!takePlaceLock(place, databasePath, startBusyTimeoutMs(), &why, &failure)) {
         if (failure == platform::FileLock::Failure::Refused)
             why = unlockableFileReason(placeLockPath(databasePath));
         forget();

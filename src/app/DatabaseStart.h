@@ -59,7 +59,7 @@ Creation createMainDatabase(const QString& databasePath, const std::vector<platf
 // platform::IntegrityCheck). The file is opened read-only and never changed (so a journal
 // left to play back makes it unreadable: settleLeftJournal comes first); another program holding it
 // is waited for up to busyTimeoutMs. An empty file counts as truncated.
-std::optional<QString> databaseProblem(const QString& databasePath, int busyTimeoutMs = kStartBusyTimeoutMs);
+std::optional<QString> databaseProblem(const QString& databasePath, int busyTimeoutMs = startBusyTimeoutMs());
 
 // The message naming the file and the reason, and saying whether the start changed the file: an
 // empty `copyPath` says it did not; otherwise a write cut short was undone in it at this start and

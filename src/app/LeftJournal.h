@@ -108,7 +108,7 @@ struct JournalOutcome {
 // without tables is refused. Another program holding the file is waited for up to busyTimeoutMs.
 // `after`, when given, is called after each step, on the thread that settles.
 JournalOutcome settleLeftJournal(const QString& databasePath, DatabaseRole role,
-                                 int busyTimeoutMs = kStartBusyTimeoutMs, int lockWaitMs = kSettleWaitMs,
+                                 int busyTimeoutMs = startBusyTimeoutMs(), int lockWaitMs = kSettleWaitMs,
                                  const std::function<void(SettleStep)>& after = {});
 
 // Whether a journal lies beside the database, played back or not: the start shows it is busy then.

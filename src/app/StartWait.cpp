@@ -101,7 +101,7 @@ JournalOutcome settleInView(const QString& databasePath, DatabaseRole role,
     // The settling opens its own connections, on its own thread, and removes them there.
     std::thread settling([&] {
         try {
-            outcome = settleLeftJournal(databasePath, role, kStartBusyTimeoutMs, kSettleWaitMs, tell);
+            outcome = settleLeftJournal(databasePath, role, startBusyTimeoutMs(), kSettleWaitMs, tell);
         } catch (const std::exception& e) {
             outcome = {};
             outcome.refusal = QString::fromLocal8Bit(e.what());

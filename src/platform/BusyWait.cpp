@@ -104,6 +104,18 @@ int busyTimeout(const QSqlDatabase& db) {
     return engine > 0 ? engine : waits().value(handle, 0);
 }
 
+namespace {
+std::atomic<int> databaseWait = kDatabaseBusyTimeoutMs;
+} // namespace
+
+int databaseBusyTimeoutMs() {
+    return databaseWait;
+}
+
+void setDatabaseBusyTimeoutMs(int milliseconds) {
+    databaseWait = milliseconds;
+}
+
 void endBusyPointer() {
     if (!pointerShown.exchange(false))
         return;

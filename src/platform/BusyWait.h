@@ -15,6 +15,11 @@ namespace platform {
 bool waitWhenBusy(const QSqlDatabase& db, int timeoutMs);
 // How long the open connection waits now (PRAGMA busy_timeout), -1 when it is not open.
 int busyTimeout(const QSqlDatabase& db);
+// How long a database the program opens (openDatabase) waits for a lock held elsewhere: the wait the
+// operator meets at every command, unless a test has shortened it to run its case sooner.
+inline constexpr int kDatabaseBusyTimeoutMs = 5000;
+int databaseBusyTimeoutMs();
+void setDatabaseBusyTimeoutMs(int milliseconds);
 
 // The busy pointer of a wait taken away now, when one shows: a box about to ask the operator shows
 // the ordinary arrow.

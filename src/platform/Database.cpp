@@ -517,8 +517,8 @@ QSqlDatabase openDatabase(const QString& connectionName, const QString& filePath
         const QSqlError error = db.lastError();
         throw openFailed(failureWords(error, FailureMoment::Start), {}, engineCode(error));
     }
-    // The connection waits for another desk's lock as long as it did, under the busy pointer.
-    waitWhenBusy(db, busyTimeout(db));
+    // The connection waits for another desk's lock, under the busy pointer.
+    waitWhenBusy(db, databaseBusyTimeoutMs());
 
     // SQLite opens lazily: a file that is not a database only shows it at the first read.
     int version = 0;

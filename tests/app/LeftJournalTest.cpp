@@ -13,6 +13,7 @@
 #include "common/Schema.h"
 #include "common/Settings.h"
 #include "members/Form24.h"
+#include "platform/BusyWait.h"
 #include "platform/Database.h"
 #include "platform/DatabaseFiles.h"
 #include "platform/IntegrityCheck.h"
@@ -1535,23 +1536,36 @@ private:
 
 // A start meeting another desk's long write, its journal beside the register: the wait window stays
 // up, under the busy cursor, through every look at the register, the last one included, and goes only
-// as the start says the register is busy.
+// as the start says the register is busy. The window's coming and going is counted in looks that ran
+// out, so that the verdict holds whatever the machine's speed; the looks are shortened.
 TEST_F(LeftJournalTest, TheWaitWindowStaysUntilTheStartSaysTheRegisterIsBusy) {
+    const ShortWaits shortLooks(300);
     const QString dir = caseFolder(QStringLiteral("occupato"));
     const QString db = QDir(dir).filePath(QStringLiteral("dati/") + kRegisterName);
     makeRegister(db, kMembers, 1);
     const LongWriteElsewhere other(db);
     ASSERT_TRUE(other.held());
     ASSERT_TRUE(app::journalBeside(db));
-    QElapsedTimer clock;
-    qint64 lastSeen = -1;
+    const int before = platform::waitsRunOut();
+    // The looks that had run out each time the wait window was shown or hidden.
+    struct Comings : QObject {
+        int before = 0;
+        std::vector<std::pair<QEvent::Type, int>> seen;
+        bool eventFilter(QObject* watched, QEvent* e) override {
+            if ((e->type() == QEvent::Show || e->type() == QEvent::Hide) && watched->isWidgetType() &&
+                watched->objectName() == QLatin1String("Form24"))
+                seen.emplace_back(e->type(), platform::waitsRunOut() - before);
+            return false;
+        }
+    } comings;
+    comings.before = before;
+    qApp->installEventFilter(&comings);
+    bool said = false;
     QTimer watch;
     watch.setInterval(20);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (waitWindowSays(app::lookingWaitText(app::DatabaseRole::Main)))
-            lastSeen = clock.elapsed();
-    });
-    qint64 told = -1;
+    QObject::connect(&watch, &QTimer::timeout,
+                     [&] { said = said || waitWindowSays(app::lookingWaitText(app::DatabaseRole::Main)); });
+    int lookedWhenTold = -1;
     dialogs
         .expectMessage(app::unusableDatabaseMessage(
             db,
@@ -1559,22 +1573,20 @@ TEST_F(LeftJournalTest, TheWaitWindowStaysUntilTheStartSaysTheRegisterIsBusy) {
                            "sta eseguendo un'operazione lunga (come la cancellazione dello storico dei "
                            "passaggi); riavviare il programma quando sarà finita")))
         .whileOpen([&] {
-            told = clock.elapsed();
+            lookedWhenTold = platform::waitsRunOut() - before;
             EXPECT_FALSE(platform::Forms::isLoaded(QStringLiteral("Form24")));
         });
-    clock.start();
     watch.start();
     load();
     watch.stop();
+    qApp->removeEventFilter(&comings);
     EXPECT_EQ(dialogs.pending(), 0);
-    ASSERT_GE(lastSeen, 0);
-    ASSERT_GE(told, 0);
-    // Three looks of 3 s; the window up until a moment before the box, never gone for a look (a
-    // look without it leaves the screen empty for its whole wait; half of one allows for a busy
-    // machine's late timer).
-    EXPECT_GE(told, 3 * app::kStartBusyTimeoutMs - 500);
-    EXPECT_LT(told - lastSeen, app::kStartBusyTimeoutMs / 2)
-        << "window last seen at " << lastSeen << " ms, box at " << told << " ms";
+    EXPECT_TRUE(said) << "the wait window never said it looks at the register, under the busy cursor";
+    // Three looks, each one waiting for the register until it ran out; the window shown before the
+    // first ran out and hidden only after the last, once: never a look without it.
+    EXPECT_EQ(lookedWhenTold, 3);
+    using Coming = std::pair<QEvent::Type, int>;
+    EXPECT_EQ(comings.seen, (std::vector<Coming>{{QEvent::Show, 0}, {QEvent::Hide, 3}}));
 }
 
 // The start's own settling runs while the wait window stays up and its events are handled: at every

@@ -5,6 +5,7 @@
 #include "Fixture.h"
 #include "HeldLock.h"
 #include "ProgramLog.h"
+#include "RegisterJournals.h"
 #include "ShareReads.h"
 #include "SmallDisk.h"
 #include "WindowClick.h"
@@ -726,6 +727,8 @@ TEST_F(StartCaseTest, UnusableMainDatabaseIsReportedAndLeftAsItIs) {
         {"locked for an update", Make::LockedForAnUpdate,
          QStringLiteral("va aggiornato alla nuova versione del programma, ma ") + kBusy},
     };
+    // The start gives up on a register another process holds without waiting as long as the operator.
+    const ShortWaits shortWaits(200);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString dir = startCase(QString::fromLatin1(c.name));

@@ -9,6 +9,7 @@
 #include "app/Startup.h"
 #include "common/Schema.h"
 #include "common/Settings.h"
+#include "platform/BusyWait.h"
 #include "platform/Database.h"
 #include "platform/Forms.h"
 
@@ -163,6 +164,28 @@ public:
 private:
     std::optional<EffectiveUser> m_user;
     bool m_ok = true;
+};
+
+// The program's waits for a database another process holds, shortened while it lives: the start's at
+// each look at the register (3 s) and every opened database's (5 s), so that a case that needs the
+// program to give up on such a database need not wait as long as the operator would.
+class ShortWaits {
+public:
+    explicit ShortWaits(int milliseconds)
+        : m_start(app::startBusyTimeoutMs()), m_databases(platform::databaseBusyTimeoutMs()) {
+        app::setStartBusyTimeoutMs(milliseconds);
+        platform::setDatabaseBusyTimeoutMs(milliseconds);
+    }
+    ~ShortWaits() {
+        app::setStartBusyTimeoutMs(m_start);
+        platform::setDatabaseBusyTimeoutMs(m_databases);
+    }
+    ShortWaits(const ShortWaits&) = delete;
+    ShortWaits& operator=(const ShortWaits&) = delete;
+
+private:
+    int m_start;
+    int m_databases;
 };
 
 // The starts of a test, each in a program folder of its own with its register in the folder "dati"
