@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 #include "NumberedError.h"
+#include "OperatorInput.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -179,6 +180,7 @@ void reportEscaped(const QObject* receiver, QEvent::Type type, const QString& re
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
+    const HandledEvent handled(receiver, event);
     const QEvent::Type type = event->type();
     try {
         return QApplication::notify(receiver, event);
