@@ -125,8 +125,9 @@ void CentraForm(platform::Form& form);
 // keeps its place, its size and its visibility.
 void ImpostaPrimoPiano(QWidget* window, int modo);
 
-// A tone of the given frequency and duration; waits the duration, keeping the windows responsive.
-// Frequencies below 37 Hz (the speaker's lowest) play nothing but the wait still happens.
+// A tone of the given frequency and duration; waits the duration, keeping the windows painted (the
+// operator's keys and clicks wait for its end, as in every pause). Frequencies below 37 Hz (the
+// speaker's lowest) play nothing but the wait still happens.
 void EmettiTono(int frequenza, float durataMs);
 
 } // namespace common

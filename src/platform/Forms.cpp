@@ -1,5 +1,6 @@
 #include "Forms.h"
 
+#include "Clock.h"
 #include "DataControl.h"
 #include "Dates.h"
 #include "Money.h"
@@ -466,7 +467,7 @@ void Form::activate() {
     }
     // Let the window system deliver the activation; where it does not (no window manager), the
     // reaction runs here all the same. It runs once either way.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    processEventsHoldingInput();
     if (self)
         runActivation();
 }
