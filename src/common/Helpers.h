@@ -36,8 +36,9 @@ inline constexpr int kErroreOverflow = 6;           // "Overflow"
 inline constexpr int kTastoBackspace = 8;
 
 // Keeps the typed key when it is one of the allowed characters (compared without regard to case) or
-// a backspace that is allowed; otherwise beeps and cancels it. Returns the key to keep (0 cancels)
-// and also stores it in keyAscii, so the filter can serve directly as a key-press handler.
+// a backspace that is allowed; otherwise beeps and cancels it (silently when the key waited while a
+// beep sounded: platform::keyTypedDuringBeep). Returns the key to keep (0 cancels) and also stores it
+// in keyAscii, so the filter can serve directly as a key-press handler.
 int FiltraTasto(int& keyAscii, const QString& consentiti, bool backspaceConsentito);
 
 // The key filter of an amount box ("." groups the thousands, "," separates the decimals). The box's

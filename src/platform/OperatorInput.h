@@ -1,8 +1,10 @@
 #pragma once
 // The operator's acts as the program handles them: a key or a mouse button pressed or released, a
-// wheel turned, a shortcut. Each should be handled from the event loop, never inside another's
-// handler, save in a modal window's own loop, where that window alone takes input. The application
-// object marks every event it delivers; kept from it is how deeply acts nest.
+// wheel turned, a shortcut. Each is handled from the event loop; a wait inside a handler leaves the
+// next act queued (Clock::pause and Clock::processEvents), so acts never nest, save in a modal
+// window's own loop, where that window alone takes input. The application object marks every event it
+// delivers; kept from it are how deeply acts nest and, for the key being handled, whether it waited
+// queued while a beep sounded.
 #include <QtGlobal>
 
 class QEvent;
@@ -23,6 +25,7 @@ public:
 
 private:
     bool m_act = false;
+    bool m_key = false;
     int m_outerDepth = 0;
     const void* m_outerModal = nullptr;
 };
@@ -34,5 +37,15 @@ private:
 int actNesting();
 int deepestActNesting();
 void forgetDeepestActNesting();
+
+// Whether the key being handled was typed before the last beep was over, though it is handled after
+// it: it waited, queued, while the beep sounded (a key held down, a badge reader typing fast). Its
+// time as the window system stamped it is set against the beep's end on the program's own clock
+// through the least delay seen between a key's stamp and its handling, so a key typed after the
+// beep is never taken for one typed during it. False for a key without a stamp (made by the program
+// or the tests), for the key that set the beep off, and outside a key's handlers.
+bool keyTypedDuringBeep();
+// The beep's end, as the beep tells it once its sound is over.
+void beepOver();
 
 } // namespace platform
