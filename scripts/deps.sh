@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake g++ make pkg-config
     qt6-base-dev qt6-serialport-dev qt6-charts-dev qt6-multimedia-dev libqt6sql6-sqlite libsqlite3-dev qt6-translations-l10n
-    clang-format libgl-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth fonts-dejavu-core)
+    clang-format libgl-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool fonts-dejavu-core)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

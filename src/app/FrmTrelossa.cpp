@@ -652,18 +652,25 @@ void FrmTrelossa::splashTick() {
     // the first tick after it has closed.
     if (platform::boxOpen() || !m_command1->isEnabled())
         return;
+    // The window's last second is under way already (the window was activated again meanwhile).
+    if (m_lastSecond)
+        return;
     m_timer1->stop();
     // The card's "Esci" shows the window for its last second and ends the program: the card, gone,
     // is never opened again.
     if (m_cardShown && !platform::Forms::isLoaded(QLatin1String(members::kNomeScheda)))
         return;
     m_picture3->show();
-    platform::clock().processEvents();
-    const QPointer<FrmTrelossa> self(this);
-    platform::clock().pause(1000);
-    // The bar takes clicks during the pause. After "Uscita dal programma" the window is unloaded and
-    // the program ends: nothing more is pressed.
-    if (!self || platform::Forms::find(QLatin1String(kName)) != self)
+    // The bar takes the operator's clicks during the last second: the tick returns to the event loop
+    // and the second ends from a timer.
+    m_lastSecond = true;
+    platform::clock().after(1000, this, [this] { lastSecondOver(); });
+}
+
+void FrmTrelossa::lastSecondOver() {
+    m_lastSecond = false;
+    // After "Uscita dal programma" the window is unloaded and the program ends: nothing more is pressed.
+    if (platform::Forms::find(QLatin1String(kName)) != this)
         return;
     // After "   Passaggi" or "Numero ID", the ticks wait as above.
     if (!m_command1->isEnabled()) {

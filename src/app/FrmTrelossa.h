@@ -51,7 +51,8 @@ public:
     void togliCornicePulsanti() override;
     void numeroId() override;
 
-    // One step of the splash (the tick of Timer1).
+    // One step of the splash (the tick of Timer1). Its last step shows the window for a last second,
+    // the bar taking clicks, before it presses "Gestione Soci".
     void splashTick();
     int picture1LeftTwips() const { return m_picture1Left; }
     int picture4LeftTwips() const { return m_picture4Left; }
@@ -73,6 +74,7 @@ private:
     void placePictures();
     void drawPictures();
     void colourLineOnce();
+    void lastSecondOver();
     void gestioneSoci();
     void passaggi();
 
@@ -102,7 +104,8 @@ private:
     bool m_refused = false;
     bool m_debug = false;
     bool m_lineColoured = false;
-    bool m_cardShown = false; // the members' card has been opened in this run
+    bool m_cardShown = false;  // the members' card has been opened in this run
+    bool m_lastSecond = false; // the splash's last second is under way
     bool m_picturesDrawn = false;
     // Drawn by m_preparation, read once it has been joined.
     QImage m_splashImage;

@@ -2,6 +2,7 @@
 
 #include "members/Form24.h"
 #include "platform/Boundary.h"
+#include "platform/Clock.h"
 #include "platform/Forms.h"
 #include "platform/WaitCursor.h"
 
@@ -41,12 +42,12 @@ QPointer<members::Form24> showWaitWindow(const QString& text) {
     mapped.start();
     while (window && !(window->windowHandle() && window->windowHandle()->isExposed()) &&
            mapped.elapsed() < 1000) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        platform::processEventsHoldingInput();
         QThread::msleep(10);
     }
     if (window)
         window->repaint();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    platform::processEventsHoldingInput();
     return window;
 }
 
@@ -116,6 +117,7 @@ JournalOutcome settleInView(const QString& databasePath, DatabaseRole role,
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+    platform::deliverHeldInput();
     settling.join();
     members::chiudiAttesa();
     return outcome;

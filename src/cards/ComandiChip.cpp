@@ -273,8 +273,9 @@ void LetturaChip(const Banco& banco, const std::function<void(const VistaCartaCh
         if (mostra)
             mostra(v);
         banco.stato.SessioneCarta = true;
+        // The view, modal, takes the operator's "Ok" meanwhile.
         while (banco.stato.SessioneCarta) {
-            platform::clock().processEvents();
+            platform::processModalWindowEvents();
             QThread::msleep(5);
         }
         if (chiudi)

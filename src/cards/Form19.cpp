@@ -40,6 +40,8 @@ constexpr const char* kFasce[6] = {"Text4", "Text5", "Text6", "Text7", "Text8", 
 
 Form19::Form19() : platform::Form(QString::fromLatin1(kName)) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // Modal: while the reading waits for its "Ok", the view is the only window that takes input.
+    setWindowModality(Qt::ApplicationModal);
     setWindowTitle(QStringLiteral("Lettura carta chip"));
 
     auto* dati = new QGridLayout;

@@ -12,6 +12,8 @@ namespace cards {
 
 Form22::Form22() : platform::Form(QString::fromLatin1(kName)) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
+    // Modal: while a swipe is waited for, its "Annulla" is the only input the program takes.
+    setWindowModality(Qt::ApplicationModal);
     // The boxes' title: an empty one would have the window system show the executable's name.
     setWindowTitle(platform::programTitle());
     setAutoFillBackground(true);

@@ -111,7 +111,8 @@ std::optional<QByteArray> attendiStrisciata(const Banco& banco, const QByteArray
         ~Nascondi() { banco.schermo.conAnnulla(false); }
     } nascondi{banco};
     for (;;) {
-        platform::clock().processEvents();
+        // The progress window, modal, takes the operator's "Annulla" meanwhile.
+        platform::processModalWindowEvents();
         if (banco.schermo.annullatoOra() || trascorso.elapsed() >= banco.stato.tempi.limiteStrisciata)
             return std::nullopt;
         const QByteArray r = InviaComandoStrisciata(banco, comando, banco.stato.tempi.rispostaMagnetica);

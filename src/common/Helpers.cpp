@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Dates.h"
 #include "platform/Money.h"
+#include "platform/OperatorInput.h"
 #include "platform/Sound.h"
 #include "platform/Values.h"
 
@@ -37,7 +38,11 @@ int FiltraTasto(int& keyAscii, const QString& consentiti, bool backspaceConsenti
         insieme += QChar(kTastoBackspace);
     const QString tasto = QString(QChar(static_cast<char16_t>(keyAscii))).toUpper();
     if (keyAscii <= 0 || keyAscii > 0xFFFF || !insieme.contains(tasto, Qt::CaseInsensitive)) {
-        platform::sound::beep(3000, 100);
+        // A key that waited while a beep sounded (a key held down, a badge reader typing fast) is
+        // refused without a beep of its own: a beep for each would keep the next keys waiting longer
+        // and longer.
+        if (!platform::keyTypedDuringBeep())
+            platform::sound::beep(3000, 100);
         keyAscii = 0;
     }
     return keyAscii;

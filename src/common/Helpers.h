@@ -36,8 +36,9 @@ inline constexpr int kErroreOverflow = 6;           // "Overflow"
 inline constexpr int kTastoBackspace = 8;
 
 // Keeps the typed key when it is one of the allowed characters (compared without regard to case) or
-// a backspace that is allowed; otherwise beeps and cancels it. Returns the key to keep (0 cancels)
-// and also stores it in keyAscii, so the filter can serve directly as a key-press handler.
+// a backspace that is allowed; otherwise beeps and cancels it (silently when the key waited while a
+// beep sounded: platform::keyTypedDuringBeep). Returns the key to keep (0 cancels) and also stores it
+// in keyAscii, so the filter can serve directly as a key-press handler.
 int FiltraTasto(int& keyAscii, const QString& consentiti, bool backspaceConsentito);
 
 // The key filter of an amount box ("." groups the thousands, "," separates the decimals). The box's
@@ -125,8 +126,9 @@ void CentraForm(platform::Form& form);
 // keeps its place, its size and its visibility.
 void ImpostaPrimoPiano(QWidget* window, int modo);
 
-// A tone of the given frequency and duration; waits the duration, keeping the windows responsive.
-// Frequencies below 37 Hz (the speaker's lowest) play nothing but the wait still happens.
+// A tone of the given frequency and duration; waits the duration, keeping the windows painted (the
+// operator's keys and clicks wait for its end, as in every pause). Frequencies below 37 Hz (the
+// speaker's lowest) play nothing but the wait still happens.
 void EmettiTono(int frequenza, float durataMs);
 
 } // namespace common

@@ -1263,9 +1263,11 @@ void FrmSchedeUtenti::CmdEsci_Click() {
                 return;
             }
             platform::Forms::show(nomePrincipale);
-            platform::clock().processEvents();
-            platform::clock().pause(1000);
-            platform::Forms::unload(nomePrincipale); // its unload ends the program
+            // The window's last second, its bar taking the operator's clicks: the program ends from a
+            // timer, never from a pause here.
+            platform::clock().after(1000, principale, [nomePrincipale] {
+                platform::Forms::unload(nomePrincipale); // its unload ends the program
+            });
         },
         Qt::QueuedConnection);
 }

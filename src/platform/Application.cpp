@@ -2,6 +2,7 @@
 
 #include "Boundary.h"
 #include "Dialogs.h"
+#include "OperatorInput.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -189,8 +190,10 @@ Application::~Application() {
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
-    // What is being delivered, for the boundary of the handlers Qt calls in it to report with.
+    // What is being delivered, for the boundary of the handlers Qt calls in it to report with, and
+    // how deeply the operator's acts are handled one inside another.
     const DeliveredEvent delivered(receiver, event->type());
+    const HandledEvent handled(receiver, event);
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {

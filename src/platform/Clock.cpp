@@ -1,8 +1,11 @@
 #include "Clock.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QThread>
+#include <QTimer>
 
 namespace platform {
 
@@ -18,13 +21,17 @@ void Clock::pause(int milliseconds) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < milliseconds) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        processEventsHoldingInput(10);
         QThread::msleep(std::min<qint64>(5, std::max<qint64>(0, milliseconds - timer.elapsed())));
     }
 }
 
 void Clock::processEvents() {
-    QCoreApplication::processEvents();
+    processEventsHoldingInput();
+}
+
+void Clock::after(int milliseconds, QObject* context, std::function<void()> then) {
+    QTimer::singleShot(milliseconds, Qt::PreciseTimer, context, std::move(then));
 }
 
 FixedClock::FixedClock(const QDateTime& instant) : m_now(instant) {}
@@ -33,6 +40,18 @@ void FixedClock::pause(int milliseconds) {
     processEvents();
     m_now = m_now.addMSecs(milliseconds);
     m_paused += milliseconds;
+}
+
+void FixedClock::after(int milliseconds, QObject* context, std::function<void()> then) {
+    // A clock replaced meanwhile (a test over) stays as it was.
+    QTimer::singleShot(0, context,
+                       [this, alive = std::weak_ptr<int>(m_alive), milliseconds, then = std::move(then)] {
+                           if (!alive.expired()) {
+                               m_now = m_now.addMSecs(milliseconds);
+                               m_paused += milliseconds;
+                           }
+                           then();
+                       });
 }
 
 namespace {
@@ -45,6 +64,26 @@ Clock& clock() {
 }
 void setClock(Clock* service) {
     installed = service;
+}
+
+void processEventsHoldingInput(int maxTimeMs) {
+    if (maxTimeMs < 0)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    else
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, maxTimeMs);
+    deliverHeldInput();
+}
+
+void deliverHeldInput() {
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->wakeUp();
+}
+
+void processModalWindowEvents() {
+    if (QGuiApplication::modalWindow())
+        QCoreApplication::processEvents();
+    else
+        processEventsHoldingInput();
 }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "Forms.h"
 
 #include "Boundary.h"
+#include "Clock.h"
 #include "DataControl.h"
 #include "Dates.h"
 #include "Money.h"
@@ -474,7 +475,7 @@ void Form::activate() {
     }
     // Let the window system deliver the activation; where it does not (no window manager), the
     // reaction runs here all the same. It runs once either way.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    processEventsHoldingInput();
     if (self)
         runActivation();
 }

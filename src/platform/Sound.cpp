@@ -1,6 +1,7 @@
 #include "Sound.h"
 
 #include "Clock.h"
+#include "OperatorInput.h"
 
 #include <QAudioDevice>
 #include <QDataStream>
@@ -96,6 +97,7 @@ void beep(int frequencyHz, int durationMs) {
     // The system beep returns when the sound is over.
     if (durationMs > 0)
         clock().pause(durationMs);
+    beepOver();
 }
 
 const std::vector<SoundEvent>& history() {

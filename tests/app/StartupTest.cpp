@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -496,6 +497,10 @@ TEST_F(StartupTest, SplashSlidesTheLogoThenOpensTheMembersCard) {
 
     w->splashTick();
     EXPECT_TRUE(w->control("Picture3")->isVisibleTo(w));
+    // The window's last second, its bar on the screen: the card opens once it is over.
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(platform::Forms::isLoaded("FrmSchedeUtenti"));
+    QCoreApplication::processEvents();
     EXPECT_EQ(fixedClock->pausedMilliseconds(), 1000);
     EXPECT_FALSE(w->isVisible());
     EXPECT_FALSE(w->isEnabled());
@@ -514,6 +519,7 @@ TEST_F(StartupTest, SplashSlidesTheLogoThenOpensTheMembersCard) {
     EXPECT_TRUE(timer1->isActive());
     timer1->stop();
     w->splashTick();
+    QCoreApplication::processEvents();
     EXPECT_EQ(fixedClock->pausedMilliseconds(), 2000);
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(platform::Forms::find("FrmSchedeUtenti")->isVisible());
@@ -1359,8 +1365,9 @@ TEST_F(StartupTest, UnlockBoxDuringTheSplashStaysAnswerable) {
     QTest::keyClick(w, Qt::Key_A);
     EXPECT_TRUE(checked);
     EXPECT_EQ(unlocked, std::vector<int>{2});
-    // The next tick after the box has closed opens the card.
+    // The next tick after the box has closed opens the card, once its last second is over.
     w->splashTick();
+    QCoreApplication::processEvents();
     EXPECT_FALSE(w->isVisible());
     ASSERT_TRUE(platform::Forms::isLoaded("FrmSchedeUtenti"));
     EXPECT_TRUE(platform::Forms::find("FrmSchedeUtenti")->isVisible());
@@ -1375,10 +1382,13 @@ TEST_F(StartupTest, ClosingByTheWindowManagerWritesTheLineMode) {
         w->findChild<QTimer*>("Timer1")->stop();
         for (int i = 0; i < 115; ++i)
             w->splashTick();
+        QCoreApplication::processEvents();
         ASSERT_TRUE(platform::Forms::isLoaded("FrmSchedeUtenti"));
         ImpostazioniProgramma.OnLine = false;
         platform::Forms::find(QString::fromLatin1(closed))->close();
-        QCoreApplication::processEvents(); // the card's exit runs once the close has returned
+        // The card's exit runs once the close has returned, and ends the program after the main
+        // window's last second.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ends > 0; }, 60000));
         EXPECT_EQ(ends, 1);
         EXPECT_FALSE(platform::Forms::isLoaded(FrmTrelossa::kName));
         EXPECT_EQ(platform::ProfileFile(common::settingsFilePath()).read("Impostazioni", "OnLine"), "No");
@@ -1389,22 +1399,37 @@ TEST_F(StartupTest, ClosingByTheWindowManagerWritesTheLineMode) {
 
 namespace {
 
-// The fixed clock with what the operator does during the program's pauses: the first action in the
-// first pause, the next one in the next pause (nested or not), and so on.
+// The fixed clock with what the operator does during the program's waits: the first action in the
+// first wait, the next one in the next wait, and so on. A wait before a continuation (the main
+// window's last second) has its action run from the event loop, the continuation after it.
 class OperatorClock : public platform::FixedClock {
 public:
     OperatorClock() : FixedClock(QDateTime(QDate(2024, 3, 15), QTime(10, 30))) {}
     void pause(int milliseconds) override {
-        ++pauses;
-        if (!duringPauses.empty()) {
-            const auto action = std::move(duringPauses.front());
-            duringPauses.pop_front();
+        if (const auto action = next())
             action();
-        }
         FixedClock::pause(milliseconds);
     }
+    void after(int milliseconds, QObject* context, std::function<void()> then) override {
+        // What the operator does may take the continuation's window away, and the continuation with it.
+        FixedClock::after(milliseconds, context,
+                          [action = next(), then = std::move(then), window = QPointer<QObject>(context)] {
+                              if (action)
+                                  action();
+                              if (window)
+                                  then();
+                          });
+    }
     std::deque<std::function<void()>> duringPauses;
-    int pauses = 0;
+
+private:
+    std::function<void()> next() {
+        if (duringPauses.empty())
+            return {};
+        auto action = std::move(duringPauses.front());
+        duringPauses.pop_front();
+        return action;
+    }
 };
 
 class LastSecondTest : public StartupTest {
@@ -1437,9 +1462,8 @@ protected:
 } // namespace
 
 // "Uscita dal programma" clicked in the window's last second: at the end of the start, while it waits
-// before pressing "Gestione Soci", or shown again by the card's "Esci" (its splash ticking inside the
-// card's own pause, and never pressing "Gestione Soci" again). The program ends once and the card
-// does not open.
+// before pressing "Gestione Soci", or shown again by the card's "Esci" (its splash ticking meanwhile,
+// and never pressing "Gestione Soci" again). The program ends once and the card does not open.
 TEST_F(LastSecondTest, TheExitClickedInTheLastSecondEndsTheProgram) {
     for (const bool fromTheCard : {false, true}) {
         SCOPED_TRACE(fromTheCard ? "the card's exit" : "the start");
@@ -1449,10 +1473,12 @@ TEST_F(LastSecondTest, TheExitClickedInTheLastSecondEndsTheProgram) {
         if (!fromTheCard) {
             clock.duringPauses = {exitClicked};
             w->splashTick();
+            QCoreApplication::processEvents();
         } else {
             w->splashTick();
+            QCoreApplication::processEvents();
             ASSERT_TRUE(shownNow("FrmSchedeUtenti"));
-            // In the card's pause the shown window's splash ticks, many steps of it.
+            // In the card's last second the shown window's splash ticks, many steps of it.
             clock.duringPauses = {[&] {
                 QTest::qWait(20 * FrmTrelossa::kSplashStepMs);
                 exitClicked();
@@ -1478,6 +1504,7 @@ TEST_F(LastSecondTest, AStartWithoutTheRegisterSaysSoOnceAndTheCardsExitEndsTheP
     dialogs.expectMessage(app::unusableDatabaseMessage(path(kMainDb), kDamaged));
     FrmTrelossa* w = shown();
     w->splashTick();
+    QCoreApplication::processEvents();
     ASSERT_TRUE(shownNow("FrmSchedeUtenti"));
     QTest::qWait(200); // the card's own rereads, and whatever they would tell
     EXPECT_EQ(dialogs.messages().size(), 1u);
@@ -1508,6 +1535,7 @@ TEST_F(LastSecondTest, AWindowOpenedFromTheBarInTheLastSecondStaysInReach) {
         ImpostazioniProgramma.Chip = true;
         clock.duringPauses = {[&] { clickOn(FrmTrelossa::kName, c.button); }};
         w->splashTick();
+        QCoreApplication::processEvents();
         for (int i = 0; i < 5; ++i)
             w->splashTick();
         EXPECT_FALSE(platform::Forms::isLoaded("FrmSchedeUtenti"));

@@ -58,8 +58,7 @@ TEST_F(ChipFirstUse, TheFirstMembersCardIsWritten) {
             EXPECT_EQ(platform::ProfileFile(common::settingsFilePath()).read("Impostazioni", "CodiceChip"),
                       "2143");
             // The splash then opens the card as it does at every start.
-            for (int i = 0; i < 200 && !window("FrmSchedeUtenti"); ++i)
-                main->splashTick();
+            runSplash(main);
             card = platform::Forms::find<members::FrmSchedeUtenti>(QStringLiteral("FrmSchedeUtenti"));
             ASSERT_NE(card, nullptr);
         }

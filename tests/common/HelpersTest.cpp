@@ -1,10 +1,12 @@
 #include "common/Helpers.h"
 #include "ErrorNumber.h"
 #include "Fixture.h"
+#include "WindowKeys.h"
 #include "platform/Sound.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScreen>
 #include <QSqlField>
@@ -147,6 +149,64 @@ TEST_F(HelpersTest, InstalledFiltersWorkOnTypedAndPastedKeys) {
     QTest::keyClick(importo, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(importo->text(), "1.234,56");
     EXPECT_EQ(importo->cursorPosition(), importo->text().size());
+}
+
+namespace {
+
+// The window system's stamp of the last key pressed on a window.
+class KeyStamps : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->timestamp() != 0)
+            last = static_cast<QKeyEvent*>(e)->timestamp();
+        return false;
+    }
+    quint64 last = 0;
+};
+
+// A key the window system stamped at `stamp`, pressed and released on the window now.
+void keyStamped(QWidget* window, quint64 stamp, char c) {
+    const int key = QChar(QLatin1Char(c)).toUpper().unicode();
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent e(type, key, Qt::NoModifier, QString(QLatin1Char(c)));
+        e.setTimestamp(stamp);
+        QCoreApplication::sendEvent(window->windowHandle(), &e);
+    }
+}
+
+} // namespace
+
+// Keys the window system stamped while a refused key's beep was sounding, handled once it is over (as
+// a key held down or a badge reader's keys are): the refused ones are refused without a beep of their
+// own, the digits land in their order. A refused key typed after the beep, or one without a stamp,
+// beeps.
+TEST_F(HelpersTest, AKeyTypedWhileABeepSoundedIsRefusedWithoutABeepOfItsOwn) {
+    platform::setClock(nullptr); // the beep lasts its 100 ms
+    platform::Form form("FrmProva");
+    auto* cifre = new QLineEdit(&form);
+    installFiltroCifre(cifre);
+    form.show();
+    form.activateWindow();
+    cifre->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    KeyStamps stamps;
+    cifre->installEventFilter(&stamps);
+
+    testsupport::typeOnWindow(cifre, "x");
+    ASSERT_NE(stamps.last, 0u);
+    const quint64 first = stamps.last;
+    // Stamped 10 to 40 ms after the first key: during its beep.
+    quint64 stamp = first;
+    for (const char c : QByteArray("y1z2"))
+        keyStamped(&form, stamp += 10, c);
+    EXPECT_EQ(cifre->text(), "12");
+    const SoundEvent beep{SoundEvent::Kind::Beep, {}, 3000, 100};
+    EXPECT_EQ(platform::sound::history(), std::vector<SoundEvent>(1, beep));
+
+    testsupport::typeOnWindow(cifre, "w3");
+    QTest::keyClick(cifre, Qt::Key_V);
+    EXPECT_EQ(cifre->text(), "123");
+    EXPECT_EQ(platform::sound::history(), std::vector<SoundEvent>(3, beep));
 }
 
 // ---- Amounts ------------------------------------------------------------------------------------

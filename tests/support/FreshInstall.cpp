@@ -65,11 +65,18 @@ QWidget* FreshInstall::startProgram(const QByteArray& settings) {
 void FreshInstall::start(const QByteArray& settings) {
     auto* main = static_cast<app::FrmTrelossa*>(startProgram(settings));
     ASSERT_NE(main, nullptr);
-    for (int i = 0; i < 200 && !platform::Forms::isLoaded(QStringLiteral("FrmSchedeUtenti")); ++i)
-        main->splashTick();
+    runSplash(main);
     card = platform::Forms::find<members::FrmSchedeUtenti>(QStringLiteral("FrmSchedeUtenti"));
     ASSERT_NE(card, nullptr);
     ASSERT_TRUE(card->isVisible());
+}
+
+void FreshInstall::runSplash(QWidget* main) {
+    // The last second ends from the event loop, on the test's clock at once.
+    for (int i = 0; i < 200 && !platform::Forms::isLoaded(QStringLiteral("FrmSchedeUtenti")); ++i) {
+        static_cast<app::FrmTrelossa*>(main)->splashTick();
+        QApplication::processEvents();
+    }
 }
 
 void FreshInstall::clickAt(QWidget* control, QPoint at) {

@@ -30,6 +30,8 @@ protected:
     QWidget* startProgram(const QByteArray& settings = {});
     // The first start, the splash run until it opens the members' card.
     void start(const QByteArray& settings = {});
+    // The main window's splash, held, run until it opens the members' card.
+    static void runSplash(QWidget* main);
 
     // The operator's click: pressed and released on the window at this point of the control, so
     // it reaches whatever is on top there.

@@ -1,0 +1,51 @@
+#pragma once
+// The operator's acts as the program handles them: a key or a mouse button pressed or released, a
+// wheel turned, a shortcut. Each is handled from the event loop; a wait inside a handler leaves the
+// next act queued (Clock::pause and Clock::processEvents), so acts never nest, save in a modal
+// window's own loop, where that window alone takes input. The application object marks every event it
+// delivers; kept from it are how deeply acts nest and, for the key being handled, whether it waited
+// queued while a beep sounded.
+#include <QtGlobal>
+
+class QEvent;
+class QObject;
+
+namespace platform {
+
+// Marks an event while its handlers run; the application object makes one for every event it
+// delivers. An act is an input event delivered to a window by the window system (or straight to a
+// control while no act is under way, as the tests' keys and clicks come), or a shortcut; the same
+// event passed on from the window to its control is the same act.
+class HandledEvent {
+public:
+    HandledEvent(QObject* receiver, QEvent* event);
+    ~HandledEvent();
+    HandledEvent(const HandledEvent&) = delete;
+    HandledEvent& operator=(const HandledEvent&) = delete;
+
+private:
+    bool m_act = false;
+    bool m_key = false;
+    int m_outerDepth = 0;
+    const void* m_outerModal = nullptr;
+};
+
+// How deeply acts are being handled now: 0 at the event loop, 1 inside an act's handlers, one more
+// for an act handled inside another's. An act in a modal window opened since the act around it
+// counts 1 again: that window's own loop takes it. The deepest since the start, or since it was
+// forgotten.
+int actNesting();
+int deepestActNesting();
+void forgetDeepestActNesting();
+
+// Whether the key being handled was typed before the last beep was over, though it is handled after
+// it: it waited, queued, while the beep sounded (a key held down, a badge reader typing fast). Its
+// time as the window system stamped it is set against the beep's end on the program's own clock
+// through the least delay seen between a key's stamp and its handling, so a key typed after the
+// beep is never taken for one typed during it. False for a key without a stamp (made by the program
+// or the tests), for the key that set the beep off, and outside a key's handlers.
+bool keyTypedDuringBeep();
+// The beep's end, as the beep tells it once its sound is over.
+void beepOver();
+
+} // namespace platform

@@ -1,0 +1,175 @@
+// The waits inside a handler: the operator's next act is never handled inside one, save in a modal
+// window's own loop, and the application object counts how deeply acts nest. On a real X server (an
+// Xvfb of the test's own, the desk in a child on the xcb platform, the clicks through XTEST): a click
+// made during a pause waits for its end, and a modal window's wait takes that window's clicks alone.
+#include "ChildDesk.h"
+#include "Fixture.h"
+#include "WindowClick.h"
+#include "XServer.h"
+#include "platform/Clock.h"
+#include "platform/OperatorInput.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QThread>
+#include <QWidget>
+#include <QWindow>
+#include <cstdio>
+#include <poll.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class WaitsTest : public Fixture {};
+
+const char* const kDeskChild = "RIDEVO_ATTESE_BANCO";
+
+QPushButton* button(QWidget* window, const char* caption, int x) {
+    auto* b = new QPushButton(QString::fromLatin1(caption), window);
+    b->setGeometry(x, 20, 100, 40);
+    return b;
+}
+
+QString centreOf(QWidget* control) {
+    const QPoint centre = control->mapToGlobal(control->rect().center());
+    return QStringLiteral("%1 %2").arg(centre.x()).arg(centre.y());
+}
+
+void say(const QString& line) {
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+// Whether the test wrote a line on the child's input, taken when it did.
+bool lineOnInput() {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&input, 1, 0) <= 0)
+        return false;
+    char c = 0;
+    while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n') {
+    }
+    return true;
+}
+
+// The child: a desk whose "Pausa" pauses until the test says its click is made (and a little more,
+// for it to arrive), whose "Conta" tells how deeply it is handled and whether inside the pause, and
+// whose "Attendi" waits in a modal window's loop for that window's "Ok".
+void runDesk() {
+    platform::setClock(nullptr);
+    QWidget desk;
+    desk.setWindowTitle(QStringLiteral("Banco"));
+    desk.setGeometry(100, 100, 400, 80);
+    QWidget modal;
+    modal.setWindowTitle(QStringLiteral("Attesa"));
+    modal.setWindowModality(Qt::ApplicationModal);
+    modal.setGeometry(700, 100, 160, 80);
+    QPushButton* ok = button(&modal, "Ok", 30);
+    bool inPause = false;
+    bool okClicked = false;
+    bool over = false;
+    int counts = 0;
+    QObject::connect(button(&desk, "Pausa", 10), &QPushButton::clicked, [&] {
+        inPause = true;
+        say(QStringLiteral("pausa"));
+        while (!lineOnInput())
+            platform::clock().pause(20);
+        platform::clock().pause(300);
+        inPause = false;
+    });
+    QObject::connect(button(&desk, "Conta", 150), &QPushButton::clicked, [&] {
+        ++counts;
+        say(QStringLiteral("conta %1 %2").arg(platform::actNesting()).arg(inPause ? "in pausa" : "dopo"));
+    });
+    QObject::connect(ok, &QPushButton::clicked, [&] {
+        okClicked = true;
+        say(QStringLiteral("ok %1").arg(platform::actNesting()));
+    });
+    QObject::connect(button(&desk, "Attendi", 290), &QPushButton::clicked, [&] {
+        modal.show();
+        while (!modal.windowHandle()->isExposed())
+            platform::processModalWindowEvents();
+        say(QStringLiteral("attesa ") + centreOf(ok));
+        while (!okClicked) {
+            platform::processModalWindowEvents();
+            QThread::msleep(5);
+        }
+        modal.hide();
+        over = true;
+    });
+    desk.show();
+    desk.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&desk));
+    const QList<QPushButton*> buttons = desk.findChildren<QPushButton*>();
+    say(QStringLiteral("pronto ") + centreOf(buttons[0]) + ' ' + centreOf(buttons[1]) + ' ' +
+        centreOf(buttons[2]));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return over; }, 120000));
+    say(QStringLiteral("conte %1").arg(counts));
+}
+
+} // namespace
+
+// An act let into another's handler (what a wait running the operator's input would do) nests: it is
+// handled one level deeper. One in a modal window opened by the handler is that window's own loop's,
+// handled at the first level again.
+TEST_F(WaitsTest, AnActHandledInsideAnotherNestsSaveInAModalWindowsLoop) {
+    QWidget desk;
+    desk.setGeometry(100, 100, 400, 80);
+    QPushButton* outer = button(&desk, "Pausa", 10);
+    QPushButton* inner = button(&desk, "Conta", 150);
+    QWidget modal;
+    modal.setWindowModality(Qt::ApplicationModal);
+    modal.setGeometry(700, 100, 160, 80);
+    QPushButton* ok = button(&modal, "Ok", 30);
+    desk.show();
+    std::vector<int> depths;
+    const auto note = [&depths] { depths.push_back(platform::actNesting()); };
+    QObject::connect(inner, &QPushButton::clicked, note);
+    QObject::connect(ok, &QPushButton::clicked, note);
+    QObject::connect(outer, &QPushButton::clicked, [&] {
+        note();
+        testsupport::clickOnWindow(inner);
+        modal.show();
+        testsupport::clickOnWindow(ok);
+        modal.hide();
+    });
+    platform::forgetDeepestActNesting();
+    testsupport::clickOnWindow(outer);
+    EXPECT_EQ(depths, (std::vector<int>{1, 2, 1}));
+    EXPECT_EQ(platform::actNesting(), 0);
+    EXPECT_EQ(platform::deepestActNesting(), 2);
+}
+
+// On a real X server: "Conta" clicked while "Pausa" pauses is handled once the pause is over, at the
+// first level; while "Attendi" waits in its modal window's loop, a click on the desk behind goes
+// nowhere (the window system blocks it) and the window's "Ok" is taken, at the first level again.
+TEST_F(WaitsTest, OnARealXServerAPauseLeavesTheClicksQueuedAndAModalWaitTakesItsOwn) {
+    if (qEnvironmentVariableIsSet(kDeskChild)) {
+        runDesk();
+        return;
+    }
+    const XServer x;
+    ASSERT_FALSE(x.display().isEmpty()) << "no X server: Xvfb is installed by scripts/deps.sh";
+    ChildDesk desk(kDeskChild, QStringLiteral("1"), QStringLiteral("WaitsTest.OnARealXServer*"),
+                   [&x](QProcessEnvironment& env) { x.placeChild(env); });
+    const QStringList at = desk.line("pronto ", 300000).split(QLatin1Char(' '));
+    ASSERT_EQ(at.size(), 7) << "the desk did not come up on the X server";
+    const auto click = [&x](const QString& cx, const QString& cy) {
+        return x.operatorDoes({"mousemove", cx, cy, "click", "1"});
+    };
+
+    ASSERT_TRUE(click(at[1], at[2])) << "xdotool is installed by scripts/deps.sh"; // "Pausa"
+    ASSERT_TRUE(desk.wrote("pausa", 120000));
+    ASSERT_TRUE(click(at[3], at[4])); // "Conta"
+    desk.goOn();
+    EXPECT_EQ(desk.line("conta ", 120000).toStdString(), "conta 1 dopo");
+
+    ASSERT_TRUE(click(at[5], at[6])); // "Attendi"
+    const QStringList ok = desk.line("attesa ", 120000).split(QLatin1Char(' '));
+    ASSERT_EQ(ok.size(), 3);
+    ASSERT_TRUE(click(at[3], at[4])); // "Conta", behind the modal window
+    ASSERT_TRUE(click(ok[1], ok[2]));
+    EXPECT_EQ(desk.line("ok ", 120000).toStdString(), "ok 1");
+    EXPECT_EQ(desk.line("conte ", 120000).toStdString(), "conte 1");
+    EXPECT_FALSE(desk.endedBySignal());
+}
