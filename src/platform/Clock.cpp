@@ -1,5 +1,7 @@
 #include "Clock.h"
 
+#include "Boundary.h"
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -31,7 +33,7 @@ void Clock::processEvents() {
 }
 
 void Clock::after(int milliseconds, QObject* context, std::function<void()> then) {
-    QTimer::singleShot(milliseconds, Qt::PreciseTimer, context, std::move(then));
+    QTimer::singleShot(milliseconds, Qt::PreciseTimer, context, guardedCall(context, std::move(then)));
 }
 
 FixedClock::FixedClock(const QDateTime& instant) : m_now(instant) {}
@@ -44,14 +46,14 @@ void FixedClock::pause(int milliseconds) {
 
 void FixedClock::after(int milliseconds, QObject* context, std::function<void()> then) {
     // A clock replaced meanwhile (a test over) stays as it was.
-    QTimer::singleShot(0, context,
-                       [this, alive = std::weak_ptr<int>(m_alive), milliseconds, then = std::move(then)] {
-                           if (!alive.expired()) {
-                               m_now = m_now.addMSecs(milliseconds);
-                               m_paused += milliseconds;
-                           }
-                           then();
-                       });
+    singleShotGuarded(0, context,
+                      [this, alive = std::weak_ptr<int>(m_alive), milliseconds, then = std::move(then)] {
+                          if (!alive.expired()) {
+                              m_now = m_now.addMSecs(milliseconds);
+                              m_paused += milliseconds;
+                          }
+                          then();
+                      });
 }
 
 namespace {
