@@ -56,7 +56,8 @@ protected:
     // download has run `attendi`.
     Giro giro(int numero, int passaggi, const std::function<void()>& attendi) {
         peer.reset(); // a fresh line each round: nothing half-sent by the killed process stays on it
-        peer = std::make_unique<LettoriSimulati>(kPort);
+        // The program is another process: the reader answers on a thread of its own.
+        peer = std::make_unique<LettoriSimulati>(kPort, SerialPeer::Serving::OwnThread);
         peer->aggiungiLettore("01", "000001");
         std::vector<R::Risposta> risposte;
         for (int i = 0; i < passaggi; ++i)
