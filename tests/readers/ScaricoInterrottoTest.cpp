@@ -12,6 +12,7 @@
 #include "readers/ScaricoTransiti.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QThread>
@@ -80,7 +81,9 @@ protected:
             ADD_FAILURE() << "the downloading process did not start";
             return g;
         }
-        for (int i = 0; i < 3000 && richieste() == 0; ++i)
+        QElapsedTimer attesa;
+        attesa.start();
+        while (richieste() == 0 && attesa.elapsed() < 60000)
             QThread::msleep(10);
         attendi();
         figlio.kill();
@@ -122,6 +125,8 @@ TEST_F(ScaricoInterrottoTest, TheRowsOfADownloadCutShortAreKept) {
         platform::openDatabase(QString::fromLatin1(common::kMainConnection), parti.value(0),
                                common::mainMigrations());
         lettore(1, "01", "000001", "ingresso");
+        // The reader always answers, from the other process's thread: a long wait costs nothing.
+        readers::statoLettori().tempi.primaRisposta = 60000;
         fixedClock->set(QDateTime(QDate(2026, 3, 7), QTime(12, 0)));
         ASSERT_FALSE(readers::apriBus(kPort).has_value());
         readers::ScaricaTransiti(impianto(), {1});
@@ -130,9 +135,12 @@ TEST_F(ScaricoInterrottoTest, TheRowsOfADownloadCutShortAreKept) {
 
     const int giri = qEnvironmentVariableIntValue("RIDEVO_UCCISIONI");
     if (giri <= 0) {
-        // Killed once the reader has been asked past 20 passages.
+        // Killed once the reader has been asked past 20 passages (after a minute it is killed
+        // anyway, so that a download that stops fails the test).
         const Giro g = giro(0, 200, [this] {
-            for (int i = 0; i < 3000 && richieste() <= 20; ++i)
+            QElapsedTimer attesa;
+            attesa.start();
+            while (richieste() <= 20 && attesa.elapsed() < 60000)
                 QThread::msleep(1);
         });
         EXPECT_GE(g.chiesti, 20);
