@@ -365,7 +365,8 @@ int main(int argc, char** argv) {
     platform::setClock(&clock);
     bench::openDesk(work.path(), work.path());
 
-    reader = std::make_unique<LettoriSimulati>(kBusPort);
+    // The straight side never handles the program's events: the reader answers on a thread of its own.
+    reader = std::make_unique<LettoriSimulati>(kBusPort, SerialPeer::Serving::OwnThread);
     reader->aggiungiLettore("01", "000001");
     reader->sempre(kFetch, LettoriSimulati::stato('F'));
     auto& settings = common::ImpostazioniProgramma;

@@ -93,6 +93,8 @@ TEST_F(CardWindowsTest, EveryMagneticEntryRunsItsCommand) {
 
 TEST_F(CardWindowsTest, SwipeWaitOffersAnnulla) {
     SwipeEncoder encoder(kPort);
+    // No card is swiped, and the wait's limit lies past the minute the test gives the window.
+    cards::statoCarte().tempi.limiteStrisciata = 120000;
     bool seen = false;
     // Acts once the wait for the swipe is on screen (a loaded machine may take its time to get
     // there); after a minute it looks anyway, so that a wait that never comes fails the test.
@@ -125,15 +127,28 @@ TEST_F(CardWindowsTest, SwipeWaitOffersAnnulla) {
 TEST_F(CardWindowsTest, InsertionWaitHasNoAnnulla) {
     InsertionReader reader(kPort);
     reader.setCardAfterPolls(-1);
+    // No card comes: the wait goes on until the test has looked at the window during the polls,
+    // then ends at the next poll (after a minute the test looks anyway, so that a window that never
+    // comes fails).
+    cards::statoCarte().tempi.attesaCartaImbocco = 120000;
     bool seen = false;
-    QTimer::singleShot(450, [&] {
+    QTimer poll;
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         cards::Form22* f = progress();
+        const bool polling = reader.received().contains(QStringLiteral("02"));
+        if ((f == nullptr || !polling) && waited.elapsed() < 60000)
+            return;
+        poll.stop();
+        cards::statoCarte().tempi.attesaCartaImbocco = 0;
         ASSERT_NE(f, nullptr);
         seen = true;
         EXPECT_EQ(f->testo(), QStringLiteral("Inserire la carta"));
         EXPECT_FALSE(f->control<QPushButton>(QStringLiteral("CmdAnnulla"))->isVisible());
         screenshot(f, "Form22");
     });
+    poll.start(20);
     trigger("Letturamagnetica_imbocco");
     EXPECT_TRUE(seen);
     EXPECT_EQ(progress(), nullptr);

@@ -51,8 +51,8 @@ protected:
         common::ImpostazioniProgramma.Seriale = kPort;
         common::ImpostazioniProgramma.CodiceChip = QStringLiteral("2143");
         cards::TempiLinea& t = cards::statoCarte().tempi;
-        // Short enough for a quick suite, long enough for a reply from the simulated reader's thread
-        // on a loaded machine.
+        // Short, for a quick suite: the simulated devices answer at the program's first look at the
+        // line (SerialPeer), so these times only bound a silence.
         t.primaRispostaBreve = 300;
         t.primaRispostaLunga = 1500;
         t.estensioneGate = 250;

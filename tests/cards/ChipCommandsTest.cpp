@@ -61,8 +61,7 @@ protected:
         s.Chip = true;
         s.CodiceChip = QStringLiteral("2143");
         TempiLinea& t = statoCarte().tempi;
-        // The simulated reader always answers: generous times cost nothing and keep a loaded
-        // machine from losing a reply.
+        // The simulated reader always answers: generous times cost nothing.
         t.primaRispostaBreve = 3000;
         t.primaRispostaLunga = 3000;
         t.estensioneGate = 1000;

@@ -6,7 +6,6 @@
 #include "cards/ProtocolloGate.h"
 
 #include <QElapsedTimer>
-#include <QThread>
 #include <QTimer>
 #include <optional>
 
@@ -104,9 +103,10 @@ TEST_F(GateTest, ReplyWithoutCheckByteIsTakenAfterTheSilence) {
 
 TEST_F(GateTest, ChunksJoinWithinTheExtensionAndAreCutAfterIt) {
     ASSERT_TRUE(ApriGate(banco()));
-    reader.setChunks(3, 30);
+    reader.setChunks(3, 0); // a piece at each look of the program
     EXPECT_TRUE(VerificaPresenzaCarta(banco()));
-    reader.setChunks(3, statoCarte().tempi.estensioneGate + 200);
+    // Each piece once the program has waited its whole extension after the one before.
+    reader.setChunks(3, statoCarte().tempi.estensioneGate);
     dialogs.expectMessage(kNonRisponde);
     EXPECT_FALSE(VerificaPresenzaCarta(banco()));
     EXPECT_EQ(dialogs.messageTexts(), QStringList{kNonRisponde});
@@ -114,21 +114,9 @@ TEST_F(GateTest, ChunksJoinWithinTheExtensionAndAreCutAfterIt) {
 }
 
 TEST_F(GateTest, LateBytesAreDroppedBeforeTheNextCommand) {
-    const QByteArray stray = ChipReader::frame("RC2", ChipReader::Form::Normal);
-    reader.setLateBytes(stray, 20);
     ASSERT_TRUE(ApriGate(banco()));
-    const auto strayWasSent = [&] {
-        for (const auto& e : reader.transcript())
-            if (!e.fromProgram && e.bytes == stray)
-                return true;
-        return false;
-    };
-    QElapsedTimer waited;
-    waited.start();
-    while (!strayWasSent() && waited.elapsed() < 60000)
-        QThread::msleep(5);
-    ASSERT_TRUE(strayWasSent()); // the stray reply is waiting on the line now
-    reader.setLateBytes({}, 0);
+    // A reply that came after its exchange was over is waiting on the line now.
+    reader.inject(ChipReader::frame("RC2", ChipReader::Form::Normal));
     EXPECT_TRUE(VerificaPresenzaCarta(banco()));
     EXPECT_EQ(statoCarte().TipoCarta, 1);
 }
@@ -136,7 +124,9 @@ TEST_F(GateTest, LateBytesAreDroppedBeforeTheNextCommand) {
 TEST_F(GateTest, WaitsAreDurationsAcrossMidnight) {
     fixedClock->set(QDateTime(QDate(2024, 3, 15), QTime(23, 59, 59, 950)));
     ASSERT_TRUE(ApriGate(banco()));
-    reader.setDelay(statoCarte().tempi.primaRispostaBreve / 2);
+    // The reply comes once the program has waited a while, well within its wait.
+    statoCarte().tempi.primaRispostaBreve = 60000;
+    reader.setDelay(150);
     EXPECT_TRUE(VerificaPresenzaCarta(banco()));
     EXPECT_EQ(fixedClock->now(), QDateTime(QDate(2024, 3, 15), QTime(23, 59, 59, 950)));
 }
@@ -148,9 +138,11 @@ TEST_F(GateTest, PasswordCommandsWaitTheLongTime) {
     reader.insert(card);
     ASSERT_TRUE(ApriGate(banco()));
     ASSERT_TRUE(VerificaPresenzaCarta(banco()));
-    reader.setPasswordDelay(800); // past the short time, within the long one
+    // The replies come once the program has waited the short time, within the long one.
+    const int breve = statoCarte().tempi.primaRispostaBreve;
+    reader.setPasswordDelay(breve);
     EXPECT_EQ(InviaComandoGate(banco(), QStringLiteral("H5A9C47")).mid(1, 1), QByteArray("Y"));
-    reader.setDelay(800);
+    reader.setDelay(breve);
     EXPECT_TRUE(InviaComandoGate(banco(), QStringLiteral("060E")).isEmpty());
 }
 
@@ -228,7 +220,7 @@ TEST_F(GateTest, AReplyLongerThanAnyTheReaderGivesIsNoAnswer) {
     dialogs.expectMessage(kNonRisponde);
     EXPECT_THROW(LeggiByteChip(banco(), QStringLiteral("000")), OperazioneInterrotta);
     // A reader that goes on sending, piece after piece, is cut short the same way.
-    reader.setChunks(40, 5);
+    reader.setChunks(40, 0);
     reader.overrideReply("Q", "RC1" + QByteArray(400, '7'));
     dialogs.expectMessage(kNonRisponde);
     EXPECT_THROW(VerificaPresenzaCarta(banco()), OperazioneInterrotta);
@@ -237,12 +229,13 @@ TEST_F(GateTest, AReplyLongerThanAnyTheReaderGivesIsNoAnswer) {
 
 TEST_F(GateTest, ACommandWhileAnotherWaitsIsRefused) {
     ASSERT_TRUE(ApriGate(banco()));
+    // The reply comes once the program has waited a while, well within its wait.
+    statoCarte().tempi.primaRispostaBreve = 60000;
     reader.setDelay(100);
     std::optional<EsitoScambio> nested;
-    // Another window's command, run by the events processed during the wait.
-    QTimer::singleShot(20, [&] {
-        nested = lineaBanco().scambia(TramaGate(QStringLiteral("Q")), 100, 50, rispostaCompleta);
-    });
+    // Another window's command, run by the first events processed during the wait.
+    QTimer::singleShot(
+        0, [&] { nested = lineaBanco().scambia(TramaGate(QStringLiteral("Q")), 100, 50, rispostaCompleta); });
     EXPECT_TRUE(VerificaPresenzaCarta(banco()));
     ASSERT_TRUE(nested.has_value());
     EXPECT_TRUE(nested->rifiutato);

@@ -4,8 +4,6 @@
 #include "SimulatedDevices.h"
 #include "cards/Magnetica.h"
 
-#include <QTimer>
-
 using namespace cards;
 
 namespace {
@@ -27,8 +25,15 @@ const QStringList kFineOperazione{"text:Fine operazione", "close", "enable card"
 
 TEST_F(MagneticTest, SwipeReadRepeatsUntilACardAndShowsIt) {
     SwipeEncoder encoder(kPort);
-    // The card is swiped a while after the read began.
-    QTimer::singleShot(700, [&] { encoder.swipe(kEsc + "s;2?0025001234?0"); });
+    // The card is swiped after the first read went unanswered: when the wait looks for "Annulla"
+    // before its second read. The wait's limit is far, so that only the swipe ends it.
+    statoCarte().tempi.limiteStrisciata = 600000;
+    int looks = 0;
+    schermoCarte().annullato = [&] {
+        if (++looks == 2)
+            encoder.swipe(kEsc + "s;2?0025001234?0");
+        return false;
+    };
     LetturaStrisciata(banco());
     EXPECT_EQ(log(), (QStringList{"progress:Attendere prego", "disable card", "text:Passare la carta",
                                   "close", "show card",
@@ -145,6 +150,8 @@ TEST_F(MagneticTest, ResetsReportDoneEvenWhenTheDeviceIsSilent) {
 TEST_F(MagneticTest, InsertionReadPollsReadsAndEjects) {
     InsertionReader reader(kPort);
     reader.setCardAfterPolls(2);
+    // The card comes at the third poll; the wait's limit is far, so that only the card ends it.
+    statoCarte().tempi.attesaCartaImbocco = 600000;
     LetturaImbocco(banco());
     EXPECT_EQ(reader.received(),
               (QStringList{"00", "00", "02", "02", "02", "10", "151", "152", "153", "14"}));

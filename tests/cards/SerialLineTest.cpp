@@ -3,7 +3,6 @@
 #include "platform/SerialLine.h"
 #include "PtyPair.h"
 
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -46,16 +45,22 @@ TEST_F(SerialLineTest, RawBytesBothWays) {
     EXPECT_TRUE(line.readPending().isEmpty());
     const QByteArray out("\x1b\x85\x00\xff\r\n", 6);
     ASSERT_TRUE(line.write(out));
+    // Each read waits for the bytes and ends as they come.
     QByteArray got;
-    for (int i = 0; i < 50 && got.size() < out.size(); ++i)
-        got += pty.readMaster(20);
+    for (QByteArray c = pty.readMaster(60000); !c.isEmpty(); c = pty.readMaster(60000)) {
+        got += c;
+        if (got.size() >= out.size())
+            break;
+    }
     EXPECT_EQ(got, out);
 
     pty.writeMaster(QByteArray("\x05\x00\x85", 3));
     QByteArray in;
-    for (int i = 0; i < 50 && in.size() < 3; ++i) {
-        in += line.readPending();
-        QThread::msleep(5);
+    for (QByteArray c = line.readPending(nullptr, 60000); !c.isEmpty();
+         c = line.readPending(nullptr, 60000)) {
+        in += c;
+        if (in.size() >= 3)
+            break;
     }
     EXPECT_EQ(in, QByteArray("\x05\x00\x85", 3));
     EXPECT_TRUE(line.readPending().isEmpty()); // read once, gone

@@ -100,11 +100,6 @@ void ChipReader::setPasswordDelay(int ms) {
     std::lock_guard<std::mutex> g(m_lock);
     m_passwordDelay = ms;
 }
-void ChipReader::setLateBytes(const QByteArray& bytes, int afterMs) {
-    std::lock_guard<std::mutex> g(m_lock);
-    m_late = bytes;
-    m_lateAfter = afterMs;
-}
 void ChipReader::overrideReply(const QByteArray& payload, const QByteArray& data) {
     std::lock_guard<std::mutex> g(m_lock);
     if (data.isEmpty())
@@ -197,8 +192,6 @@ void ChipReader::handle(QByteArray& pending) {
         QByteArray reply;
         Form form;
         int parts, gap, delay;
-        QByteArray late;
-        int lateAfter;
         {
             std::lock_guard<std::mutex> g(m_lock);
             const QByteArray data = answer(payload);
@@ -210,23 +203,16 @@ void ChipReader::handle(QByteArray& pending) {
             delay = (payload.startsWith('H') || payload.startsWith('P') || payload.startsWith("Y3"))
                         ? m_passwordDelay
                         : m_delay;
-            late = m_late;
-            lateAfter = m_lateAfter;
         }
         if (form == Form::Silent)
             continue;
-        if (delay > 0)
-            sleepMs(delay);
+        if (parts == 1 && delay == 0) {
+            SerialPeer::reply(reply);
+            continue;
+        }
         const qsizetype piece = (reply.size() + parts - 1) / parts;
-        for (qsizetype i = 0; i < reply.size(); i += piece) {
-            if (i > 0)
-                sleepMs(gap);
-            SerialPeer::reply(reply.mid(i, piece));
-        }
-        if (!late.isEmpty()) {
-            sleepMs(lateAfter);
-            SerialPeer::reply(late);
-        }
+        for (qsizetype i = 0; i < reply.size(); i += piece)
+            later(reply.mid(i, piece), i == 0 ? delay : gap);
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Simulated devices of the desk line, written from the protocol as the program's documents give it:
 // the chip-card reader with a card in it, the swipe encoder and the insertion reader. Each answers
-// only at its speed and keeps both directions for transcripts.
+// only at its speed, on the program's looks at the line (SerialPeer), and keeps both directions for
+// transcripts.
 #include "SerialPeer.h"
 
 #include <QByteArray>
@@ -48,14 +49,14 @@ public:
     void setByte(int address, int value);
     void refuse(int address);
     void setForm(Form form);
-    // Replies go out in `parts` pieces, `gapMs` apart.
+    // Replies go out in `parts` pieces, one at each look of the program at the line (`gapMs` 0), or
+    // each once the program has waited `gapMs` after the one before (SerialPeer::later).
     void setChunks(int parts, int gapMs);
-    // Replies wait this long before going out.
+    // Replies go out once the program has waited this long for them (SerialPeer::later): an exchange
+    // that stops waiting sooner never sees them.
     void setDelay(int ms);
     // Delay for the password commands only (presentations and changes).
     void setPasswordDelay(int ms);
-    // Bytes sent `afterMs` after each reply, as a line's late noise.
-    void setLateBytes(const QByteArray& bytes, int afterMs);
     // The data of the reply to this exact payload, in place of the card's (empty: back to the card).
     void overrideReply(const QByteArray& payload, const QByteArray& data);
     // The payloads answered, in order, with the reply's data after " -> ".
@@ -79,8 +80,6 @@ private:
     int m_gap = 0;
     int m_delay = 0;
     int m_passwordDelay = 0;
-    QByteArray m_late;
-    int m_lateAfter = 0;
     QStringList m_exchanges;
     std::map<QByteArray, QByteArray> m_overrides;
 };

@@ -16,7 +16,7 @@ int xorFinoEnq(const QByteArray& b) {
 }
 } // namespace
 
-LettoriSimulati::LettoriSimulati(int port) : SerialPeer(port) {
+LettoriSimulati::LettoriSimulati(int port, Serving serving) : SerialPeer(port, serving) {
     start();
 }
 
@@ -122,11 +122,12 @@ void LettoriSimulati::handle(QByteArray& pending) {
         if (uscita.isEmpty() || r.forma == Risposta::Forma::Silenzio)
             continue;
         const int pezzi = std::max(1, r.pezzi);
-        const qsizetype passo = (uscita.size() + pezzi - 1) / pezzi;
-        for (qsizetype da = 0; da < uscita.size(); da += passo) {
-            if (da > 0)
-                sleepMs(r.intervalloMs);
-            reply(uscita.mid(da, passo));
+        if (pezzi == 1) {
+            reply(uscita);
+            continue;
         }
+        const qsizetype passo = (uscita.size() + pezzi - 1) / pezzi;
+        for (qsizetype da = 0; da < uscita.size(); da += passo)
+            later(uscita.mid(da, passo), da == 0 ? 0 : r.intervalloMs);
     }
 }

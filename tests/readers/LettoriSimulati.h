@@ -2,9 +2,10 @@
 // The readers of the bus, simulated from the protocol's description: each reader has an address and
 // an application code and answers the frames addressed to it (SOH, payload, ENQ, check) with a
 // 3-byte header (SOH and its address), the status letter, the data, ENQ and the answer's check.
-// A test scripts the answers to a payload: whole, in pieces with gaps, silent, with a wrong check,
-// ending in a bare ENQ, or raw bytes. Unscripted, a reader answers "S"; a reset ("W" + address +
-// "00") puts its code back to "000000" and the code command ("A") gives it its new code.
+// A test scripts the answers to a payload: whole, in pieces (one at each look of the program at the
+// line, or each once the program has waited a gap after the one before: SerialPeer::later), silent,
+// with a wrong check, ending in a bare ENQ, or raw bytes. Unscripted, a reader answers "S"; a reset ("W" +
+// address + "00") puts its code back to "000000" and the code command ("A") gives it its new code.
 #include "SerialPeer.h"
 
 #include <QByteArray>
@@ -20,13 +21,13 @@ public:
         char stato = 'S';
         QByteArray dati;
         int pezzi = 1;
-        int intervalloMs = 0;
-        QByteArray grezza; // Forma::Grezza: sent as it stands
+        int intervalloMs = 0; // 0: the next piece at the program's next look
+        QByteArray grezza;    // Forma::Grezza: sent as it stands
     };
     static Risposta stato(char lettera) { return {Risposta::Forma::Intera, lettera, {}, 1, 0, {}}; }
     static Risposta silenzio() { return {Risposta::Forma::Silenzio, 'S', {}, 1, 0, {}}; }
 
-    explicit LettoriSimulati(int port);
+    explicit LettoriSimulati(int port, Serving serving = Serving::ProgramsLooks);
     ~LettoriSimulati() override;
 
     void aggiungiLettore(const QByteArray& indirizzo, const QByteArray& codice);

@@ -2,8 +2,6 @@
 #include "readers/BusLettori.h"
 #include "readers/ProtocolloLettori.h"
 
-#include <QElapsedTimer>
-
 using namespace readers;
 using Forma = LettoriSimulati::Risposta::Forma;
 
@@ -86,23 +84,23 @@ protected:
 };
 
 TEST_F(ReaderExchange, CompleteAnswerEndsAtOnce) {
-    QElapsedTimer t;
-    t.start();
-    EXPECT_EQ(InviaComandoLettore(q, 2000, 500), LettoriSimulati::trama("01", LettoriSimulati::stato('S')));
-    EXPECT_LT(t.elapsed(), 1000);
+    // Another answer follows at the program's next look: an exchange that waited on after the
+    // complete one, however briefly, would take it as well.
+    const QByteArray intera = LettoriSimulati::trama("01", LettoriSimulati::stato('S'));
+    peer->copione(q, {{Forma::Grezza, 'S', {}, 2, 0, intera + intera}});
+    EXPECT_EQ(InviaComandoLettore(q, 2000, 500), intera);
 }
 
 TEST_F(ReaderExchange, PiecesJoinedWhileTheGapsAreShort) {
     LettoriSimulati::Risposta pezzi = LettoriSimulati::stato('Z');
     pezzi.dati = "0123456789";
-    pezzi.pezzi = 4;
-    pezzi.intervalloMs = 20;
+    pezzi.pezzi = 4; // one at each look of the program
     peer->copione(q, {pezzi});
     EXPECT_EQ(InviaComandoLettore(q, 1000, 400), LettoriSimulati::trama("01", pezzi));
 
-    // A gap longer than the extension ends the collection: the half answer is refused.
+    // A gap as long as the extension ends the collection: the half answer is refused.
     pezzi.pezzi = 2;
-    pezzi.intervalloMs = 500;
+    pezzi.intervalloMs = 100;
     peer->copione(q, {pezzi});
     EXPECT_TRUE(InviaComandoLettore(q, 1000, 100).isEmpty());
 }
@@ -122,7 +120,7 @@ TEST_F(ReaderExchange, RefusedAnswers) {
          {Forma::Intera, 'Z', QByteArray(devices::kRispostaMassima - 6, '7'), 1, 0, {}},
          true},
         // Last: a reader that goes on sending, piece after piece, is cut short and not answering.
-        {"longer than any answer", {Forma::Intera, 'Z', QByteArray(400, '7'), 40, 2, {}}, false},
+        {"longer than any answer", {Forma::Intera, 'Z', QByteArray(400, '7'), 40, 0, {}}, false},
     };
     for (const auto& c : casi) {
         peer->copione(q, {c.risposta});

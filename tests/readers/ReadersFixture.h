@@ -30,7 +30,8 @@ protected:
         s.SerialeOnLine = kPort;
         s.PortaLettoriFunzionante = true;
         readers::TempiBus& t = readers::statoLettori().tempi;
-        // Short enough for silent readers to cost little, long enough for a loaded machine.
+        // Short, so that silent readers cost little: the simulated readers answer at the program's
+        // first look at the line (SerialPeer), so these times only bound a silence.
         t.primaRisposta = 400;
         t.estensione = 200;
         t.ripetizioneDopoReset = 10000;

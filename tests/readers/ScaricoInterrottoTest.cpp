@@ -12,6 +12,7 @@
 #include "readers/ScaricoTransiti.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QThread>
@@ -56,7 +57,8 @@ protected:
     // download has run `attendi`.
     Giro giro(int numero, int passaggi, const std::function<void()>& attendi) {
         peer.reset(); // a fresh line each round: nothing half-sent by the killed process stays on it
-        peer = std::make_unique<LettoriSimulati>(kPort);
+        // The program is another process: the reader answers on a thread of its own.
+        peer = std::make_unique<LettoriSimulati>(kPort, SerialPeer::Serving::OwnThread);
         peer->aggiungiLettore("01", "000001");
         std::vector<R::Risposta> risposte;
         for (int i = 0; i < passaggi; ++i)
@@ -79,7 +81,9 @@ protected:
             ADD_FAILURE() << "the downloading process did not start";
             return g;
         }
-        for (int i = 0; i < 3000 && richieste() == 0; ++i)
+        QElapsedTimer attesa;
+        attesa.start();
+        while (richieste() == 0 && attesa.elapsed() < 60000)
             QThread::msleep(10);
         attendi();
         figlio.kill();
@@ -121,6 +125,8 @@ TEST_F(ScaricoInterrottoTest, TheRowsOfADownloadCutShortAreKept) {
         platform::openDatabase(QString::fromLatin1(common::kMainConnection), parti.value(0),
                                common::mainMigrations());
         lettore(1, "01", "000001", "ingresso");
+        // The reader always answers, from the other process's thread: a long wait costs nothing.
+        readers::statoLettori().tempi.primaRisposta = 60000;
         fixedClock->set(QDateTime(QDate(2026, 3, 7), QTime(12, 0)));
         ASSERT_FALSE(readers::apriBus(kPort).has_value());
         readers::ScaricaTransiti(impianto(), {1});
@@ -129,9 +135,12 @@ TEST_F(ScaricoInterrottoTest, TheRowsOfADownloadCutShortAreKept) {
 
     const int giri = qEnvironmentVariableIntValue("RIDEVO_UCCISIONI");
     if (giri <= 0) {
-        // Killed once the reader has been asked past 20 passages.
+        // Killed once the reader has been asked past 20 passages (after a minute it is killed
+        // anyway, so that a download that stops fails the test).
         const Giro g = giro(0, 200, [this] {
-            for (int i = 0; i < 3000 && richieste() <= 20; ++i)
+            QElapsedTimer attesa;
+            attesa.start();
+            while (richieste() <= 20 && attesa.elapsed() < 60000)
                 QThread::msleep(1);
         });
         EXPECT_GE(g.chiesti, 20);

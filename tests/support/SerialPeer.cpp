@@ -2,9 +2,10 @@
 
 #include "platform/SerialLine.h"
 
-#include <chrono>
+#include <QSocketNotifier>
+#include <QTimer>
 
-SerialPeer::SerialPeer(int port) : m_port(port) {
+SerialPeer::SerialPeer(int port, Serving serving) : m_port(port), m_serving(serving) {
     if (m_pty.isValid())
         platform::SerialLine::mapPort(port, m_pty.slavePath());
 }
@@ -15,32 +16,89 @@ SerialPeer::~SerialPeer() {
 }
 
 void SerialPeer::start() {
-    if (m_pty.isValid() && !m_thread.joinable())
-        m_thread = std::thread([this] { run(); });
+    if (!m_pty.isValid())
+        return;
+    if (m_serving == Serving::OwnThread) {
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { run(); });
+        return;
+    }
+    if (m_input)
+        return;
+    // The program's handling of its events looks at the master side: what the program wrote is
+    // delivered there first, so the notifier sees it at the program's first look after the write.
+    m_input = std::make_unique<QSocketNotifier>(m_pty.masterFd(), QSocketNotifier::Read);
+    QObject::connect(m_input.get(), &QSocketNotifier::activated, m_input.get(),
+                     [this] { take(m_pty.readMaster(0)); });
+    // A zero timer fires once at each handling of the events: one look of the program.
+    m_looks = std::make_unique<QTimer>();
+    m_looks->setInterval(0);
+    QObject::connect(m_looks.get(), &QTimer::timeout, m_looks.get(), [this] { look(); });
 }
 
 void SerialPeer::stop() {
+    m_input.reset();
+    m_looks.reset();
     m_stop = true;
     if (m_thread.joinable())
         m_thread.join();
 }
 
 void SerialPeer::run() {
-    QByteArray pending;
-    while (!m_stop) {
-        const QByteArray chunk = m_pty.readMaster(10);
-        if (chunk.isEmpty())
-            continue;
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            if (!m_transcript.empty() && m_transcript.back().fromProgram)
-                m_transcript.back().bytes += chunk;
-            else
-                m_transcript.push_back({true, chunk});
-        }
-        pending += chunk;
-        handle(pending);
+    while (!m_stop)
+        take(m_pty.readMaster(10));
+}
+
+void SerialPeer::take(QByteArray chunk) {
+    if (chunk.isEmpty())
+        return;
+    for (QByteArray more = m_pty.readMaster(0); !more.isEmpty(); more = m_pty.readMaster(0))
+        chunk += more;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!m_transcript.empty() && m_transcript.back().fromProgram)
+            m_transcript.back().bytes += chunk;
+        else
+            m_transcript.push_back({true, chunk});
     }
+    // The program sent again: the exchange the waiting pieces belonged to is over.
+    m_later.clear();
+    m_pending += chunk;
+    handle(m_pending);
+}
+
+void SerialPeer::look() {
+    if (m_later.empty()) {
+        m_looks->stop();
+        return;
+    }
+    Piece& next = m_later.front();
+    if (next.waitMs > 0) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!next.since) {
+            next.since = now;
+            return;
+        }
+        if (!next.due) {
+            // The program has waited this long at least: it looks once more only if its wait goes on.
+            next.due = now - *next.since >= std::chrono::milliseconds(next.waitMs);
+            return;
+        }
+    }
+    reply(next.bytes);
+    m_later.pop_front();
+    if (m_later.empty())
+        m_looks->stop();
+}
+
+void SerialPeer::later(const QByteArray& bytes, int waitMs) {
+    if (!m_looks) {
+        reply(bytes);
+        return;
+    }
+    m_later.push_back({bytes, waitMs, std::nullopt, false});
+    if (!m_looks->isActive())
+        m_looks->start();
 }
 
 void SerialPeer::noteCommand(const QByteArray& command) {
@@ -64,10 +122,6 @@ void SerialPeer::inject(const QByteArray& bytes) {
 bool SerialPeer::atSpeed() const {
     const int wanted = m_speed;
     return wanted == 0 || m_pty.slaveSpeed() == wanted;
-}
-
-void SerialPeer::sleepMs(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 std::vector<SerialPeer::Entry> SerialPeer::transcript() const {
