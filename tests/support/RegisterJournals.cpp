@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <map>
 #include <sqlite3.h>
 #include <sys/resource.h>
 
@@ -292,6 +293,20 @@ void leaveJournalBehindALaterWrite(const QString& db, const QStringList& stateme
 }
 
 void leaveOwnJournal(const QString& db, app::DatabaseRole role, int members) {
+    // Each pair is made once in the run, its write killed in a child, and written out again for every
+    // case that asks for it: the same bytes the killed write leaves, without a child each time.
+    struct Pair {
+        QByteArray file;
+        QByteArray journal;
+    };
+    static std::map<std::pair<int, int>, Pair> made;
+    const std::pair<int, int> key{int(role), role == app::DatabaseRole::Main ? members : 0};
+    if (const auto found = made.find(key); found != made.end()) {
+        EXPECT_TRUE(QDir().mkpath(QFileInfo(db).path()));
+        writeContent(db, found->second.file);
+        writeContent(journalOf(db), found->second.journal);
+        return;
+    }
     if (role == app::DatabaseRole::Main) {
         makeRegister(db, members, 1);
         killProgramWrite(db, kRenameAndAdd, Kill::InCommit);
@@ -299,4 +314,5 @@ void leaveOwnJournal(const QString& db, app::DatabaseRole role, int members) {
         makeReports(db);
         killWriteMidway(db, {"UPDATE ReportsIngressiAppoggio SET Nome = 'Luigi'"}, 5);
     }
+    made.emplace(key, Pair{contentOf(db), contentOf(journalOf(db))});
 }
