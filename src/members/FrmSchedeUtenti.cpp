@@ -52,6 +52,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace members {
 
 namespace {
@@ -353,18 +355,16 @@ void FrmSchedeUtenti::costruisciComandi(QGroupBox* frame) {
     }
     pulsante(QStringLiteral("CmdPagamento"))->setVisible(false);
 
-    platform::connectGuarded(pulsante(QStringLiteral("CmdIscrizione")), &QPushButton::clicked, this,
-                             [this] { CmdIscrizione_Click(); });
-    platform::connectGuarded(pulsante(QStringLiteral("CmdSalvaNuovo")), &QPushButton::clicked, this,
-                             [this] { CmdSalvaNuovo_Click(); });
-    platform::connectGuarded(pulsante(QStringLiteral("CmdModificaDati")), &QPushButton::clicked, this,
-                             [this] { CmdModificaDati_Click(); });
-    platform::connectGuarded(pulsante(QStringLiteral("Command3")), &QPushButton::clicked, this,
-                             [this] { Command3_Click(); });
-    platform::connectGuarded(pulsante(QStringLiteral("CmdRicercaIscritto")), &QPushButton::clicked, this,
-                             [this] { CmdRicercaIscritto_Click(); });
-    platform::connectGuarded(pulsante(QStringLiteral("CmdEsci")), &QPushButton::clicked, this,
-                             [this] { CmdEsci_Click(); });
+    const std::pair<const char*, void (FrmSchedeUtenti::*)()> comandi[] = {
+        {"CmdIscrizione", &FrmSchedeUtenti::CmdIscrizione_Click},
+        {"CmdSalvaNuovo", &FrmSchedeUtenti::CmdSalvaNuovo_Click},
+        {"CmdModificaDati", &FrmSchedeUtenti::CmdModificaDati_Click},
+        {"Command3", &FrmSchedeUtenti::Command3_Click},
+        {"CmdRicercaIscritto", &FrmSchedeUtenti::CmdRicercaIscritto_Click},
+        {"CmdEsci", &FrmSchedeUtenti::CmdEsci_Click}};
+    for (const auto& [nome, click] : comandi)
+        platform::connectGuarded(pulsante(QLatin1String(nome)), &QPushButton::clicked, this,
+                                 [this, click = click] { (this->*click)(); });
     for (const char* porta : {"CmdRicercaParametrica", "CmdStampaIscritti", "CmdLeggiBadgedachip"})
         platform::connectGuarded(pulsante(QLatin1String(porta)), &QPushButton::clicked, this,
                                  [this, porta] { eseguiVoceScheda(*this, QLatin1String(porta)); });

@@ -14,6 +14,7 @@
 #include <QSqlField>
 #include <QTableView>
 #include <QtEndian>
+#include <functional>
 
 using platform::DatabaseError;
 using platform::DataControl;
@@ -22,6 +23,18 @@ namespace dberr = platform::dberr;
 namespace {
 
 const QString kDcConn = QStringLiteral("dctest");
+
+// What `act` asks, under another process's exclusive hold: refused busy, after one wait of the program's.
+void expectRefusedBusyAfterOneWait(const std::function<void()>& act) {
+    const int before = platform::waitsRunOut();
+    try {
+        act();
+        ADD_FAILURE() << "answered while another process held the register";
+    } catch (const DatabaseError& e) {
+        EXPECT_TRUE(e.busy()) << e.description().toStdString();
+    }
+    EXPECT_EQ(platform::waitsRunOut() - before, 1);
+}
 
 } // namespace
 
@@ -935,14 +948,7 @@ TEST_F(DataControlTest, ARegisterHeldElsewhereKeepsTheOperatorWaitingOnce) {
         data.moveNext(); // away from the first row, so that a failed move has somewhere to go back
         HeldLock lock(db.databaseName(), HeldLock::Exclusive);
         ASSERT_TRUE(lock.held());
-        const int before = platform::waitsRunOut();
-        try {
-            c.ask();
-            ADD_FAILURE() << "answered while another process held the register";
-        } catch (const DatabaseError& e) {
-            EXPECT_TRUE(e.busy()) << e.description().toStdString();
-        }
-        EXPECT_EQ(platform::waitsRunOut() - before, 1);
+        expectRefusedBusyAfterOneWait(c.ask);
     }
 }
 
@@ -974,14 +980,7 @@ TEST_F(DataControlTest, AStatementRefusedBusyIsNeverPreparedAgainButOneOfAConnec
         {
             HeldLock lock(db.databaseName(), HeldLock::Exclusive);
             ASSERT_TRUE(lock.held());
-            const int before = platform::waitsRunOut();
-            try {
-                c.read();
-                ADD_FAILURE() << "read while another process held the register";
-            } catch (const DatabaseError& e) {
-                EXPECT_TRUE(e.busy()) << e.description().toStdString();
-            }
-            EXPECT_EQ(platform::waitsRunOut() - before, 1);
+            expectRefusedBusyAfterOneWait([&] { c.read(); });
             EXPECT_TRUE(lock.release()); // held by the other process all along
         }
         // The same connection closed and opened again: its kept statements are gone.

@@ -1,4 +1,5 @@
 #include "RegisterJournals.h"
+#include "PassedOnFiles.h"
 
 #include "common/Schema.h"
 #include "platform/DatabaseFiles.h"
@@ -20,74 +21,19 @@ const QStringList kRenameAndAdd = {
     "INSERT INTO Transiti (Codice, NumeroBadge) SELECT i, hex(randomblob(300)) FROM n",
 };
 
-namespace {
-
-// The engine's own files, every call passed on but a sync (skipDiskSyncs).
-namespace unsynced {
-
-// The file system's, found before this one is registered in its place.
-sqlite3_vfs* local() {
-    static sqlite3_vfs* const found = sqlite3_vfs_find(nullptr);
-    return found;
-}
-
-struct File {
-    sqlite3_file base;
-    sqlite3_file* under; // the file system's own, in the memory right after this one
-};
-
-sqlite3_file* under(sqlite3_file* f) {
-    return reinterpret_cast<File*>(f)->under;
-}
-
-const sqlite3_io_methods methods = {
-    1,
-    [](sqlite3_file* f) { return under(f)->pMethods->xClose(under(f)); },
-    [](sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
-        return under(f)->pMethods->xRead(under(f), buffer, amount, offset);
-    },
-    [](sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
-        return under(f)->pMethods->xWrite(under(f), data, amount, offset);
-    },
-    [](sqlite3_file* f, sqlite3_int64 size) { return under(f)->pMethods->xTruncate(under(f), size); },
-    [](sqlite3_file*, int) { return SQLITE_OK; },
-    [](sqlite3_file* f, sqlite3_int64* size) { return under(f)->pMethods->xFileSize(under(f), size); },
-    [](sqlite3_file* f, int level) { return under(f)->pMethods->xLock(under(f), level); },
-    [](sqlite3_file* f, int level) { return under(f)->pMethods->xUnlock(under(f), level); },
-    [](sqlite3_file* f, int* out) { return under(f)->pMethods->xCheckReservedLock(under(f), out); },
-    [](sqlite3_file* f, int op, void* arg) { return under(f)->pMethods->xFileControl(under(f), op, arg); },
-    [](sqlite3_file* f) { return under(f)->pMethods->xSectorSize(under(f)); },
-    [](sqlite3_file* f) { return under(f)->pMethods->xDeviceCharacteristics(under(f)); },
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr};
-
-int open(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
-    File* file = reinterpret_cast<File*>(f);
-    file->under = reinterpret_cast<sqlite3_file*>(file + 1);
-    const int result = local()->xOpen(local(), name, file->under, flags, outFlags);
-    file->base.pMethods = result == SQLITE_OK ? &methods : nullptr;
-    return result;
-}
-
-} // namespace unsynced
-
-} // namespace
-
 void skipDiskSyncs() {
+    // The engine's own files, every call passed on but a sync.
+    static const sqlite3_io_methods methods = [] {
+        sqlite3_io_methods made = passedon::passingOn();
+        made.xSync = [](sqlite3_file*, int) { return SQLITE_OK; };
+        return made;
+    }();
     static sqlite3_vfs vfs = [] {
-        sqlite3_vfs made = *unsynced::local();
-        made.zName = "senza-sync";
-        made.szOsFile = static_cast<int>(sizeof(unsynced::File)) + unsynced::local()->szOsFile;
-        made.xOpen = unsynced::open;
+        sqlite3_vfs made = passedon::over("senza-sync", &methods);
         // A journal removed at a commit: its folder is not synced either.
         made.xDelete = [](sqlite3_vfs*, const char* name, int) {
-            return unsynced::local()->xDelete(unsynced::local(), name, 0);
+            return passedon::local()->xDelete(passedon::local(), name, 0);
         };
-        made.pNext = nullptr;
         return made;
     }();
     sqlite3_vfs_register(&vfs, 1);
