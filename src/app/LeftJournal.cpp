@@ -44,10 +44,7 @@ Look lookAtJournal(const QString& databasePath, int busyTimeoutMs) {
     QSqlQuery probe(connection.db());
     if (probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
         return Look::Nothing;
-    bool number = false;
-    const int code = probe.lastError().nativeErrorCode().toInt(&number) & 0xFF;
-    if (!number)
-        return Look::Nothing;
+    const int code = platform::engineCode(probe.lastError());
     return code == kReadOnlyCode ? Look::Hot : code == kBusyCode ? Look::Busy : Look::Nothing;
 }
 

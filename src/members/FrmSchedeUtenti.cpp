@@ -363,8 +363,7 @@ void FrmSchedeUtenti::costruisciComandi(QGroupBox* frame) {
         {"CmdRicercaIscritto", &FrmSchedeUtenti::CmdRicercaIscritto_Click},
         {"CmdEsci", &FrmSchedeUtenti::CmdEsci_Click}};
     for (const auto& [nome, click] : comandi)
-        platform::connectGuarded(pulsante(QLatin1String(nome)), &QPushButton::clicked, this,
-                                 [this, click = click] { (this->*click)(); });
+        platform::connectGuarded(pulsante(QLatin1String(nome)), &QPushButton::clicked, this, click);
     for (const char* porta : {"CmdRicercaParametrica", "CmdStampaIscritti", "CmdLeggiBadgedachip"})
         platform::connectGuarded(pulsante(QLatin1String(porta)), &QPushButton::clicked, this,
                                  [this, porta] { eseguiVoceScheda(*this, QLatin1String(porta)); });

@@ -150,7 +150,7 @@ void reportEscaped(const QString& step, const QString& operation, bool act, cons
     reportedFailures.insert(key);
     reportPending = true;
     // Shown once the handler has returned, so that the box never opens in the middle of a paint.
-    QMetaObject::invokeMethod(
+    invokeGuarded(
         qApp,
         [operation, reason] {
             struct Done {
@@ -172,7 +172,7 @@ void reportEscaped(const QObject* receiver, QEvent::Type type, const QString& re
     if (QThread::currentThread() == qApp->thread())
         reportEscaped(step, operation, act, reason);
     else
-        QMetaObject::invokeMethod(
+        invokeGuarded(
             qApp, [step, operation, act, reason] { reportEscaped(step, operation, act, reason); },
             Qt::QueuedConnection);
 }

@@ -3,30 +3,25 @@
 #include "NumberedError.h"
 
 #include <QDebug>
-#include <vector>
 
 namespace platform {
 
 namespace {
 
-struct Delivery {
-    const QObject* receiver;
-    QEvent::Type type;
-};
-
-// The events being delivered on this thread, the innermost last.
-thread_local std::vector<Delivery> deliveries;
+// The innermost event being delivered on this thread.
+thread_local const DeliveredEvent* innermost = nullptr;
 
 EscapedFailureReport installedReport = nullptr;
 
 } // namespace
 
-DeliveredEvent::DeliveredEvent(const QObject* receiver, QEvent::Type type) noexcept {
-    deliveries.push_back({receiver, type});
+DeliveredEvent::DeliveredEvent(const QObject* receiver, QEvent::Type type) noexcept
+    : m_receiver(receiver), m_type(type), m_outer(innermost) {
+    innermost = this;
 }
 
 DeliveredEvent::~DeliveredEvent() {
-    deliveries.pop_back();
+    innermost = m_outer;
 }
 
 void setEscapedFailureReport(EscapedFailureReport report) {
@@ -42,9 +37,10 @@ void reportEscapedFailure(const QObject* where, std::exception_ptr failure) noex
     } catch (...) {
         reason = QStringLiteral("Errore imprevisto");
     }
-    const Delivery handled = deliveries.empty() ? Delivery{where, QEvent::None} : deliveries.back();
+    const QObject* receiver = innermost ? innermost->receiver() : where;
+    const QEvent::Type type = innermost ? innermost->type() : QEvent::None;
     if (installedReport)
-        installedReport(handled.receiver, handled.type, reason);
+        installedReport(receiver, type, reason);
     else
         qWarning().noquote() << "failure escaped its handler:" << reason;
 }

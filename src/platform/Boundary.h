@@ -30,6 +30,14 @@ public:
     ~DeliveredEvent();
     DeliveredEvent(const DeliveredEvent&) = delete;
     DeliveredEvent& operator=(const DeliveredEvent&) = delete;
+
+    const QObject* receiver() const { return m_receiver; }
+    QEvent::Type type() const { return m_type; }
+
+private:
+    const QObject* m_receiver;
+    QEvent::Type m_type;
+    const DeliveredEvent* m_outer; // the delivery this one happens inside, if any
 };
 
 // How an escaped failure is reported: what was being handled (the receiver and type of the event

@@ -501,8 +501,8 @@ QSqlDatabase openDatabase(const QString& connectionName, const QString& filePath
     // engine refused is seen to, is to start again.
     const auto busyAtOpening = [&](int number, const QString& opening) {
         return DatabaseError(number,
-                             QStringLiteral("%1: %2. Riavviare il programma quando sarà finita.")
-                                 .arg(opening.arg(filePath), busyReason()),
+                             QStringLiteral("%1: %2").arg(opening.arg(filePath),
+                                                          failureWords(SQLITE_BUSY, FailureMoment::Start)),
                              {}, true, SQLITE_BUSY);
     };
     const auto openFailed = [&](const QString& why, const QString& damage = {}, int code = 0) {

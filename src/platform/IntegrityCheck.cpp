@@ -68,7 +68,7 @@ std::optional<QString> checkOn(const QSqlDatabase& db, const QString& pragma, bo
     const auto failed = [&](const QSqlError& error) -> std::optional<QString> {
         if (!onlyDamage || isDamaged(error))
             return notChecked(error);
-        if ((error.nativeErrorCode().toInt() & 0xFF) == SQLITE_INTERRUPT)
+        if (engineCode(error) == SQLITE_INTERRUPT)
             return std::nullopt; // the owner ended the check
         qWarning().noquote() << "database: la verifica della copia non è riuscita:" << engineText(error);
         return std::nullopt;

@@ -6,7 +6,6 @@
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
-#include <vector>
 
 namespace platform {
 
@@ -38,14 +37,8 @@ int depth = 0;
 int deepest = 0;
 const void* actModal = nullptr; // the modal window on the screen when the act being handled began
 
-// The keys being handled, innermost last: the stamp the window system gave each (0: none), and its
-// place in the order the keys came.
-struct KeyInHand {
-    const QEvent* event;
-    quint64 stamp;
-    quint64 order;
-};
-std::vector<KeyInHand> keysInHand;
+// The innermost key being handled, and how many keys came.
+const KeyInHand* keyInHand = nullptr;
 quint64 keysCome = 0;
 
 // A stamp counts milliseconds from an origin of the window system's own. A key stamped s and handled
@@ -83,7 +76,7 @@ quint64 beepKeyOrder = 0;
 
 } // namespace
 
-HandledEvent::HandledEvent(QObject* receiver, QEvent* event) {
+HandledEvent::HandledEvent(QObject* receiver, QEvent* event) noexcept {
     const QEvent::Type type = event->type();
     if (!isAct(type))
         return;
@@ -103,14 +96,15 @@ HandledEvent::HandledEvent(QObject* receiver, QEvent* event) {
     }
     if (type == QEvent::KeyPress) {
         m_key = true;
-        const bool passedOn = !keysInHand.empty() && keysInHand.back().event == event;
-        keysInHand.push_back({event, stamp, passedOn ? keysInHand.back().order : ++keysCome});
+        const bool passedOn = keyInHand && keyInHand->event == event;
+        m_keyInHand = {event, stamp, passedOn ? keyInHand->order : ++keysCome, keyInHand};
+        keyInHand = &m_keyInHand;
     }
 }
 
 HandledEvent::~HandledEvent() {
     if (m_key)
-        keysInHand.pop_back();
+        keyInHand = m_keyInHand.outer;
     if (m_act) {
         depth = m_outerDepth;
         actModal = m_outerModal;
@@ -130,9 +124,9 @@ void forgetDeepestActNesting() {
 }
 
 bool keyTypedDuringBeep() {
-    if (keysInHand.empty() || !beepHeard || !delaySeen)
+    if (!keyInHand || !beepHeard || !delaySeen)
         return false;
-    const KeyInHand& key = keysInHand.back();
+    const KeyInHand& key = *keyInHand;
     if (key.stamp == 0 || key.stamp > kLargestStamp || key.order <= beepKeyOrder)
         return false;
     // The latest the key can have been typed on the program's clock: the stamp counts whole
@@ -144,7 +138,7 @@ bool keyTypedDuringBeep() {
 void beepOver() {
     beepHeard = true;
     beepOverUs = nowUs();
-    beepKeyOrder = keysInHand.empty() ? keysCome : keysInHand.back().order;
+    beepKeyOrder = keyInHand ? keyInHand->order : keysCome;
 }
 
 } // namespace platform

@@ -12,13 +12,22 @@ class QObject;
 
 namespace platform {
 
+// A key being handled: the stamp the window system gave it (0: none), its place in the order the keys
+// came, and the key whose handlers it came in, if any.
+struct KeyInHand {
+    const QEvent* event = nullptr;
+    quint64 stamp = 0;
+    quint64 order = 0;
+    const KeyInHand* outer = nullptr;
+};
+
 // Marks an event while its handlers run; the application object makes one for every event it
 // delivers. An act is an input event delivered to a window by the window system (or straight to a
 // control while no act is under way, as the tests' keys and clicks come), or a shortcut; the same
 // event passed on from the window to its control is the same act.
 class HandledEvent {
 public:
-    HandledEvent(QObject* receiver, QEvent* event);
+    HandledEvent(QObject* receiver, QEvent* event) noexcept;
     ~HandledEvent();
     HandledEvent(const HandledEvent&) = delete;
     HandledEvent& operator=(const HandledEvent&) = delete;
@@ -28,6 +37,7 @@ private:
     bool m_key = false;
     int m_outerDepth = 0;
     const void* m_outerModal = nullptr;
+    KeyInHand m_keyInHand;
 };
 
 // How deeply acts are being handled now: 0 at the event loop, 1 inside an act's handlers, one more

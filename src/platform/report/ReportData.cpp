@@ -357,11 +357,16 @@ ReportRows readRows(const QString& dataFile, const ReportTemplate& t, const QStr
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.exec(sql)) {
-        // The data connection only reads: a template's statement that writes is refused there.
-        throw ReportError(
-            engineCode(query.lastError()) == SQLITE_READONLY ? ReportErrorKind::StatementRejected
-                                                             : ReportErrorKind::DataReadFailed,
-            QStringLiteral("Lettura dei dati non riuscita: %1").arg(failureWords(query.lastError())));
+        // The data connection only reads: a template's statement that writes is refused there. A table
+        // or a field the statement names and the file lacks is told by the engine's words alone.
+        const QSqlError error = query.lastError();
+        const int code = engineCode(error);
+        const ReportErrorKind kind =
+            code == SQLITE_READONLY ? ReportErrorKind::StatementRejected
+            : code == SQLITE_ERROR && error.databaseText().startsWith(QLatin1String("no such"))
+                ? ReportErrorKind::UnknownTableOrField
+                : ReportErrorKind::DataReadFailed;
+        throw ReportError(kind, QStringLiteral("Lettura dei dati non riuscita: %1").arg(failureWords(error)));
     }
     const QSqlRecord record = query.record();
     for (int i = 0; i < record.count(); ++i) {
