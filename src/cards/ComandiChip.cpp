@@ -247,7 +247,7 @@ void ResetChip(const Banco& banco) {
     }
 }
 
-void LetturaChip(const Banco& banco, const std::function<void(const VistaCartaChip&)>& mostra,
+void LetturaChip(const Banco& banco, const std::function<bool(const VistaCartaChip&)>& mostra,
                  const std::function<void()>& chiudi) {
     if (!verificaCodiceChip(banco))
         return;
@@ -270,13 +270,14 @@ void LetturaChip(const Banco& banco, const std::function<void(const VistaCartaCh
         v.giorni = MostraGiorniAbilitatiChip(banco);
         v.fasce = MostraFasceOrarieChip(banco);
         v.credito = MostraCreditoPrepagato(banco);
-        if (mostra)
-            mostra(v);
-        banco.stato.SessioneCarta = true;
-        // The view, modal, takes the operator's "Ok" meanwhile.
-        while (banco.stato.SessioneCarta) {
-            platform::processModalWindowEvents();
-            QThread::msleep(5);
+        // The view, modal, takes the operator's "Ok" meanwhile; a view that could not be shown has
+        // nothing to wait for.
+        if (mostra && mostra(v)) {
+            banco.stato.SessioneCarta = true;
+            while (banco.stato.SessioneCarta) {
+                platform::processModalWindowEvents();
+                QThread::msleep(5);
+            }
         }
         if (chiudi)
             chiudi();

@@ -33,10 +33,10 @@ struct VistaCartaChip {
     std::array<CampoVista, 6> fasce;
     CampoVista credito;
 };
-// "Lettura": `mostra` shows the view filled; the command then waits, with the window events
-// running, until SessioneCarta is cleared (the view's "Ok", or the view closed), and `chiudi`
-// closes the view.
-void LetturaChip(const Banco& banco, const std::function<void(const VistaCartaChip&)>& mostra,
+// "Lettura": `mostra` shows the view filled, and says whether it could; the command then waits, with
+// the view's events running, until SessioneCarta is cleared (the view's "Ok", or the view closed),
+// and `chiudi` closes the view.
+void LetturaChip(const Banco& banco, const std::function<bool(const VistaCartaChip&)>& mostra,
                  const std::function<void()>& chiudi);
 
 // "Leggi carta": the card number (each number byte's hex text read as decimal) and the credit,

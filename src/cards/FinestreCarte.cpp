@@ -61,10 +61,12 @@ void lettura() {
         banco(),
         [](const VistaCartaChip& vista) {
             // Filled before it is shown: the operator never sees it half empty.
-            if (auto* vistaChip = platform::Forms::load<Form19>(QString::fromLatin1(Form19::kName))) {
-                vistaChip->mostra(vista);
-                vistaChip->show();
-            }
+            auto* vistaChip = platform::Forms::load<Form19>(QString::fromLatin1(Form19::kName));
+            if (!vistaChip)
+                return false;
+            vistaChip->mostra(vista);
+            vistaChip->show();
+            return true;
         },
         [] { platform::Forms::unload(QString::fromLatin1(Form19::kName)); });
 }

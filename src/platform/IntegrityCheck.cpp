@@ -48,6 +48,11 @@ constexpr int kMostStepPages = 4096;
 constexpr qint64 kShortestPauseMs = 10;
 // How long the copy waits before it tries again the register another desk holds.
 constexpr qint64 kBusyPauseMs = 20;
+// After another desk's write has made the copy begin again, it waits before it goes on, twice as long
+// at each new beginning up to a minute: on a day of many writes it reads the register now and then,
+// never all day long, and still ends once the desks are quiet for as long as a copy takes.
+constexpr qint64 kFirstRestartPauseMs = 1000;
+constexpr qint64 kLongestRestartPauseMs = 60000;
 
 const QString kQuickCheck = QStringLiteral("PRAGMA quick_check");
 const QString kFullCheck = QStringLiteral("PRAGMA integrity_check");
@@ -133,6 +138,7 @@ Copy failedCopy(int code) {
 // online copy. Each step reads the register under its own read lock, which the step lets go when it
 // ends; another desk that writes between two steps makes the engine begin the copy again, so a busy
 // day makes the copy longer, never a step. A register another desk holds is waited for between steps.
+// The number of pages left to copy growing again shows a copy begun again.
 Copy copyRegister(sqlite3* source, sqlite3* copy, IntegrityCheck::Shared* shared) {
     sqlite3_backup* backup = sqlite3_backup_init(copy, "main", source, "main");
     if (!backup)
@@ -142,6 +148,8 @@ Copy copyRegister(sqlite3* source, sqlite3* copy, IntegrityCheck::Shared* shared
         return outcome;
     };
     int pages = kFirstStepPages;
+    int left = -1;
+    qint64 restartPause = kFirstRestartPauseMs;
     for (;;) {
         if (stopped(shared))
             return finish({Copy::Stopped, {}});
@@ -165,7 +173,14 @@ Copy copyRegister(sqlite3* source, sqlite3* copy, IntegrityCheck::Shared* shared
             pages = std::max<int>(kFewestStepPages, int(pages * kStepAimMs / took));
         else if (took * 4 < kStepAimMs)
             pages = std::min(kMostStepPages, pages * 2);
-        if (!pause(shared, std::max(kShortestPauseMs, took)))
+        qint64 rest = std::max(kShortestPauseMs, took);
+        const int leftNow = sqlite3_backup_remaining(backup);
+        if (left >= 0 && leftNow > left) {
+            rest = restartPause;
+            restartPause = std::min(kLongestRestartPauseMs, restartPause * 2);
+        }
+        left = leftNow;
+        if (!pause(shared, rest))
             return finish({Copy::Stopped, {}});
     }
     const int code = sqlite3_backup_finish(backup);

@@ -638,7 +638,7 @@ TEST_F(PrepaidTest, FailedRechargeLeavesNoRowAndTheFormerCredit) {
 
     // The recharge cannot be recorded before the card is written: the card is left alone.
     platform::exec(db(), QStringLiteral("CREATE TRIGGER rifiuto BEFORE INSERT ON ricariche_sospese "
-                                        "BEGIN SELECT RAISE(ABORT, 'disco pieno'); END"));
+                                        "BEGIN SELECT RAISE(ABORT, 'guasto'); END"));
     reinsert();
     openRecharge(false);
     typeAmount(QStringLiteral("150"));
@@ -796,7 +796,7 @@ TEST_F(PrepaidTest, RechargeLeftBySuddenEndIsSettledByTheCardsCredit) {
 
     // A row that cannot be added leaves the record for the next charge, and the command ends.
     platform::exec(db(), QStringLiteral("CREATE TRIGGER rifiuto BEFORE INSERT ON prepagato "
-                                        "BEGIN SELECT RAISE(ABORT, 'disco pieno'); END"));
+                                        "BEGIN SELECT RAISE(ABORT, 'guasto'); END"));
     record("0042", 7);
     setBytes(0x0C6, {0x00, 0x3E, 0x80});
     reinsert();

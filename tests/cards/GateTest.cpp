@@ -138,7 +138,9 @@ TEST_F(GateTest, PasswordCommandsWaitTheLongTime) {
     reader.insert(card);
     ASSERT_TRUE(ApriGate(banco()));
     ASSERT_TRUE(VerificaPresenzaCarta(banco()));
-    // The replies come once the program has waited the short time, within the long one.
+    // The replies come once the program has waited the short time, within the long one (set far
+    // beyond it, so that no stall of the machine ends it first).
+    statoCarte().tempi.primaRispostaLunga = 60000;
     const int breve = statoCarte().tempi.primaRispostaBreve;
     reader.setPasswordDelay(breve);
     EXPECT_EQ(InviaComandoGate(banco(), QStringLiteral("H5A9C47")).mid(1, 1), QByteArray("Y"));

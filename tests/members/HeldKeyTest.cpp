@@ -148,7 +148,7 @@ TEST_F(HeldKeyTest, AKeyHeldDownNeverNestsTheCardsHandlersNorLeavesThemBehind) {
     ASSERT_FALSE(x.display().isEmpty()) << "no X server: Xvfb is installed by scripts/deps.sh";
     ChildDesk program(kCardChild, QStringLiteral("1"), QStringLiteral("HeldKeyTest.*"),
                       [&x](QProcessEnvironment& env) { x.placeChild(env); });
-    const QStringList ready = program.line("pronto ", 300000).split(QLatin1Char(' '));
+    const QStringList ready = program.line("pronto ", 120000).split(QLatin1Char(' '));
     ASSERT_EQ(ready.size(), 5) << "the card did not come up on the X server";
     ASSERT_TRUE(x.operatorDoes({"mousemove", ready[3], ready[4]}))
         << "xdotool is installed by scripts/deps.sh";

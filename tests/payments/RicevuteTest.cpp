@@ -237,7 +237,7 @@ TEST_F(PredisponiRicevutaTest, AFailedWriteLeavesNoPaymentAndNoNumberUsed) {
     for (const char* tabella : {"Varie", "Pagamenti_1"}) {
         SCOPED_TRACE(tabella);
         exec(QStringLiteral(
-                 "CREATE TRIGGER guasto BEFORE UPDATE ON %1 BEGIN SELECT RAISE(ABORT, 'disco pieno'); END")
+                 "CREATE TRIGGER guasto BEFORE UPDATE ON %1 BEGIN SELECT RAISE(ABORT, 'guasto'); END")
                  .arg(QLatin1String(tabella)));
         EXPECT_THROW(pay(), platform::DatabaseError);
         EXPECT_EQ(payments(), 0);

@@ -1,7 +1,9 @@
 #include "platform/IntegrityCheck.h"
-#include "FileSizeLimit.h"
+#include "EngineTemporaryFolder.h"
 #include "Fixture.h"
 #include "HeldLock.h"
+#include "ProgramLog.h"
+#include "SmallDisk.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -58,29 +60,6 @@ public:
 
 private:
     std::vector<std::unique_ptr<QProcess>> m_loops;
-};
-
-// The engine's temporary folder set to one of the test's own while it lives, so that the check's copy
-// is seen there.
-class TemporaryFolderSet {
-public:
-    explicit TemporaryFolderSet(const QString& folder) : m_before(qgetenv("SQLITE_TMPDIR")) {
-        m_was = qEnvironmentVariableIsSet("SQLITE_TMPDIR");
-        QDir().mkpath(folder);
-        qputenv("SQLITE_TMPDIR", QFile::encodeName(folder));
-    }
-    ~TemporaryFolderSet() {
-        if (m_was)
-            qputenv("SQLITE_TMPDIR", m_before);
-        else
-            qunsetenv("SQLITE_TMPDIR");
-    }
-    TemporaryFolderSet(const TemporaryFolderSet&) = delete;
-    TemporaryFolderSet& operator=(const TemporaryFolderSet&) = delete;
-
-private:
-    QByteArray m_before;
-    bool m_was = false;
 };
 
 void runSql(sqlite3* db, const char* sql) {
@@ -212,7 +191,7 @@ protected:
 // no write is refused, none waits much beyond the bound. Once the writes end, the check completes on a
 // register that has nothing wrong, and its copy goes.
 TEST_F(IntegrityCheckTest, AnotherDeskWritingEveryTenthOfASecondWaitsNoLongerThanTheBoundOnBusyCores) {
-    const TemporaryFolderSet temporary(temporaryFolder());
+    const EngineTemporaryFolder temporary(temporaryFolder());
     makeRegister(20000, true); // about 5 MB: its copy outlasts the tenth of a second between two writes
     BusyCores busy;
     RepeatedWrites writer(registerPath(), 100, 5000); // a desk's save waits 5 s, then fails busy
@@ -242,7 +221,7 @@ TEST_F(IntegrityCheckTest, AnotherDeskWritingEveryTenthOfASecondWaitsNoLongerTha
 // Each damage the engine's quick check finds in the whole file is still found on the copy and reported,
 // those outside every table included; the register itself is left as it is, and the copy goes.
 TEST_F(IntegrityCheckTest, EveryDamageOfTheFileIsFoundOnTheCopy) {
-    const TemporaryFolderSet temporary(temporaryFolder());
+    const EngineTemporaryFolder temporary(temporaryFolder());
     const struct {
         const char* name;
         std::function<void(const Pages&)> damage;
@@ -291,39 +270,32 @@ TEST_F(IntegrityCheckTest, EveryDamageOfTheFileIsFoundOnTheCopy) {
     }
 }
 
-// What the program logged, kept while a test looks.
-QStringList* logged = nullptr;
-void keepLogged(QtMsgType, const QMessageLogContext&, const QString& message) {
-    if (logged)
-        *logged << message;
-}
-
-// A copy that cannot be made for lack of room in the temporary folder says nothing of the register:
-// the damage the check finds with room enough is not reported then, and nothing else is either; the
-// log says the copy was not made.
+// A copy that cannot be made for lack of room in the temporary folder (a small disk that fills up)
+// says nothing of the register: the damage the check finds with room enough is not reported then, and
+// nothing else is either; the log says the copy was not made, the disk being full.
 TEST_F(IntegrityCheckTest, ACopyWithoutRoomReportsNothing) {
-    const TemporaryFolderSet temporary(temporaryFolder());
     // Larger than the pages the engine keeps in memory for its temporary database, so that the copy
     // must reach the disk.
     const Pages pages = makeRegister(20000);
     putWord(pages, pages.mainRoot, 8, quint32(pages.otherRoot));
     ASSERT_TRUE(platform::quickCheckProblem(registerPath()).has_value());
-    const int outcome = inChildLimitedTo(QFileInfo(registerPath()).size() / 2, [&] {
-        QStringList log;
-        logged = &log;
-        qInstallMessageHandler(keepLogged);
-        if (platform::quickCheckProblem(registerPath()).has_value())
-            return 1;
-        return log.join(u'\n').contains(QStringLiteral("per la verifica non è stata fatta")) ? 0 : 2;
-    });
-    EXPECT_EQ(outcome, 0) << "1: reported, 2: nothing logged";
+    const SmallDisk disk(temporaryFolder(), QFileInfo(registerPath()).size() / 2);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "no file system may be mounted here";
+    }
+    const EngineTemporaryFolder temporary(temporaryFolder());
+    const ProgramLog log;
+    EXPECT_EQ(platform::quickCheckProblem(registerPath()), std::nullopt);
+    EXPECT_TRUE(log.holds({QStringLiteral("per la verifica non è stata fatta"),
+                           QString::fromUtf8(sqlite3_errstr(SQLITE_FULL))}))
+        << log.lines().join('\n').toStdString();
     EXPECT_EQ(leftInTemporaryFolder(), QStringList());
 }
 
 // A register another desk holds whole (a long write) is waited for, however long, and is no damage;
 // a check ended while it waits (the program closing) takes its copy with it.
 TEST_F(IntegrityCheckTest, ARegisterHeldElsewhereIsWaitedForAndNeverReported) {
-    const TemporaryFolderSet temporary(temporaryFolder());
+    const EngineTemporaryFolder temporary(temporaryFolder());
     makeRegister(2000);
     HeldLock held(registerPath(), HeldLock::Exclusive);
     ASSERT_TRUE(held.held());

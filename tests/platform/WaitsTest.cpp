@@ -152,7 +152,7 @@ TEST_F(WaitsTest, OnARealXServerAPauseLeavesTheClicksQueuedAndAModalWaitTakesIts
     ASSERT_FALSE(x.display().isEmpty()) << "no X server: Xvfb is installed by scripts/deps.sh";
     ChildDesk desk(kDeskChild, QStringLiteral("1"), QStringLiteral("WaitsTest.OnARealXServer*"),
                    [&x](QProcessEnvironment& env) { x.placeChild(env); });
-    const QStringList at = desk.line("pronto ", 300000).split(QLatin1Char(' '));
+    const QStringList at = desk.line("pronto ", 120000).split(QLatin1Char(' '));
     ASSERT_EQ(at.size(), 7) << "the desk did not come up on the X server";
     const auto click = [&x](const QString& cx, const QString& cy) {
         return x.operatorDoes({"mousemove", cx, cy, "click", "1"});

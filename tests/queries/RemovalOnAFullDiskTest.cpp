@@ -1,6 +1,7 @@
 // The removal of many inactive members on a full disk: the system's temporary folder, where the
 // indexes set aside are sorted again, or the register's own disk, where its journal grows. The
 // removal fails whole, and the operator reads which place ran out of room, and where.
+#include "EngineTemporaryFolder.h"
 #include "Fixture.h"
 #include "SmallDisk.h"
 #include "common/Schema.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <optional>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -68,13 +70,9 @@ TEST_F(RemovalOnAFullDiskTest, TheOperatorIsToldWhichPlaceRanOutOfRoom) {
         if (!c.temporaryFull) {
             ASSERT_TRUE(QFile::copy(made, db));
         }
-        // The engine reads the system's temporary folder once, at its start: the test names its own.
+        std::optional<EngineTemporaryFolder> temporary;
         if (c.temporaryFull)
-            sqlite3_temp_directory = sqlite3_mprintf("%s", QFile::encodeName(small).constData());
-        const auto restore = qScopeGuard([] {
-            sqlite3_free(sqlite3_temp_directory);
-            sqlite3_temp_directory = nullptr;
-        });
+            temporary.emplace(small);
 
         const QString name = QStringLiteral("registro");
         const auto closed = qScopeGuard([&] { platform::closeDatabase(name); });

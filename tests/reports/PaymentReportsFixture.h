@@ -89,7 +89,7 @@ protected:
     static void breakFillOn(const char* cognome) {
         platform::exec(reports(), QStringLiteral("CREATE TEMP TRIGGER guasto_pagamenti2 BEFORE INSERT ON "
                                                  "pagamenti2 WHEN NEW.Cognome = '%1' BEGIN "
-                                                 "SELECT RAISE(ABORT, 'disco pieno'); END")
+                                                 "SELECT RAISE(ABORT, 'guasto'); END")
                                       .arg(QString::fromUtf8(cognome)));
     }
     static void mendFill() {

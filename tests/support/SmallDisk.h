@@ -16,7 +16,7 @@ public:
     }
     ~SmallDisk() {
         if (m_mounted)
-            ::umount(m_folder.constData());
+            ::umount2(m_folder.constData(), MNT_DETACH); // a file left open on it never keeps it mounted
     }
     SmallDisk(const SmallDisk&) = delete;
     SmallDisk& operator=(const SmallDisk&) = delete;
