@@ -66,29 +66,6 @@ constexpr int kMembers = 3000;
 // Each start in a program folder of its own, the register in its folder "dati".
 class LeftJournalTest : public StartsOnARegister {};
 
-// A register the cases share, made by `make` (given where to make it) once in the run, in a folder of
-// its own that no case changes, and found again by its name: making a busy club's register or
-// cutting its large write short takes longer than anything a case then does with a copy of it.
-QString madeOnce(const QString& name, const std::function<void(const QString&)>& make) {
-    static QTemporaryDir folder;
-    static std::map<QString, QString> made;
-    if (const auto found = made.find(name); found != made.end())
-        return found->second;
-    const QString db = QDir(folder.path()).filePath(name + QLatin1Char('/') + kRegisterName);
-    EXPECT_TRUE(QDir().mkpath(QFileInfo(db).path()));
-    make(db);
-    made.emplace(name, db);
-    return db;
-}
-
-// A register made once (madeOnce) copied to `db`, with the journal beside it when it has one.
-void copyMade(const QString& made, const QString& db) {
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(db).path()));
-    writeContent(db, contentOf(made));
-    if (QFileInfo::exists(journalOf(made)))
-        writeContent(journalOf(db), contentOf(journalOf(made)));
-}
-
 // Whether `file` holds exactly `bytes`, read a piece at a time: a case that looks at a large file
 // after each of many rows never holds another copy of it.
 bool holdsExactly(const QString& file, const QByteArray& bytes) {

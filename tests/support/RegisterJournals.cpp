@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <map>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -238,27 +239,39 @@ void leaveJournalBehindALaterWrite(const QString& db, const QStringList& stateme
     writeContent(journalOf(db), journal);
 }
 
+QString madeOnce(const QString& name, const std::function<void(const QString&)>& make) {
+    static QTemporaryDir folder;
+    static std::map<QString, QString> made;
+    if (const auto found = made.find(name); found != made.end())
+        return found->second;
+    const QString db = QDir(folder.path()).filePath(name + QStringLiteral("/RidevoRereruza.mdb"));
+    EXPECT_TRUE(QDir().mkpath(QFileInfo(db).path()));
+    make(db);
+    made.emplace(name, db);
+    return db;
+}
+
+void copyMade(const QString& made, const QString& db) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(db).path()));
+    writeContent(db, contentOf(made));
+    if (QFileInfo::exists(journalOf(made)))
+        writeContent(journalOf(db), contentOf(journalOf(made)));
+}
+
 void leaveOwnJournal(const QString& db, app::DatabaseRole role, int members) {
     // Each pair is made once in the run, its write killed in a child, and written out again for every
     // case that asks for it: the same bytes the killed write leaves, without a child each time.
-    struct Pair {
-        QByteArray file;
-        QByteArray journal;
-    };
-    static std::map<std::pair<int, int>, Pair> made;
-    const std::pair<int, int> key{int(role), role == app::DatabaseRole::Main ? members : 0};
-    if (const auto found = made.find(key); found != made.end()) {
-        EXPECT_TRUE(QDir().mkpath(QFileInfo(db).path()));
-        writeContent(db, found->second.file);
-        writeContent(journalOf(db), found->second.journal);
-        return;
-    }
-    if (role == app::DatabaseRole::Main) {
-        makeRegister(db, members, 1);
-        killProgramWrite(db, kRenameAndAdd, Kill::InCommit);
-    } else {
-        makeReports(db);
-        killWriteMidway(db, {"UPDATE ReportsIngressiAppoggio SET Nome = 'Luigi'"}, 5);
-    }
-    made.emplace(key, Pair{contentOf(db), contentOf(journalOf(db))});
+    const bool main = role == app::DatabaseRole::Main;
+    const QString made = madeOnce(
+        main ? QStringLiteral("proprio-giornale-%1").arg(members) : QStringLiteral("proprio-giornale-report"),
+        [&](const QString& at) {
+            if (main) {
+                makeRegister(at, members, 1);
+                killProgramWrite(at, kRenameAndAdd, Kill::InCommit);
+            } else {
+                makeReports(at);
+                killWriteMidway(at, {"UPDATE ReportsIngressiAppoggio SET Nome = 'Luigi'"}, 5);
+            }
+        });
+    copyMade(made, db);
 }

@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sys/stat.h>
@@ -100,6 +101,13 @@ enum class Kill {
 // first page the commit adds to the file ends it (SIGXFSZ) after the pages it overwrites in place,
 // page 1 first, are written.
 void killProgramWrite(const QString& db, const QStringList& statements, Kill when);
+
+// A database the cases share, made by `make` (given where to make it) once in the run, in a folder of
+// its own that no case changes, and found again by its name: making a busy club's register or cutting
+// its write short takes longer than anything a case then does with a copy of it.
+QString madeOnce(const QString& name, const std::function<void(const QString&)>& make);
+// A database made once (madeOnce) copied to `db`, with the journal beside it when it has one.
+void copyMade(const QString& made, const QString& db);
 
 // The database of `role` made with a journal of its own beside it, hot: the register (`members`
 // members) with the program's write kRenameAndAdd killed inside its commit, the reports database with
