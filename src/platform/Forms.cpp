@@ -5,6 +5,7 @@
 #include "DataControl.h"
 #include "Dates.h"
 #include "Money.h"
+#include "OperatorInput.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -280,26 +281,17 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
-        switch (e->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::Shortcut:
-            return true;
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease: {
-            const int key = static_cast<QKeyEvent*>(e)->key();
-            if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
-                return false;
-            // Arrows only move the focus between buttons; in a combo they change the choice.
-            const bool arrow =
-                key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
-            return !(arrow && qobject_cast<QAbstractButton*>(watched));
-        }
-        default:
+        if (!isOperatorAct(e->type()))
             return false;
-        }
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease)
+            return true;
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+            return false;
+        // Arrows only move the focus between buttons; in a combo they change the choice.
+        const bool arrow =
+            key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+        return !(arrow && qobject_cast<QAbstractButton*>(watched));
     }
 };
 

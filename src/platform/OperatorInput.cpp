@@ -18,21 +18,6 @@ qint64 nowUs() {
         .count();
 }
 
-bool isAct(QEvent::Type type) {
-    switch (type) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::Shortcut:
-        return true;
-    default:
-        return false;
-    }
-}
-
 int depth = 0;
 int deepest = 0;
 const void* actModal = nullptr; // the modal window on the screen when the act being handled began
@@ -76,9 +61,24 @@ quint64 beepKeyOrder = 0;
 
 } // namespace
 
+bool isOperatorAct(QEvent::Type type) {
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::Shortcut:
+        return true;
+    default:
+        return false;
+    }
+}
+
 HandledEvent::HandledEvent(QObject* receiver, QEvent* event) noexcept {
     const QEvent::Type type = event->type();
-    if (!isAct(type))
+    if (!isOperatorAct(type))
         return;
     const bool key = type == QEvent::KeyPress || type == QEvent::KeyRelease;
     const quint64 stamp = key ? static_cast<const QKeyEvent*>(event)->timestamp() : 0;

@@ -5,12 +5,16 @@
 // window's own loop, where that window alone takes input. The application object marks every event it
 // delivers; kept from it are how deeply acts nest and, for the key being handled, whether it waited
 // queued while a beep sounded.
+#include <QEvent>
 #include <QtGlobal>
 
-class QEvent;
 class QObject;
 
 namespace platform {
+
+// Whether an event of `type` is an act of the operator's: a key or a mouse button pressed or
+// released, a wheel turned, a shortcut.
+bool isOperatorAct(QEvent::Type type);
 
 // A key being handled: the stamp the window system gave it (0: none), its place in the order the keys
 // came, and the key whose handlers it came in, if any.
