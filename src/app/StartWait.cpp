@@ -4,6 +4,7 @@
 #include "platform/Boundary.h"
 #include "platform/Clock.h"
 #include "platform/Forms.h"
+#include "platform/OperatorInput.h"
 #include "platform/WaitCursor.h"
 
 #include <QCoreApplication>
@@ -116,8 +117,10 @@ JournalOutcome settleInView(const QString& databasePath, DatabaseRole role,
         }
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    platform::deliverHeldInput();
+    {
+        const platform::HoldingInput holding;
+        loop.exec();
+    }
     settling.join();
     members::chiudiAttesa();
     return outcome;

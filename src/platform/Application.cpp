@@ -7,11 +7,14 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QDebug>
+#include <QInputEvent>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSet>
+#include <QShortcut>
 #include <QThread>
 #include <QWidget>
+#include <QWindow>
 #include <exception>
 
 namespace platform {
@@ -22,6 +25,7 @@ namespace {
 // screen.
 QSet<QString> reportedFailures;
 bool reportPending = false;
+LastResortWatch lastResortWatch = nullptr;
 
 // What was being handled: the step's internal words (for the log and to tell one step from another),
 // the operator's words for it, and whether it is an act of the operator's: each act is answered,
@@ -177,19 +181,71 @@ void reportEscaped(const QObject* receiver, QEvent::Type type, const QString& re
             Qt::QueuedConnection);
 }
 
+// The widget a window's top level is, for the window the window system hands an act to.
+QWidget* widgetOfWindow(const QWindow* window) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowHandle() == window)
+            return w;
+    return nullptr;
+}
+
+// The control the window system's act goes to, as the window passes it on: the key to the keyboard's
+// grabber or the window's focus, the mouse to its grabber, the open popup, or the control under it.
+const QWidget* controlOfAct(const QObject* receiver, const QEvent* event) {
+    QWidget* top = widgetOfWindow(static_cast<const QWindow*>(receiver));
+    if (!top)
+        return nullptr;
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+        if (QWidget* grabber = QWidget::keyboardGrabber())
+            return grabber;
+        if (QWidget* popup = QApplication::activePopupWidget())
+            return popup->focusWidget() ? popup->focusWidget() : popup;
+        return top->focusWidget() ? top->focusWidget() : top;
+    }
+    if (QWidget* grabber = QWidget::mouseGrabber())
+        return grabber;
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup;
+    const auto* pointer = static_cast<const QSinglePointEvent*>(event);
+    QWidget* under = top->childAt(pointer->position().toPoint());
+    return under ? under : top;
+}
+
+// Whether the control an act is made on would take it now: an enabled one (its window's modality Qt
+// has judged already); a shortcut's owner, enabled.
+bool wouldTake(const QObject* receiver, const QEvent* event) {
+    if (event->type() == QEvent::Shortcut) {
+        if (const auto* action = qobject_cast<const QAction*>(receiver))
+            return action->isEnabled();
+        if (const auto* shortcut = qobject_cast<const QShortcut*>(receiver))
+            if (!shortcut->isEnabled())
+                return false;
+        const QWidget* owner = widgetOf(receiver);
+        return !owner || owner->isEnabled();
+    }
+    const QWidget* control = controlOfAct(receiver, event);
+    return !control || control->isEnabled();
+}
+
 } // namespace
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setEscapedFailureReport([](const QObject* receiver, QEvent::Type type, const QString& reason) {
         reportEscaped(receiver, type, reason);
     });
+    setActJudge(wouldTake);
 }
 
 Application::~Application() {
+    setActJudge(nullptr);
     setEscapedFailureReport(nullptr);
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
+    // An act that comes while a wait inside a handler runs the window events is held or dropped there.
+    if (const std::optional<bool> atWait = actAtWait(receiver, event))
+        return *atWait;
     // What is being delivered, for the boundary of the handlers Qt calls in it to report with, and
     // how deeply the operator's acts are handled one inside another.
     const DeliveredEvent delivered(receiver, event->type());
@@ -198,6 +254,8 @@ bool Application::notify(QObject* receiver, QEvent* event) {
         return QApplication::notify(receiver, event);
     } catch (...) {
         // The last resort: whatever escaped a handler without a boundary of its own.
+        if (lastResortWatch)
+            lastResortWatch(receiver, event->type());
         reportEscapedFailure(receiver, std::current_exception());
     }
     return false;
@@ -205,6 +263,10 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 
 void forgetReportedFailures() {
     reportedFailures.clear();
+}
+
+void setLastResortWatch(LastResortWatch watch) {
+    lastResortWatch = watch;
 }
 
 } // namespace platform

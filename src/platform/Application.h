@@ -22,4 +22,10 @@ public:
 // Forgets the failures reported so far, as at the program's start.
 void forgetReportedFailures();
 
+// Told of every failure that reaches the last resort (escaped a handler without a boundary of its
+// own), before it is reported: what was being delivered. The tests install one, so that a handler
+// connected without the boundary fails the test it escapes in.
+using LastResortWatch = void (*)(const QObject* receiver, QEvent::Type type);
+void setLastResortWatch(LastResortWatch watch);
+
 } // namespace platform

@@ -1,8 +1,8 @@
 #include "Clock.h"
 
 #include "Boundary.h"
+#include "OperatorInput.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -69,16 +69,11 @@ void setClock(Clock* service) {
 }
 
 void processEventsHoldingInput(int maxTimeMs) {
+    const HoldingInput holding;
     if (maxTimeMs < 0)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QCoreApplication::processEvents();
     else
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, maxTimeMs);
-    deliverHeldInput();
-}
-
-void deliverHeldInput() {
-    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
-        dispatcher->wakeUp();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, maxTimeMs);
 }
 
 void processModalWindowEvents() {

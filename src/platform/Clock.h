@@ -15,10 +15,11 @@ public:
     virtual QDate today() const;
     virtual QDateTime now() const;
     // Waits the given milliseconds while keeping the windows painted. The operator's keys and clicks
-    // wait meanwhile, queued in their order, until the handler that pauses has returned to the event
-    // loop: none is handled inside it.
+    // that come meanwhile on a control that would take them wait, held in their order, until the
+    // handler that pauses has returned to the event loop (none is handled inside it); those on a
+    // disabled control or a window behind a modal one are dropped, as Qt drops them.
     virtual void pause(int milliseconds);
-    // Runs the window events that are waiting, the operator's keys and clicks left queued as above.
+    // Runs the window events that are waiting, the operator's keys and clicks held or dropped as above.
     virtual void processEvents();
     // Runs `then` from the event loop once the milliseconds are over: the handler that asks returns
     // at once, and the operator's input is handled meanwhile. Nothing runs once `context` is gone.
@@ -54,19 +55,16 @@ Clock& clock();
 void setClock(Clock* service); // nullptr restores the system clock
 
 // Runs the window events that are waiting for at most `maxTimeMs` (all of them when negative), the
-// operator's keys and clicks held back, in their order, for the event loop to deliver once the
-// handler has returned. Qt's xcb platform keeps what it held back until its event loop is woken again:
-// the call wakes it, so the held input never waits for the operator's next act to be delivered.
+// operator's acts that come meanwhile held or dropped as their windows would take them now
+// (HoldingInput, platform/OperatorInput.h): the held ones are delivered, in their order, once the
+// handler has returned to an event loop.
 void processEventsHoldingInput(int maxTimeMs = -1);
-// The same wake for a loop of its own run holding the input back (QEventLoop::ExcludeUserInputEvents),
-// once it is over.
-void deliverHeldInput();
 
 // Runs the window events that are waiting, the operator's keys and clicks included while a modal
 // window is on the screen: the window system then gives them to that window alone, as a box's own
 // loop does. A wait that takes the operator's word in a window of its own (a progress window's
 // "Annulla", a view's "Ok") shows that window modal and waits with this; with no modal window the
-// operator's input stays queued, as Clock::processEvents() leaves it.
+// operator's input is held or dropped, as Clock::processEvents() does.
 void processModalWindowEvents();
 
 } // namespace platform

@@ -1,11 +1,18 @@
 #include "OperatorInput.h"
 
+#include "Boundary.h"
+
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QInputEvent>
+#include <QPointer>
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
 
 namespace platform {
 
@@ -59,7 +66,197 @@ bool beepHeard = false;
 qint64 beepOverUs = 0;
 quint64 beepKeyOrder = 0;
 
+// The waits holding the operator's acts now, the acts held, in their order, and whether their
+// delivery is asked of the event loop.
+int holding = 0;
+// The modal window on the screen when the innermost wait began: one opened since has a loop of its
+// own (a box a timer opened meanwhile), whose acts are that window's to take at once.
+const QWindow* modalAtHold = nullptr;
+// The QEvent part of an act as the window system made it (its type, and that the window system made
+// it); Qt's own copy, made for an act made again.
+class AsItCame : public QEvent {
+public:
+    explicit AsItCame(const QEvent& event) : QEvent(event) {}
+};
+
+// An act made again for its delivery, as the window system made it.
+template <class Event> class MadeAgain : public Event {
+public:
+    template <class... Args>
+    explicit MadeAgain(const AsItCame& asItCame, Args&&... args) : Event(std::forward<Args>(args)...) {
+        QEvent::operator=(asItCame);
+    }
+};
+
+// How an act held is made again when its turn comes: a key or a shortcut as Qt copies it; a mouse
+// button or a wheel from its values then, since Qt goes on changing its record of the pointer's
+// point, which its copy would share, with the next acts of the same pointer.
+std::function<std::unique_ptr<QEvent>()> againOf(const QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
+        const auto* e = static_cast<const QMouseEvent*>(event);
+        return [came = std::make_shared<AsItCame>(*e), position = e->position(), scene = e->scenePosition(),
+                global = e->globalPosition(), button = e->button(), buttons = e->buttons(),
+                modifiers = e->modifiers(), device = e->pointingDevice(),
+                stamp = e->timestamp()]() -> std::unique_ptr<QEvent> {
+            auto again = std::make_unique<MadeAgain<QMouseEvent>>(*came, came->type(), position, scene,
+                                                                  global, button, buttons, modifiers, device);
+            again->setTimestamp(stamp);
+            return again;
+        };
+    }
+    case QEvent::Wheel: {
+        const auto* e = static_cast<const QWheelEvent*>(event);
+        return [came = std::make_shared<AsItCame>(*e), position = e->position(), global = e->globalPosition(),
+                pixels = e->pixelDelta(), angle = e->angleDelta(), buttons = e->buttons(),
+                modifiers = e->modifiers(), phase = e->phase(), inverted = e->inverted(),
+                device = e->pointingDevice(), stamp = e->timestamp()]() -> std::unique_ptr<QEvent> {
+            auto again = std::make_unique<MadeAgain<QWheelEvent>>(*came, position, global, pixels, angle,
+                                                                  buttons, modifiers, phase, inverted,
+                                                                  Qt::MouseEventNotSynthesized, device);
+            again->setTimestamp(stamp);
+            return again;
+        };
+    }
+    default:
+        return [copy = std::shared_ptr<QEvent>(event->clone())] {
+            return std::unique_ptr<QEvent>(copy->clone());
+        };
+    }
+}
+
+struct HeldAct {
+    QPointer<QObject> receiver;
+    std::function<std::unique_ptr<QEvent>()> again;
+};
+std::deque<HeldAct> held;
+bool deliveryAsked = false;
+ActJudge judge = nullptr;
+// The mouse buttons whose press a wait dropped: their release and double click go the same way.
+Qt::MouseButtons pressesDropped;
+// The held act being delivered now, and whether one is.
+const QEvent* actDelivered = nullptr;
+
+// Whether `event` is an act the window system hands over now: an input event given to a window (the
+// window system's own, which Qt marks spontaneous), or a shortcut its key set off.
+bool windowSystemAct(const QObject* receiver, const QEvent* event) {
+    if (!isOperatorAct(event->type()))
+        return false;
+    if (event->type() == QEvent::Shortcut)
+        return true;
+    return event->spontaneous() && receiver && receiver->isWindowType();
+}
+
+// Whether the window of a held act is on the screen still: an act on a window that has gone cannot be
+// taken by it.
+bool stillShown(const QObject* receiver) {
+    if (receiver->isWindowType())
+        return static_cast<const QWindow*>(receiver)->isVisible();
+    return true;
+}
+
+void askDelivery();
+
+// Delivers the held acts, oldest first, unless a wait is running the window events: each is taken off
+// before its delivery, so that a nested event loop of its handler goes on with the next.
+void deliverHeld() {
+    if (holding > 0)
+        return;
+    while (!held.empty() && holding == 0) {
+        HeldAct act = std::move(held.front());
+        held.pop_front();
+        if (!act.receiver || !stillShown(act.receiver))
+            continue;
+        const std::unique_ptr<QEvent> event = act.again();
+        const QEvent* outer = actDelivered;
+        actDelivered = event.get();
+        QCoreApplication::instance()->notify(act.receiver, event.get());
+        actDelivered = outer;
+    }
+    if (!held.empty())
+        askDelivery();
+}
+
+void askDelivery() {
+    if (deliveryAsked || held.empty() || !QCoreApplication::instance())
+        return;
+    deliveryAsked = true;
+    invokeGuarded(
+        QCoreApplication::instance(),
+        [] {
+            deliveryAsked = false;
+            deliverHeld();
+        },
+        Qt::QueuedConnection);
+}
+
+// Whether the window system's act, come while a wait runs, would be taken now: a release or a double
+// click as its press was.
+bool takenAtWait(const QObject* receiver, const QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick) {
+        const Qt::MouseButton button = static_cast<const QMouseEvent*>(event)->button();
+        if (pressesDropped.testFlag(button)) {
+            if (type == QEvent::MouseButtonRelease)
+                pressesDropped.setFlag(button, false);
+            return false;
+        }
+        return true;
+    }
+    const bool taken = !judge || judge(receiver, event);
+    if (type == QEvent::MouseButtonPress)
+        pressesDropped.setFlag(static_cast<const QMouseEvent*>(event)->button(), !taken);
+    return taken;
+}
+
 } // namespace
+
+HoldingInput::HoldingInput() noexcept : m_outerModal(modalAtHold) {
+    ++holding;
+    modalAtHold = QGuiApplication::modalWindow();
+}
+
+HoldingInput::~HoldingInput() {
+    modalAtHold = m_outerModal;
+    if (--holding == 0)
+        askDelivery();
+}
+
+bool holdingInput() {
+    return holding > 0;
+}
+
+int heldActs() {
+    return static_cast<int>(held.size());
+}
+
+void setActJudge(ActJudge j) {
+    judge = j;
+}
+
+std::optional<bool> actAtWait(QObject* receiver, QEvent* event) {
+    if (event == actDelivered || !windowSystemAct(receiver, event))
+        return std::nullopt;
+    if (holding == 0) {
+        // An act after the held ones: they go first.
+        if (!held.empty())
+            deliverHeld();
+        return std::nullopt;
+    }
+    if (const QWindow* modal = QGuiApplication::modalWindow(); modal && modal != modalAtHold)
+        return std::nullopt;
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+        seeStamp(static_cast<const QKeyEvent*>(event)->timestamp(), nowUs());
+    if (!takenAtWait(receiver, event)) {
+        event->ignore();
+        return false;
+    }
+    held.push_back({receiver, againOf(event)});
+    event->accept();
+    return true;
+}
 
 bool isOperatorAct(QEvent::Type type) {
     switch (type) {

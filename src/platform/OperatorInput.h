@@ -1,14 +1,16 @@
 #pragma once
 // The operator's acts as the program handles them: a key or a mouse button pressed or released, a
-// wheel turned, a shortcut. Each is handled from the event loop; a wait inside a handler leaves the
-// next act queued (Clock::pause and Clock::processEvents), so acts never nest, save in a modal
-// window's own loop, where that window alone takes input. The application object marks every event it
-// delivers; kept from it are how deeply acts nest and, for the key being handled, whether it waited
-// queued while a beep sounded.
+// wheel turned, a shortcut. Each is handled from the event loop; a wait inside a handler holds the
+// acts that come meanwhile (Clock::pause and Clock::processEvents), so acts never nest, save in a
+// modal window's own loop, where that window alone takes input. The application object marks every
+// event it delivers; kept from it are how deeply acts nest and, for the key being handled, whether it
+// waited held while a beep sounded.
 #include <QEvent>
 #include <QtGlobal>
+#include <optional>
 
 class QObject;
+class QWindow;
 
 namespace platform {
 
@@ -51,6 +53,41 @@ private:
 int actNesting();
 int deepestActNesting();
 void forgetDeepestActNesting();
+
+// The acts that come while a wait inside a handler runs the window events (Clock::pause,
+// Clock::processEvents, the start's wait window). Each is judged as the window system hands it over,
+// against the windows as they are then: one that its control and its window would take (the control
+// enabled, the window not behind a modal window, which Qt itself never lets an act reach) is held, in
+// its order, and delivered once the handler has returned to an event loop, before any act that comes
+// after it; any other is dropped then, as Qt drops an act on a disabled control. A mouse button's
+// release, and the double click of its press, go the way its press went. A held act whose window is
+// no longer on the screen when its turn comes is dropped. A modal window opened during the wait (a box
+// a timer opened meanwhile) takes its acts at once, in its own loop, as it always does.
+class HoldingInput {
+public:
+    HoldingInput() noexcept;
+    ~HoldingInput();
+    HoldingInput(const HoldingInput&) = delete;
+    HoldingInput& operator=(const HoldingInput&) = delete;
+
+private:
+    const QWindow* m_outerModal;
+};
+bool holdingInput();
+
+// Asked by the application object of every event before it delivers it: nullopt to deliver it now
+// (after the held acts, when it is an act of the window system's); otherwise a wait held or dropped
+// it, and the value is what the delivery returns.
+std::optional<bool> actAtWait(QObject* receiver, QEvent* event);
+
+// Whether the control an act is made on, and its window, would take it now (an act of the window
+// system's, handed to its window, or a shortcut, handed to its owner). The application object, which
+// knows the windows' controls, installs it; without one every act is taken.
+using ActJudge = bool (*)(const QObject* receiver, const QEvent* event);
+void setActJudge(ActJudge judge);
+
+// How many acts are held now.
+int heldActs();
 
 // Whether the key being handled was typed before the last beep was over, though it is handled after
 // it: it waited, queued, while the beep sounded (a key held down, a badge reader typing fast). Its

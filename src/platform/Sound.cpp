@@ -22,6 +22,14 @@ namespace {
 std::vector<SoundEvent> events;
 bool silent = false;
 
+// Records a request, the oldest forgotten once twice the kept number have come: a key left pressed
+// all day never grows the record without end.
+void record(SoundEvent event) {
+    if (events.size() >= 2 * sound::kHistoryKept)
+        events.erase(events.begin(), events.end() - static_cast<std::ptrdiff_t>(sound::kHistoryKept) + 1);
+    events.push_back(std::move(event));
+}
+
 bool deviceAvailable() {
     static const bool available = !QMediaDevices::audioOutputs().isEmpty();
     return available;
@@ -79,19 +87,19 @@ QString toneFile(int frequencyHz, int durationMs) {
 } // namespace
 
 void playWav(const QString& path) {
-    events.push_back({SoundEvent::Kind::Wav, path, 0, 0});
+    record({SoundEvent::Kind::Wav, path, 0, 0});
     if (QFileInfo::exists(path))
         start(path);
 }
 
 void tone(int frequencyHz, int durationMs) {
-    events.push_back({SoundEvent::Kind::Tone, {}, frequencyHz, durationMs});
+    record({SoundEvent::Kind::Tone, {}, frequencyHz, durationMs});
     if (!silent && deviceAvailable() && durationMs > 0)
         start(toneFile(frequencyHz, durationMs));
 }
 
 void beep(int frequencyHz, int durationMs) {
-    events.push_back({SoundEvent::Kind::Beep, {}, frequencyHz, durationMs});
+    record({SoundEvent::Kind::Beep, {}, frequencyHz, durationMs});
     if (!silent && deviceAvailable() && durationMs > 0)
         start(toneFile(frequencyHz, durationMs));
     // The system beep returns when the sound is over.

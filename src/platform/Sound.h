@@ -1,7 +1,8 @@
 #pragma once
 // Sounds: a WAV file played without waiting, a tone of a frequency and duration, the system beep.
-// Silent where no sound device exists; every request is recorded so tests can observe it.
+// Silent where no sound device exists; the requests are recorded so tests can observe them.
 #include <QString>
+#include <cstddef>
 #include <vector>
 
 namespace platform {
@@ -23,6 +24,9 @@ void tone(int frequencyHz, int durationMs);
 // The system beep with a frequency and duration (waits the duration, like the system call).
 void beep(int frequencyHz, int durationMs);
 
+// The requests so far, oldest first: at least the last kHistoryKept of them, never more than twice
+// as many.
+inline constexpr std::size_t kHistoryKept = 1000;
 const std::vector<SoundEvent>& history();
 void clearHistory();
 void setSilent(bool silent); // tests run silent

@@ -1,6 +1,7 @@
 // The chip-card commands of the members' card against the simulated reader and card: the write of
 // a blank card and the rewrite, a refusal at every step of both, the reset, the reading view, "Leggi
 // carta", the prepaid PIN and recharge, the history and the site-identifier dialog.
+#include "ChildDesk.h"
 #include "EngineWords.h"
 #include "Fixture.h"
 #include "HeldRegister.h"
@@ -8,6 +9,7 @@
 #include "SimulatedDevices.h"
 #include "WindowClick.h"
 #include "WindowFace.h"
+#include "XServer.h"
 #include "cards/CodiciCarta.h"
 #include "cards/Form18.h"
 #include "cards/Form19.h"
@@ -24,6 +26,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,7 +37,10 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
 #include <functional>
+#include <poll.h>
+#include <unistd.h>
 
 using namespace cards;
 
@@ -395,6 +401,79 @@ TEST_F(ChipCommandsTest, LeggiCartaFindsTheMemberByTheCardNumber) {
     EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("LblValorePrepagato"))->text(),
               QStringLiteral("05,00"));
     expectCardGivenBack();
+}
+
+namespace {
+
+const char* const kCardChild = "RIDEVO_CLIC_SCHEDA_SPENTA";
+
+// Whether the test wrote a line on the child's input, taken when it did.
+bool lineOnInput() {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&input, 1, 0) <= 0)
+        return false;
+    char c = 0;
+    while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n') {
+    }
+    return true;
+}
+
+void say(const QString& line) {
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+// On a real X server (an Xvfb of the test's own, the card in a child on the xcb platform, the clicks
+// through XTEST): "Leggi carta" clicked once, then twice more on the greyed card while the reader takes
+// its time to answer, reads the card once. The clicks made while the card could not take them are
+// dropped, not run once the card is enabled again.
+TEST_F(ChipCommandsTest, OnARealXServerClicksOnTheGreyedCardDuringACommandRunNothing) {
+    if (qEnvironmentVariableIsSet(kCardChild)) {
+        write({kFatto});
+        reinsert();
+        reader.setDelay(300);
+        int commands = 0;
+        SchermoCarte& screen = schermoCarte();
+        const auto shown = screen.mostraAvanzamento;
+        screen.mostraAvanzamento = [&](const QString& text) {
+            shown(text);
+            say(QStringLiteral("comando %1").arg(++commands));
+        };
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(card));
+        auto* read = card->findChild<QPushButton*>(QStringLiteral("CmdLeggiBadgedachip"));
+        const QPoint centre = read->mapToGlobal(read->rect().center());
+        say(QStringLiteral("pronto %1 %2").arg(centre.x()).arg(centre.y()));
+        ASSERT_TRUE(QTest::qWaitFor(lineOnInput, 120000));
+        // Whatever the clicks made meanwhile would start has had a second to start.
+        QElapsedTimer idle;
+        idle.start();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                if (!card->isEnabled())
+                    idle.restart();
+                return idle.elapsed() > 1000;
+            },
+            120000));
+        say(QStringLiteral("comandi %1").arg(commands));
+        EXPECT_EQ(card->testoNumeroBadge(), QStringLiteral("0042"));
+        return;
+    }
+    const XServer x;
+    ASSERT_FALSE(x.display().isEmpty()) << "no X server: Xvfb is installed by scripts/deps.sh";
+    ChildDesk desk(kCardChild, QStringLiteral("1"), QStringLiteral("ChipCommandsTest.OnARealXServer*"),
+                   [&x](QProcessEnvironment& env) { x.placeChild(env); });
+    const QStringList at = desk.line("pronto ", 120000).split(QLatin1Char(' '));
+    ASSERT_EQ(at.size(), 3) << "the card did not come up on the X server";
+    const QStringList click{"mousemove", at[1], at[2], "click", "1"};
+    ASSERT_TRUE(x.operatorDoes(click)) << "xdotool is installed by scripts/deps.sh";
+    ASSERT_TRUE(desk.wrote("comando 1", 120000));
+    ASSERT_TRUE(x.operatorDoes(click));
+    ASSERT_TRUE(x.operatorDoes(click));
+    desk.goOn();
+    EXPECT_EQ(desk.line("comandi ", 120000).toStdString(), "comandi 1");
+    EXPECT_FALSE(desk.endedBySignal());
 }
 
 namespace {

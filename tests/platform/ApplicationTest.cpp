@@ -4,6 +4,7 @@
 #include "platform/Application.h"
 #include "EngineWords.h"
 #include "Fixture.h"
+#include "LastResort.h"
 #include "WindowClick.h"
 #include "platform/Boundary.h"
 #include "platform/Database.h"
@@ -43,8 +44,11 @@ protected:
 
 // A window with the handlers that run again by themselves: its chart's paint (asked for by an
 // animation), a polling timer and a refresh queued at every tick of the animation; and a button.
-// Each fails at every run once it is started.
+// Each fails at every run once it is started, with no boundary of its own: the application object's
+// last resort reports it.
 struct Desk {
+    testsupport::ExpectLastResort lastResort;
+
     Desk() {
         window.setObjectName("Finestra");
         window.setWindowTitle("Registrazione versamento");

@@ -219,4 +219,13 @@ TEST_F(ServicesTest, SoundIsObservableWhenSilent) {
     const std::vector<platform::SoundEvent> expected{
         {K::Wav, path("ringnoin.wav"), 0, 0}, {K::Beep, {}, 2216, 200}, {K::Tone, {}, 1000, 500}};
     EXPECT_EQ(platform::sound::history(), expected);
+
+    // A key left pressed all day: the record keeps the latest requests, and no more.
+    for (int i = 0; i < 5000; ++i)
+        platform::sound::tone(100 + i, 1);
+    const std::vector<platform::SoundEvent>& kept = platform::sound::history();
+    EXPECT_GE(kept.size(), platform::sound::kHistoryKept);
+    EXPECT_LE(kept.size(), 2 * platform::sound::kHistoryKept);
+    EXPECT_EQ(kept.back(), (platform::SoundEvent{K::Tone, {}, 5099, 1}));
+    EXPECT_EQ(kept.front().frequency, 5100 - static_cast<int>(kept.size()));
 }

@@ -1,7 +1,8 @@
 // The waits inside a handler: the operator's next act is never handled inside one, save in a modal
 // window's own loop, and the application object counts how deeply acts nest. On a real X server (an
 // Xvfb of the test's own, the desk in a child on the xcb platform, the clicks through XTEST): a click
-// made during a pause waits for its end, and a modal window's wait takes that window's clicks alone.
+// made during a wait waits for its end, one on a control greyed meanwhile is dropped, and a modal
+// window's wait takes that window's clicks alone.
 #include "ChildDesk.h"
 #include "Fixture.h"
 #include "WindowClick.h"
@@ -9,12 +10,14 @@
 #include "platform/Clock.h"
 #include "platform/OperatorInput.h"
 
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
 #include <cstdio>
+#include <functional>
 #include <poll.h>
 #include <unistd.h>
 #include <vector>
@@ -52,34 +55,47 @@ bool lineOnInput() {
     return true;
 }
 
-// The child: a desk whose "Pausa" pauses until the test says its click is made (and a little more,
-// for it to arrive), whose "Conta" tells how deeply it is handled and whether inside the pause, and
-// whose "Attendi" waits in a modal window's loop for that window's "Ok".
+// The child: a desk whose "Pausa" pauses, and whose "Eventi" runs the window events, until the test
+// says its clicks are made (and a little more, for them to arrive), "Spenta" greyed meanwhile; whose
+// "Conta" tells how deeply it is handled and whether inside a wait; and whose "Attendi" waits in a
+// modal window's loop for that window's "Ok".
 void runDesk() {
     platform::setClock(nullptr);
     QWidget desk;
     desk.setWindowTitle(QStringLiteral("Banco"));
-    desk.setGeometry(100, 100, 400, 80);
+    desk.setGeometry(100, 100, 680, 80);
     QWidget modal;
     modal.setWindowTitle(QStringLiteral("Attesa"));
     modal.setWindowModality(Qt::ApplicationModal);
-    modal.setGeometry(700, 100, 160, 80);
+    modal.setGeometry(100, 300, 160, 80);
     QPushButton* ok = button(&modal, "Ok", 30);
-    bool inPause = false;
+    QPushButton* greyed = button(&desk, "Spenta", 570);
+    bool waiting = false;
     bool okClicked = false;
     bool over = false;
     int counts = 0;
-    QObject::connect(button(&desk, "Pausa", 10), &QPushButton::clicked, [&] {
-        inPause = true;
-        say(QStringLiteral("pausa"));
-        while (!lineOnInput())
-            platform::clock().pause(20);
-        platform::clock().pause(300);
-        inPause = false;
-    });
+    int greyedRuns = 0;
+    // A wait of each kind the clock has, "Spenta" greyed while it lasts.
+    const auto waitWith = [&](const char* name, const std::function<void()>& slice) {
+        return [&, name, slice] {
+            waiting = true;
+            greyed->setEnabled(false);
+            say(QLatin1String(name));
+            while (!lineOnInput())
+                slice();
+            QElapsedTimer arriving;
+            arriving.start();
+            while (arriving.elapsed() < 300)
+                slice();
+            greyed->setEnabled(true);
+            waiting = false;
+        };
+    };
+    QObject::connect(button(&desk, "Pausa", 10), &QPushButton::clicked,
+                     waitWith("pausa", [] { platform::clock().pause(20); }));
     QObject::connect(button(&desk, "Conta", 150), &QPushButton::clicked, [&] {
         ++counts;
-        say(QStringLiteral("conta %1 %2").arg(platform::actNesting()).arg(inPause ? "in pausa" : "dopo"));
+        say(QStringLiteral("conta %1 %2").arg(platform::actNesting()).arg(waiting ? "in attesa" : "dopo"));
     });
     QObject::connect(ok, &QPushButton::clicked, [&] {
         okClicked = true;
@@ -97,14 +113,24 @@ void runDesk() {
         modal.hide();
         over = true;
     });
+    QObject::connect(button(&desk, "Eventi", 430), &QPushButton::clicked, waitWith("eventi", [] {
+                         platform::clock().processEvents();
+                         QThread::msleep(5);
+                     }));
+    QObject::connect(greyed, &QPushButton::clicked, [&] { ++greyedRuns; });
     desk.show();
     desk.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&desk));
-    const QList<QPushButton*> buttons = desk.findChildren<QPushButton*>();
-    say(QStringLiteral("pronto ") + centreOf(buttons[0]) + ' ' + centreOf(buttons[1]) + ' ' +
-        centreOf(buttons[2]));
+    QStringList places;
+    for (const char* caption : {"Pausa", "Conta", "Attendi", "Eventi", "Spenta"})
+        for (QPushButton* b : desk.findChildren<QPushButton*>())
+            if (b->text() == QLatin1String(caption))
+                places << centreOf(b);
+    say(QStringLiteral("pronto ") + places.join(QLatin1Char(' ')));
     EXPECT_TRUE(QTest::qWaitFor([&] { return over; }, 120000));
-    say(QStringLiteral("conte %1").arg(counts));
+    // Whatever a wait held has had its turn.
+    QTest::qWait(300);
+    say(QStringLiteral("conte %1 spenta %2").arg(counts).arg(greyedRuns));
 }
 
 } // namespace
@@ -140,10 +166,12 @@ TEST_F(WaitsTest, AnActHandledInsideAnotherNestsSaveInAModalWindowsLoop) {
     EXPECT_EQ(platform::deepestActNesting(), 2);
 }
 
-// On a real X server: "Conta" clicked while "Pausa" pauses is handled once the pause is over, at the
-// first level; while "Attendi" waits in its modal window's loop, a click on the desk behind goes
-// nowhere (the window system blocks it) and the window's "Ok" is taken, at the first level again.
-TEST_F(WaitsTest, OnARealXServerAPauseLeavesTheClicksQueuedAndAModalWaitTakesItsOwn) {
+// On a real X server: "Conta" clicked while "Pausa" pauses, or while "Eventi" runs the window events,
+// is handled once the wait is over, at the first level; "Spenta", greyed while the wait lasts, is
+// clicked then and never runs, though it is enabled again when the wait is over. While "Attendi"
+// waits in its modal window's loop, a click on the desk behind goes nowhere (the window system blocks
+// it) and the window's "Ok" is taken, at the first level again.
+TEST_F(WaitsTest, OnARealXServerAWaitHoldsWhatItsWindowWouldTakeAndAModalWaitTakesItsOwn) {
     if (qEnvironmentVariableIsSet(kDeskChild)) {
         runDesk();
         return;
@@ -153,23 +181,28 @@ TEST_F(WaitsTest, OnARealXServerAPauseLeavesTheClicksQueuedAndAModalWaitTakesIts
     ChildDesk desk(kDeskChild, QStringLiteral("1"), QStringLiteral("WaitsTest.OnARealXServer*"),
                    [&x](QProcessEnvironment& env) { x.placeChild(env); });
     const QStringList at = desk.line("pronto ", 120000).split(QLatin1Char(' '));
-    ASSERT_EQ(at.size(), 7) << "the desk did not come up on the X server";
-    const auto click = [&x](const QString& cx, const QString& cy) {
-        return x.operatorDoes({"mousemove", cx, cy, "click", "1"});
+    ASSERT_EQ(at.size(), 11) << "the desk did not come up on the X server";
+    const auto click = [&x, &at](int button) {
+        return x.operatorDoes({"mousemove", at[1 + 2 * button], at[2 + 2 * button], "click", "1"});
     };
+    enum { Pausa, Conta, Attendi, Eventi, Spenta };
 
-    ASSERT_TRUE(click(at[1], at[2])) << "xdotool is installed by scripts/deps.sh"; // "Pausa"
-    ASSERT_TRUE(desk.wrote("pausa", 120000));
-    ASSERT_TRUE(click(at[3], at[4])); // "Conta"
-    desk.goOn();
-    EXPECT_EQ(desk.line("conta ", 120000).toStdString(), "conta 1 dopo");
+    for (const auto& [wait, said] : {std::pair{Pausa, "pausa"}, std::pair{Eventi, "eventi"}}) {
+        SCOPED_TRACE(said);
+        ASSERT_TRUE(click(wait)) << "xdotool is installed by scripts/deps.sh";
+        ASSERT_TRUE(desk.wrote(said, 120000));
+        ASSERT_TRUE(click(Conta));
+        ASSERT_TRUE(click(Spenta));
+        desk.goOn();
+        EXPECT_EQ(desk.line("conta ", 120000).toStdString(), "conta 1 dopo");
+    }
 
-    ASSERT_TRUE(click(at[5], at[6])); // "Attendi"
+    ASSERT_TRUE(click(Attendi));
     const QStringList ok = desk.line("attesa ", 120000).split(QLatin1Char(' '));
     ASSERT_EQ(ok.size(), 3);
-    ASSERT_TRUE(click(at[3], at[4])); // "Conta", behind the modal window
-    ASSERT_TRUE(click(ok[1], ok[2]));
+    ASSERT_TRUE(click(Conta)); // behind the modal window
+    ASSERT_TRUE(x.operatorDoes({"mousemove", ok[1], ok[2], "click", "1"}));
     EXPECT_EQ(desk.line("ok ", 120000).toStdString(), "ok 1");
-    EXPECT_EQ(desk.line("conte ", 120000).toStdString(), "conte 1");
+    EXPECT_EQ(desk.line("conte ", 120000).toStdString(), "conte 2 spenta 0");
     EXPECT_FALSE(desk.endedBySignal());
 }
