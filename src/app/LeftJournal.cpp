@@ -73,12 +73,12 @@ std::optional<ForeignJournal> foreignJournal(const QString& databasePath, const 
         fileRead ? platform::readDatabaseHeader(file.read(platform::kDatabaseHeaderBytes)) : std::nullopt;
     const QByteArray page1 = database && file.seek(0) ? file.read(database->pageSize) : QByteArray();
     // No checksum covers a journal's header: what it says that shows another file may be damage on
-    // the disk. When its records, read as that damage may have it (certainlyAnotherFiles), its nonce
-    // the one the records give, hold a page 1 of this file's page size that passes its checksum, the
+    // the disk. When its records, read as that damage may have it (certainlyAnotherFiles), the damage
+    // reaching some of them too, read as pages of this file's page size that pass their checksums, the
     // journal is of a file like this one, damaged, and may be this one's.
     const auto unlessDamaged = [&](ForeignJournal certain) {
-        if (database && platform::journalFirstPageUnderDamage(read, database->pageSize,
-                                                              quint32(file.size() / database->pageSize)))
+        if (database && platform::journalHoldsPagesUnderDamage(read, database->pageSize,
+                                                               quint32(file.size() / database->pageSize)))
             return ForeignJournal::DamagedHeader;
         return certain;
     };
@@ -341,7 +341,7 @@ bool journalBeside(const QString& databasePath) {
 
 bool certainlyAnotherFiles(ForeignJournal why) {
     switch (why) {
-    // Each only where no page 1 of a file like this one reads in it (foreignJournal).
+    // Each only where no page of a file like this one reads in it (foreignJournal).
     case ForeignJournal::NotAJournal:
     case ForeignJournal::Creation:
     case ForeignJournal::PageSize:
@@ -393,9 +393,8 @@ QString foreignJournalFinding(const QString& journalPath, ForeignJournal why) {
             "il suo contatore delle modifiche, che nessun controllo copre, potrebbe essere danneggiato");
         break;
     case ForeignJournal::DamagedHeader:
-        detail =
-            QStringLiteral("la sua intestazione, che nessun controllo copre, è danneggiata, ma contiene la "
-                           "prima pagina di un file come questo");
+        detail = QStringLiteral("la sua intestazione, che nessun controllo copre, è danneggiata, ma contiene "
+                                "pagine di un file come questo");
         break;
     case ForeignJournal::NoPageSize:
         detail =

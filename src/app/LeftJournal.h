@@ -18,7 +18,7 @@ enum class ForeignJournal {
     NotADatabase,           // the database has no header a journal could be checked against
     Creation,               // the journal of a database being made (original size 0), beside a main register
     PageSize,               // its pages are not the size of the database's
-    DamagedHeader,          // one of those three, but its records hold a page 1 of a file like this one
+    DamagedHeader,          // one of those three, but its records read as pages of a file like this one
     NoPageSize,             // its header gives no page size, as engines before 3.5.8 wrote it
     OtherVersion,           // its first page seems of another version (another change counter and content)
     FirstPageWithoutHeader, // its first page has no database header
@@ -38,15 +38,17 @@ enum class ForeignJournal {
 // the file's pages before the write, the nonce every checksum adds, its sector and page sizes), nor a
 // record's page number, nor the first bytes of a page, where page 1 holds the database's header and
 // its change counter. So:
-//  - a journal that holds no record of a page 1 of a file of this page size passing its checksum, its
-//    header read whichever way damage may have changed it (platform::journalFirstPageUnderDamage: its
-//    nonce too, each record giving back the one it was written with, the records of a segment
-//    agreeing on one), is certainly another's where its header says so: no journal at all, one of
-//    another page size, one of a file being made (NotAJournal, PageSize, Creation);
-//  - a journal that does hold such a page 1 (DamagedHeader) is of a file like this one: neither what
-//    that page's first bytes say of its version (its change counter) nor its content (the file's page
-//    1 may be the one the journal's own commit wrote) shows it is another's (OtherVersion,
-//    OtherCounter, OtherFirstPage, FirstPageWithoutHeader);
+//  - a journal none of whose records reads as a page of a file of this page size passing its
+//    checksum, its header read whichever way damage may have changed it and a record damaged passed
+//    over (platform::journalHoldsPagesUnderDamage: its nonce too, each record giving back the one it
+//    was written with, the records of a segment agreeing on one), is certainly another's where its
+//    header says so: no journal at all, one of another page size, one of a file being made
+//    (NotAJournal, PageSize, Creation). Damage that reaches page 1's own record leaves no page 1 for
+//    any reader to find, so its other records tell;
+//  - a journal whose records do read so (DamagedHeader) is of a file like this one, and so is one
+//    that holds page 1: neither what that page's first bytes say of its version (its change counter)
+//    nor its content (the file's page 1 may be the one the journal's own commit wrote) shows it is
+//    another's (OtherVersion, OtherCounter, OtherFirstPage, FirstPageWithoutHeader);
 //  - nor does a page 1 missing (NoFirstPage: its record's page number is not covered either).
 bool certainlyAnotherFiles(ForeignJournal why);
 

@@ -1,6 +1,7 @@
 #include "DatabaseFiles.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -48,30 +49,8 @@ JournalHeader headerFields(QByteArrayView bytes) {
     return header;
 }
 
-// Where a segment's nonce is taken from: its header, as the engine reads it, or, for a header damage
-// may have changed (no checksum covers it), its records. A record's checksum is the nonce plus the
-// bytes it samples, so each record gives back the nonce it was written with; the records of a segment
-// share one, so the first one checked gives the nonce its further ones are checked against.
-enum class Nonces { FromHeaders, FromRecords };
-
-// A segment's nonce, as `nonces` says: none yet where its records give it.
-std::optional<quint32> segmentNonce(Nonces nonces, quint32 header) {
-    return nonces == Nonces::FromHeaders ? std::optional<quint32>(header) : std::nullopt;
-}
-
-// Whether a page passes its checksum (`stored`) under its segment's nonce; a segment without one yet
-// takes the page's own.
-bool passesChecksum(std::optional<quint32>& nonce, QByteArrayView page, quint32 stored) {
-    if (!nonce) {
-        nonce = stored - pageChecksum(0, page);
-        return true;
-    }
-    return pageChecksum(*nonce, page) == stored;
-}
-
-// Page 1 as the engine would play it back from a journal whose first header is `first`, each
-// segment's nonce taken as `nonces` says.
-std::optional<JournalPage> firstPageAfter(const JournalHeader& first, const ReadBytes& read, Nonces nonces) {
+// Page 1 as the engine would play it back from a journal whose first header is `first`.
+std::optional<JournalPage> firstPageAfter(const JournalHeader& first, const ReadBytes& read) {
     // A file being made had no page 1 to keep: the engine plays back no page of its journal.
     if (first.originalPages == 0 || first.pageSize == 0)
         return std::nullopt;
@@ -83,7 +62,7 @@ std::optional<JournalPage> firstPageAfter(const JournalHeader& first, const Read
     const quint32 lockingPage = quint32(0x40000000 / pageSize) + 1;
     qint64 segment = 0;
     quint32 records = first.records;
-    std::optional<quint32> nonce = segmentNonce(nonces, first.nonce);
+    quint32 nonce = first.nonce;
     for (;;) {
         qint64 offset = segment + sectorSize;
         for (qint64 n = 0; records == 0xFFFFFFFFu || n < qint64(records); ++n, offset += recordBytes) {
@@ -98,7 +77,7 @@ std::optional<JournalPage> firstPageAfter(const JournalHeader& first, const Read
             if (pageNumber > first.originalPages)
                 continue;
             const QByteArrayView page(record.constData() + 4, pageSize);
-            if (!passesChecksum(nonce, page, bigEndian32(record.constData() + 4 + pageSize)))
+            if (pageChecksum(nonce, page) != bigEndian32(record.constData() + 4 + pageSize))
                 return std::nullopt;
             if (pageNumber == 1)
                 return JournalPage{offset + 4, page.toByteArray()};
@@ -109,7 +88,7 @@ std::optional<JournalPage> firstPageAfter(const JournalHeader& first, const Read
         if (!startsWithJournalMagic(next))
             return std::nullopt;
         records = bigEndian32(next.constData() + 8);
-        nonce = segmentNonce(nonces, bigEndian32(next.constData() + 12));
+        nonce = bigEndian32(next.constData() + 12);
     }
 }
 
@@ -132,82 +111,95 @@ std::optional<JournalPage> journalFirstPage(const ReadBytes& read, quint32 fileP
         return std::nullopt;
     if (first->pageSize == 0)
         first->pageSize = filePageSize;
-    return firstPageAfter(*first, read, Nonces::FromHeaders);
+    return firstPageAfter(*first, read);
 }
 
 namespace {
 
-// Page 1 among the records of a journal read as its headers' fields no checksum covers may have been
-// damaged: records from the sector `sectorSize` on, each of `pageSize` bytes, up to the journal's end
-// whatever a segment's count says, a segment's header met at a sector's start (known by its first
-// bytes) beginning the next segment; each segment's nonce given by its records. A page number of 0, of
-// the locking page or past `mostPages` (no write journals a page the file did not have), or a checksum
-// that fails, ends the reading.
-std::optional<JournalPage> firstPageReadToTheEnd(const ReadBytes& read, qint64 sectorSize, qint64 pageSize,
-                                                 quint32 mostPages) {
+// How many records in a row a reading goes through, none of them reading as a page, before it takes
+// the journal as not laid out the way it reads it. Damage on a disk reaches a block or a few, a record
+// or two of pages of 4 KB, while a reading from where no record begins finds none; a journal can be as
+// large as the write that left it, and is never read to its end once for each sector size.
+constexpr int kRecordsReadInVain = 32;
+
+// A record whose checksum no nonce known yet passes: the nonce it gives back, and the sum of the bytes
+// its checksum samples.
+struct UnreadRecord {
+    quint32 nonce = 0;
+    quint32 sum = 0;
+};
+
+// Whether records of a journal, read from the sector `sectorSize` on, `pageSize` bytes a page, read as
+// pages of a file of that page size whatever damage did to what no checksum covers and to some of the
+// records. The records run up to the journal's end whatever a segment's count says, a segment's header
+// met at a sector's start (known by its first bytes) beginning the next segment. A record reads as a
+// page when its page number can be one (neither 0, nor the locking page, nor past `mostPages`: no
+// write journals a page the file did not have) and its checksum passes under its segment's nonce: the
+// one its header gives (the first segment's `firstNonce`, which damage may have changed), or the one
+// another record of the segment gives back. A record's checksum is the nonce plus the bytes it
+// samples, so the records of a segment agree on the nonce they were written with; bytes that are no
+// such records agree by chance only, or where two of them repeat the same bytes (zeros, say), which
+// is why the other record must sample other bytes. Page 1 as the journal's first record reads on its
+// own, as the engine would play it back under a nonce that is its own. A record that does not read is
+// passed over: damage there leaves the records after it as they were.
+bool readingHoldsPages(const ReadBytes& read, qint64 sectorSize, qint64 pageSize, quint32 mostPages,
+                       quint32 firstNonce) {
     const qint64 recordBytes = pageSize + 8;
     const quint32 lockingPage = quint32(0x40000000 / pageSize) + 1;
     qint64 offset = sectorSize;
-    std::optional<quint32> nonce;
-    for (;;) {
+    quint32 headerNonce = firstNonce;
+    std::vector<UnreadRecord> unread; // this segment's
+    bool firstRecord = true;
+    for (int inVain = 0; inVain < kRecordsReadInVain;) {
         // The next segment's header, where a sector begins before this record's end.
         const qint64 sector = (offset + sectorSize - 1) / sectorSize * sectorSize;
         if (sector < offset + recordBytes) {
             const QByteArray next = read(sector, kJournalHeaderBytes);
             if (startsWithJournalMagic(next)) {
-                nonce.reset();
+                headerNonce = bigEndian32(next.constData() + 12);
+                unread.clear();
                 offset = sector + sectorSize;
                 continue;
             }
         }
         const QByteArray record = read(offset, recordBytes);
         if (record.size() < recordBytes)
-            return std::nullopt;
+            return false;
+        offset += recordBytes;
+        ++inVain;
+        const bool first = std::exchange(firstRecord, false);
         const quint32 pageNumber = bigEndian32(record.constData());
         if (pageNumber == 0 || pageNumber == lockingPage || pageNumber > mostPages)
-            return std::nullopt;
-        const QByteArrayView page(record.constData() + 4, pageSize);
-        if (!passesChecksum(nonce, page, bigEndian32(record.constData() + 4 + pageSize)))
-            return std::nullopt;
-        if (pageNumber == 1)
-            return JournalPage{offset + 4, page.toByteArray()};
-        offset += recordBytes;
+            continue;
+        const quint32 sum = pageChecksum(0, QByteArrayView(record.constData() + 4, pageSize));
+        const quint32 nonce = bigEndian32(record.constData() + 4 + pageSize) - sum;
+        if (nonce == headerNonce || (first && pageNumber == 1) ||
+            std::any_of(unread.begin(), unread.end(),
+                        [&](const UnreadRecord& other) { return other.nonce == nonce && other.sum != sum; }))
+            return true;
+        unread.push_back({nonce, sum});
     }
+    return false;
 }
 
 } // namespace
 
-std::optional<JournalPage> journalFirstPageUnderDamage(const ReadBytes& read, quint32 filePageSize,
-                                                       quint32 filePages) {
+bool journalHoldsPagesUnderDamage(const ReadBytes& read, quint32 filePageSize, quint32 filePages) {
     const QByteArray head = read(0, kJournalHeaderBytes);
     if (head.size() < kJournalHeaderBytes || !powerOfTwoBetween(filePageSize, 512, 65536))
-        return std::nullopt;
+        return false;
     const JournalHeader first = headerFields(head);
-    // As the engine reads it, the page size the file's and a size before the write of 0 the file's.
-    JournalHeader engines = first;
-    engines.pageSize = filePageSize;
-    if (engines.originalPages == 0)
-        engines.originalPages = filePages;
-    // Its nonces whatever they are: each segment's given by its records.
-    const bool sectorCanBe = powerOfTwoBetween(first.sectorSize, 32, 65536);
-    if (sectorCanBe) {
-        if (auto page = firstPageAfter(engines, read, Nonces::FromRecords))
-            return page;
-    }
-    // Its counts and its sector size taken as damaged too: the records read to the journal's end from
-    // the sector the header gives, then from each other one the engine may use.
+    // The records read from the sector the header gives, then from each other one the engine may use.
     std::vector<qint64> sectors;
-    if (sectorCanBe)
+    if (powerOfTwoBetween(first.sectorSize, 32, 65536))
         sectors.push_back(first.sectorSize);
     for (qint64 size = 32; size <= 65536; size *= 2)
         if (size != qint64(first.sectorSize))
             sectors.push_back(size);
     const quint32 mostPages = std::max(first.originalPages, filePages);
-    for (const qint64 sectorSize : sectors) {
-        if (auto page = firstPageReadToTheEnd(read, sectorSize, filePageSize, mostPages))
-            return page;
-    }
-    return std::nullopt;
+    return std::any_of(sectors.begin(), sectors.end(), [&](qint64 sectorSize) {
+        return readingHoldsPages(read, sectorSize, filePageSize, mostPages, first.nonce);
+    });
 }
 
 std::optional<JournalPage> journalFirstPage(QByteArrayView journal, quint32 filePageSize) {

@@ -43,17 +43,16 @@ std::optional<JournalPage> journalFirstPage(const ReadBytes& read, quint32 fileP
 // The same over a whole journal in memory.
 std::optional<JournalPage> journalFirstPage(QByteArrayView journal, quint32 filePageSize = 0);
 
-// The same with the header's fields that no checksum covers taken as damage on the disk may have
-// changed them: its first eight bytes and its nonce whatever they are (a record's checksum is its
-// segment's nonce plus the bytes it samples, so each record gives back the nonce it was written with,
-// and the records of a segment must agree on one), the pages of the file's size (`filePageSize`), the
-// file's size in pages (`filePages`) for a size before the write of 0; failing that, its counts of
-// records too (each segment read to its next header, known by its first bytes, the last to the
-// journal's end) and its sector size (the one it gives, then each other the engine may use). A page 1
-// found so shows a journal of a file like this one, damaged where nothing checks it; nothing where its
-// records do not read so.
-std::optional<JournalPage> journalFirstPageUnderDamage(const ReadBytes& read, quint32 filePageSize,
-                                                       quint32 filePages);
+// Whether the journal's records read as pages of a file of `filePageSize`-byte pages, its header's
+// fields that no checksum covers and some of its records taken as damage on the disk may have changed
+// them: its first bytes, counts and nonces whatever they are (a record's checksum is its segment's
+// nonce plus the bytes it samples, so each record gives back the nonce it was written with, and the
+// records of a segment agree on one), its sector size the one it gives or each other the engine may
+// use, the pages numbered up to the file's size in pages before the write or now (`filePages`), and a
+// record that does not read passed over. Pages found so show a journal of a file like this one,
+// damaged where nothing checks it; nothing reads so in a journal of another page size, nor in bytes
+// that are no journal's.
+bool journalHoldsPagesUnderDamage(const ReadBytes& read, quint32 filePageSize, quint32 filePages);
 
 // What the first 100 bytes of a database file say of it, which a journal's pages and page 1 are
 // checked against.

@@ -701,6 +701,11 @@ enum class Field {
     MagicAndSector,   // the header's first bytes, and its sector size made another that can be
     HeaderGarbled,    // the header's bytes after the first garbled (the first kept: the journal stays hot)
     SectorGarbled,    // the same up to the first record: the header's whole sector
+    BlockGarbled,     // the same over the journal's first disk block (4 KiB), reaching the first record
+    GarbledChecksum,  // the header garbled (HeaderGarbled), and one bit of the first record's checksum
+    GarbledPageZero,  // the header garbled, and the first record's page number made 0
+    MagicAndPage,     // the header's first bytes, and the first 600 bytes of the first record's page garbled
+    GarbledFirstPage, // the header garbled, and page 1's whole record
     PageNumber,       // page 1's record: its page number
     FirstBytes,       // page 1's record: the database header's first bytes
     ChangeCounter,    // page 1's record: the change counter
@@ -728,9 +733,10 @@ qsizetype firstPageRecord(const QByteArray& journal, qsizetype pageSize) {
 // Whether a journal is certainly another file's is decided only on what a checksum covers, or on a
 // header that reads as no journal of this file however it was damaged: the register's own journal,
 // left by a write cut short at each point it can be, one bit damaged in each field no checksum covers,
-// a few of the header's fields damaged together, or its header garbled but for its first byte, never
-// gets the advice to take it away. Where the start plays it back, the register is whole, every
-// row as before the write; where it refuses it, neither file is touched.
+// a few of the header's fields damaged together, its header garbled but for its first byte, or that
+// with its first record damaged too (page 1's in the large writes, a later one in the others) or page
+// 1's own, never gets the advice to take it away. Where the start plays it back, the register is
+// whole, every row as before the write; where it refuses it, neither file is touched.
 TEST_F(LeftJournalTest, NoDamageWhereNoChecksumLooksMakesTheJournalCertainlyAnothers) {
     const Cutting cuttings[] = {Cutting::OrdinaryBeforeCommit, Cutting::OrdinaryInCommit,
                                 Cutting::PlainSpillMidway,     Cutting::LargeAtFirstPage,
@@ -752,6 +758,12 @@ TEST_F(LeftJournalTest, NoDamageWhereNoChecksumLooksMakesTheJournalCertainlyAnot
         {"its first bytes and its sector size", Field::MagicAndSector},
         {"its bytes after the first garbled", Field::HeaderGarbled},
         {"its whole sector garbled after the first byte", Field::SectorGarbled},
+        {"its first disk block garbled after the first byte", Field::BlockGarbled},
+        {"its bytes after the first garbled, and one bit of the first record's checksum",
+         Field::GarbledChecksum},
+        {"its bytes after the first garbled, and the first record's page number 0", Field::GarbledPageZero},
+        {"its first bytes, and 600 bytes of the first record's page garbled", Field::MagicAndPage},
+        {"its bytes after the first garbled, and page 1's whole record", Field::GarbledFirstPage},
         {"page 1's number", Field::PageNumber},
         {"page 1's first bytes", Field::FirstBytes},
         {"page 1's change counter", Field::ChangeCounter},
@@ -823,12 +835,14 @@ TEST_F(LeftJournalTest, NoDamageWhereNoChecksumLooksMakesTheJournalCertainlyAnot
             ASSERT_TRUE(QDir().mkpath(QFileInfo(db).path()));
             QByteArray damaged = journal;
             const auto flip = [&](qsizetype at, char bits) { damaged[at] = char(damaged[at] ^ bits); };
-            // Every byte from the second up to `end` changed, the same way at every run.
-            const auto garble = [&](qsizetype end) {
+            // Every byte from `from` up to `end` changed, the same way at every run.
+            const auto garble = [&](qsizetype from, qsizetype end) {
                 QRandomGenerator bits(int(f.field));
-                for (qsizetype at = 1; at < end; ++at)
+                for (qsizetype at = from; at < end; ++at)
                     flip(at, char(1 + bits.bounded(255)));
             };
+            // One disk block, the unit a disk loses or garbles whole.
+            constexpr qsizetype kDiskBlock = 4096;
             switch (f.field) {
             case Field::None:
                 break;
@@ -866,10 +880,29 @@ TEST_F(LeftJournalTest, NoDamageWhereNoChecksumLooksMakesTheJournalCertainlyAnot
                 break;
             }
             case Field::HeaderGarbled:
-                garble(platform::kJournalHeaderBytes);
+                garble(1, platform::kJournalHeaderBytes);
                 break;
             case Field::SectorGarbled:
-                garble(firstRecord);
+                garble(1, firstRecord);
+                break;
+            case Field::BlockGarbled:
+                garble(1, kDiskBlock);
+                break;
+            case Field::GarbledChecksum:
+                garble(1, platform::kJournalHeaderBytes);
+                flip(firstRecord + 4 + pageSize + 3, 0x01);
+                break;
+            case Field::GarbledPageZero:
+                garble(1, platform::kJournalHeaderBytes);
+                damaged.replace(firstRecord, 4, QByteArray(4, '\0'));
+                break;
+            case Field::MagicAndPage:
+                flip(0, 0x01);
+                garble(firstRecord + 4, firstRecord + 4 + 600);
+                break;
+            case Field::GarbledFirstPage:
+                garble(1, platform::kJournalHeaderBytes);
+                garble(record, record + pageSize + 8);
                 break;
             case Field::PageNumber:
                 flip(record + 3, 0x02);
@@ -889,8 +922,18 @@ TEST_F(LeftJournalTest, NoDamageWhereNoChecksumLooksMakesTheJournalCertainlyAnot
             }
             // The case it claims: a header damaged past reading as a journal's, or one whose nonce
             // fails every record as the engine reads it.
-            if (hot(journal) && f.field >= Field::MagicAndNonce && f.field <= Field::SectorGarbled) {
+            if (hot(journal) && f.field >= Field::MagicAndNonce && f.field <= Field::GarbledFirstPage) {
                 ASSERT_FALSE(platform::readJournalHeader(damaged).has_value());
+            }
+            // The case it claims: the damage reaches the first record, or page 1's, past the header's
+            // sector; with the header put back, the engine's own reading stops before page 1.
+            if (f.field == Field::BlockGarbled) {
+                ASSERT_LT(firstRecord, kDiskBlock);
+            }
+            if (hot(journal) && f.field >= Field::GarbledChecksum && f.field <= Field::GarbledFirstPage) {
+                QByteArray headerBack = damaged;
+                headerBack.replace(0, firstRecord, journal.left(firstRecord));
+                ASSERT_FALSE(platform::journalFirstPage(headerBack).has_value());
             }
             if (hot(journal) && f.field == Field::Nonce) {
                 ASSERT_FALSE(holdsFirstPage(damaged));
@@ -1301,7 +1344,8 @@ TEST_F(LeftJournalTest, AReportsDatabaseNeverWaitsForAHandEdit) {
         Left left;
         F why;
     } cases[] = {
-        {"header damaged", Left::DamagedHeader, F::NotAJournal},
+        // Its records read as the reports database's pages: it may be its own.
+        {"header damaged", Left::DamagedHeader, F::DamagedHeader},
         {"another version's", Left::OtherVersion, F::OtherVersion},
         {"another page size", Left::OtherPageSize, F::PageSize},
         {"unreadable", Left::Unreadable, F::Unreadable},

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sqlite3.h>
@@ -241,6 +242,74 @@ TEST(DatabaseFilesTest, JournalFirstPageIsWhatTheEnginePlaysBack) {
             EXPECT_EQ(found->content, page1);
         }
         EXPECT_EQ(enginePlaysBack(path, journal, page1), c.firstPage);
+    }
+}
+
+// A journal's records read as damage on the disk may have changed its header and some of its records:
+// those of a file of the file's page size read as its pages past a record that does not, while a
+// journal of another page size, or bytes that repeat, never read so.
+TEST(DatabaseFilesTest, RecordsReadAsPagesWhateverTheDamage) {
+    constexpr quint32 kFilePageSize = 1024;
+    constexpr quint32 kFilePages = 20;
+    // The header's bytes after the first changed, its sizes, counts and nonce with them.
+    const auto garbleHeader = [](QByteArray& journal) {
+        for (qsizetype at = 1; at < 28; ++at)
+            journal[at] = char(journal[at] ^ 0x5A);
+    };
+    const auto recordAt = [](int n) { return 512 + n * qsizetype(kFilePageSize + 8); };
+    const struct {
+        const char* name;
+        quint32 pageSize;
+        std::vector<quint32> pages; // one segment
+        std::function<void(QByteArray&)> damage;
+        bool reads;
+    } cases[] = {
+        {"the header garbled", kFilePageSize, {3, 4, 1}, garbleHeader, true},
+        // The reading goes on past a record that fails: the engine's own would stop there.
+        {"the first record's checksum failing too",
+         kFilePageSize,
+         {3, 4, 1},
+         [&](QByteArray& journal) {
+             garbleHeader(journal);
+             journal[recordAt(1) - 1] = char(journal[recordAt(1) - 1] ^ 0x01);
+         },
+         true},
+        {"the first record's page number 0 too",
+         kFilePageSize,
+         {3, 4, 1},
+         [&](QByteArray& journal) {
+             garbleHeader(journal);
+             journal.replace(recordAt(0), 4, QByteArray(4, '\0'));
+         },
+         true},
+        // Nothing before it gives a nonce: page 1 as the first record reads under its own.
+        {"page 1 alone", kFilePageSize, {1}, garbleHeader, true},
+        {"another page size", 2048, {3, 4, 1}, [](QByteArray&) {}, false},
+        {"another page size, its header garbled", 2048, {3, 4, 5}, garbleHeader, false},
+        // Records that repeat the same bytes (sampled bytes and checksums all zero) give back one nonce
+        // whoever wrote them.
+        {"zeros but for page numbers",
+         kFilePageSize,
+         {3, 4, 5},
+         [&](QByteArray& journal) {
+             garbleHeader(journal);
+             for (int n = 0; n < 3; ++n)
+                 journal.replace(recordAt(n) + 4, kFilePageSize + 4, QByteArray(kFilePageSize + 4, '\0'));
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JournalBuilder builder(c.pageSize, 512, kFilePages);
+        builder.beginSegment(quint32(c.pages.size()), 0x5EED0001);
+        for (const quint32 page : c.pages)
+            builder.addRecord(page, QByteArray(c.pageSize, char('A' + page)), true);
+        QByteArray journal = builder.bytes();
+        c.damage(journal);
+        const platform::ReadBytes read = [&journal](qint64 offset, qint64 length) {
+            return journal.mid(offset, length);
+        };
+        EXPECT_EQ(platform::journalHoldsPagesUnderDamage(read, kFilePageSize, kFilePages), c.reads);
     }
 }
 
