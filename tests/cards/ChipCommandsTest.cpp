@@ -37,10 +37,7 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
-#include <cstdio>
 #include <functional>
-#include <poll.h>
-#include <unistd.h>
 
 using namespace cards;
 
@@ -407,22 +404,6 @@ namespace {
 
 const char* const kCardChild = "RIDEVO_CLIC_SCHEDA_SPENTA";
 
-// Whether the test wrote a line on the child's input, taken when it did.
-bool lineOnInput() {
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    if (::poll(&input, 1, 0) <= 0)
-        return false;
-    char c = 0;
-    while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n') {
-    }
-    return true;
-}
-
-void say(const QString& line) {
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
-
 } // namespace
 
 // On a real X server (an Xvfb of the test's own, the card in a child on the xcb platform, the clicks
@@ -439,13 +420,13 @@ TEST_F(ChipCommandsTest, OnARealXServerClicksOnTheGreyedCardDuringACommandRunNot
         const auto shown = screen.mostraAvanzamento;
         screen.mostraAvanzamento = [&](const QString& text) {
             shown(text);
-            say(QStringLiteral("comando %1").arg(++commands));
+            childSays(QStringLiteral("comando %1").arg(++commands));
         };
         ASSERT_TRUE(QTest::qWaitForWindowExposed(card));
         auto* read = card->findChild<QPushButton*>(QStringLiteral("CmdLeggiBadgedachip"));
         const QPoint centre = read->mapToGlobal(read->rect().center());
-        say(QStringLiteral("pronto %1 %2").arg(centre.x()).arg(centre.y()));
-        ASSERT_TRUE(QTest::qWaitFor(lineOnInput, 120000));
+        childSays(QStringLiteral("pronto %1 %2").arg(centre.x()).arg(centre.y()));
+        ASSERT_TRUE(QTest::qWaitFor(childToldToGoOn, 120000));
         // Whatever the clicks made meanwhile would start has had a second to start.
         QElapsedTimer idle;
         idle.start();
@@ -456,7 +437,7 @@ TEST_F(ChipCommandsTest, OnARealXServerClicksOnTheGreyedCardDuringACommandRunNot
                 return idle.elapsed() > 1000;
             },
             120000));
-        say(QStringLiteral("comandi %1").arg(commands));
+        childSays(QStringLiteral("comandi %1").arg(commands));
         EXPECT_EQ(card->testoNumeroBadge(), QStringLiteral("0042"));
         return;
     }

@@ -16,10 +16,7 @@
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
-#include <cstdio>
 #include <functional>
-#include <poll.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -37,22 +34,6 @@ QPushButton* button(QWidget* window, const char* caption, int x) {
 QString centreOf(QWidget* control) {
     const QPoint centre = control->mapToGlobal(control->rect().center());
     return QStringLiteral("%1 %2").arg(centre.x()).arg(centre.y());
-}
-
-void say(const QString& line) {
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
-
-// Whether the test wrote a line on the child's input, taken when it did.
-bool lineOnInput() {
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    if (::poll(&input, 1, 0) <= 0)
-        return false;
-    char c = 0;
-    while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n') {
-    }
-    return true;
 }
 
 // The child: a desk whose "Pausa" pauses, and whose "Eventi" runs the window events, until the test
@@ -80,8 +61,8 @@ void runDesk() {
         return [&, name, slice] {
             waiting = true;
             greyed->setEnabled(false);
-            say(QLatin1String(name));
-            while (!lineOnInput())
+            childSays(QLatin1String(name));
+            while (!childToldToGoOn())
                 slice();
             QElapsedTimer arriving;
             arriving.start();
@@ -95,17 +76,18 @@ void runDesk() {
                      waitWith("pausa", [] { platform::clock().pause(20); }));
     QObject::connect(button(&desk, "Conta", 150), &QPushButton::clicked, [&] {
         ++counts;
-        say(QStringLiteral("conta %1 %2").arg(platform::actNesting()).arg(waiting ? "in attesa" : "dopo"));
+        childSays(
+            QStringLiteral("conta %1 %2").arg(platform::actNesting()).arg(waiting ? "in attesa" : "dopo"));
     });
     QObject::connect(ok, &QPushButton::clicked, [&] {
         okClicked = true;
-        say(QStringLiteral("ok %1").arg(platform::actNesting()));
+        childSays(QStringLiteral("ok %1").arg(platform::actNesting()));
     });
     QObject::connect(button(&desk, "Attendi", 290), &QPushButton::clicked, [&] {
         modal.show();
         while (!modal.windowHandle()->isExposed())
             platform::processModalWindowEvents();
-        say(QStringLiteral("attesa ") + centreOf(ok));
+        childSays(QStringLiteral("attesa ") + centreOf(ok));
         while (!okClicked) {
             platform::processModalWindowEvents();
             QThread::msleep(5);
@@ -126,11 +108,11 @@ void runDesk() {
         for (QPushButton* b : desk.findChildren<QPushButton*>())
             if (b->text() == QLatin1String(caption))
                 places << centreOf(b);
-    say(QStringLiteral("pronto ") + places.join(QLatin1Char(' ')));
+    childSays(QStringLiteral("pronto ") + places.join(QLatin1Char(' ')));
     EXPECT_TRUE(QTest::qWaitFor([&] { return over; }, 120000));
     // Whatever a wait held has had its turn.
     QTest::qWait(300);
-    say(QStringLiteral("conte %1 spenta %2").arg(counts).arg(greyedRuns));
+    childSays(QStringLiteral("conte %1 spenta %2").arg(counts).arg(greyedRuns));
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
+#include <cstdio>
+#include <poll.h>
+#include <unistd.h>
 
 ChildDesk::ChildDesk(const char* variable, const QString& value, const QString& test,
                      const std::function<void(QProcessEnvironment&)>& prepare) {
@@ -59,4 +62,19 @@ void ChildDesk::kill() {
 bool ChildDesk::endedBySignal() {
     m_process.waitForFinished(60000);
     return m_process.state() == QProcess::NotRunning && m_process.exitStatus() == QProcess::CrashExit;
+}
+
+void childSays(const QString& line) {
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+bool childToldToGoOn() {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&input, 1, 0) <= 0)
+        return false;
+    char c = 0;
+    while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n') {
+    }
+    return true;
 }

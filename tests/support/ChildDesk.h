@@ -35,3 +35,9 @@ private:
     QProcess m_process;
     QByteArray m_output;
 };
+
+// The child's side: a whole line for the test to read (ChildDesk::wrote, ChildDesk::line), out at once.
+void childSays(const QString& line);
+// The child's side: whether the test wrote a line on its input (ChildDesk::goOn), taken when it did;
+// never waits.
+bool childToldToGoOn();
