@@ -15,8 +15,10 @@
 #include <QThread>
 #include <QtEndian>
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sqlite3.h>
 #include <vector>
@@ -60,6 +62,28 @@ public:
 
 private:
     std::vector<std::unique_ptr<QProcess>> m_loops;
+};
+
+// The steps of a check's copy as its observer sees them, from the check's thread.
+struct Steps {
+    std::atomic<int> count = 0;
+    std::atomic<int> begun = 0;    // the copies begun, the first and those begun again
+    std::atomic<qint64> pages = 0; // the register's pages put into the copies
+    std::mutex mutex;
+    std::vector<qint64> held; // how long each step kept the register
+
+    void observe(IntegrityCheck& check) {
+        check.setStepObserver([this](const IntegrityCheck::CopyStep& step) {
+            {
+                const std::lock_guard lock(mutex);
+                held.push_back(step.heldMs);
+            }
+            ++count;
+            if (step.begun)
+                ++begun;
+            pages += step.pages;
+        });
+    }
 };
 
 void runSql(sqlite3* db, const char* sql) {
@@ -160,6 +184,26 @@ protected:
         put(pages, page, at, content);
     }
 
+    // The lines the engine's own quick check gives on the register itself, or its words where it cannot
+    // run.
+    QStringList engineLines() const {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(registerPath()).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* check = nullptr;
+        QStringList lines;
+        int code = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr);
+        while (code == SQLITE_OK && (code = sqlite3_step(check)) == SQLITE_ROW) {
+            lines << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)))
+                         .split(u'\n');
+            code = SQLITE_OK;
+        }
+        if (code != SQLITE_DONE)
+            lines << QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(check);
+        sqlite3_close(db);
+        return lines;
+    }
+
     QByteArray fileBytes() const {
         QFile file(registerPath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -218,14 +262,81 @@ TEST_F(IntegrityCheckTest, AnotherDeskWritingEveryTenthOfASecondWaitsNoLongerTha
     EXPECT_EQ(leftInTemporaryFolder(), QStringList());
 }
 
+// On a register whose copy takes many steps, no step keeps the register from the other desks longer
+// than the bound the check is given, however quickly the steps before it went: the pages a step
+// copies follow how long the steps take. A bound shorter than the program's second lets a register of
+// a test's size (about 130 MB) be copied in as many steps as a club's ten years are. A step the
+// computer stalls in its middle (other programs taking every core) may go past so short a bound now
+// and then, one step in many; a step sized past it goes past it every time.
+TEST_F(IntegrityCheckTest, NoStepOfTheCopyOutlastsTheBound) {
+    const EngineTemporaryFolder temporary(temporaryFolder());
+    const Pages pages = makeRegister(600000);
+    const qint64 registerPages = QFileInfo(registerPath()).size() / pages.size;
+    constexpr int kBoundMs = 40;
+    Steps steps;
+    {
+        IntegrityCheck check(registerPath());
+        check.setLongestHoldMs(kBoundMs);
+        steps.observe(check);
+        check.start();
+        // The copy made whole; its check, which holds nothing of the register, is ended unfinished.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return steps.pages >= registerPages; }, 120000));
+    }
+    EXPECT_EQ(steps.begun, 1);
+    const auto over =
+        std::count_if(steps.held.begin(), steps.held.end(), [](qint64 ms) { return ms > kBoundMs; });
+    EXPECT_LE(over * 50, qsizetype(steps.held.size()))
+        << over << " of " << steps.held.size() << " steps longer than " << kBoundMs << " ms, the longest "
+        << *std::max_element(steps.held.begin(), steps.held.end()) << " ms";
+    EXPECT_EQ(leftInTemporaryFolder(), QStringList());
+}
+
+// Another desk writing more often than a copy takes makes the engine begin the copy again at the next
+// step: the check then waits for the register to stay unchanged about as long as a copy takes, so it
+// begins no new copy while the writes go on, however long, and writes no more of the register into
+// the temporary folder. Once the writes end, the copy is made whole and checked, and goes.
+TEST_F(IntegrityCheckTest, WritesMoreOftenThanTheCopyTakesBeginNoNewCopyWhileTheyGoOn) {
+    const EngineTemporaryFolder temporary(temporaryFolder());
+    makeRegister(20000, true);
+    RepeatedWrites writer(registerPath(), 20, 5000);
+    ASSERT_TRUE(writer.awaitWrites(1));
+
+    IntegrityCheck check(registerPath());
+    check.setLongestHoldMs(20); // a copy of many short steps, which two writes always come between
+    Steps steps;
+    steps.observe(check);
+    QSignalSpy damaged(&check, &IntegrityCheck::damaged);
+    check.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return steps.count > 0; }, 60000));
+    const int writesBefore = writer.writes();
+    QTest::qWait(5000);
+    // The first copy, and at most one begun by a write that came between a look at the register and
+    // a step.
+    const int begunWhileWriting = steps.begun;
+    EXPECT_GE(writer.writes(), writesBefore + 50);
+    writer.stop();
+    EXPECT_EQ(writer.refusals(), 0);
+    EXPECT_LE(begunWhileWriting, 2);
+
+    check.wait();
+    QCoreApplication::processEvents();
+    EXPECT_GT(steps.begun, begunWhileWriting);
+    EXPECT_EQ(damaged.count(), 0);
+    EXPECT_EQ(leftInTemporaryFolder(), QStringList());
+}
+
 // Each damage the engine's quick check finds in the whole file is still found on the copy and reported,
-// those outside every table included; the register itself is left as it is, and the copy goes.
+// those outside every table included; the register itself is left as it is, and the copy goes. The
+// report is the program's words first, then the engine's own findings where it names any; the engine's
+// sentences that say only that the file is damaged, or that it is no database, go to the log.
 TEST_F(IntegrityCheckTest, EveryDamageOfTheFileIsFoundOnTheCopy) {
     const EngineTemporaryFolder temporary(temporaryFolder());
+    const QString malformed = QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT));
     const struct {
         const char* name;
         std::function<void(const Pages&)> damage;
-        std::function<QString(const Pages&)> found; // words the report holds
+        std::function<QString(const Pages&)> found; // the engine's finding the report shows; none: empty
+        QString engineWords; // the engine's sentence for the damage: in the log, never in the report
     } cases[] = {
         {"a page of a table deep in the file overwritten",
          [this](const Pages& p) {
@@ -234,23 +345,28 @@ TEST_F(IntegrityCheckTest, EveryDamageOfTheFileIsFoundOnTheCopy) {
                  garbage[i] = char(0x5A ^ (i & 0xFF));
              put(p, p.mainLastLeaf, 8, garbage);
          },
-         [](const Pages& p) { return QStringLiteral("page %1").arg(p.mainLastLeaf); }},
+         [](const Pages& p) { return QStringLiteral("page %1").arg(p.mainLastLeaf); }, malformed},
         {"the free list emptied: its pages held by nothing",
          [this](const Pages& p) {
              putWord(p, 1, 32, 0);
              putWord(p, 1, 36, 0);
          },
-         [](const Pages& p) { return QStringLiteral("Page %1").arg(p.freeTrunk); }},
+         [](const Pages& p) { return QStringLiteral("Page %1").arg(p.freeTrunk); }, QString()},
         {"a page two tables hold",
          [this](const Pages& p) { putWord(p, p.mainRoot, 8, quint32(p.otherRoot)); },
-         [](const Pages& p) { return QStringLiteral("2nd reference to page %1").arg(p.otherRoot); }},
+         [](const Pages& p) { return QStringLiteral("2nd reference to page %1").arg(p.otherRoot); },
+         QString()},
         {"a page of the free list that says it holds more pages than a page can",
          [this](const Pages& p) { putWord(p, p.freeTrunk, 4, 0x7FFFFFFF); },
          [](const Pages& p) {
              return QStringLiteral("freelist leaf count too big on page %1").arg(p.freeTrunk);
-         }},
+         },
+         QString()},
+        {"the tables' list unreadable: its page no page of a table",
+         [this](const Pages& p) { put(p, 1, 100, QByteArray(1, '\0')); },
+         [](const Pages&) { return QString(); }, malformed},
         {"a file that is no database", [this](const Pages& p) { put(p, 1, 0, QByteArray(16, 'x')); },
-         [](const Pages&) { return QStringLiteral("file is not a database"); }},
+         [](const Pages&) { return QString(); }, QString::fromUtf8(sqlite3_errstr(SQLITE_NOTADB))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,9 +377,26 @@ TEST_F(IntegrityCheckTest, EveryDamageOfTheFileIsFoundOnTheCopy) {
         ASSERT_EQ(checked(), std::nullopt);
         c.damage(pages);
         const QByteArray damaged = fileBytes();
+        const ProgramLog log;
         const std::optional<QString> reason = checked();
-        EXPECT_TRUE(reason.has_value() && reason->contains(c.found(pages)))
-            << reason.value_or("(nothing)").toStdString();
+        ASSERT_TRUE(reason.has_value());
+        const QString found = c.found(pages);
+        // One line of the program's words, the engine's findings after it.
+        const qsizetype wordsEnd = reason->indexOf(u'\n');
+        EXPECT_FALSE(engineLines().contains(reason->left(wordsEnd))) << reason->toStdString();
+        if (found.isEmpty()) {
+            EXPECT_EQ(wordsEnd, -1) << reason->toStdString();
+        } else {
+            EXPECT_GT(wordsEnd, 0);
+            EXPECT_GT(reason->indexOf(found), wordsEnd) << reason->toStdString();
+        }
+        if (!c.engineWords.isEmpty()) {
+            EXPECT_FALSE(reason->contains(c.engineWords)) << reason->toStdString();
+            EXPECT_TRUE(log.holds({registerPath(), c.engineWords})) << log.lines().join('\n').toStdString();
+        }
+        if (!found.isEmpty()) {
+            EXPECT_TRUE(log.holds({registerPath(), found})) << log.lines().join('\n').toStdString();
+        }
         EXPECT_EQ(reason, platform::quickCheckProblem(registerPath()));
         EXPECT_EQ(fileBytes(), damaged);
         EXPECT_EQ(leftInTemporaryFolder(), QStringList());
