@@ -14,6 +14,45 @@
 
 namespace app {
 
+namespace {
+
+// Why a making of the register could not take a lock file beside it (`lockPath`, kept for `purpose`),
+// naming the file, with what to do: `why` is the system's reason in the operator's words.
+QString lockNotTakenReason(const QString& lockPath, const QString& purpose,
+                           platform::FileLock::Failure failure, const QString& why) {
+    const QString lock = QDir::toNativeSeparators(lockPath);
+    switch (failure) {
+    case platform::FileLock::Failure::HeldElsewhere:
+        return QStringLiteral(
+                   "un'altra postazione sta lavorando sul database (lo crea, o vi applica il giornale "
+                   "di una scrittura interrotta) e tiene il file di blocco %1, %2; riavviare il "
+                   "programma quando avrà finito")
+            .arg(lock, purpose);
+    case platform::FileLock::Failure::Refused:
+        return unlockableFileReason(lockPath) +
+               QStringLiteral("; va reso scrivibile per l'utente di questa postazione, o va controllato il "
+                              "servizio dei blocchi della cartella condivisa, da chi cura il sistema; poi "
+                              "avviare di nuovo il programma");
+    case platform::FileLock::Failure::None:
+    case platform::FileLock::Failure::NotOpened:
+        break;
+    }
+    if (QFileInfo::exists(lockPath))
+        return QStringLiteral(
+                   "il file di blocco %1, %2, c'è, ma l'utente di questa postazione non lo può aprire "
+                   "(%3): va reso scrivibile per questo utente (succede quando l'ha creato un altro "
+                   "utente), o tolto mentre nessuna postazione sta avviando il programma, da chi cura "
+                   "il sistema; poi avviare di nuovo il programma")
+            .arg(lock, purpose, why);
+    return QStringLiteral(
+               "non si è potuto creare il file di blocco %1, %2 (%3): chi cura il sistema deve "
+               "permettere all'utente di questa postazione di creare file nella cartella del database; "
+               "poi avviare di nuovo il programma")
+        .arg(lock, purpose, why);
+}
+
+} // namespace
+
 Creation createMainDatabase(const QString& databasePath, const std::vector<platform::Migration>& migrations,
                             const QVariantMap& receiptRow, const std::function<void(CreationStep)>& after) {
     const auto done = [&](CreationStep step) {
@@ -21,9 +60,9 @@ Creation createMainDatabase(const QString& databasePath, const std::vector<platf
             after(step);
     };
     const auto cannotMake = [&](const QString& why) {
-        return platform::DatabaseError(
-            platform::dberr::OpenFailed,
-            QStringLiteral("Impossibile creare il database '%1': %2").arg(databasePath, why));
+        return platform::DatabaseError(platform::dberr::OpenFailed,
+                                       QStringLiteral("Impossibile creare il database %1: %2")
+                                           .arg(QDir::toNativeSeparators(databasePath), why));
     };
     // This start's own file, its lock taken before the file is made and held until it is in place
     // or gone.
@@ -35,10 +74,10 @@ Creation createMainDatabase(const QString& databasePath, const std::vector<platf
         auto failure = platform::FileLock::Failure::None;
         if (mine.take(makingLockPath(made), true, 0, &why, &failure, QFileInfo(made).absolutePath()))
             break;
-        if (failure == platform::FileLock::Failure::Refused)
-            why = unlockableFileReason(makingLockPath(made));
         if (tries == 3 || !QFileInfo::exists(makingLockPath(made)))
-            throw cannotMake(why);
+            throw cannotMake(lockNotTakenReason(
+                makingLockPath(made), QStringLiteral("che la postazione tiene mentre crea il nuovo database"),
+                failure, why));
     }
     const auto forget = [&] {
         removeWithCompanions(made);
@@ -86,11 +125,11 @@ Creation createMainDatabase(const QString& databasePath, const std::vector<platf
         forget();
         // What the engine refused, in the operator's words.
         if (e.engineCode() > 0)
-            throw platform::DatabaseError(
-                e.number(),
-                QStringLiteral("Impossibile creare il database '%1': %2")
-                    .arg(databasePath, platform::failureWords(e, platform::FailureMoment::Start)),
-                e.damage(), e.busy(), e.engineCode());
+            throw platform::DatabaseError(e.number(),
+                                          QStringLiteral("Impossibile creare il database %1: %2")
+                                              .arg(QDir::toNativeSeparators(databasePath),
+                                                   platform::failureWords(e, platform::FailureMoment::Start)),
+                                          e.damage(), e.busy(), e.extendedCode());
         throw;
     } catch (...) {
         platform::closeDatabase(name);
@@ -104,10 +143,12 @@ Creation createMainDatabase(const QString& databasePath, const std::vector<platf
     platform::FileLock place;
     auto failure = platform::FileLock::Failure::None;
     if (!takePlaceLock(place, databasePath, startBusyTimeoutMs(), &why, &failure)) {
-        if (failure == platform::FileLock::Failure::Refused)
-            why = unlockableFileReason(placeLockPath(databasePath));
         forget();
-        throw cannotMake(why);
+        throw cannotMake(lockNotTakenReason(
+            placeLockPath(databasePath),
+            QStringLiteral(
+                "che riserva a una postazione alla volta di mettere al suo posto un nuovo database"),
+            failure, why));
     }
     if (const QFileInfo there(databasePath); !there.exists() && !there.isSymLink())
         removeWithCompanions(databasePath); // the companions alone: no file is there
@@ -151,12 +192,16 @@ std::optional<QString> databaseProblem(const QString& databasePath, int busyTime
         return QStringLiteral("il file non esiste");
     if (file.size() == 0)
         return QStringLiteral("il file è vuoto (troncato)");
+    // The engine takes a file of a single byte for an empty one, and the opening would make a new
+    // register of it: it is no database, as a file of two bytes is.
+    if (file.size() == 1)
+        return platform::failureWords(SQLITE_NOTADB, platform::FailureMoment::Start);
 
     // Whatever the engine answered is said in the operator's words, with what to do: another desk's
     // long write holding the file past the wait, a damaged file, a file this desk may not read, a disk
-    // that cannot be read.
-    const auto reason = [](const QSqlError& error) {
-        return platform::failureWords(error, platform::FailureMoment::Start);
+    // that cannot be read, a journal beside it this read-only look may not play back.
+    const auto reason = [&databasePath](const QSqlError& error) {
+        return platform::failureWords(error, platform::FailureMoment::Start, databasePath);
     };
     const QString name = QStringLiteral("verifica-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     platform::ReadOnlyConnection connection(name, databasePath, busyTimeoutMs);
@@ -205,6 +250,10 @@ QString openingFailureReason(const platform::DatabaseError& error) {
     return reason;
 }
 
+QString unmadeDatabaseMessage(const platform::DatabaseError& error) {
+    return error.description() + QStringLiteral(".\nIl programma prosegue senza questo database.");
+}
+
 QString unusableDatabaseMessage(const QString& databasePath, const QString& reason, const QString& copyPath) {
     if (copyPath.isEmpty())
         return QStringLiteral("Impossibile aprire il database %1: %2.\n"
@@ -233,10 +282,36 @@ QString lockNameTakenMessage(const QString& lockPath) {
         .arg(QDir::toNativeSeparators(lockPath), what);
 }
 
-QString unwritableFolderMessage(const QString& folder, const QString& why) {
-    return QStringLiteral("Impossibile scrivere nella cartella del programma %1%2: il programma non può "
-                          "essere avviato.")
-        .arg(QDir::toNativeSeparators(folder), why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why));
+QString singleStartLockMessage(const QString& lockPath, platform::SingleStartLock::Result result,
+                               const QString& why) {
+    const QString lock = QDir::toNativeSeparators(lockPath);
+    const QString folder = QDir::toNativeSeparators(QFileInfo(lockPath).absolutePath());
+    if (result == platform::SingleStartLock::Result::Refused)
+        return QStringLiteral(
+                   "Il programma non può essere avviato: il sistema non concede il blocco del file "
+                   "%1, con cui evita di essere avviato due volte dalla stessa cartella; succede "
+                   "quando la cartella del programma è condivisa in rete e il servizio dei blocchi "
+                   "del suo server non risponde.\n"
+                   "Va controllato, da chi cura il sistema, il servizio dei blocchi della cartella "
+                   "condivisa %2 (o il programma va installato in una cartella di questo computer); "
+                   "poi avviare di nuovo il programma.")
+            .arg(lock, folder);
+    // The file is there, and the folder could be written: the file itself refused this desk's user.
+    if (QFileInfo::exists(lockPath))
+        return QStringLiteral(
+                   "Il programma non può essere avviato: il file %1, con cui evita di essere avviato "
+                   "due volte dalla stessa cartella, c'è, ma l'utente di questa postazione non lo "
+                   "può aprire in scrittura (%2).\n"
+                   "Va reso scrivibile per questo utente (succede quando l'ha creato un altro "
+                   "utente), o tolto mentre il programma non è aperto da questa cartella, da chi "
+                   "cura il sistema; poi avviare di nuovo il programma.")
+            .arg(lock, why);
+    return QStringLiteral(
+               "Impossibile scrivere nella cartella del programma %1 (%2: %3): il programma non può "
+               "essere avviato.\n"
+               "Chi cura il sistema deve permettere all'utente di questa postazione di creare file "
+               "in quella cartella; poi avviare di nuovo il programma.")
+        .arg(folder, lock, why);
 }
 
 } // namespace app

@@ -48,7 +48,8 @@ enum class Creation {
 // it there. The files of a start that ended before its making did (killed, or the power cut) are
 // removed by the next making, each only once no start holds its lock; so is a journal left beside
 // the missing path, under the lock every making holds to put its file in place. Throws
-// platform::DatabaseError when the file cannot be made; `after`, when given, is called after each step.
+// platform::DatabaseError when the file cannot be made, its description naming the file and saying why
+// and what to do ("Impossibile creare il database ..."); `after`, when given, is called after each step.
 Creation createMainDatabase(const QString& databasePath, const std::vector<platform::Migration>& migrations,
                             const QVariantMap& receiptRow,
                             const std::function<void(CreationStep)>& after = {});
@@ -58,8 +59,13 @@ Creation createMainDatabase(const QString& databasePath, const std::vector<platf
 // table read (the full check of every page runs in the background after the start:
 // platform::IntegrityCheck). The file is opened read-only and never changed (so a journal
 // left to play back makes it unreadable: settleLeftJournal comes first); another program holding it
-// is waited for up to busyTimeoutMs. An empty file counts as truncated.
+// is waited for up to busyTimeoutMs. An empty file counts as truncated, and a file of one byte (which the
+// engine would take for an empty database) as no database.
 std::optional<QString> databaseProblem(const QString& databasePath, int busyTimeoutMs = startBusyTimeoutMs());
+
+// The message for a main database the start could not make (createMainDatabase's failure, which names
+// the file and says why): the start goes on without it.
+QString unmadeDatabaseMessage(const platform::DatabaseError& error);
 
 // The message naming the file and the reason, and saying whether the start changed the file: an
 // empty `copyPath` says it did not; otherwise a write cut short was undone in it at this start and
@@ -76,9 +82,13 @@ QString damagedAtStartReason();
 // the program's new version; a failure the program found itself in its own words.
 QString openingFailureReason(const platform::DatabaseError& error);
 
-// The message for a program folder where the single-start lock cannot be written, with the reason
-// when there is one (`why`).
-QString unwritableFolderMessage(const QString& folder, const QString& why = {});
+// The message for a single-start lock (`lockPath`, in the program's folder) that could not be taken
+// although no other copy holds it, `result` saying why (CannotWrite or Refused) and `why` the reason
+// the file could not be opened or made: a lock file there that this desk's user may not write (made by
+// another user), a program's folder where it cannot be made, or a lock the system refused (a folder
+// shared over the network whose lock service does not answer). What is at fault, and what to do.
+QString singleStartLockMessage(const QString& lockPath, platform::SingleStartLock::Result result,
+                               const QString& why);
 // The message for a single-start lock whose name a link, a folder or anything but a file has taken:
 // what is in the way, and what to do.
 QString lockNameTakenMessage(const QString& lockPath);

@@ -384,7 +384,8 @@ void FrmTrelossa::startSequence() {
 
     // A second copy ends before it reads or opens anything.
     QString unlockable;
-    switch (acquireSingleStart(&unlockable)) {
+    const platform::SingleStartLock::Result singleStart = acquireSingleStart(&unlockable);
+    switch (singleStart) {
     case platform::SingleStartLock::Result::Acquired:
         break;
     case platform::SingleStartLock::Result::HeldByAnother:
@@ -399,14 +400,10 @@ void FrmTrelossa::startSequence() {
         endProgram(0);
         return;
     case platform::SingleStartLock::Result::CannotWrite:
+    case platform::SingleStartLock::Result::Refused:
         m_refused = true;
-        platform::msgBox(
-            unwritableFolderMessage(platform::programFolder(),
-                                    unlockable.isEmpty()
-                                        ? QString()
-                                        : QStringLiteral("%1: %2").arg(
-                                              QDir::toNativeSeparators(singleStartLockPath()), unlockable)),
-            platform::Buttons::Ok, platform::Icon::Critical);
+        platform::msgBox(singleStartLockMessage(singleStartLockPath(), singleStart, unlockable),
+                         platform::Buttons::Ok, platform::Icon::Critical);
         endProgram(0);
         return;
     }
@@ -472,8 +469,7 @@ void FrmTrelossa::startSequence() {
                     mainMade = false;
             } catch (const platform::DatabaseError& e) {
                 mainFailed = true;
-                platform::msgBox(unusableDatabaseMessage(settings.PercorsoDBPrincipale, e.description()),
-                                 platform::Buttons::Ok, platform::Icon::Critical);
+                platform::msgBox(unmadeDatabaseMessage(e), platform::Buttons::Ok, platform::Icon::Critical);
             }
         });
     }

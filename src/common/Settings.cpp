@@ -134,14 +134,15 @@ std::optional<std::vector<Lettore>> readReaders(const QString& databasePath, QSt
         platform::ReadOnlyConnection readOnly(connection, databasePath, kReaderReadBusyTimeoutMs);
         QSqlDatabase& db = readOnly.db();
         if (!readOnly.open()) {
-            error = platform::failureWords(db.lastError());
+            error = platform::failureWords(db.lastError(), platform::FailureMoment::Operation, databasePath);
         } else {
             QSqlQuery q(db);
             q.setForwardOnly(true);
             if (!q.exec(QStringLiteral(
                     "SELECT Indirizzo, Applicazione, Codice, Tipo, Controllo_memoria, "
                     "Controllo_input, Controllo_fasce, Locazione FROM Lettori ORDER BY rowid"))) {
-                error = platform::failureWords(q.lastError());
+                error =
+                    platform::failureWords(q.lastError(), platform::FailureMoment::Operation, databasePath);
             } else {
                 std::vector<Lettore> rows;
                 bool whole = true;
@@ -168,7 +169,8 @@ std::optional<std::vector<Lettore>> readReaders(const QString& databasePath, QSt
                     rows.push_back(l);
                 }
                 if (whole && q.lastError().isValid()) {
-                    error = platform::failureWords(q.lastError());
+                    error = platform::failureWords(q.lastError(), platform::FailureMoment::Operation,
+                                                   databasePath);
                     whole = false;
                 }
                 if (whole)

@@ -2,10 +2,38 @@
 
 #include "platform/Clock.h"
 
+#include <QDebug>
+#include <QDir>
 #include <QElapsedTimer>
 #include <algorithm>
 
 namespace devices {
+
+namespace {
+
+// The port as the settings number it ("COM 3") and the system's device behind it.
+QString nomePorta(const platform::SerialLine& p) {
+    return QStringLiteral("COM %1 (%2)")
+        .arg(p.port())
+        .arg(QDir::toNativeSeparators(platform::SerialLine::deviceForPort(p.port())));
+}
+
+// The system's words for the line's failure go to the log; the operator reads `frase`.
+QString annotaGuasto(const platform::SerialLine& p, const QString& frase) {
+    qWarning().noquote() << "linea del banco:" << nomePorta(p) << p.errorString();
+    return frase;
+}
+
+// What the operator reads of a line that failed during an exchange.
+QString guastoDuranteLoScambio(const platform::SerialLine& p) {
+    return annotaGuasto(
+        p, QStringLiteral("La porta seriale %1 ha smesso di funzionare durante lo scambio con la "
+                          "periferica: va controllato che la periferica sia collegata e accesa; poi "
+                          "ripetere l'operazione.")
+               .arg(nomePorta(p)));
+}
+
+} // namespace
 
 QString impostazioniVelocita(int baud) {
     return QStringLiteral("%1,n,8,1").arg(baud);
@@ -23,7 +51,11 @@ std::optional<QString> LineaBanco::apri(Dispositivo dispositivo, int numeroPorta
     p.close();
     m_proprietario = dispositivo;
     if (!p.setPort(numeroPorta) || !p.setSettings(impostazioni) || !p.open())
-        return p.errorString();
+        return annotaGuasto(
+            p, QStringLiteral("La porta seriale %1 non si è potuta aprire: va controllato che ci sia su "
+                              "questo computer, che la periferica vi sia collegata e che nessun altro "
+                              "programma la stia usando; poi ripetere l'operazione.")
+                   .arg(nomePorta(p)));
     return std::nullopt;
 }
 
@@ -59,7 +91,7 @@ EsitoScambio LineaBanco::scambia(const QByteArray& uscita, int primaRisposta, in
     p.readPending(&guasto); // what came after the last exchange is stale
     if (guasto || !p.write(uscita)) {
         esito.guasto = true;
-        esito.descrizione = p.errorString();
+        esito.descrizione = guastoDuranteLoScambio(p);
         return esito;
     }
     QElapsedTimer trascorso;
@@ -71,7 +103,7 @@ EsitoScambio LineaBanco::scambia(const QByteArray& uscita, int primaRisposta, in
         const QByteArray pezzo = p.readPending(&guasto, static_cast<int>(resta));
         if (guasto) {
             esito.guasto = true;
-            esito.descrizione = p.errorString();
+            esito.descrizione = guastoDuranteLoScambio(p);
             return esito;
         }
         if (!pezzo.isEmpty()) {

@@ -26,7 +26,8 @@ QString impostazioniVelocita(int baud);
 struct EsitoScambio {
     QByteArray dati;
     bool guasto = false;      // the serial line failed
-    QString descrizione;      // the system's description of the failure
+    QString descrizione;      // the failure for the operator: the port, and what to do (the system's
+                              // own words go to the log)
     bool rifiutato = false;   // another exchange was waiting
     bool troppoLunga = false; // more bytes came than the longest reply has: no answer
 };
@@ -35,8 +36,9 @@ class LineaBanco {
 public:
     platform::SerialLine& porta();
     Dispositivo proprietario() const { return m_proprietario; }
-    // Closes the line, sets the port and the settings text and opens it for the device; the
-    // system's description on failure (the line then stays closed).
+    // Closes the line, sets the port and the settings text and opens it for the device; on failure
+    // (the line then stays closed) a sentence for the operator naming the port and what to do, the
+    // system's own words going to the log.
     std::optional<QString> apri(Dispositivo dispositivo, int numeroPorta, const QString& impostazioni);
     bool impostaVelocita(int baud);
     void chiudi();

@@ -31,12 +31,17 @@ bool isDamage(const QSqlError& error) {
     return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
 }
 
-// The engine's words for the log, with its primary code.
+// The engine's words for the log, with its primary code, and its detail where it gave one.
 void logEngineFailure(const QSqlError& error, const QString& sql = {}) {
-    qWarning().noquote() << "database:" << engineText(error)
-                         << QStringLiteral("(codice %1)").arg(engineCode(error))
+    const int code = engineCode(error);
+    const int extended = extendedEngineCode(error);
+    qWarning().noquote() << "database:" << engineText(error) << QStringLiteral("(codice %1)").arg(code)
+                         << (extended != code ? QStringLiteral("(codice esteso %1)").arg(extended)
+                                              : QString())
                          << (sql.isEmpty() ? QString() : QStringLiteral("-- ") + sql);
 }
+
+QString replacedFile();
 
 // A failure of the engine after `opening`, in the operator's words (failureWords); the engine's own
 // go to the log, with the statement when there is one.
@@ -45,8 +50,12 @@ DatabaseError engineFailure(int number, const QString& opening, const QSqlError&
     logEngineFailure(error, sql);
     if (isBusy(error))
         return busyFailure(number, opening);
-    return DatabaseError(number, QStringLiteral("%1: %2").arg(opening, failureWords(engineCode(error))),
-                         isDamage(error) ? engineText(error) : QString(), false, engineCode(error));
+    const int code = extendedEngineCode(error);
+    // The engine does not say which file was replaced: the one of this thread's connections that was.
+    const QString file = code == SQLITE_READONLY_DBMOVED ? replacedFile() : QString();
+    return DatabaseError(
+        number, QStringLiteral("%1: %2").arg(opening, failureWords(code, FailureMoment::Operation, file)),
+        isDamage(error) ? engineText(error) : QString(), false, code);
 }
 
 // Units of work open on each connection: how many are alive and whether an inner one was abandoned.
@@ -86,13 +95,31 @@ void forgetConnection(const QString& connectionName) {
     platformConnections().remove(connectionName);
 }
 
+// The file of a connection this thread opened that another file has replaced on the disk since it was
+// opened (a copy put back in its place); empty when none has.
+QString replacedFile() {
+    for (const QString& name : platformConnections()) {
+        const QSqlDatabase db = QSqlDatabase::database(name, false);
+        sqlite3* handle = engineHandle(db);
+        int moved = 0;
+        if (handle && sqlite3_file_control(handle, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK &&
+            moved != 0)
+            return db.databaseName();
+    }
+    return {};
+}
+
 } // namespace
 
-int engineCode(const QSqlError& error) {
-    // The driver may report an extended code; its low byte is the primary one.
+int extendedEngineCode(const QSqlError& error) {
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok);
-    return ok ? code & 0xff : 0;
+    return ok ? code : 0;
+}
+
+int engineCode(const QSqlError& error) {
+    // The driver reports the extended code; its low byte is the primary one.
+    return extendedEngineCode(error) & 0xff;
 }
 
 QString engineText(const QSqlError& error) {
@@ -170,14 +197,47 @@ Words wordsFor(int primaryCode) {
     }
 }
 
+// A file named in the words, after a space; nothing when there is no file to name.
+QString named(const QString& file) {
+    return file.isEmpty() ? QString() : QStringLiteral(" ") + QDir::toNativeSeparators(file);
+}
+
 } // namespace
 
-QString failureWords(int primaryCode, FailureMoment moment) {
+QString failureWords(int code, FailureMoment moment, const QString& databaseFile) {
     const bool start = moment == FailureMoment::Start;
+    const int primaryCode = code & 0xff;
     if (primaryCode == SQLITE_BUSY || primaryCode == SQLITE_LOCKED)
         return busyReason() +
                (start ? QStringLiteral("; riavviare il programma quando sarà finita")
                       : QStringLiteral(". Attendere che sia finita, poi ripetere l'operazione."));
+    // A connection that only reads may not play back the journal a write cut short left beside the
+    // file, and reads nothing until it is played back: a start of the program plays it back, from a
+    // desk that may write the file and its folder (at the start, this desk's look has just failed to).
+    if (code == SQLITE_READONLY_ROLLBACK) {
+        const QString journal =
+            named(databaseFile.isEmpty() ? QString() : databaseFile + QStringLiteral("-journal"));
+        if (start)
+            return QStringLiteral(
+                       "accanto al database è rimasto il giornale%1 di una scrittura interrotta, "
+                       "che va applicato prima di aprirlo e che questa postazione non ha potuto "
+                       "applicare: va avviato il programma su una postazione che possa scrivere nel "
+                       "database e nella sua cartella, perché lo applichi; poi avviare di nuovo il "
+                       "programma")
+                .arg(journal);
+        return QStringLiteral("accanto al database è rimasto il giornale%1 di una scrittura interrotta, che "
+                              "va applicato prima di leggerlo e che l'avvio del programma applica; chiudere "
+                              "il programma e avviarlo di nuovo, poi ripetere l'operazione")
+            .arg(journal);
+    }
+    // The file open was replaced on the disk by another (a copy put back): the connection still reads
+    // the file it opened, which is no longer the database, and may not write it.
+    if (code == SQLITE_READONLY_DBMOVED)
+        return QStringLiteral("il file del database%1 è stato sostituito con un altro (ad esempio una copia "
+                              "rimessa al suo posto) mentre il programma lo aveva aperto; %2")
+            .arg(named(databaseFile), start ? QStringLiteral("avviare di nuovo il programma")
+                                            : QStringLiteral("chiudere il programma e avviarlo di nuovo, "
+                                                             "poi ripetere l'operazione"));
     const Words words = wordsFor(primaryCode);
     const QString happened = QString::fromUtf8(words.happened);
     const QString toDo = QString::fromUtf8(words.toDo);
@@ -191,16 +251,16 @@ QString failureWords(int primaryCode, FailureMoment moment) {
         .arg(happened, toDo, words.again ? QStringLiteral(", poi ripetere l'operazione") : QString());
 }
 
-QString failureWords(const QSqlError& error, FailureMoment moment) {
+QString failureWords(const QSqlError& error, FailureMoment moment, const QString& databaseFile) {
     logEngineFailure(error);
-    return failureWords(engineCode(error), moment);
+    return failureWords(extendedEngineCode(error), moment, databaseFile);
 }
 
 QString failureWords(const DatabaseError& error, FailureMoment moment) {
     if (error.busy())
         return failureWords(SQLITE_BUSY, moment);
     if (error.engineCode() > 0)
-        return failureWords(error.engineCode(), moment);
+        return failureWords(error.extendedCode(), moment);
     return error.description();
 }
 
@@ -515,7 +575,7 @@ QSqlDatabase openDatabase(const QString& connectionName, const QString& filePath
         throw openFailed(QStringLiteral("al suo posto c'è una cartella"));
     if (!db.open()) {
         const QSqlError error = db.lastError();
-        throw openFailed(failureWords(error, FailureMoment::Start), {}, engineCode(error));
+        throw openFailed(failureWords(error, FailureMoment::Start), {}, extendedEngineCode(error));
     }
     // The connection waits for another desk's lock, under the busy pointer.
     waitWhenBusy(db, databaseBusyTimeoutMs());
@@ -543,7 +603,7 @@ QSqlDatabase openDatabase(const QString& connectionName, const QString& filePath
             db.close();
             throw busyAtOpening(dberr::OpenFailed, QStringLiteral("Impossibile aprire il database '%1'"));
         }
-        throw openFailed(failureWords(e, FailureMoment::Start), e.damage(), e.engineCode());
+        throw openFailed(failureWords(e, FailureMoment::Start), e.damage(), e.extendedCode());
     }
 
     std::vector<const Migration*> pending;
@@ -566,7 +626,7 @@ QSqlDatabase openDatabase(const QString& connectionName, const QString& filePath
                                                        "riuscito: %2")
                                             .arg(m->version)
                                             .arg(failureWords(e, FailureMoment::Start)),
-                                        e.damage(), e.busy(), e.engineCode());
+                                        e.damage(), e.busy(), e.extendedCode());
                 }
             }
             // A pragma takes no bound parameter; the number comes from the program, never from input.
@@ -587,7 +647,7 @@ QSqlDatabase openDatabase(const QString& connectionName, const QString& filePath
                             QStringLiteral("Aggiornamento del database alla nuova versione del programma non "
                                            "riuscito: %1")
                                 .arg(failureWords(e, FailureMoment::Start)),
-                            e.damage(), false, e.engineCode());
+                            e.damage(), false, e.extendedCode());
     }
     return db;
 }
@@ -682,7 +742,7 @@ Transaction::Transaction(const QSqlDatabase& db, Begin begin) : m_db(db) {
             throw DatabaseError(dberr::TransactionFailed,
                                 QStringLiteral("Impossibile iniziare la transazione: %1")
                                     .arg(failureWords(e, FailureMoment::Operation)),
-                                e.damage(), e.busy(), e.engineCode());
+                                e.damage(), e.busy(), e.extendedCode());
         }
     }
     ++units()[m_db.connectionName()].depth;

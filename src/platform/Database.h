@@ -62,9 +62,12 @@ public:
         return number() == dberr::NoCurrentRow || number() == dberr::RowMissing ||
                number() == dberr::UnknownTable || number() == dberr::UnknownField;
     }
-    // The engine's primary result code when the engine refused (SQLite's SQLITE_*, as failureWords
-    // takes it); 0 for a failure the program found itself.
-    int engineCode() const { return m_engineCode; }
+    // The engine's primary result code when the engine refused (SQLite's SQLITE_*); 0 for a failure
+    // the program found itself.
+    int engineCode() const { return m_engineCode & 0xff; }
+    // The same with the engine's detail where it gave one (SQLite's extended code, as failureWords
+    // takes it: a read-only connection that met a journal to play back, a file replaced on the disk).
+    int extendedCode() const { return m_engineCode; }
 
 private:
     QString m_damage;
@@ -81,6 +84,9 @@ DatabaseError busyFailure(int number, const QString& opening);
 // The engine's primary result code of a failure the driver reports (SQLite's SQLITE_*); 0 when the
 // engine gave none (a failure of the driver's own).
 int engineCode(const QSqlError& error);
+// The same with the engine's detail where the driver reports it (SQLite's extended code, whose low
+// byte is the primary one).
+int extendedEngineCode(const QSqlError& error);
 // Whether the engine answered busy.
 bool isBusy(const QSqlError& error);
 // The engine's own handle of an open connection; null when it is not open.
@@ -89,15 +95,21 @@ sqlite3* engineHandle(const QSqlDatabase& db);
 // again once what is said is seen to; or at the start, which goes on without the file until the
 // program is started again.
 enum class FailureMoment { Operation, Start };
-// What the operator reads where the engine failed, by its primary result code (SQLite's SQLITE_*):
-// what happened and what to do, in the operator's words, for a message that goes on after a colon;
-// never the engine's own words. Another desk's long write in the busy words (busyReason), a file the
-// engine finds damaged in the words that say to put its last good copy back; after the start, what to
-// do ends with doing the operation again where that can help, at the start with starting the program
-// again.
-QString failureWords(int primaryCode, FailureMoment moment = FailureMoment::Operation);
+// What the operator reads where the engine failed, by its result code (SQLite's SQLITE_*, primary or
+// extended): what happened and what to do, in the operator's words, for a message that goes on after a
+// colon; never the engine's own words. Another desk's long write in the busy words (busyReason), a
+// file the engine finds damaged in the words that say to put its last good copy back; after the start,
+// what to do ends with doing the operation again where that can help, at the start with starting the
+// program again. Two details change what to do: a read-only connection that met the journal of a write
+// cut short beside the file (SQLITE_READONLY_ROLLBACK: a start plays it back, from a desk that may
+// write there), and a file replaced on the disk while the program had it open (SQLITE_READONLY_DBMOVED:
+// start the program again). `databaseFile`, when given, is the file the failure is of: the words then
+// name its journal, or the file replaced.
+QString failureWords(int code, FailureMoment moment = FailureMoment::Operation,
+                     const QString& databaseFile = QString());
 // The same for a failure the driver reports. The engine's own words, and its code, go to the log.
-QString failureWords(const QSqlError& error, FailureMoment moment = FailureMoment::Operation);
+QString failureWords(const QSqlError& error, FailureMoment moment = FailureMoment::Operation,
+                     const QString& databaseFile = QString());
 // The same for a failure already thrown: by the engine's code when the engine refused, otherwise the
 // failure's own description (the program's words).
 QString failureWords(const DatabaseError& error, FailureMoment moment);

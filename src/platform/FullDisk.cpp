@@ -77,7 +77,7 @@ DatabaseError withFullDiskNamed(const DatabaseError& error, const QString& datab
     const QString words = failureWords(SQLITE_FULL);
     QString description = error.description();
     description.replace(words, reason + words.mid(words.indexOf(QLatin1Char(';'))));
-    return DatabaseError(error.number(), description, error.damage(), error.busy(), error.engineCode());
+    return DatabaseError(error.number(), description, error.damage(), error.busy(), error.extendedCode());
 }
 
 } // namespace platform

@@ -1,11 +1,16 @@
 #include "NumberedError.h"
 
+#include <QDebug>
+
 namespace platform {
 
 QString errorText(const std::exception& error) {
     if (const auto* numbered = dynamic_cast<const NumberedError*>(&error))
         return QStringLiteral("Errore %1 %2").arg(numbered->number()).arg(numbered->description());
-    return QStringLiteral("Errore ") + QString::fromUtf8(error.what());
+    // A failure none of the program's own: its text (a library's, in English) goes to the log.
+    qWarning().noquote() << "failure:" << QString::fromUtf8(error.what());
+    return QStringLiteral("Errore imprevisto del programma; ripetere l'operazione e, se l'errore si ripete, "
+                          "chiudere il programma e avviarlo di nuovo");
 }
 
 namespace {

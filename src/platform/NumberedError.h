@@ -19,7 +19,8 @@ private:
     QString m_description;
 };
 
-// "Errore", the number and the description of a failure (the text alone for any other exception).
+// "Errore", the number and the description of a failure; for any other exception, the words of an
+// unexpected failure of the program with what to do, its own text going to the log.
 QString errorText(const std::exception& error);
 
 // What the operator reads when an operation fails: "Non è stato possibile completare" and the

@@ -1,6 +1,7 @@
 #include "SystemInfo.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -215,11 +216,17 @@ SingleStartLock::~SingleStartLock() {
 SingleStartLock::Result SingleStartLock::acquire(const QString& lockFilePath, QString* why) {
     release();
     int error = 0;
+    bool opened = false;
     // Written to: the holder's note goes in the file.
-    const int fd = openLocked(QFile::encodeName(lockFilePath), false, Access::Write, &error);
+    const int fd = openLocked(QFile::encodeName(lockFilePath), false, Access::Write, &error, &opened);
     if (fd < 0) {
         if (error == EWOULDBLOCK)
             return Result::HeldByAnother;
+        if (opened) {
+            qWarning().noquote() << "single-start lock:" << lockFilePath
+                                 << QString::fromLocal8Bit(std::strerror(error));
+            return Result::Refused;
+        }
         if (why)
             *why = lockFileFailureText(error);
         return nameTakenByOtherThanAFile(error) ? Result::NameTaken : Result::CannotWrite;

@@ -18,14 +18,17 @@ QString programPath(const QString& fileName);
 // process ends, however it ends, so a lock file left behind never blocks a start.
 class SingleStartLock {
 public:
-    // NameTaken: a link, or anything but a file, has the lock file's name.
-    enum class Result { Acquired, HeldByAnother, CannotWrite, NameTaken };
+    // CannotWrite: the lock file could not be made, or the one there opened for writing. NameTaken: a
+    // link, or anything but a file, has the lock file's name. Refused: the file is open, but the system
+    // refused to lock it (on a folder shared over the network, a lock service that does not answer).
+    enum class Result { Acquired, HeldByAnother, CannotWrite, NameTaken, Refused };
 
     SingleStartLock();
     ~SingleStartLock();
     SingleStartLock(const SingleStartLock&) = delete;
     SingleStartLock& operator=(const SingleStartLock&) = delete;
-    // `why`: the reason the file could not be written or opened (CannotWrite, NameTaken).
+    // `why`: the reason the file could not be written or opened (CannotWrite, NameTaken), in the
+    // operator's words; the system's own words for a lock refused go to the log.
     Result acquire(const QString& lockFilePath, QString* why = nullptr);
     void release();
 

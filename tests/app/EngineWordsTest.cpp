@@ -1,13 +1,16 @@
 // The engine's failures after the start, where the operator reads them: the readers' table read
 // again, a report's data, an ordinary statement's save. Each failure made as the world makes it:
 // another process holding the register, a register this desk's user may not read, a folder it may
-// not write in, a read-only file, a read the disk drops, a full disk. The operator reads what happened
-// and what to do in the program's words; the engine's own, with its code, go to the log.
+// not write in, a read-only file, a read the disk drops, a full disk, the journal of another desk's
+// write killed midway left beside the register, the register replaced by a copy while it is open. The
+// operator reads what happened and what to do in the program's words; the engine's own, with its code,
+// go to the log.
 #include "EngineWords.h"
 #include "EffectiveUser.h"
 #include "Fixture.h"
 #include "HeldLock.h"
 #include "ProgramLog.h"
+#include "RegisterJournals.h"
 #include "ShareReads.h"
 #include "SmallDisk.h"
 #include "common/Schema.h"
@@ -21,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstdio>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,7 +34,16 @@ namespace {
 class EngineWordsTest : public Fixture {};
 
 enum class Where { ReadersTable, ReportData, Statement };
-enum class World { Held, NotReadable, FolderNotWritable, ReadOnly, ReadDropped, FullDisk };
+enum class World {
+    Held,
+    NotReadable,
+    FolderNotWritable,
+    ReadOnly,
+    ReadDropped,
+    FullDisk,
+    JournalLeft,
+    Replaced
+};
 
 bool setMode(const QString& path, mode_t mode) {
     return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
@@ -56,7 +69,7 @@ TEST_F(EngineWordsTest, EveryFailureAfterTheStartIsToldInTheOperatorsWords) {
         World world;
         QString told;       // the box, %1 the register's path
         const char* engine; // the engine's words, in the log only
-        const char* code;   // the engine's primary code, in the log
+        const char* code;   // the engine's code, in the log
     } cases[] = {
         {"the readers' table, the register held", Where::ReadersTable, World::Held, readers + words::kBusy,
          "database is locked", "(codice 5)"},
@@ -64,12 +77,18 @@ TEST_F(EngineWordsTest, EveryFailureAfterTheStartIsToldInTheOperatorsWords) {
          readers + words::kCannotOpen, "unable to open database file", "(codice 14)"},
         {"the readers' table, a read the disk drops", Where::ReadersTable, World::ReadDropped,
          readers + words::kUnreadableDisk, "disk I/O error", "(codice 10)"},
+        {"the readers' table, another desk's journal left beside the register", Where::ReadersTable,
+         World::JournalLeft, readers + words::kJournalLeft, "attempt to write a readonly database",
+         "(codice 8) (codice esteso 776)"},
         {"a report's data, the register held", Where::ReportData, World::Held, unreadableData + words::kBusy,
          "database is locked", "(codice 5)"},
         {"a report's data, a register this desk may not read", Where::ReportData, World::NotReadable,
          unreadableData + words::kCannotOpen, "unable to open database file", "(codice 14)"},
         {"a report's data, a read the disk drops", Where::ReportData, World::ReadDropped,
          failedRead + words::kUnreadableDisk, "disk I/O error", "(codice 10)"},
+        {"a report's data, another desk's journal left beside the register", Where::ReportData,
+         World::JournalLeft, unreadableData + words::kJournalLeft, "attempt to write a readonly database",
+         "(codice 8) (codice esteso 776)"},
         {"a save, in a folder this desk may not write in", Where::Statement, World::FolderNotWritable,
          saving + words::kReadOnly, "attempt to write a readonly database", "(codice 8)"},
         {"a save, in a read-only register", Where::Statement, World::ReadOnly, saving + words::kReadOnly,
@@ -78,6 +97,9 @@ TEST_F(EngineWordsTest, EveryFailureAfterTheStartIsToldInTheOperatorsWords) {
          saving + words::kUnreadableDisk, "disk I/O error", "(codice 10)"},
         {"a save, on a full disk", Where::Statement, World::FullDisk, saving + words::kDiskFull,
          "database or disk is full", "(codice 13)"},
+        {"a save, the register replaced by a copy since it was opened", Where::Statement, World::Replaced,
+         saving + words::kReplaced, "attempt to write a readonly database",
+         "(codice 8) (codice esteso 1032)"},
     };
     // Another user reaches the program's folder; the report's template is there.
     ASSERT_TRUE(setMode(folder.path(), 0755));
@@ -119,6 +141,10 @@ TEST_F(EngineWordsTest, EveryFailureAfterTheStartIsToldInTheOperatorsWords) {
                             : c.world == World::FolderNotWritable ? 0666
                                                                   : 0644;
         ASSERT_TRUE(setMode(db, mode));
+        // Another desk's write, in a process of its own, killed before its commit with pages of it in the
+        // register already.
+        if (c.world == World::JournalLeft)
+            killWriteMidway(db, {kRenameAndAdd.back()});
 
         dialogs.expectMessage(QString(c.told).replace(QStringLiteral("%1"), QDir::toNativeSeparators(db)));
         const ProgramLog log;
@@ -154,6 +180,13 @@ TEST_F(EngineWordsTest, EveryFailureAfterTheStartIsToldInTheOperatorsWords) {
             case Where::Statement:
                 try {
                     const QSqlDatabase desk = platform::openDatabase(QStringLiteral("banco"), db, {});
+                    // A copy put back in the register's place, as one restores a copy.
+                    if (c.world == World::Replaced) {
+                        ASSERT_TRUE(QFile::copy(db, db + QStringLiteral(".copia")));
+                        ASSERT_EQ(::rename(QFile::encodeName(db + QStringLiteral(".copia")).constData(),
+                                           QFile::encodeName(db).constData()),
+                                  0);
+                    }
                     platform::exec(
                         desk, "INSERT INTO Lettori (Codice, Indirizzo, Locazione) VALUES (2, 2, 'uscita')");
                     ADD_FAILURE() << "saved";

@@ -1,13 +1,18 @@
 #include "Fixture.h"
 #include "NfsLocks.h"
 #include "app/DatabaseStart.h"
+#include "app/FrmTrelossa.h"
 #include "app/ReceiptStart.h"
+#include "app/Startup.h"
 #include "common/Schema.h"
 #include "platform/Database.h"
+#include "platform/Forms.h"
 
 #include <QDir>
 #include <QFile>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -65,11 +70,66 @@ TEST_F(SharedFolderLockTest, TheRegisterIsMadeOnAFolderSharedOverNfs) {
             EXPECT_EQ(nfs::filesIn(dir), (QStringList{kSharedRegister} + earlier).join(", ").toStdString());
             EXPECT_EQ(app::databaseProblem(db, 0).value_or("").toStdString(), "");
         } else {
-            EXPECT_TRUE(run.output.contains("\nrefused: Impossibile creare il database"))
+            // The register and its making's lock named, and what to do.
+            EXPECT_TRUE(run.output.contains("\nrefused: Impossibile creare il database " + db.toUtf8() +
+                                            ": il file di blocco " + db.toUtf8() + ".new-"))
+                << run.output.toStdString();
+            EXPECT_TRUE(
+                run.output.contains("servizio dei blocchi della cartella condivisa, da chi cura il sistema; "
+                                    "poi avviare di nuovo il programma\n"))
                 << run.output.toStdString();
             QStringList found = leftovers;
             found.sort();
             EXPECT_EQ(nfs::filesIn(dir), found.join(", ").toStdString());
         }
     }
+}
+
+// A start whose program folder is shared over NFS, the server's lock service not answering: the
+// single-start lock is refused, and the start is refused with it, naming the lock file and the share
+// and saying what to do; the system's words go to the log, and no lock file is left behind.
+TEST_F(SharedFolderLockTest, AStartOnAShareWhoseLockServiceFailsSaysSo) {
+    if (const QString child = nfs::childCase(); !child.isEmpty()) {
+        std::printf("%s\n", nfs::probe(child).constData());
+        platform::setProgramFolder(child);
+        int ends = 0;
+        app::setEndProgramHandler([&ends](int) { ++ends; });
+        dialogs.expectAnyMessage();
+        const auto* start = platform::Forms::load<app::FrmTrelossa>(app::FrmTrelossa::kName);
+        std::printf("refused: %d, ended: %d\n", start && start->startRefused() ? 1 : 0, ends);
+        for (const platform::MessageRequest& box : dialogs.messages())
+            std::printf("told: %s\n",
+                        QString(box.text).replace(QLatin1Char('\n'), QLatin1Char('|')).toUtf8().constData());
+        std::fflush(stdout);
+        platform::Forms::unload(app::FrmTrelossa::kName);
+        app::setEndProgramHandler(nullptr);
+        app::releaseSingleStart();
+        return;
+    }
+    const QString dir = path(QStringLiteral("condivisa"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const nfs::ChildRun run =
+        nfs::runChild(QStringLiteral("SharedFolderLockTest.AStartOnAShareWhoseLockServiceFailsSaysSo"), dir,
+                      nfs::Server::LockManagerDown);
+    ASSERT_TRUE(run.output.contains(nfs::probeLine(nfs::Server::LockManagerDown) + '\n'))
+        << run.output.toStdString();
+    EXPECT_TRUE(run.ended && run.exitCode == 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains("\nrefused: 1, ended: 1\n")) << run.output.toStdString();
+    const QString lock = QDir::toNativeSeparators(QDir(dir).filePath(QStringLiteral("RidevoRereruza.lck")));
+    const QString told =
+        QStringLiteral(
+            "told: Il programma non può essere avviato: il sistema non concede il blocco del file %1, con "
+            "cui evita di essere avviato due volte dalla stessa cartella; succede quando la cartella "
+            "del programma è condivisa in rete e il servizio dei blocchi del suo server non risponde.|"
+            "Va controllato, da chi cura il sistema, il servizio dei blocchi della cartella condivisa "
+            "%2 (o il programma va installato in una cartella di questo computer); poi avviare di "
+            "nuovo il programma.\n")
+            .arg(lock, QDir::toNativeSeparators(dir));
+    EXPECT_TRUE(run.output.contains(told.toUtf8())) << run.output.toStdString();
+    // The system's words in the log only.
+    const QByteArray system = std::strerror(ENOLCK);
+    EXPECT_TRUE(run.output.contains("single-start lock: " + lock.toUtf8() + " " + system))
+        << run.output.toStdString();
+    EXPECT_EQ(run.output.count(system), 1) << run.output.toStdString();
+    EXPECT_EQ(nfs::filesIn(dir), "");
 }

@@ -30,6 +30,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
@@ -716,22 +717,29 @@ TEST_F(StartCaseTest, MissingMainDatabaseIsCreatedOnlyOnTheFirstStartOrWhenTheOp
 }
 
 TEST_F(StartCaseTest, UnusableMainDatabaseIsReportedAndLeftAsItIs) {
-    enum class Make { Empty, Garbage, Folder, CorruptPages, Locked, LockedForAnUpdate };
+    enum class Make { Bytes, Folder, CorruptPages, Locked, LockedForAnUpdate };
     const struct {
         const char* name;
         Make make;
         QString reason;
+        QByteArray bytes; // the file's, for Make::Bytes
     } cases[] = {
-        {"truncated", Make::Empty, "il file è vuoto (troncato)"},
-        // A file the engine finds damaged: said in the program's words, with what to do.
-        {"garbage", Make::Garbage, kDamaged},
-        {"folder", Make::Folder, "al suo posto c'è una cartella"},
-        {"pages", Make::CorruptPages, kDamaged},
+        {"truncated", Make::Bytes, "il file è vuoto (troncato)", {}},
+        // A file the engine finds damaged: said in the program's words, with what to do. The engine
+        // takes a file of one byte for an empty database, which the opening would make a register of.
+        {"one byte", Make::Bytes, kDamaged, QByteArray(1, '\0')},
+        {"two bytes", Make::Bytes, kDamaged, QByteArray(2, '\0')},
+        {"a few hundred bytes", Make::Bytes, kDamaged, QByteArray(300, '\0')},
+        {"garbage", Make::Bytes, kDamaged, QByteArray(8192, 'x')},
+        {"folder", Make::Folder, "al suo posto c'è una cartella", {}},
+        {"pages", Make::CorruptPages, kDamaged, {}},
         // Another desk's long write, in a process of its own: said in the program's words.
-        {"locked", Make::Locked, kBusy},
+        {"locked", Make::Locked, kBusy, {}},
         // Its write lock alone, the register to be updated to this version: read, but not updated.
-        {"locked for an update", Make::LockedForAnUpdate,
-         QStringLiteral("va aggiornato alla nuova versione del programma, ma ") + kBusy},
+        {"locked for an update",
+         Make::LockedForAnUpdate,
+         QStringLiteral("va aggiornato alla nuova versione del programma, ma ") + kBusy,
+         {}},
     };
     // The start gives up on a register another process holds without waiting as long as the operator.
     const ShortWaits shortWaits(200);
@@ -742,11 +750,8 @@ TEST_F(StartCaseTest, UnusableMainDatabaseIsReportedAndLeftAsItIs) {
         const QString db = in(dir, kMainDb);
         std::optional<HeldLock> locker;
         switch (c.make) {
-        case Make::Empty:
-            write(db, {});
-            break;
-        case Make::Garbage:
-            write(db, QByteArray(8192, 'x'));
+        case Make::Bytes:
+            write(db, c.bytes);
             break;
         case Make::Folder:
             QDir().mkpath(db);
@@ -785,12 +790,15 @@ TEST_F(StartCaseTest, UnusableMainDatabaseIsReportedAndLeftAsItIs) {
                                   .arg(QDir::toNativeSeparators(db), c.reason));
         FrmTrelossa* w = load();
         ASSERT_NE(w, nullptr);
-        EXPECT_EQ(ends, 0); // the start goes on
+        EXPECT_EQ(ends, 0);                       // the start goes on
+        ASSERT_EQ(dialogs.messages().size(), 1u); // told once
         EXPECT_EQ(dialogs.messages().front().icon, platform::Icon::Critical);
         EXPECT_FALSE(mainOpen());
         EXPECT_FALSE(w->dataRicevute()->hasCurrent());
+        // Never written, and no register made in its stead.
         EXPECT_EQ(bytesOf(db), before);
         EXPECT_EQ(QFileInfo(db).isDir(), c.make == Make::Folder);
+        EXPECT_EQ(madeBeside(db), QStringList());
         if (locker) {
             EXPECT_TRUE(locker->release()); // held by the other process all along
         }
@@ -799,19 +807,26 @@ TEST_F(StartCaseTest, UnusableMainDatabaseIsReportedAndLeftAsItIs) {
 
 // A register the engine cannot use for a reason of the world's (this desk's user may not read it, a
 // read-only file the start must bring up to this version, a disk that drops a read, a full disk the
-// update has no room on) is told in the operator's words with what to do, never in the engine's: the
-// engine's own words, and its code, go to the log. The start goes on without the file, unchanged.
+// update has no room on, the journal of another desk's write left beside it on a folder this desk may
+// only read) is told in the operator's words with what to do, never in the engine's: the engine's own
+// words, and its code, go to the log. The start goes on without the file, unchanged.
 TEST_F(StartCaseTest, AnUnusableRegisterIsToldInTheOperatorsWords) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "another user, and a small disk, need a test run as root";
-    enum class World { NotReadable, ReadOnlyToUpdate, UnreadableDisk, FullDiskToUpdate };
+    enum class World {
+        NotReadable,
+        ReadOnlyToUpdate,
+        UnreadableDisk,
+        FullDiskToUpdate,
+        JournalOnReadOnlyFolder
+    };
     const QString update = QStringLiteral("va aggiornato alla nuova versione del programma, ma ");
     const struct {
         const char* name;
         World world;
         QString reason;   // what the operator reads
         QString engine;   // the engine's words, in the log only
-        const char* code; // the engine's primary code, in the log
+        const char* code; // the engine's code, in the log
     } cases[] = {
         {"a register this desk's user may not read", World::NotReadable, words::kCannotOpenAtStart,
          "unable to open database file", "(codice 14)"},
@@ -821,6 +836,11 @@ TEST_F(StartCaseTest, AnUnusableRegisterIsToldInTheOperatorsWords) {
          "(codice 10)"},
         {"a full disk the update has no room on", World::FullDiskToUpdate, update + words::kDiskFullAtStart,
          "database or disk is full", "(codice 13)"},
+        // The other desk's write was busy on the register at the first look, which takes no lock on a
+        // folder this desk may only read, and was killed before the start's own look.
+        {"another desk's journal, on a folder this desk may only read", World::JournalOnReadOnlyFolder,
+         words::kJournalLeftAtStart, "attempt to write a readonly database",
+         "(codice 8) (codice esteso 776)"},
     };
     // Another user reaches the program's folders.
     ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
@@ -846,35 +866,86 @@ TEST_F(StartCaseTest, AnUnusableRegisterIsToldInTheOperatorsWords) {
                                        .arg(common::mainMigrations().back().version - 1));
         }
         platform::closeDatabase("made");
-        // On a disk of its own, with no room beyond the register.
+        // On a disk of its own, with no room beyond the register; or in a folder of its own.
         std::optional<SmallDisk> disk;
         QString ini = QStringLiteral("[Impostazioni]\nOnLine=Si\n");
+        const bool ownFolder =
+            c.world == World::FullDiskToUpdate || c.world == World::JournalOnReadOnlyFolder;
+        const QString data = in(dir, QStringLiteral("dati"));
         if (c.world == World::FullDiskToUpdate) {
-            const QString small = in(dir, QStringLiteral("dati"));
-            disk.emplace(small, QFileInfo(made).size());
+            disk.emplace(data, QFileInfo(made).size());
             if (!disk->mounted()) {
                 GTEST_SKIP() << "no file system may be mounted here";
             }
-            ini = QStringLiteral("[Server]\nDirDB=%1\n").arg(small) + ini;
+        }
+        if (ownFolder) {
+            ASSERT_TRUE(QDir().mkpath(data));
+            ini = QStringLiteral("[Server]\nDirDB=%1\n").arg(data) + ini;
         }
         write(common::settingsFilePath(), ini.toUtf8());
-        const QString db = c.world == World::FullDiskToUpdate ? in(in(dir, QStringLiteral("dati")), kMainDb)
-                                                              : in(dir, kMainDb);
+        const QString db = ownFolder ? in(data, kMainDb) : in(dir, kMainDb);
         ASSERT_TRUE(QFile::rename(made, db) || (QFile::copy(made, db) && QFile::remove(made)));
         if (c.world == World::NotReadable) {
             ASSERT_EQ(::chmod(QFile::encodeName(db).constData(), 0), 0);
         }
+        // Another desk's write in a process of its own, its pages spilt into the register: it holds the
+        // register until the start's first look has found it at work, and is then killed, leaving its
+        // journal beside the register.
+        pid_t otherDesk = -1;
+        if (c.world == World::JournalOnReadOnlyFolder) {
+            makeRegister(db, 20, 1);
+            int ready[2];
+            ASSERT_EQ(::pipe(ready), 0);
+            otherDesk = ::fork();
+            ASSERT_GE(otherDesk, 0);
+            if (otherDesk == 0) {
+                QSqlDatabase other =
+                    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("altra"));
+                other.setDatabaseName(db);
+                other.open();
+                QSqlQuery q(other);
+                q.exec(QStringLiteral("PRAGMA cache_size = 2"));
+                q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+                const char ok = q.exec(kRenameAndAdd.back()) ? 'y' : 'n';
+                [[maybe_unused]] const auto written = ::write(ready[1], &ok, 1);
+                for (;;)
+                    ::pause();
+            }
+            char got = 0;
+            ASSERT_EQ(::read(ready[0], &got, 1), 1);
+            ::close(ready[0]);
+            ::close(ready[1]);
+            ASSERT_EQ(got, 'y');
+            app::setSettleObserver([&](app::SettleStep step) {
+                if (step == app::SettleStep::Seen && otherDesk > 0) {
+                    ::kill(otherDesk, SIGKILL);
+                    ::waitpid(otherDesk, nullptr, 0);
+                    otherDesk = -1;
+                }
+            });
+        }
+        const auto noOtherDesk = qScopeGuard([&] {
+            app::setSettleObserver(nullptr);
+            if (otherDesk > 0) {
+                ::kill(otherDesk, SIGKILL);
+                ::waitpid(otherDesk, nullptr, 0);
+            }
+        });
+        std::optional<ShortWaits> shortWaits;
+        if (c.world == World::JournalOnReadOnlyFolder)
+            shortWaits.emplace(200);
         const QByteArray before = bytesOf(db);
 
         dialogs.expectMessage(QStringLiteral("Impossibile aprire il database %1: %2.\n"
                                              "Il programma prosegue senza questo database; il file non è "
                                              "stato modificato.")
-                                  .arg(QDir::toNativeSeparators(db), c.reason));
+                                  .arg(QDir::toNativeSeparators(db), QString(c.reason).replace("%1", db)));
         const ProgramLog log;
         {
             // The desk's user, who may read the program's folder but not what the case keeps from it.
             std::optional<EffectiveUser> desk;
-            if (c.world == World::NotReadable || c.world == World::ReadOnlyToUpdate) {
+            if (c.world == World::NotReadable || c.world == World::ReadOnlyToUpdate ||
+                c.world == World::JournalOnReadOnlyFolder) {
                 desk.emplace(kNobody);
                 ASSERT_TRUE(desk->ok());
             }
@@ -1110,6 +1181,77 @@ TEST_F(StartCaseTest, AMainDatabaseMadeIsWholeOrAbsentWhereverItsMakingIsKilled)
     }
 }
 
+// A register that cannot be made because a lock file beside its place cannot be taken (the place's
+// lock made by another user's start, which this desk's user may not open; a folder where this desk may
+// not make its own) is told once: the register named, the lock named, what to do. The start goes on
+// without it, leaving nothing of its making and the other user's lock as it was.
+TEST_F(StartCaseTest, ANewRegisterThatCannotBeMadeNamesTheLockInTheWay) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user needs a test run as root";
+    const struct {
+        const char* name;
+        mode_t folderMode;
+        bool otherUsersLock; // the place's lock, made by another user, for that user alone
+        const char* told;    // %1 the register; <mark> a making's own mark
+    } cases[] = {
+        {"the place's lock of another user", 0777, true,
+         "Impossibile creare il database %1: il file di blocco %1.lck, che riserva a una postazione "
+         "alla volta di mettere al suo posto un nuovo database, c'è, ma l'utente di questa postazione "
+         "non lo può aprire (questo utente non ne ha il permesso): va reso scrivibile per questo utente "
+         "(succede quando l'ha creato un altro utente), o tolto mentre nessuna postazione sta avviando il "
+         "programma, da chi cura il sistema; poi avviare di nuovo il programma.\n"
+         "Il programma prosegue senza questo database."},
+        {"a folder this desk may not write in", 0755, false,
+         "Impossibile creare il database %1: non si è potuto creare il file di blocco %1.new-<mark>.lck, "
+         "che la postazione tiene mentre crea il nuovo database (questo utente non ne ha il permesso): "
+         "chi cura il sistema deve permettere all'utente di questa postazione di creare file nella "
+         "cartella del database; poi avviare di nuovo il programma.\n"
+         "Il programma prosegue senza questo database."},
+    };
+    // Another user reaches the program's folders.
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = startCase(QString::fromLatin1(c.name).replace(' ', '-'));
+        ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0777), 0);
+        const QString data = in(dir, QStringLiteral("dati"));
+        ASSERT_TRUE(QDir().mkpath(data));
+        ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), c.folderMode), 0);
+        write(common::settingsFilePath(),
+              "[Server]\nDirDB=" + data.toUtf8() + "\n[Impostazioni]\nOnLine=Si\n");
+        const QString db = in(data, kMainDb);
+        const QString lock = db + QStringLiteral(".lck");
+        if (c.otherUsersLock) {
+            write(lock, "");
+            ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0600), 0);
+        }
+        dialogs.expectMessage(app::missingDatabaseQuestion(db), Answer::Yes).expectAnyMessage();
+        {
+            const EffectiveUser desk(kNobody);
+            ASSERT_TRUE(desk.ok());
+            ASSERT_NE(load(), nullptr);
+        }
+        EXPECT_EQ(dialogs.pending(), 0);
+        ASSERT_EQ(dialogs.messages().size(), 2u); // the question, and the failure once
+        const platform::MessageRequest& told = dialogs.messages().back();
+        QStringList parts =
+            QString::fromUtf8(c.told).arg(QDir::toNativeSeparators(db)).split(QStringLiteral("<mark>"));
+        for (QString& part : parts)
+            part = QRegularExpression::escape(part);
+        const QString pattern = parts.join(QStringLiteral("[0-9a-f]{12}"));
+        EXPECT_TRUE(
+            QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$')).match(told.text).hasMatch())
+            << told.text.toStdString();
+        EXPECT_EQ(told.icon, platform::Icon::Critical);
+        EXPECT_EQ(ends, 0); // the start goes on
+        EXPECT_FALSE(mainOpen());
+        // Nothing made, nothing of the making left; the other user's lock as it was.
+        EXPECT_FALSE(QFileInfo::exists(db));
+        EXPECT_EQ(madeBeside(db), QStringList());
+        EXPECT_EQ(QFileInfo::exists(lock), c.otherUsersLock);
+    }
+}
+
 // A file that takes the main database's place while the new one is made (another desk's start) is
 // never replaced: the new file goes, and the start opens the one it found.
 TEST_F(StartCaseTest, ANewDatabaseNeverReplacesAFileThatTookItsPlace) {
@@ -1251,14 +1393,20 @@ TEST_F(StartCaseTest, AJournalLeftBesideAMissingDatabaseDoesNotReachTheNewOne) {
 
 // ---- The single-start lock -----------------------------------------------------------------------
 
-// The single-start lock is the program's own file: a folder at its name, or a link another user of
-// a shared program folder put there, ends the start saying what is in the way and what to do (the
-// folder itself can be written), and the link's target is never written.
-TEST_F(StartupTest, ALockNameTakenSaysWhatIsInTheWay) {
+// The single-start lock is the program's own file: a folder at its name, a link another user of a
+// shared program folder put there, or the lock file another user's start made, that this desk's user
+// may not open, ends the start naming the file and saying what is in the way and what to do (the folder
+// itself can be written); neither the link's target nor the other user's file is written.
+TEST_F(StartupTest, ASingleStartLockNotTakenSaysWhatIsInTheWay) {
     if (::geteuid() != 0)
-        GTEST_SKIP() << "the user who plants the link needs a test run as root";
+        GTEST_SKIP() << "the other user needs a test run as root";
     const QString target = path(QStringLiteral("appunti.txt"));
-    const QString link = QStringLiteral("un collegamento simbolico, che il programma non segue");
+    const QString lock = QDir::toNativeSeparators(app::singleStartLockPath());
+    const QString inTheWay = QStringLiteral(
+        "Il programma non può essere avviato: al posto del file %1, con cui evita di essere avviato "
+        "due volte dalla stessa cartella, c'è %2.\n"
+        "Va tolto (se è di un altro utente, da chi cura il sistema); poi avviare di nuovo il programma.");
+    const QString link = inTheWay.arg(lock, "un collegamento simbolico, che il programma non segue");
     // Planted by another user, in a program folder every user may write in.
     const auto plantedLink = [](const QString& to) {
         const EffectiveUser other(kNobody);
@@ -1268,35 +1416,71 @@ TEST_F(StartupTest, ALockNameTakenSaysWhatIsInTheWay) {
     const struct {
         const char* name;
         std::function<void()> plant;
-        QString what;
+        QString told;
+        bool deskIsAnotherUser; // this desk runs as a user other than the one who planted it
     } cases[] = {
-        {"a folder in its place", [] { QDir().mkpath(app::singleStartLockPath()); }, "una cartella"},
-        {"a link to a file of the user's", [&] { plantedLink(target); }, link},
-        {"a link to nothing", [&] { plantedLink(QStringLiteral("/nessuno/qui")); }, link},
+        {"a folder in its place", [] { QDir().mkpath(app::singleStartLockPath()); },
+         inTheWay.arg(lock, "una cartella"), false},
+        {"a link to a file of the user's", [&] { plantedLink(target); }, link, false},
+        {"a link to nothing", [&] { plantedLink(QStringLiteral("/nessuno/qui")); }, link, false},
+        // Made by another user's start, readable and writable by that user alone.
+        {"the lock file of another user",
+         [&] {
+             writeFile(QStringLiteral("RidevoRereruza.lck"), "4321\n");
+             ASSERT_EQ(::chmod(QFile::encodeName(app::singleStartLockPath()).constData(), 0600), 0);
+         },
+         QStringLiteral(
+             "Il programma non può essere avviato: il file %1, con cui evita di essere avviato due volte "
+             "dalla stessa cartella, c'è, ma l'utente di questa postazione non lo può aprire in "
+             "scrittura (questo utente non ne ha il permesso).\n"
+             "Va reso scrivibile per questo utente (succede quando l'ha creato un altro utente), o "
+             "tolto mentre il programma non è aperto da questa cartella, da chi cura il sistema; poi "
+             "avviare di nuovo il programma.")
+             .arg(lock),
+         true},
+        // No lock file, and no room for one: the folder is at fault.
+        {"a program folder this desk may not write in",
+         [&] { ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0); },
+         QStringLiteral(
+             "Impossibile scrivere nella cartella del programma %1 (%2: questo utente non ne ha il "
+             "permesso): il programma non può essere avviato.\n"
+             "Chi cura il sistema deve permettere all'utente di questa postazione di creare file in "
+             "quella cartella; poi avviare di nuovo il programma.")
+             .arg(QDir::toNativeSeparators(folder.path()), lock),
+         true},
     };
-    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 01777), 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 01777), 0);
         restart();
         QDir(app::singleStartLockPath()).removeRecursively();
         QFile::remove(app::singleStartLockPath());
         writeFile(QStringLiteral("appunti.txt"), "notes of the user's own");
         c.plant();
-        dialogs.expectMessage(
-            QStringLiteral("Il programma non può essere avviato: al posto del file %1, con cui evita di "
-                           "essere avviato due volte dalla stessa cartella, c'è %2.\n"
-                           "Va tolto (se è di un altro utente, da chi cura il sistema); poi avviare di "
-                           "nuovo il programma.")
-                .arg(QDir::toNativeSeparators(app::singleStartLockPath()), c.what));
-        FrmTrelossa* w = load();
+        const QByteArray planted = c.deskIsAnotherUser ? contentOf(app::singleStartLockPath()) : QByteArray();
+        dialogs.expectMessage(c.told);
+        FrmTrelossa* w = nullptr;
+        {
+            std::optional<EffectiveUser> desk;
+            if (c.deskIsAnotherUser) {
+                desk.emplace(kNobody);
+                ASSERT_TRUE(desk->ok());
+            }
+            w = load();
+        }
         ASSERT_NE(w, nullptr);
         EXPECT_TRUE(w->startRefused());
         EXPECT_EQ(ends, 1);
         EXPECT_FALSE(QFile::exists(path(kMainDb)));
+        EXPECT_EQ(dialogs.messages().front().icon, platform::Icon::Critical);
         QFile notes(target);
         ASSERT_TRUE(notes.open(QIODevice::ReadOnly));
         EXPECT_EQ(notes.readAll(), QByteArray("notes of the user's own"));
+        if (c.deskIsAnotherUser) {
+            EXPECT_EQ(contentOf(app::singleStartLockPath()), planted);
+        }
     }
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0700), 0);
 }
 
 TEST_F(StartupTest, LockLeftBehindNeverBlocksAStart) {

@@ -1,12 +1,15 @@
 // The desk reader's link against a simulated reader: the opening and its speed search, the card
 // query, the exchange's waits and its judgement of replies.
 #include "CardsFixture.h"
+#include "ProgramLog.h"
 #include "SimulatedDevices.h"
 #include "cards/GateChip.h"
+#include "cards/Magnetica.h"
 #include "cards/ProtocolloGate.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
+#include <functional>
 #include <optional>
 
 using namespace cards;
@@ -39,20 +42,25 @@ TEST_F(GateTest, FindsTheSpeedAfterThreeProbesAndSearchesAgainAtEveryOpening) {
     EXPECT_EQ(reader.lineSpeed(), 9600);
 }
 
+// The port named, and what to do, in the operator's words; the system's own go to the log.
 TEST_F(GateTest, PortThatCannotOpenFailsBeforeAnyProbe) {
     platform::SerialLine::mapPort(7, QStringLiteral("/nonexistent/tty-desk"));
     common::ImpostazioniProgramma.Seriale = 7;
     platform::SerialLine same;
     same.setPort(7);
     ASSERT_FALSE(same.open());
-    dialogs.expectMessage(QStringLiteral("Gate su COM 7.  Porta non funzionante.\r\r") + same.errorString());
+    dialogs.expectMessage(QStringLiteral(
+        "Gate su COM 7.  Porta non funzionante.\r\rLa porta seriale COM 7 (/nonexistent/tty-desk) "
+        "non si è potuta aprire: va controllato che ci sia su questo computer, che la periferica vi "
+        "sia collegata e che nessun altro programma la stia usando; poi ripetere l'operazione."));
+    const ProgramLog programLog;
     EXPECT_FALSE(ApriGate(banco()));
     platform::SerialLine::mapPort(7, QString());
     ASSERT_EQ(dialogs.messages().size(), 1u);
     const auto& box = dialogs.messages()[0];
-    EXPECT_TRUE(box.text.startsWith(QStringLiteral("Gate su COM 7.  Porta non funzionante.\r\r")))
-        << box.text.toStdString();
-    EXPECT_GT(box.text.size(), QStringLiteral("Gate su COM 7.  Porta non funzionante.\r\r").size());
+    EXPECT_FALSE(box.text.contains(same.errorString()));
+    EXPECT_TRUE(programLog.holds({"COM 7 (/nonexistent/tty-desk)", same.errorString()}))
+        << programLog.lines().join('\n').toStdString();
     EXPECT_EQ(box.icon, platform::Icon::Critical);
     EXPECT_EQ(box.title, QStringLiteral("Errore"));
     EXPECT_EQ(log(), (QStringList{QStringLiteral("box:") + box.text, "close", "show card", "enable card"}));
@@ -205,14 +213,58 @@ TEST_F(GateTest, ByteReadWithoutAValueEndsTheOperation) {
     EXPECT_EQ(dialogs.messageTexts(), QStringList{kNonRisponde});
 }
 
-TEST_F(GateTest, LineFailingUnderneathEndsWithTheSystemsDescription) {
-    ASSERT_TRUE(ApriGate(banco()));
-    lineaBanco().porta().close();
-    dialogs.expectMessage(kNonRisponde + QStringLiteral("\r\rPort not open"));
-    EXPECT_THROW(InviaComandoGate(banco(), QStringLiteral("Q")), OperazioneInterrotta);
-    ASSERT_EQ(dialogs.messages().size(), 1u);
-    EXPECT_TRUE(dialogs.messages()[0].text.startsWith(kNonRisponde + QStringLiteral("\r\r")));
-    EXPECT_GT(dialogs.messages()[0].text.size(), kNonRisponde.size() + 2);
+// A line that fails underneath during an exchange (closed under the program, or the device pulled off
+// it after the chip reader's opening, or at the swipe encoder's probe): "La periferica non risponde",
+// then the port named and what to do in the operator's words; the system's own go to the log.
+TEST_F(GateTest, LineFailingUnderneathNamesThePortAndWhatToDo) {
+    constexpr int kPulledPort = 8;
+    const struct {
+        const char* name;
+        int port;
+        std::optional<int> pulledAfter; // the answers a device gives before it is pulled off the line
+        std::function<void()> command;
+    } cases[] = {
+        {"closed underneath", kPort, std::nullopt,
+         [this] {
+             ASSERT_TRUE(ApriGate(banco()));
+             lineaBanco().porta().close();
+             EXPECT_THROW(InviaComandoGate(banco(), QStringLiteral("Q")), OperazioneInterrotta);
+         }},
+        {"the chip reader pulled off after its opening", kPulledPort, 1,
+         [this] {
+             ASSERT_TRUE(ApriGate(banco()));
+             EXPECT_THROW(VerificaPresenzaCarta(banco()), OperazioneInterrotta);
+         }},
+        {"the swipe encoder pulled off at its probe", kPulledPort, 0, [this] { LetturaStrisciata(banco()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.clear();
+        common::ImpostazioniProgramma.Seriale = c.port;
+        std::optional<PulledDevice> device;
+        if (c.pulledAfter) {
+            device.emplace(c.port, *c.pulledAfter, ChipReader::frame("RC1", ChipReader::Form::Normal));
+            ASSERT_TRUE(device->isValid());
+        }
+        const QString port =
+            QStringLiteral("COM %1 (%2)").arg(c.port).arg(platform::SerialLine::deviceForPort(c.port));
+        dialogs.expectMessage(kNonRisponde +
+                              QStringLiteral("\r\rLa porta seriale %1 ha smesso di funzionare "
+                                             "durante lo scambio con la periferica: va controllato "
+                                             "che la periferica sia collegata e accesa; poi "
+                                             "ripetere l'operazione.")
+                                  .arg(port));
+        const ProgramLog programLog;
+        c.command();
+        EXPECT_EQ(dialogs.pending(), 0);
+        // The system's words, in the log only.
+        const QString system = lineaBanco().porta().errorString();
+        EXPECT_FALSE(system.isEmpty());
+        EXPECT_TRUE(programLog.holds({QStringLiteral("linea del banco: ") + port, system}))
+            << programLog.lines().join('\n').toStdString();
+        EXPECT_FALSE(dialogs.messages().back().text.contains(system));
+        lineaBanco().chiudi();
+    }
 }
 
 TEST_F(GateTest, AReplyLongerThanAnyTheReaderGivesIsNoAnswer) {

@@ -21,7 +21,13 @@
 
 namespace {
 
-const QString kGate = QStringLiteral("Gate su COM 7.  Porta non funzionante.");
+// The chip reader's box names the port and says what to do, in the operator's words (the system's own
+// go to the log).
+const QString kGate = QStringLiteral("Gate su COM 7.  Porta non funzionante.\r\rLa porta seriale COM 7 "
+                                     "(/nonexistent/tty-desk) non si è potuta "
+                                     "aprire: va controllato che ci sia su questo computer, che la "
+                                     "periferica vi sia collegata e che nessun altro "
+                                     "programma la stia usando; poi ripetere l'operazione.");
 const QString kMagnetica = QStringLiteral("Magnetica su COM 7.  Porta non funzionante.");
 
 class PortFailureWindowsTest : public Fixture {
@@ -98,7 +104,7 @@ TEST_F(PortFailureWindowsTest, TheBoxComesInFrontOfTheProgressWindowAndOkGivesTh
                 return;
             poll.stop();
             seen = true;
-            EXPECT_TRUE(box->text().startsWith(command.box)) << box->text().toStdString();
+            EXPECT_EQ(box->text(), command.box);
             auto* progress = platform::Forms::find<cards::Form22>(QStringLiteral("Form22"));
             EXPECT_TRUE(progress && progress->isVisible()); // still up: the box comes first
             if (progress) {

@@ -218,6 +218,21 @@ void ChipReader::handle(QByteArray& pending) {
 
 // ---- swipe encoder
 
+PulledDevice::PulledDevice(int port, int answers, const QByteArray& reply)
+    : SerialPeer(port), m_answers(answers), m_reply(reply) {
+    start();
+}
+PulledDevice::~PulledDevice() {
+    stop();
+}
+void PulledDevice::handle(QByteArray& pending) {
+    pending.clear();
+    if (m_answers-- > 0)
+        reply(m_reply);
+    else
+        hangUp();
+}
+
 SwipeEncoder::SwipeEncoder(int port, int speed) : SerialPeer(port) {
     setSpeed(speed);
     start();

@@ -84,6 +84,21 @@ private:
     std::map<QByteArray, QByteArray> m_overrides;
 };
 
+// A device pulled off the line while the program talks to it: the first `answers` times the program
+// sends, it answers `reply`, whatever was sent; the next time, its end of the line goes away.
+class PulledDevice : public SerialPeer {
+public:
+    PulledDevice(int port, int answers, const QByteArray& reply);
+    ~PulledDevice() override;
+
+protected:
+    void handle(QByteArray& pending) override;
+
+private:
+    int m_answers;
+    QByteArray m_reply;
+};
+
 // The swipe encoder: ESC commands; a swipe in the queue answers the next read or write.
 class SwipeEncoder : public SerialPeer {
 public:

@@ -1,4 +1,5 @@
 #include "Fixture.h"
+#include "ProgramLog.h"
 #include "platform/Dialogs.h"
 #include "platform/NumberedError.h"
 #include "platform/Sound.h"
@@ -12,6 +13,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <gtest/gtest-spi.h>
+#include <vector>
 
 using platform::Answer;
 using platform::Buttons;
@@ -172,6 +174,25 @@ TEST_F(ServicesTest, AFailedOperationReadsAsOneSentenceWhateverItsNameLooksLike)
     EXPECT_EQ(dialogs.pending(), 0);
     EXPECT_EQ(dialogs.messages().back().title, "Errore");
 }
+// A failure that is none of the program's own numbered ones (a library's exception, in English) is
+// told in the operator's words with what to do; its own text goes to the log.
+TEST_F(ServicesTest, AFailureWithoutANumberIsToldInItalianItsTextLogged) {
+    const ProgramLog log;
+    try {
+        const std::vector<int> none;
+        ADD_FAILURE() << none.at(3);
+    } catch (const std::exception& e) {
+        dialogs.expectMessage(
+            "Non è stato possibile completare il salvataggio del socio.\n"
+            "Errore imprevisto del programma; ripetere l'operazione e, se l'errore si ripete, "
+            "chiudere il programma e avviarlo di nuovo");
+        platform::showFailure(QStringLiteral("il salvataggio del socio"), e);
+        EXPECT_TRUE(log.holds({QStringLiteral("failure:"), QString::fromUtf8(e.what())}))
+            << log.lines().join('\n').toStdString();
+    }
+    EXPECT_EQ(dialogs.pending(), 0);
+}
+
 TEST_F(ServicesTest, AnUnannouncedBoxFailsTheTest) {
     EXPECT_NONFATAL_FAILURE(EXPECT_EQ(platform::msgBox("Cancello?", Buttons::YesNo), Answer::No),
                             "unexpected message box: \"Cancello?\"");

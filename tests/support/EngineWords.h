@@ -30,6 +30,16 @@ inline const QString kUnreadableDisk =
 inline const QString kDamaged =
     QStringLiteral("il file è danneggiato, o non è un database; va sostituito con "
                    "l'ultima copia buona del database, a programma chiuso");
+// A read-only look meeting the journal a write cut short left beside the register (%1), which a start
+// plays back; and a register (%1) replaced on the disk while the program had it open.
+inline const QString kJournalLeft =
+    QStringLiteral("accanto al database è rimasto il giornale %1-journal di una scrittura interrotta, che va "
+                   "applicato prima di leggerlo e che l'avvio del programma applica; chiudere il programma e "
+                   "avviarlo di nuovo, poi ripetere l'operazione");
+inline const QString kReplaced =
+    QStringLiteral("il file del database %1 è stato sostituito con un altro (ad esempio una copia rimessa al "
+                   "suo posto) mentre il programma lo aveva aperto; chiudere il programma e avviarlo di "
+                   "nuovo, poi ripetere l'operazione");
 inline const QString kBusy =
     QStringLiteral("il database è occupato da un'altra postazione, o da un altro programma, che vi sta "
                    "eseguendo un'operazione lunga (come la cancellazione dello storico dei passaggi). "
@@ -48,6 +58,12 @@ inline const QString kUnreadableDiskAtStart =
     QStringLiteral("il disco del database non si è potuto leggere o scrivere: vanno controllati il disco, o "
                    "la cartella condivisa in rete e il collegamento alla rete; poi avviare di nuovo il "
                    "programma");
+// The journal beside the register (%1) that the start's read-only look met and could not play back.
+inline const QString kJournalLeftAtStart = QStringLiteral(
+    "accanto al database è rimasto il giornale %1-journal di una scrittura interrotta, che va "
+    "applicato prima di aprirlo e che questa postazione non ha potuto applicare: va avviato il "
+    "programma su una postazione che possa scrivere nel database e nella sua cartella, perché "
+    "lo applichi; poi avviare di nuovo il programma");
 inline const QString kDiskFullAtStart =
     QStringLiteral("lo spazio sul disco è esaurito: va liberato spazio; poi avviare di nuovo il programma");
 

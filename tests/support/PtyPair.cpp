@@ -82,3 +82,9 @@ void PtyPair::writeMaster(const QByteArray& bytes) const {
         done += n;
     }
 }
+
+void PtyPair::hangUp() {
+    if (m_master >= 0)
+        ::close(m_master);
+    m_master = -1;
+}

@@ -21,6 +21,9 @@ public:
     // Waits up to `ms` for bytes on the master side and returns what is there.
     QByteArray readMaster(int ms) const;
     void writeMaster(const QByteArray& bytes) const;
+    // Closes the master side, as a cable pulled out or an adapter removed: the program's side of the
+    // line fails from then on.
+    void hangUp();
 
 private:
     int m_master = -1;

@@ -115,6 +115,16 @@ void SerialPeer::reply(const QByteArray& bytes) {
     m_transcript.push_back({false, bytes});
 }
 
+void SerialPeer::hangUp() {
+    // Disabled rather than destroyed: this may run from the notifier's own signal.
+    if (m_input)
+        m_input->setEnabled(false);
+    if (m_looks)
+        m_looks->stop();
+    m_later.clear();
+    m_pty.hangUp();
+}
+
 void SerialPeer::inject(const QByteArray& bytes) {
     reply(bytes);
 }

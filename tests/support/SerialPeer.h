@@ -75,6 +75,8 @@ protected:
     // thread of its own the device sends it at once.
     void later(const QByteArray& bytes, int waitMs);
     bool atSpeed() const;
+    // The device's end of the line goes away (PtyPair::hangUp): nothing more is read or sent.
+    void hangUp();
     mutable std::mutex m_lock; // guards the concrete device's model as well
 
 private:

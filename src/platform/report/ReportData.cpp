@@ -319,12 +319,12 @@ ReportRows readRows(const QString& dataFile, const ReportTemplate& t, const QStr
                            QStringLiteral("Impossibile leggere il file di dati %1: %2").arg(dataFile, why));
     };
     if (!connection.open())
-        throw unreadable(failureWords(db.lastError()));
+        throw unreadable(failureWords(db.lastError(), FailureMoment::Operation, dataFile));
     {
         QSqlQuery probe(db);
         // A file that is not a database opens fine and fails on the first read.
         if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-            throw unreadable(failureWords(probe.lastError()));
+            throw unreadable(failureWords(probe.lastError(), FailureMoment::Operation, dataFile));
         probe.exec(QStringLiteral("PRAGMA query_only = 1"));
     }
 
@@ -366,7 +366,8 @@ ReportRows readRows(const QString& dataFile, const ReportTemplate& t, const QStr
             : code == SQLITE_ERROR && error.databaseText().startsWith(QLatin1String("no such"))
                 ? ReportErrorKind::UnknownTableOrField
                 : ReportErrorKind::DataReadFailed;
-        throw ReportError(kind, QStringLiteral("Lettura dei dati non riuscita: %1").arg(failureWords(error)));
+        throw ReportError(kind, QStringLiteral("Lettura dei dati non riuscita: %1")
+                                    .arg(failureWords(error, FailureMoment::Operation, dataFile)));
     }
     const QSqlRecord record = query.record();
     for (int i = 0; i < record.count(); ++i) {
@@ -407,9 +408,9 @@ ReportRows readRows(const QString& dataFile, const ReportTemplate& t, const QStr
             out.rows.push_back(std::move(row));
     }
     if (query.lastError().isValid())
-        throw ReportError(
-            ReportErrorKind::DataReadFailed,
-            QStringLiteral("Lettura dei dati non riuscita: %1").arg(failureWords(query.lastError())));
+        throw ReportError(ReportErrorKind::DataReadFailed,
+                          QStringLiteral("Lettura dei dati non riuscita: %1")
+                              .arg(failureWords(query.lastError(), FailureMoment::Operation, dataFile)));
 
     // The groups come first in the order, then the template's sort; rows equal on every key keep
     // the order they were read in.
