@@ -26,8 +26,8 @@ enum class Look {
 };
 
 // The engine refuses a read that finds a journal to play back on a connection that cannot write, as
-// a write to a read-only database; a file held by another connection's write lock it finds busy. The
-// driver hands over the codes without their detail.
+// a write to a read-only database; a file held by another connection's write lock it finds busy.
+// Their primary codes are enough here, whatever detail the extended code adds.
 constexpr int kReadOnlyCode = 8;
 constexpr int kBusyCode = 5;
 
@@ -148,13 +148,14 @@ std::optional<QString> playBack(const QString& databasePath, int busyTimeoutMs,
         db.setDatabaseName(databasePath);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
         if (!db.open()) {
-            failure = platform::failureWords(db.lastError(), platform::FailureMoment::Start);
+            failure = platform::failureWords(db.lastError(), platform::FailureMoment::Start, databasePath);
         } else if (trial && !platform::opensFileItself(db, databasePath)) {
             failure = linkInPlaceReason(databasePath);
         } else {
             QSqlQuery schema(db);
             if (!schema.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-                failure = platform::failureWords(schema.lastError(), platform::FailureMoment::Start);
+                failure =
+                    platform::failureWords(schema.lastError(), platform::FailureMoment::Start, databasePath);
             schema.finish();
             if (trial && !failure)
                 failure = journalBeside(databasePath) ? std::optional<QString>(kNotApplied) : std::nullopt;

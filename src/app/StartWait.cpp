@@ -4,6 +4,7 @@
 #include "platform/Boundary.h"
 #include "platform/Clock.h"
 #include "platform/Forms.h"
+#include "platform/NumberedError.h"
 #include "platform/OperatorInput.h"
 #include "platform/WaitCursor.h"
 
@@ -106,7 +107,7 @@ JournalOutcome settleInView(const QString& databasePath, DatabaseRole role,
             outcome = settleLeftJournal(databasePath, role, startBusyTimeoutMs(), kSettleWaitMs, tell);
         } catch (const std::exception& e) {
             outcome = {};
-            outcome.refusal = QString::fromLocal8Bit(e.what());
+            outcome.refusal = platform::errorText(e);
         }
         if (then) {
             try {

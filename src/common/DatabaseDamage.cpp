@@ -13,6 +13,10 @@ QString damagedDatabaseMessage(const QString& databasePath, const QString& reaso
         .arg(QDir::toNativeSeparators(databasePath), reason);
 }
 
+QString unreadablePartReason() {
+    return QStringLiteral("una parte del file non si legge come quella di un database");
+}
+
 void reportDamagedDatabase(platform::Dialogs& dialogs, const QString& databasePath, const QString& reason) {
     QStringList& told = programma().databaseDanneggiatiSegnalati;
     const QString file = QFileInfo(databasePath).absoluteFilePath();

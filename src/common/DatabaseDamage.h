@@ -7,8 +7,12 @@
 
 namespace common {
 
-// The message naming the file and the engine's reason.
+// The message naming the file and the reason, in the operator's words.
 QString damagedDatabaseMessage(const QString& databasePath, const QString& reason);
+
+// The reason where a read met a part of the file the engine could not read as the database's (the
+// engine's own words go to the log with the failure).
+QString unreadablePartReason();
 
 // Shows the message in a critical box, unless the operator has already been told of this file in this
 // run: a second finder keeps quiet rather than open another box on the first.

@@ -793,12 +793,14 @@ FrmSchedeUtenti::LetturaRegistro FrmSchedeUtenti::leggiRegistro() {
         consulta();
         return LetturaRegistro::Letto;
     } catch (const platform::DatabaseError& e) {
-        // Damage the start's check did not reach (it reads one page of each table) is told; any other
-        // failure is passed over as the card's load passes over every failing step (a register the
-        // start refused has no open connection, and the start has said why).
+        // Damage the start's check did not reach (it reads one page of each table) is told, in the
+        // operator's words (the engine's went to the log with the failure); any other failure is passed
+        // over as the card's load passes over every failing step (a register the start refused has no
+        // open connection, and the start has said why).
         if (!e.damage().isEmpty())
             common::reportDamagedDatabase(platform::dialogs(),
-                                          common::ImpostazioniProgramma.PercorsoDBPrincipale, e.damage());
+                                          common::ImpostazioniProgramma.PercorsoDBPrincipale,
+                                          common::unreadablePartReason());
         else if (e.busy()) { // the card shows no member, never an empty register
             riportaErrore(QStringLiteral("la lettura dell'archivio dei soci"), platform::errorText(e));
             return LetturaRegistro::Occupato;

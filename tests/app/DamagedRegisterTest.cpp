@@ -79,7 +79,7 @@ TEST_F(DamagedRegisterTest, TheCardToldOfTheDamageOpensEmptyAndTheProgramStaysUp
     zeroLastLeafPage(QStringLiteral("Anagrafica"));
     ASSERT_TRUE(platform::quickCheckProblem(registerPath()).has_value());
 
-    dialogs.expectMessage(common::damagedDatabaseMessage(registerPath(), "database disk image is malformed"));
+    dialogs.expectMessage(common::damagedDatabaseMessage(registerPath(), common::unreadablePartReason()));
     start();
     EXPECT_EQ(dialogs.pending(), 0);
     ASSERT_FALSE(HasFatalFailure());
