@@ -12,6 +12,7 @@
 //
 //   bench_integrity_check [--mb N] [--register FILE] [--minutes N] [--every MS]
 // The writer is this program again: bench_integrity_check --writer FILE MS
+#include "lock/BusyWaitSteps.h"
 #include "platform/IntegrityCheck.h"
 
 #include <QCoreApplication>
@@ -33,35 +34,13 @@
 
 namespace {
 
-// A write's wait for the locks other connections hold, in the steps of the program's busy wait, up to
-// five seconds (a desk's save), as the time the wait took.
-struct Wait {
-    long long waitedMs = 0;
-};
-
-int waitStep(void* state, int count) {
-    constexpr int kSteps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
-    constexpr int kStepCount = sizeof(kSteps) / sizeof(kSteps[0]);
-    auto* wait = static_cast<Wait*>(state);
-    const long long step =
-        std::min<long long>(kSteps[std::min(count, kStepCount - 1)], 5000 - wait->waitedMs);
-    if (step <= 0)
-        return 0;
-    const auto begun = std::chrono::steady_clock::now();
-    sqlite3_sleep(int(step));
-    wait->waitedMs +=
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun)
-            .count();
-    return 1;
-}
-
 // Another desk: a note added to the register every `everyMs` until a line comes on the input; prints
 // "written MS" or "refused MS" after each (the wait for the locks), "longest MS" at the end.
 int writer(const char* path, int everyMs) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         return 1;
-    Wait wait;
+    Wait wait{5000, 0}; // a desk's save waits five seconds at most
     sqlite3_busy_handler(db, waitStep, &wait);
     long long longest = 0;
     for (pollfd input{STDIN_FILENO, POLLIN, 0}; ::poll(&input, 1, everyMs) == 0;) {

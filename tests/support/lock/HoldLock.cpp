@@ -19,6 +19,8 @@
 //   holdlock FILE IMMEDIATE|EXCLUSIVE|WRITE-NOW
 //   holdlock FILE EXEC STATEMENTS
 //   holdlock FILE WRITE-EVERY PAUSE WAIT
+#include "BusyWaitSteps.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -60,30 +62,6 @@ int rewriteUserVersion(sqlite3* db) {
     sqlite3_finalize(read);
     return writeNow(db, "PRAGMA user_version = " + std::to_string(version),
                     readCode != SQLITE_OK && readCode != SQLITE_ROW && readCode != SQLITE_DONE);
-}
-
-// A write's wait for the locks other connections hold, in the engine's steps as the program's busy
-// wait takes them (1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50 ms, then 100 ms at a time), up to `limitMs`
-// in all; `waitedMs` as the clock saw it.
-struct Wait {
-    long long limitMs = 0;
-    long long waitedMs = 0;
-};
-
-int waitStep(void* state, int count) {
-    constexpr int kSteps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
-    constexpr int kStepCount = sizeof(kSteps) / sizeof(kSteps[0]);
-    auto* wait = static_cast<Wait*>(state);
-    const long long step =
-        std::min<long long>(kSteps[std::min(count, kStepCount - 1)], wait->limitMs - wait->waitedMs);
-    if (step <= 0)
-        return 0;
-    const auto begun = std::chrono::steady_clock::now();
-    sqlite3_sleep(int(step));
-    wait->waitedMs +=
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun)
-            .count();
-    return 1;
 }
 
 // The header's user version rewritten as it is at once and then every `pauseMs` until a line (or the
