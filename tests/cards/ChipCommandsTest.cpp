@@ -38,6 +38,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 using namespace cards;
 
@@ -407,36 +408,61 @@ const char* const kCardChild = "RIDEVO_CLIC_SCHEDA_SPENTA";
 } // namespace
 
 // On a real X server (an Xvfb of the test's own, the card in a child on the xcb platform, the clicks
-// through XTEST): "Leggi carta" clicked once, then twice more on the greyed card while the reader takes
-// its time to answer, reads the card once. The clicks made while the card could not take them are
-// dropped, not run once the card is enabled again.
+// through XTEST): "Leggi carta" clicked once, then twice more on the greyed card while the command
+// waits for the reader, which answers once the test has clicked, reads the card once. The clicks made
+// while the card could not take them are dropped, not run once the card is enabled again, nor when the
+// operator goes on with the mouse.
 TEST_F(ChipCommandsTest, OnARealXServerClicksOnTheGreyedCardDuringACommandRunNothing) {
     if (qEnvironmentVariableIsSet(kCardChild)) {
         write({kFatto});
         reinsert();
-        reader.setDelay(300);
+        // The reader's first answer waits for the test's two clicks on the greyed card to come from
+        // the server, the command waiting for it as long as that takes (a wait that leaves them
+        // unread, as one excluding the operator's input does, has the reader answer after a while
+        // all the same).
+        TempiLinea& t = statoCarte().tempi;
+        t.primaRispostaBreve = 120000;
+        t.primaRispostaLunga = 120000;
+        reader.setDelay(1);
+        const auto releases = std::make_shared<ButtonReleasesSeen>();
+        const auto clicked = std::make_shared<bool>(false);
         int commands = 0;
         SchermoCarte& screen = schermoCarte();
         const auto shown = screen.mostraAvanzamento;
         screen.mostraAvanzamento = [&](const QString& text) {
             shown(text);
             childSays(QStringLiteral("comando %1").arg(++commands));
+            if (commands == 1)
+                reader.holdLaterUntil([releases, clicked, since = releases->count(),
+                                       told = QElapsedTimer()]() mutable {
+                    if (!*clicked && !told.isValid() && childToldToGoOn())
+                        told.start();
+                    *clicked = *clicked ||
+                               (told.isValid() && (releases->count() >= since + 2 || told.elapsed() > 10000));
+                    return *clicked;
+                });
         };
         ASSERT_TRUE(QTest::qWaitForWindowExposed(card));
         auto* read = card->findChild<QPushButton*>(QStringLiteral("CmdLeggiBadgedachip"));
         const QPoint centre = read->mapToGlobal(read->rect().center());
         childSays(QStringLiteral("pronto %1 %2").arg(centre.x()).arg(centre.y()));
+        // The card given back: the operator moves the mouse on, and whatever the clicks made meanwhile
+        // would start has had a second to start.
+        const auto givenBack = [&] {
+            QElapsedTimer idle;
+            idle.start();
+            return QTest::qWaitFor(
+                [&] {
+                    if (!*clicked || !card->isEnabled())
+                        idle.restart();
+                    return idle.elapsed() > 1000;
+                },
+                240000);
+        };
+        ASSERT_TRUE(givenBack());
+        childSays(QStringLiteral("restituita"));
         ASSERT_TRUE(QTest::qWaitFor(childToldToGoOn, 120000));
-        // Whatever the clicks made meanwhile would start has had a second to start.
-        QElapsedTimer idle;
-        idle.start();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                if (!card->isEnabled())
-                    idle.restart();
-                return idle.elapsed() > 1000;
-            },
-            120000));
+        ASSERT_TRUE(givenBack());
         childSays(QStringLiteral("comandi %1").arg(commands));
         EXPECT_EQ(card->testoNumeroBadge(), QStringLiteral("0042"));
         return;
@@ -452,6 +478,9 @@ TEST_F(ChipCommandsTest, OnARealXServerClicksOnTheGreyedCardDuringACommandRunNot
     ASSERT_TRUE(desk.wrote("comando 1", 120000));
     ASSERT_TRUE(x.operatorDoes(click));
     ASSERT_TRUE(x.operatorDoes(click));
+    desk.goOn();
+    ASSERT_TRUE(desk.wrote("restituita", 240000));
+    ASSERT_TRUE(x.operatorDoes({"mousemove_relative", "--", "0", "60"}));
     desk.goOn();
     EXPECT_EQ(desk.line("comandi ", 120000).toStdString(), "comandi 1");
     EXPECT_FALSE(desk.endedBySignal());

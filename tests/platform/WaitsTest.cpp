@@ -10,7 +10,6 @@
 #include "platform/Clock.h"
 #include "platform/OperatorInput.h"
 
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
@@ -36,8 +35,8 @@ QString centreOf(QWidget* control) {
     return QStringLiteral("%1 %2").arg(centre.x()).arg(centre.y());
 }
 
-// The child: a desk whose "Pausa" pauses, and whose "Eventi" runs the window events, until the test
-// says its clicks are made (and a little more, for them to arrive), "Spenta" greyed meanwhile; whose
+// The child: a desk whose "Pausa" pauses, and whose "Eventi" runs the window events, until the test's
+// clicks have come from the server, "Spenta" greyed meanwhile; whose
 // "Conta" tells how deeply it is handled and whether inside a wait; and whose "Attendi" waits in a
 // modal window's loop for that window's "Ok".
 void runDesk() {
@@ -51,6 +50,7 @@ void runDesk() {
     modal.setGeometry(100, 300, 160, 80);
     QPushButton* ok = button(&modal, "Ok", 30);
     QPushButton* greyed = button(&desk, "Spenta", 570);
+    const ButtonReleasesSeen releases;
     bool waiting = false;
     bool okClicked = false;
     bool over = false;
@@ -61,13 +61,13 @@ void runDesk() {
         return [&, name, slice] {
             waiting = true;
             greyed->setEnabled(false);
+            const int since = releases.count();
             childSays(QLatin1String(name));
             while (!childToldToGoOn())
                 slice();
-            QElapsedTimer arriving;
-            arriving.start();
-            while (arriving.elapsed() < 300)
-                slice();
+            // The test's two clicks read from the server within the wait (one that leaves them unread,
+            // as a wait excluding the operator's input does, goes on after a while all the same).
+            releases.await(since, 2, slice, 10000);
             greyed->setEnabled(true);
             waiting = false;
         };

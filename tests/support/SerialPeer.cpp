@@ -72,6 +72,11 @@ void SerialPeer::look() {
         m_looks->stop();
         return;
     }
+    if (m_open) {
+        if (!m_open())
+            return;
+        m_open = nullptr;
+    }
     Piece& next = m_later.front();
     if (next.waitMs > 0) {
         const auto now = std::chrono::steady_clock::now();

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -55,6 +56,9 @@ public:
     // Bytes pushed to the program outside any exchange (late or stray bytes): on the line when this
     // returns, for the program's next read.
     void inject(const QByteArray& bytes);
+    // The pieces left for a later look (later()) go out only once `open` says so, at the program's
+    // looks: the device answers when the test has done what it does meanwhile, however long that takes.
+    void holdLaterUntil(std::function<bool()> open) { m_open = std::move(open); }
 
 protected:
     // Starts serving; the concrete device calls it at the end of its constructor and stop() first
@@ -101,6 +105,7 @@ private:
     std::unique_ptr<QTimer> m_looks;
     QByteArray m_pending;
     std::deque<Piece> m_later;
+    std::function<bool()> m_open;
     std::vector<Entry> m_transcript;
     std::vector<QByteArray> m_commands;
 };

@@ -1,5 +1,9 @@
 #include "XServer.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <cstring>
+
 XServer::XServer() {
     m_server.setStandardErrorFile(QProcess::nullDevice());
     m_server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1600x1200x24", "-nolisten",
@@ -33,4 +37,41 @@ bool XServer::operatorDoes(const QStringList& arguments) const {
 void XServer::placeChild(QProcessEnvironment& env) const {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("DISPLAY"), m_display);
+}
+
+ButtonReleasesSeen::ButtonReleasesSeen() {
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+ButtonReleasesSeen::~ButtonReleasesSeen() {
+    QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool ButtonReleasesSeen::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    // An X event's first byte is its type, the top bit set for one another client sent: the core
+    // protocol's button release, or an extension's event whose type is at byte 8, as the input
+    // extension the xcb platform reads the mouse through sends its button release.
+    constexpr quint8 kButtonRelease = 5;
+    constexpr quint8 kExtensionEvent = 35;
+    constexpr quint16 kInputButtonRelease = 5;
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto* bytes = static_cast<const char*>(message);
+    const quint8 type = quint8(bytes[0]) & 0x7F;
+    quint16 extensionType = 0;
+    std::memcpy(&extensionType, bytes + 8, sizeof extensionType); // in this program's byte order
+    if (type == kButtonRelease || (type == kExtensionEvent && extensionType == kInputButtonRelease))
+        ++m_count;
+    return false;
+}
+
+bool ButtonReleasesSeen::await(int since, int more, const std::function<void()>& slice, int waitMs) const {
+    QElapsedTimer waited;
+    waited.start();
+    while (m_count < since + more) {
+        if (waited.elapsed() > waitMs)
+            return false;
+        slice();
+    }
+    return true;
 }
