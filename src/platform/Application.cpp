@@ -212,17 +212,37 @@ const QWidget* controlOfAct(const QObject* receiver, const QEvent* event) {
     return under ? under : top;
 }
 
-// Whether the control an act is made on would take it now: an enabled one (its window's modality Qt
-// has judged already); a shortcut's owner, enabled.
+// Whether a modal window other than the control's own, or one it opened, keeps the control's window
+// from the operator now.
+bool behindModal(const QWidget* control) {
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (!modal)
+        return false;
+    for (const QWidget* w = control->window(); w;
+         w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+        if (w == modal)
+            return false;
+    return true;
+}
+
+// Whether the control an act is made on would take it now: an enabled one (a window behind a modal
+// one never gets the act: Qt turns it away itself); a shortcut's owner, enabled and not behind a modal
+// window.
 bool wouldTake(const QObject* receiver, const QEvent* event) {
     if (event->type() == QEvent::Shortcut) {
-        if (const auto* action = qobject_cast<const QAction*>(receiver))
-            return action->isEnabled();
+        if (const auto* action = qobject_cast<const QAction*>(receiver)) {
+            if (!action->isEnabled())
+                return false;
+            for (const QObject* o : action->associatedObjects())
+                if (o->isWidgetType() && !behindModal(static_cast<const QWidget*>(o)))
+                    return true;
+            return action->associatedObjects().isEmpty() && !QApplication::activeModalWidget();
+        }
         if (const auto* shortcut = qobject_cast<const QShortcut*>(receiver))
             if (!shortcut->isEnabled())
                 return false;
         const QWidget* owner = widgetOf(receiver);
-        return !owner || owner->isEnabled();
+        return !owner || (owner->isEnabled() && !behindModal(owner));
     }
     const QWidget* control = controlOfAct(receiver, event);
     return !control || control->isEnabled();

@@ -170,6 +170,8 @@ void deliverHeld() {
         if (!act.receiver || !stillShown(act.receiver))
             continue;
         const std::unique_ptr<QEvent> event = act.again();
+        if (event->type() == QEvent::Shortcut && judge && !judge(act.receiver, event.get()))
+            continue;
         const QEvent* outer = actDelivered;
         actDelivered = event.get();
         QCoreApplication::instance()->notify(act.receiver, event.get());
@@ -222,14 +224,6 @@ HoldingInput::~HoldingInput() {
     modalAtHold = m_outerModal;
     if (--holding == 0)
         askDelivery();
-}
-
-bool holdingInput() {
-    return holding > 0;
-}
-
-int heldActs() {
-    return static_cast<int>(held.size());
 }
 
 void setActJudge(ActJudge j) {

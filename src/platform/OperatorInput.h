@@ -73,7 +73,6 @@ public:
 private:
     const QWindow* m_outerModal;
 };
-bool holdingInput();
 
 // Asked by the application object of every event before it delivers it: nullopt to deliver it now
 // (after the held acts, when it is an act of the window system's); otherwise a wait held or dropped
@@ -82,12 +81,11 @@ std::optional<bool> actAtWait(QObject* receiver, QEvent* event);
 
 // Whether the control an act is made on, and its window, would take it now (an act of the window
 // system's, handed to its window, or a shortcut, handed to its owner). The application object, which
-// knows the windows' controls, installs it; without one every act is taken.
+// knows the windows' controls, installs it; without one every act is taken. A held shortcut is asked
+// again when its turn comes: nothing else of Qt's stands between it and its command, where a window
+// itself turns away a click or a key behind a modal window.
 using ActJudge = bool (*)(const QObject* receiver, const QEvent* event);
 void setActJudge(ActJudge judge);
-
-// How many acts are held now.
-int heldActs();
 
 // Whether the key being handled was typed before the last beep was over, though it is handled after
 // it: it waited, queued, while the beep sounded (a key held down, a badge reader typing fast). Its

@@ -10,6 +10,8 @@
 #include "platform/Clock.h"
 #include "platform/OperatorInput.h"
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
@@ -146,6 +148,38 @@ TEST_F(WaitsTest, AnActHandledInsideAnotherNestsSaveInAModalWindowsLoop) {
     EXPECT_EQ(depths, (std::vector<int>{1, 2, 1}));
     EXPECT_EQ(platform::actNesting(), 0);
     EXPECT_EQ(platform::deepestActNesting(), 2);
+}
+
+// A shortcut's key pressed during a wait sets the shortcut off then, and the wait holds it for its
+// turn; once that comes, a modal window opened meanwhile keeps it from its command, as it keeps the
+// window's clicks and keys. Without one, the command runs once the wait is over.
+TEST_F(WaitsTest, AShortcutHeldByAWaitRunsOnlyWhereNoModalWindowCameMeanwhile) {
+    QWidget desk;
+    desk.setGeometry(100, 100, 400, 80);
+    auto* refresh = new QAction(&desk);
+    refresh->setShortcut(Qt::Key_F5);
+    refresh->setShortcutContext(Qt::ApplicationShortcut);
+    desk.addAction(refresh);
+    int runs = 0;
+    QObject::connect(refresh, &QAction::triggered, [&runs] { ++runs; });
+    desk.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&desk));
+    for (const bool modalMeanwhile : {false, true}) {
+        SCOPED_TRACE(modalMeanwhile ? "a modal window opened meanwhile" : "no modal window");
+        runs = 0;
+        {
+            const platform::HoldingInput wait;
+            QTest::keyClick(desk.windowHandle(), Qt::Key_F5);
+            EXPECT_EQ(runs, 0);
+        }
+        QWidget modal;
+        modal.setWindowModality(Qt::ApplicationModal);
+        modal.setGeometry(600, 100, 100, 50);
+        if (modalMeanwhile)
+            modal.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(runs, modalMeanwhile ? 0 : 1);
+    }
 }
 
 // On a real X server: "Conta" clicked while "Pausa" pauses, or while "Eventi" runs the window events,
